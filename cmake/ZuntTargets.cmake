@@ -1,0 +1,30 @@
+# Helpers that give every target of ours the same warnings and test wiring.
+
+function(zunt_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(ZUNT_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# zunt_library(name SHARED|STATIC SOURCES ... LIBS ...)
+function(zunt_library name kind)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} ${kind} ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    zunt_warnings(${name})
+endfunction()
+
+# zunt_test(name SOURCES ... LIBS ...): one GoogleTest program, one ctest entry.
+function(zunt_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+    zunt_warnings(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()

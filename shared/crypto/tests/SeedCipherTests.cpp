@@ -193,6 +193,9 @@ TEST(SeedKeyText, DerivesTheKeyBytesByProductsModulo256)
 
     const CSeedCipher::Key key = CSeedCipher::KeyFromText(CSeedHexText::kBuiltInKeyText);
     EXPECT_EQ(key, (CSeedCipher::Key{0xCC, 0, 0, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0x6B, 0, 0, 0}));
+    CSeedCipher byText;
+    byText.SetKeyText(CSeedHexText::kBuiltInKeyText);
+    EXPECT_EQ(byText.RoundKeys(), CipherWithKey("cc000000000000002c0000006b000000").RoundKeys());
 }
 
 TEST(SeedKeyText, HexTextIsKeyedFromItsKeyText)

@@ -19,7 +19,7 @@
 class CLfsrCipher;
 
 class CCredentialStore {
-public:
+  public:
     static constexpr std::size_t kAdapterStatusSize = 600;
     // A record and its terminator; Seal's output and Open's buffer hold at least this much.
     static constexpr std::size_t kRecordBufferSize = 256;
@@ -70,11 +70,11 @@ public:
     // Puts a text in the process-wide adapter-text cache; an empty text clears it.
     static void SetAdapterTextCacheForTesting(std::string_view text);
 
-protected:
+  protected:
     // For the cipher, which implements the interface but keeps no store of its own.
     CCredentialStore();
 
-private:
+  private:
     // The cached adapter text, asking the machine when the cache holds no real address yet.
     std::string AdapterText();
     bool CanSeal(const std::string& adapterText) const;

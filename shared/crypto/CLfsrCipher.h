@@ -21,7 +21,7 @@ struct LfsrRegisterDesign {
 };
 
 class CLfsrCipher : public CCredentialStore {
-public:
+  public:
     // The key of every record unless the settings name another.
     static constexpr std::string_view kBuiltInKeyText = "{A3F90B14-D6C8-4E71-9A5B-F2E0C7D3B918}";
 
@@ -42,12 +42,10 @@ public:
 
     // The cipher's fill of the store's slots.
     win::BOOL IsReady() override { return win::TRUE; }
-    win::BOOL Seal(const char* input, win::BYTE* output, win::DWORD* length) override
-    {
+    win::BOOL Seal(const char* input, win::BYTE* output, win::DWORD* length) override {
         return Encrypt(input, output, length);
     }
-    win::BOOL Open(char* buffer, win::DWORD size, win::DWORD* length) override
-    {
+    win::BOOL Open(char* buffer, win::DWORD size, win::DWORD* length) override {
         return Decrypt(buffer, size, length);
     }
 
@@ -76,7 +74,7 @@ public:
     };
     Registers GetRegisters() const { return {m_a, m_b, m_c}; }
 
-private:
+  private:
     std::string m_cipherKey;
     std::string m_key;
     win::DWORD m_a, m_b, m_c;

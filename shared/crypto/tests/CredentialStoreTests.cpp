@@ -21,8 +21,7 @@ const std::string kThisMachineText = "001a2b3c4d5e";
 
 std::optional<AdapterAddress> g_adapter;
 
-bool FakeAdapter(AdapterAddress& address)
-{
+bool FakeAdapter(AdapterAddress& address) {
     if (!g_adapter)
         return false;
     address = *g_adapter;
@@ -31,33 +30,29 @@ bool FakeAdapter(AdapterAddress& address)
 
 // Each case starts on a machine with this machine's adapter and an empty adapter-text cache.
 class CredentialStore : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         g_adapter = kThisMachine;
         CCredentialStore::SetAdapterAddressSourceForTesting(FakeAdapter);
         CCredentialStore::SetAdapterTextCacheForTesting("");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CCredentialStore::SetAdapterAddressSourceForTesting(nullptr);
         CCredentialStore::SetAdapterTextCacheForTesting("");
     }
 
     // A new machine, as far as the process can tell: the cache forgets the old adapter.
-    static void MoveTo(std::optional<AdapterAddress> adapter)
-    {
+    static void MoveTo(std::optional<AdapterAddress> adapter) {
         g_adapter = adapter;
         CCredentialStore::SetAdapterTextCacheForTesting("");
     }
 
-    static CCredentialStore MakeStore(std::string_view member, std::string_view key = CLfsrCipher::kBuiltInKeyText)
-    {
+    static CCredentialStore MakeStore(std::string_view member,
+                                      std::string_view key = CLfsrCipher::kBuiltInKeyText) {
         return CCredentialStore(std::make_unique<CLfsrCipher>(key), member);
     }
 
-    static std::optional<Record> Seal(std::string_view member, const std::string& password)
-    {
+    static std::optional<Record> Seal(std::string_view member, const std::string& password) {
         CCredentialStore store = MakeStore(member);
         BYTE output[CCredentialStore::kRecordBufferSize];
         DWORD length = 0;
@@ -68,8 +63,7 @@ protected:
 
     // Opens a copy of the record in a zero-filled buffer, as the settings hand it over.
     static std::optional<std::string> Open(std::string_view member, const Record& record,
-                                           std::string_view key = CLfsrCipher::kBuiltInKeyText)
-    {
+                                           std::string_view key = CLfsrCipher::kBuiltInKeyText) {
         CCredentialStore store = MakeStore(member, key);
         std::vector<char> buffer(CCredentialStore::kRecordBufferSize + 1, '\0');
         std::memcpy(buffer.data(), record.data(), record.size());
@@ -85,8 +79,7 @@ protected:
     }
 };
 
-TEST_F(CredentialStore, SealedPasswordOpensForTheSameMemberAndMachine)
-{
+TEST_F(CredentialStore, SealedPasswordOpensForTheSameMemberAndMachine) {
     const auto record = Seal("member", "secret");
     ASSERT_TRUE(record);
     EXPECT_EQ(record->size(), std::string("member").size() + 1 + 12 + 1 + 6);
@@ -95,8 +88,7 @@ TEST_F(CredentialStore, SealedPasswordOpensForTheSameMemberAndMachine)
     EXPECT_FALSE(CCredentialStore(nullptr, "member").IsReady());
 }
 
-TEST_F(CredentialStore, RecordIsTheCipheredPlainText)
-{
+TEST_F(CredentialStore, RecordIsTheCipheredPlainText) {
     const auto record = Seal("member", "secret");
     ASSERT_TRUE(record);
     std::string plain = "member\x18" + kThisMachineText + "\x18secret";
@@ -105,8 +97,7 @@ TEST_F(CredentialStore, RecordIsTheCipheredPlainText)
     EXPECT_EQ(std::string(record->begin(), record->end()), plain);
 }
 
-TEST_F(CredentialStore, OpensOnlyForTheMemberItWasSealedFor)
-{
+TEST_F(CredentialStore, OpensOnlyForTheMemberItWasSealedFor) {
     const auto record = Seal("abc", "secret");
     ASSERT_TRUE(record);
     for (const char* other : {"abcd", "ab", "ABC", ""})
@@ -114,8 +105,7 @@ TEST_F(CredentialStore, OpensOnlyForTheMemberItWasSealedFor)
     EXPECT_EQ(Open("abc", *record), "secret");
 }
 
-TEST_F(CredentialStore, RecordWithoutAdapterStopsOpeningWhenAnAdapterComesUp)
-{
+TEST_F(CredentialStore, RecordWithoutAdapterStopsOpeningWhenAnAdapterComesUp) {
     MoveTo(std::nullopt);
     const auto record = Seal("member", "secret");
     ASSERT_TRUE(record);
@@ -125,8 +115,7 @@ TEST_F(CredentialStore, RecordWithoutAdapterStopsOpeningWhenAnAdapterComesUp)
     EXPECT_FALSE(Open("member", *record));
 }
 
-TEST_F(CredentialStore, RecordOfAnotherMachineDoesNotOpen)
-{
+TEST_F(CredentialStore, RecordOfAnotherMachineDoesNotOpen) {
     const auto record = Seal("member", "secret");
     ASSERT_TRUE(record);
     MoveTo(kOtherMachine);
@@ -135,15 +124,13 @@ TEST_F(CredentialStore, RecordOfAnotherMachineDoesNotOpen)
     EXPECT_EQ(Open("member", *record), "secret");
 }
 
-TEST_F(CredentialStore, RecordOfAnotherKeyDoesNotOpen)
-{
+TEST_F(CredentialStore, RecordOfAnotherKeyDoesNotOpen) {
     const auto record = Seal("member", "secret");
     ASSERT_TRUE(record);
     EXPECT_FALSE(Open("member", *record, "{another key}"));
 }
 
-TEST_F(CredentialStore, PasswordFillsTheRecordUpTo255Bytes)
-{
+TEST_F(CredentialStore, PasswordFillsTheRecordUpTo255Bytes) {
     const std::string member = "member";
     const std::string longest(241 - member.size(), 'p');
     const auto record = Seal(member, longest);
@@ -160,8 +147,7 @@ TEST_F(CredentialStore, PasswordFillsTheRecordUpTo255Bytes)
     EXPECT_EQ(std::count(output, output + sizeof output, 0xEE), static_cast<long>(sizeof output));
 }
 
-TEST_F(CredentialStore, RecordLongerThan255BytesIsRefusedUntouched)
-{
+TEST_F(CredentialStore, RecordLongerThan255BytesIsRefusedUntouched) {
     std::vector<char> buffer(CCredentialStore::kRecordBufferSize + 1, 'r');
     buffer.back() = '\0';
     const std::vector<char> before = buffer;
@@ -172,8 +158,7 @@ TEST_F(CredentialStore, RecordLongerThan255BytesIsRefusedUntouched)
     EXPECT_EQ(length, 77u);
 }
 
-TEST_F(CredentialStore, SealRefusesFieldsThatOpenWouldRefuse)
-{
+TEST_F(CredentialStore, SealRefusesFieldsThatOpenWouldRefuse) {
     const std::string longestMember(CCredentialStore::kMaxFieldLength, 'm');
     const auto record = Seal(longestMember, "secret");
     ASSERT_TRUE(record);
@@ -186,7 +171,10 @@ TEST_F(CredentialStore, SealRefusesFieldsThatOpenWouldRefuse)
     };
     const Case cases[] = {
         {"member ID of 24 characters", longestMember + "m", ""},
-        {"member ID with the separator", "mem\x18" "ber", ""},
+        {"member ID with the separator",
+         "mem\x18"
+         "ber",
+         ""},
         {"adapter text of 24 characters", "member", std::string(24, 'a')},
     };
     for (const auto& c : cases) {
@@ -197,12 +185,12 @@ TEST_F(CredentialStore, SealRefusesFieldsThatOpenWouldRefuse)
         DWORD length = 77;
         EXPECT_FALSE(store.Seal("secret", output, &length)) << c.what;
         EXPECT_EQ(length, 77u) << c.what;
-        EXPECT_EQ(std::count(output, output + sizeof output, 0xEE), static_cast<long>(sizeof output)) << c.what;
+        EXPECT_EQ(std::count(output, output + sizeof output, 0xEE), static_cast<long>(sizeof output))
+            << c.what;
     }
 }
 
-TEST_F(CredentialStore, PasswordBytesEqualToTheirKeyStreamSurvive)
-{
+TEST_F(CredentialStore, PasswordBytesEqualToTheirKeyStreamSurvive) {
     // The key stream over the record's positions: a byte equal to it is stored as itself.
     const std::string head = "member\x18" + kThisMachineText + "\x18";
     constexpr std::size_t kLength = 40;
@@ -222,13 +210,11 @@ TEST_F(CredentialStore, PasswordBytesEqualToTheirKeyStreamSurvive)
     EXPECT_EQ(Open("member", *record), password);
 }
 
-TEST_F(CredentialStore, SealingTwiceGivesIdenticalRecords)
-{
+TEST_F(CredentialStore, SealingTwiceGivesIdenticalRecords) {
     EXPECT_EQ(Seal("member", "secret"), Seal("member", "secret"));
 }
 
-TEST(CredentialStoreSplitField, CopiesUpToTheSeparator)
-{
+TEST(CredentialStoreSplitField, CopiesUpToTheSeparator) {
     struct Case {
         std::string text;
         bool found;
@@ -239,7 +225,12 @@ TEST(CredentialStoreSplitField, CopiesUpToTheSeparator)
     const Case cases[] = {
         {"abc\x18rest", true, "abc", "rest"},
         {"\x18rest", true, "", "rest"},
-        {"a\x18" "b\x18" "c", true, "a", "b\x18" "c"},
+        {"a\x18"
+         "b\x18"
+         "c",
+         true, "a",
+         "b\x18"
+         "c"},
         {"abc\x18", true, "abc", ""},
         {longest + "\x18x", true, longest, "x"},
         {longest + "f\x18x", false, "", ""},

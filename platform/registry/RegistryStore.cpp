@@ -18,6 +18,7 @@ constexpr int kBusyTimeoutMs = 30000;
 // The layout this code writes; a database of a later layout is not ours to change.
 constexpr int kSchemaVersion = 1;
 constexpr mode_t kDatabaseMode = 0600;
+constexpr const char* kChangeCounterSuffix = ".changes";
 // FILETIME counts 100 ns steps from 1601; the Unix epoch is this many seconds later.
 constexpr ULONGLONG kUnixEpochInFileTimeSeconds = 11644473600ull;
 
@@ -96,7 +97,10 @@ DWORD RegistryStore::Open()
         return error;
     if (DWORD error = EnsureSchema())
         return error;
-    return PrepareStatements();
+    if (DWORD error = PrepareStatements())
+        return error;
+    changes_.Open(path_ + kChangeCounterSuffix);
+    return ERROR_SUCCESS;
 }
 
 DWORD RegistryStore::Configure()
@@ -202,7 +206,9 @@ template <typename Body> DWORD RegistryStore::InWriteTransaction(Body body)
         return Fail(rc, ERROR_CANTWRITE);
     DWORD error = body();
     if (!error) {
+        changes_.BeginCommit();
         int rc = SqliteStatement::Use(statements_.commit).Run();
+        changes_.EndCommit();
         if (rc == SQLITE_DONE)
             return ERROR_SUCCESS;
         error = Fail(rc, ERROR_CANTWRITE);
@@ -242,9 +248,8 @@ DWORD RegistryStore::MarkDamaged(DWORD damage)
     return damage;
 }
 
-DWORD RegistryStore::FindChild(KeyId parent, std::string_view name, KeyId& child)
+DWORD RegistryStore::FindChild(KeyId parent, const std::string& folded, KeyId& child)
 {
-    std::string folded = FoldName(name);
     SqliteStatement::Use query(statements_.find_child);
     int rc = query.Bind(1, parent).Bind(2, folded).Step();
     if (rc == SQLITE_ROW) {
@@ -291,8 +296,9 @@ DWORD RegistryStore::Resolve(KeyId from, const std::vector<std::string>& names, 
 {
     key = from;
     for (const std::string& name : names) {
-        DWORD error = FindChild(key, name, key);
-        if (error == ERROR_FILE_NOT_FOUND && key == from)
+        KeyId parent = key;
+        DWORD error = FindChild(parent, FoldName(name), key);
+        if (error == ERROR_FILE_NOT_FOUND && parent == from)
             return Missing(from, ERROR_FILE_NOT_FOUND);
         if (error)
             return error;
@@ -304,7 +310,28 @@ DWORD RegistryStore::FindKey(KeyId from, const std::vector<std::string>& names, 
 {
     if (damage_)
         return damage_;
-    return Resolve(from, names, key);
+    if (names.empty()) {
+        key = from;
+        return CheckKey(from);
+    }
+    const std::uint64_t count = changes_.Read();
+    key = from;
+    for (const std::string& name : names) {
+        std::string folded = FoldName(name);
+        if (auto child = cache_.FindChild(count, key, folded)) {
+            key = *child;
+            continue;
+        }
+        KeyId parent = key;
+        DWORD error = FindChild(parent, folded, key);
+        if (error == ERROR_FILE_NOT_FOUND && parent == from)
+            return Missing(from, ERROR_FILE_NOT_FOUND);
+        if (error)
+            return error;
+        if (changes_.Read() == count)
+            cache_.KeepChild(count, parent, folded, key);
+    }
+    return ERROR_SUCCESS;
 }
 
 DWORD RegistryStore::CreateKey(KeyId from, const std::vector<std::string>& names, bool may_create, KeyId& key,
@@ -317,7 +344,7 @@ DWORD RegistryStore::CreateKey(KeyId from, const std::vector<std::string>& names
         key = from;
         for (const std::string& name : names) {
             KeyId parent = key;
-            DWORD error = FindChild(parent, name, key);
+            DWORD error = FindChild(parent, FoldName(name), key);
             if (error == ERROR_FILE_NOT_FOUND) {
                 if (!may_create)
                     return ERROR_ACCESS_DENIED;
@@ -370,24 +397,46 @@ DWORD RegistryStore::DeleteKey(KeyId from, const std::vector<std::string>& names
     });
 }
 
-DWORD RegistryStore::ReadValue(KeyId key, std::string_view name, DWORD* type, BYTE* data, DWORD* size)
+DWORD RegistryStore::ReadStoredValue(KeyId key, const std::string& folded, CachedValue& value)
 {
-    if (damage_)
-        return damage_;
-    std::string folded = FoldName(name);
     {
         SqliteStatement::Use query(statements_.read_value);
         int rc = query.Bind(1, key).Bind(2, folded).Step();
         if (rc == SQLITE_ROW) {
-            if (type)
-                *type = static_cast<DWORD>(query.Int(0));
-            const void* bytes = query.Blob(1);
-            return CopyOut(bytes, query.Bytes(1), data, size);
+            value.type = static_cast<DWORD>(query.Int(0));
+            auto bytes = static_cast<const char*>(query.Blob(1));
+            value.data.assign(bytes, query.Bytes(1));
+            return ERROR_SUCCESS;
         }
         if (rc != SQLITE_DONE)
             return Fail(rc, ERROR_CANTREAD);
     }
     return Missing(key, ERROR_FILE_NOT_FOUND);
+}
+
+DWORD RegistryStore::ReadValue(KeyId key, std::string_view name, DWORD* type, BYTE* data, DWORD* size)
+{
+    if (damage_)
+        return damage_;
+    std::string folded = FoldName(name);
+    const std::uint64_t count = changes_.Read();
+    const CachedValue* answer = cache_.FindValue(count, key, folded);
+    CachedValue read;
+    if (!answer) {
+        read.result = ReadStoredValue(key, folded, read);
+        bool settled = read.result == ERROR_SUCCESS || read.result == ERROR_FILE_NOT_FOUND ||
+                       read.result == ERROR_KEY_DELETED;
+        if (!settled)
+            return read.result;
+        if (changes_.Read() == count)
+            cache_.KeepValue(count, key, folded, read);
+        answer = &read;
+    }
+    if (answer->result)
+        return answer->result;
+    if (type)
+        *type = answer->type;
+    return CopyOut(answer->data.data(), answer->data.size(), data, size);
 }
 
 DWORD RegistryStore::WriteValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size)

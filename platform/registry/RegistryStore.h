@@ -8,7 +8,9 @@
 // Not thread-safe: the caller serialises every call.
 
 #include <platform/base/Types.h>
+#include <platform/registry/ChangeCounter.h>
 #include <platform/registry/SqliteStatement.h>
+#include <platform/registry/ReadCache.h>
 
 #include <cstdint>
 #include <string>
@@ -82,7 +84,7 @@ private:
     DWORD MarkDamaged(DWORD damage);
 
     DWORD Resolve(KeyId from, const std::vector<std::string>& names, KeyId& key);
-    DWORD FindChild(KeyId parent, std::string_view name, KeyId& child);
+    DWORD FindChild(KeyId parent, const std::string& folded, KeyId& child);
     DWORD InsertKey(KeyId parent, std::string_view name, KeyId& child);
     // ERROR_SUCCESS when the key exists, ERROR_KEY_DELETED when it does not.
     DWORD CheckKey(KeyId key);
@@ -91,11 +93,14 @@ private:
     DWORD Missing(KeyId key, DWORD otherwise);
     DWORD DeleteResolved(KeyId key, DeleteScope scope);
     DWORD RunOn(SqliteStatement& statement, KeyId key);
+    DWORD ReadStoredValue(KeyId key, const std::string& folded, CachedValue& value);
 
     std::string path_;
     sqlite3* db_ = nullptr;
     DWORD damage_ = 0;
     Statements statements_;
+    ChangeCounter changes_;
+    ReadCache cache_;
 };
 
 } // namespace win::registry

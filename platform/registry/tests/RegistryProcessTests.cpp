@@ -112,6 +112,24 @@ TEST_F(RegistryProcessTest, KilledWriterLeavesAWholeDatabaseWithItsCompletedWrit
     EXPECT_EQ(SHGetValue(HKEY_CURRENT_USER, kStressKey, "after", nullptr, nullptr, &size), ERROR_SUCCESS);
 }
 
+// Reads are answered from memory while no process commits a write; a write elsewhere must show.
+TEST_F(RegistryProcessTest, SeesWritesOfOtherProcesses)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kStressKey, &key), ERROR_SUCCESS);
+    for (int twice = 0; twice < 2; ++twice)
+        EXPECT_FALSE(HasStressValue("other", 0));
+    ChildProcess writer({REGISTRY_WRITER, "other", "1"});
+    ASSERT_GT(writer.Pid(), 0);
+    std::string errors = writer.ReadError();
+    ASSERT_EQ(writer.Wait(), 0) << errors;
+    EXPECT_TRUE(HasStressValue("other", 0));
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, "other-0", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, kStressValueSize);
+    RegCloseKey(key);
+}
+
 struct Damage {
     const char* what;
     // Spoils the database file that the registry has just written and closed.

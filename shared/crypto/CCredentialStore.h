@@ -18,6 +18,13 @@
 
 class CLfsrCipher;
 
+// Where the record lives, for the notifier's login panel and the band alike.
+inline constexpr char kCredentialKeyPath[] = "Software\\Orvane\\Zunt\\Tivaro";
+inline constexpr char kCredentialValueName[] = "Data";
+// The installation's settings under HKEY_LOCAL_MACHINE, among them the ciphers' key texts.
+inline constexpr char kSettingsKeyPath[] = "Software\\Orvane\\Zunt";
+inline constexpr std::size_t kMaxSettingLength = 255;
+
 class CCredentialStore {
   public:
     static constexpr std::size_t kAdapterStatusSize = 600;
@@ -62,6 +69,13 @@ class CCredentialStore {
     // The machine's adapter address as 12 lower-case hexadecimal digits; false, with the text
     // empty, when the machine has no adapter.
     bool GetMacAddress(std::string& text);
+
+    // Seals the password and writes the record as the REG_BINARY value under HKEY_CURRENT_USER
+    // keyPath; `length` receives the record's length. Nothing is written when sealing fails.
+    win::BOOL SaveToRegistry(const char* password, win::DWORD* length, const char* keyPath, const char* valueName);
+    // Reads the record into `buffer` (at least kRecordBufferSize zero-filled bytes) and opens it;
+    // on success the buffer holds the password and `length` its length.
+    win::BOOL LoadFromRegistry(char* buffer, win::DWORD* length, const char* keyPath, const char* valueName);
 
     const std::string& Prefix() const { return m_prefix; }
 

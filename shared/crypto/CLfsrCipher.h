@@ -37,6 +37,11 @@ class CLfsrCipher : public CCredentialStore {
     // Key characters loaded into the registers: four each, big-endian.
     static constexpr std::size_t kKeyLength = 12;
 
+    // The setting that replaces kBuiltInKeyText: a text value under HKEY_LOCAL_MACHINE
+    // kSettingsKeyPath. Callers construct the cipher with ConfiguredKeyText().
+    static constexpr char kKeyTextSetting[] = "CredentialKeyText";
+    static std::string ConfiguredKeyText();
+
     explicit CLfsrCipher(std::string_view keyText = kBuiltInKeyText);
     ~CLfsrCipher() override;
 

@@ -13,6 +13,12 @@ class CSeedHexText {
     // The key text the server expects unless the settings name another.
     static constexpr std::string_view kBuiltInKeyText = "5293746150294";
 
+    // The setting that replaces kBuiltInKeyText: a text value under HKEY_LOCAL_MACHINE
+    // "Software\Orvane\Zunt" (the server must hold the same key). Callers construct the
+    // cipher with ConfiguredKeyText().
+    static constexpr char kKeyTextSetting[] = "SeedKeyText";
+    static std::string ConfiguredKeyText();
+
     explicit CSeedHexText(std::string_view keyText = kBuiltInKeyText);
     ~CSeedHexText();
 

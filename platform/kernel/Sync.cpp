@@ -175,21 +175,23 @@ DWORD WaitForObjectsOrFd(DWORD count, const HANDLE* handles, BOOL wait_all, DWOR
         if (extra_fd >= 0)
             fds.push_back({extra_fd, POLLIN, 0});
         bool retry = false;
+        bool expired = false;
         {
             std::lock_guard guard(KernelLock());
             auto done = set->wait_all ? try_all(*set, thread) : try_any(*set, thread);
             if (done)
                 return *done;
-            if (deadline && Clock::now() >= *deadline)
-                return WAIT_TIMEOUT;
+            expired = deadline && Clock::now() >= *deadline;
             for (auto& object : set->objects) {
+                if (expired)
+                    break; // a last look at the descriptor only
                 object->AddWaiter(wake.fd());
                 retry = retry || object->NeedsRetry();
                 if (int fd = object->PollFd(); fd >= 0)
                     fds.push_back({fd, POLLIN, 0});
             }
         }
-        int ready = poll(fds.data(), fds.size(), poll_timeout(deadline, retry));
+        int ready = poll(fds.data(), fds.size(), expired ? 0 : poll_timeout(deadline, retry));
         int poll_errno = errno;
         {
             std::lock_guard guard(KernelLock());
@@ -203,6 +205,8 @@ DWORD WaitForObjectsOrFd(DWORD count, const HANDLE* handles, BOOL wait_all, DWOR
         }
         if (extra_fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
             return WAIT_OBJECT_0 + count;
+        if (expired)
+            return WAIT_TIMEOUT;
     }
 }
 

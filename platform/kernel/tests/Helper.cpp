@@ -1,0 +1,89 @@
+// A small program for the kernel tests: another process that holds mutexes, reports its
+// command line, or ends with a given code.
+
+#include <platform/base/Errors.h>
+#include <platform/kernel/Mutex.h>
+#include <platform/kernel/Path.h>
+#include <platform/kernel/Sync.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+using namespace win;
+
+namespace {
+
+// Writes each argument on a line, then the current directory, into a file that appears whole.
+int report_arguments(int argc, char** argv, const char* windows_file)
+{
+    auto path = ToLinuxPath(windows_file);
+    if (!path)
+        return 2;
+    char folder[MAX_PATH];
+    GetCurrentDirectory(MAX_PATH, folder);
+    {
+        std::ofstream out(*path + ".part");
+        for (int i = 0; i < argc; ++i)
+            out << argv[i] << "\n";
+        out << "cwd=" << folder << "\n";
+    }
+    return rename((*path + ".part").c_str(), path->c_str()) == 0 ? 0 : 3;
+}
+
+std::string answer_of(std::istringstream& command, HANDLE& mutex)
+{
+    std::string verb;
+    command >> verb;
+    if (verb == "create" || verb == "open") {
+        std::string name;
+        int own = 0;
+        command >> name >> own;
+        mutex = verb == "create" ? CreateMutex(nullptr, own, name.c_str()) : OpenMutex(SYNCHRONIZE, FALSE, name.c_str());
+        if (!mutex)
+            return "fail " + std::to_string(GetLastError());
+        return GetLastError() == ERROR_ALREADY_EXISTS ? "exists" : "new";
+    }
+    if (verb == "wait") {
+        DWORD timeout = 0;
+        command >> timeout;
+        return std::to_string(WaitForSingleObject(mutex, timeout));
+    }
+    if (verb == "release")
+        return ReleaseMutex(mutex) ? "ok" : "fail " + std::to_string(GetLastError());
+    if (verb == "close")
+        return CloseHandle(mutex) ? "ok" : "fail " + std::to_string(GetLastError());
+    return "unknown";
+}
+
+int serve_mutex_commands()
+{
+    HANDLE mutex = nullptr;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream command(line);
+        std::cout << answer_of(command, mutex) << std::endl;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "exit" && argc > 2)
+        return std::atoi(argv[2]);
+    if (mode == "args" && argc > 2)
+        return report_arguments(argc, argv, argv[2]);
+    if (mode == "sleep")
+        for (;;)
+            pause();
+    if (mode == "mutex")
+        return serve_mutex_commands();
+    return 1;
+}

@@ -1,11 +1,11 @@
 #include <platform/base/Errors.h>
 #include <platform/base/Text.h>
+#include <platform/kernel/Module.h>
 #include <platform/resources/Resource.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <link.h>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -31,26 +31,6 @@ std::vector<ModuleEntry>& table()
 {
     static std::vector<ModuleEntry> entries;
     return entries;
-}
-
-int main_program_callback(dl_phdr_info* info, size_t, void* out)
-{
-    ElfW(Addr) lowest = ~ElfW(Addr)(0);
-    for (int i = 0; i < info->dlpi_phnum; ++i)
-        if (info->dlpi_phdr[i].p_type == PT_LOAD)
-            lowest = std::min(lowest, info->dlpi_phdr[i].p_vaddr);
-    *static_cast<HMODULE*>(out) = reinterpret_cast<HMODULE>(info->dlpi_addr + (lowest & ~ElfW(Addr)(0xFFF)));
-    return 1; // the first object reported is the main program
-}
-
-HMODULE main_program()
-{
-    static HMODULE base = [] {
-        HMODULE found = nullptr;
-        dl_iterate_phdr(main_program_callback, &found);
-        return found;
-    }();
-    return base;
 }
 
 // A type or name as a number when it is one (MAKEINTRESOURCE or "#123"), else -1.
@@ -109,7 +89,7 @@ HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type)
         return nullptr;
     }
     if (!module)
-        module = main_program();
+        module = GetModuleHandle(nullptr);
     std::lock_guard guard(table_lock());
     bool module_has_any = false;
     bool type_found = false;

@@ -1,5 +1,6 @@
 #include <platform/base/Errors.h>
 #include <platform/base/Text.h>
+#include <platform/kernel/Path.h>
 #include <platform/resources/Version.h>
 
 #include <cstring>
@@ -103,7 +104,10 @@ std::optional<std::vector<unsigned char>> load_block(LPCSTR path)
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
     }
-    File file(path);
+    auto linux_path = ToLinuxPath(path);
+    if (!linux_path)
+        return std::nullopt;
+    File file(linux_path->c_str());
     if (!file.is_open()) {
         SetLastError(Win32ErrorFromErrno(errno));
         return std::nullopt;

@@ -43,7 +43,7 @@ inline constexpr size_t kVersionHeaderSize = 4 + 4 + sizeof(VS_FIXEDFILEINFO) + 
 // A version block larger than this is not one of ours.
 inline constexpr size_t kMaxVersionBlockSize = 64 * 1024;
 
-// Size of the file's version block, 0 with ERROR_RESOURCE_TYPE_NOT_FOUND when it has none (or
+// Size of the version block of the file at a Windows path, 0 with ERROR_RESOURCE_TYPE_NOT_FOUND when it has none (or
 // ERROR_FILE_NOT_FOUND, ERROR_BAD_FORMAT). handle is set to 0, as on Windows.
 DWORD GetFileVersionInfoSize(LPCSTR path, DWORD* handle);
 BOOL GetFileVersionInfo(LPCSTR path, DWORD handle, DWORD size, void* data);

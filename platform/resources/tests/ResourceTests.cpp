@@ -1,4 +1,5 @@
 #include <platform/base/Errors.h>
+#include <platform/kernel/Path.h>
 #include <platform/resources/Resource.h>
 #include <platform/resources/Version.h>
 
@@ -30,7 +31,7 @@ std::string self_path()
 {
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    return n > 0 ? ToWindowsPath(std::string(buffer, static_cast<size_t>(n))) : std::string();
 }
 
 TEST(Resources, FoundByTypeAndNumberOrName)
@@ -79,7 +80,7 @@ TEST(Version, ReadFromTheFileWithoutLoadingIt)
 {
     const VersionCase cases[] = {
         {self_path(), 0x00010002, 0x00030004, VFT_APP},
-        {TEST_MODULE_PATH, 0x00020005, 0x00000011, VFT_DLL},
+        {ToWindowsPath(TEST_MODULE_PATH), 0x00020005, 0x00000011, VFT_DLL},
     };
     for (const auto& c : cases) {
         DWORD handle = 7;
@@ -105,7 +106,7 @@ TEST(Version, ReadFromTheFileWithoutLoadingIt)
 
 TEST(Version, StringsAndTheResourceCopy)
 {
-    std::string path = TEST_MODULE_PATH;
+    std::string path = ToWindowsPath(TEST_MODULE_PATH);
     DWORD size = GetFileVersionInfoSize(path.c_str(), nullptr);
     std::string block(size, '\0');
     ASSERT_TRUE(GetFileVersionInfo(path.c_str(), 0, size, block.data()));
@@ -150,7 +151,7 @@ TEST(Version, FilesWithoutABlockFailCleanly)
     };
     for (const auto& c : cases) {
         SetLastError(0);
-        EXPECT_EQ(GetFileVersionInfoSize(c.path.c_str(), nullptr), 0u) << c.path;
+        EXPECT_EQ(GetFileVersionInfoSize(ToWindowsPath(c.path).c_str(), nullptr), 0u) << c.path;
         EXPECT_EQ(GetLastError(), c.error) << c.path;
     }
     std::remove(text_file.c_str());

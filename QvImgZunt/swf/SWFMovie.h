@@ -53,6 +53,7 @@ public:
     win::LONG GetStageWidthTwips() const { return m_file.GetWidth(); }
     win::LONG GetStageHeightTwips() const { return m_file.GetHeight(); }
     int GetFrameCount() const { return m_frames; }
+    const std::vector<std::unique_ptr<EM_SWFObject>>& GetObjects() const { return m_objects; }
 
 private:
     struct DepthLayer {

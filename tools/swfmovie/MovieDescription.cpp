@@ -285,8 +285,12 @@ bool MovieDescription::Effect(const json& e, const std::string& where, SWFMovie&
     }
     long layer;
     unsigned long color;
-    if (!Layer(e, where, layer) || !e.contains("color") || !Color(e["color"], At(where, "color"), color))
-        return m_error.empty() ? Fail(At(where, "color"), "a colour is required") : false;
+    if (!Layer(e, where, layer))
+        return false;
+    if (!e.contains("color"))
+        return Fail(At(where, "color"), "a colour is required");
+    if (!Color(e["color"], At(where, "color"), color))
+        return false;
     movie.AddEffect(std::make_unique<EM_SWFColorOverEffect2D>(&movie, a, b, static_cast<int>(frames), static_cast<int>(layer),
                                                               static_cast<win::DWORD>(color)));
     return true;

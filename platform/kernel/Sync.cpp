@@ -90,9 +90,13 @@ std::optional<DWORD> try_all(WaitSet& set, DWORD thread)
     for (auto& object : objects)
         if (!object->IsReady(thread))
             return std::nullopt;
+    // Asked once: taking an object changes the answer.
+    std::vector<bool> may_fail;
+    for (auto& object : objects)
+        may_fail.push_back(object->TakeMayFail());
     std::vector<std::pair<size_t, bool>> taken; // index, abandoned
     for (size_t i = 0; i < objects.size(); ++i) {
-        if (!objects[i]->TakeMayFail())
+        if (!may_fail[i])
             continue;
         auto result = objects[i]->TryTake(thread);
         if (result == WaitableObject::Take::NotReady) {
@@ -103,7 +107,7 @@ std::optional<DWORD> try_all(WaitSet& set, DWORD thread)
         taken.emplace_back(i, result == WaitableObject::Take::Abandoned);
     }
     for (size_t i = 0; i < objects.size(); ++i)
-        if (!objects[i]->TakeMayFail())
+        if (!may_fail[i])
             taken.emplace_back(i, objects[i]->TryTake(thread) == WaitableObject::Take::Abandoned);
     size_t first_abandoned = objects.size();
     for (auto [index, abandoned] : taken)

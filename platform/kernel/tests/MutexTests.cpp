@@ -64,6 +64,7 @@ TEST(Mutex, WaitAllTakesAMutexOnlyWithTheRest)
     SetEvent(event);
     EXPECT_EQ(WaitForMultipleObjects(2, handles, TRUE, 0), WAIT_ABANDONED_0);
     EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(wait_in_thread(mutex, 0), WAIT_OBJECT_0); // taken once: one release freed it
     CloseHandle(event);
     CloseHandle(mutex);
 }
@@ -99,6 +100,10 @@ TEST(NamedMutex, NameLivesWhileAHandleIsOpen)
     HANDLE fresh = CreateMutex(nullptr, FALSE, "lifetime");
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     CloseHandle(fresh);
+    // Ownership does not keep the name: closing the last handle ends it.
+    HANDLE owned = CreateMutex(nullptr, TRUE, "lifetime");
+    CloseHandle(owned);
+    EXPECT_EQ(OpenMutex(SYNCHRONIZE, FALSE, "lifetime"), nullptr);
 }
 
 TEST(NamedMutex, GlobalLocalAndCaseMakeDifferentNames)

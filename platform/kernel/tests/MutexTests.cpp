@@ -117,10 +117,13 @@ TEST(NamedMutex, GlobalLocalAndCaseMakeDifferentNames)
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     HANDLE prefix_case = CreateMutex(nullptr, FALSE, "GLOBAL\\scope");
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    EXPECT_TRUE(std::filesystem::exists(kernel_tests::TestRoot() + "/objects/global/m-scope"));
+    // Machine-wide: every user may create and lock names there.
+    std::string global = kernel_tests::TestRoot() + "/objects/global";
+    EXPECT_EQ(std::filesystem::status(global).permissions(), std::filesystem::perms(01777));
+    EXPECT_EQ(std::filesystem::status(global + "/m-scope").permissions(), std::filesystem::perms(0666));
     for (HANDLE h : {names[0], names[1], names[2], unprefixed, prefix_case})
         CloseHandle(h);
-    EXPECT_FALSE(std::filesystem::exists(kernel_tests::TestRoot() + "/objects/global/m-scope"));
+    EXPECT_FALSE(std::filesystem::exists(global + "/m-scope")); // the last closer removes the file
 }
 
 TEST(NamedMutexAcrossProcesses, SecondProcessSeesItExistsAndOwnershipMovesOnRelease)

@@ -13,18 +13,22 @@ namespace {
 
 class MutexObject;
 
-// The mutexes a thread owns; a thread that ends owning some abandons them.
+// The mutexes a thread owns; a thread that ends owning some abandons them. The list does not
+// keep a mutex alive: its handles do, as the name lives exactly while a handle is open.
 class OwnedMutexes {
 public:
     ~OwnedMutexes();
-    void Add(std::shared_ptr<MutexObject> mutex) { m_owned.push_back(std::move(mutex)); }
+    void Add(std::weak_ptr<MutexObject> mutex) { m_owned.push_back(std::move(mutex)); }
     void Remove(const MutexObject* mutex)
     {
-        std::erase_if(m_owned, [mutex](const auto& owned) { return owned.get() == mutex; });
+        std::erase_if(m_owned, [mutex](const auto& owned) {
+            auto alive = owned.lock();
+            return !alive || alive.get() == mutex;
+        });
     }
 
 private:
-    std::vector<std::shared_ptr<MutexObject>> m_owned;
+    std::vector<std::weak_ptr<MutexObject>> m_owned;
 };
 
 OwnedMutexes& owned_by_this_thread()
@@ -74,7 +78,7 @@ public:
         m_owner = thread;
         m_count = 1;
         m_abandoned = false;
-        owned_by_this_thread().Add(shared_from_this());
+        owned_by_this_thread().Add(weak_from_this());
     }
 
     bool Release(DWORD thread)
@@ -103,7 +107,7 @@ private:
             m_file->UnlockOwner(abandoned);
         WakeWaiters();
         if (forget_owner)
-            owned_by_this_thread().Remove(this); // may drop the last reference: nothing after this
+            owned_by_this_thread().Remove(this);
     }
 
     std::unique_ptr<MutexFile> m_file;
@@ -115,10 +119,16 @@ private:
 OwnedMutexes::~OwnedMutexes()
 {
     DWORD thread = GetCurrentThreadId();
-    std::lock_guard guard(KernelLock());
-    auto owned = std::move(m_owned);
-    for (auto& mutex : owned)
-        mutex->Abandon(thread);
+    std::vector<std::shared_ptr<MutexObject>> alive;
+    {
+        std::lock_guard guard(KernelLock());
+        for (auto& owned : m_owned)
+            if (auto mutex = owned.lock()) {
+                mutex->Abandon(thread);
+                alive.push_back(std::move(mutex));
+            }
+    }
+    // The last reference may go here, outside the lock: closing a named mutex touches files.
 }
 
 // One object per name in the process, so that every handle of the process to a name is the

@@ -11,8 +11,9 @@
 // installations or tests on one machine can keep their names apart.
 //
 // Unlike Windows, a waiter in another process notices a release within a few milliseconds
-// rather than at once (see kRetryMilliseconds), and a closed handle of an owning thread keeps
-// the mutex owned until that thread releases it through another handle or ends.
+// rather than at once (see kRetryMilliseconds). When a process closes its last handle of a
+// named mutex that one of its threads owns, the other processes get it as abandoned at once,
+// not when that thread ends.
 
 #include <platform/base/Types.h>
 #include <platform/kernel/Handles.h>

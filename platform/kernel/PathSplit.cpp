@@ -18,7 +18,8 @@ void copy_cut(char* out, std::string_view text, size_t size)
     if (!out)
         return;
     size_t length = std::min(text.size(), size - 1);
-    std::memcpy(out, text.data(), length);
+    if (length > 0) // an empty view may have no data at all
+        std::memcpy(out, text.data(), length);
     out[length] = 0;
 }
 

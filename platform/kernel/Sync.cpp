@@ -90,9 +90,13 @@ std::optional<DWORD> try_all(WaitSet& set, DWORD thread)
     for (auto& object : objects)
         if (!object->IsReady(thread))
             return std::nullopt;
+    // Asked once: taking an object changes the answer.
+    std::vector<bool> may_fail;
+    for (auto& object : objects)
+        may_fail.push_back(object->TakeMayFail());
     std::vector<std::pair<size_t, bool>> taken; // index, abandoned
     for (size_t i = 0; i < objects.size(); ++i) {
-        if (!objects[i]->TakeMayFail())
+        if (!may_fail[i])
             continue;
         auto result = objects[i]->TryTake(thread);
         if (result == WaitableObject::Take::NotReady) {
@@ -103,7 +107,7 @@ std::optional<DWORD> try_all(WaitSet& set, DWORD thread)
         taken.emplace_back(i, result == WaitableObject::Take::Abandoned);
     }
     for (size_t i = 0; i < objects.size(); ++i)
-        if (!objects[i]->TakeMayFail())
+        if (!may_fail[i])
             taken.emplace_back(i, objects[i]->TryTake(thread) == WaitableObject::Take::Abandoned);
     size_t first_abandoned = objects.size();
     for (auto [index, abandoned] : taken)
@@ -148,6 +152,36 @@ int poll_timeout(std::optional<Clock::time_point> deadline, bool retry)
     return timeout;
 }
 
+// Registers the waiting thread with every object of the set and lists what to poll: its wake
+// descriptor, the caller's descriptor, and the objects' own descriptors.
+std::vector<pollfd> start_waiting(WaitSet& set, int wake_fd, int extra_fd, bool* retry)
+{
+    std::vector<pollfd> fds{{wake_fd, POLLIN, 0}};
+    if (extra_fd >= 0)
+        fds.push_back({extra_fd, POLLIN, 0});
+    *retry = false;
+    for (auto& object : set.objects) {
+        object->AddWaiter(wake_fd);
+        *retry = *retry || object->NeedsRetry();
+        if (int fd = object->PollFd(); fd >= 0)
+            fds.push_back({fd, POLLIN, 0});
+    }
+    return fds;
+}
+
+void stop_waiting(WaitSet& set, int wake_fd)
+{
+    std::lock_guard guard(KernelLock());
+    for (auto& object : set.objects)
+        object->RemoveWaiter(wake_fd);
+}
+
+bool readable(int fd)
+{
+    pollfd poll_fd{fd, POLLIN, 0};
+    return poll(&poll_fd, 1, 0) == 1;
+}
+
 } // namespace
 
 void WaitableObject::WakeWaiters()
@@ -171,33 +205,19 @@ DWORD WaitForObjectsOrFd(DWORD count, const HANDLE* handles, BOOL wait_all, DWOR
     if (timeout_ms != INFINITE)
         deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        std::vector<pollfd> fds{{wake.fd(), POLLIN, 0}};
-        if (extra_fd >= 0)
-            fds.push_back({extra_fd, POLLIN, 0});
+        std::vector<pollfd> fds;
         bool retry = false;
-        bool expired = false;
         {
             std::lock_guard guard(KernelLock());
-            auto done = set->wait_all ? try_all(*set, thread) : try_any(*set, thread);
-            if (done)
+            if (auto done = set->wait_all ? try_all(*set, thread) : try_any(*set, thread))
                 return *done;
-            expired = deadline && Clock::now() >= *deadline;
-            for (auto& object : set->objects) {
-                if (expired)
-                    break; // a last look at the descriptor only
-                object->AddWaiter(wake.fd());
-                retry = retry || object->NeedsRetry();
-                if (int fd = object->PollFd(); fd >= 0)
-                    fds.push_back({fd, POLLIN, 0});
-            }
+            if (deadline && Clock::now() >= *deadline) // a last look at the caller's descriptor
+                return extra_fd >= 0 && readable(extra_fd) ? WAIT_OBJECT_0 + count : WAIT_TIMEOUT;
+            fds = start_waiting(*set, wake.fd(), extra_fd, &retry);
         }
-        int ready = poll(fds.data(), fds.size(), expired ? 0 : poll_timeout(deadline, retry));
+        int ready = poll(fds.data(), fds.size(), poll_timeout(deadline, retry));
         int poll_errno = errno;
-        {
-            std::lock_guard guard(KernelLock());
-            for (auto& object : set->objects)
-                object->RemoveWaiter(wake.fd());
-        }
+        stop_waiting(*set, wake.fd());
         wake.Drain();
         if (ready < 0 && poll_errno != EINTR) {
             SetLastError(Win32ErrorFromErrno(poll_errno));
@@ -205,8 +225,6 @@ DWORD WaitForObjectsOrFd(DWORD count, const HANDLE* handles, BOOL wait_all, DWOR
         }
         if (extra_fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
             return WAIT_OBJECT_0 + count;
-        if (expired)
-            return WAIT_TIMEOUT;
     }
 }
 

@@ -64,6 +64,7 @@ TEST(Mutex, WaitAllTakesAMutexOnlyWithTheRest)
     SetEvent(event);
     EXPECT_EQ(WaitForMultipleObjects(2, handles, TRUE, 0), WAIT_ABANDONED_0);
     EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(wait_in_thread(mutex, 0), WAIT_OBJECT_0); // taken once: one release freed it
     CloseHandle(event);
     CloseHandle(mutex);
 }
@@ -99,6 +100,10 @@ TEST(NamedMutex, NameLivesWhileAHandleIsOpen)
     HANDLE fresh = CreateMutex(nullptr, FALSE, "lifetime");
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     CloseHandle(fresh);
+    // Ownership does not keep the name: closing the last handle ends it.
+    HANDLE owned = CreateMutex(nullptr, TRUE, "lifetime");
+    CloseHandle(owned);
+    EXPECT_EQ(OpenMutex(SYNCHRONIZE, FALSE, "lifetime"), nullptr);
 }
 
 TEST(NamedMutex, GlobalLocalAndCaseMakeDifferentNames)
@@ -112,10 +117,13 @@ TEST(NamedMutex, GlobalLocalAndCaseMakeDifferentNames)
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     HANDLE prefix_case = CreateMutex(nullptr, FALSE, "GLOBAL\\scope");
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    EXPECT_TRUE(std::filesystem::exists(kernel_tests::TestRoot() + "/objects/global/m-scope"));
+    // Machine-wide: every user may create and lock names there.
+    std::string global = kernel_tests::TestRoot() + "/objects/global";
+    EXPECT_EQ(std::filesystem::status(global).permissions(), std::filesystem::perms(01777));
+    EXPECT_EQ(std::filesystem::status(global + "/m-scope").permissions(), std::filesystem::perms(0666));
     for (HANDLE h : {names[0], names[1], names[2], unprefixed, prefix_case})
         CloseHandle(h);
-    EXPECT_FALSE(std::filesystem::exists(kernel_tests::TestRoot() + "/objects/global/m-scope"));
+    EXPECT_FALSE(std::filesystem::exists(global + "/m-scope")); // the last closer removes the file
 }
 
 TEST(NamedMutexAcrossProcesses, SecondProcessSeesItExistsAndOwnershipMovesOnRelease)

@@ -179,4 +179,6 @@ TEST(ShellPaths, ExistenceLooksAtTheDisk)
     EXPECT_TRUE(PathIsDirectory("c:\\exists"));
     EXPECT_TRUE(PathFileExists("C:\\Exists\\FILE.TXT"));
     EXPECT_FALSE(PathIsDirectory("C:\\Exists\\FILE.TXT"));
+    EXPECT_TRUE(DeleteFile("C:\\Exists\\file.txt"));
+    EXPECT_TRUE(RemoveDirectory("C:\\Exists"));
 }

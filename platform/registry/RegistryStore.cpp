@@ -263,7 +263,8 @@ DWORD RegistryStore::InsertKey(KeyId parent, std::string_view name, KeyId& child
 {
     std::string folded = FoldName(name);
     SqliteStatement::Use insert(statements_.insert_key);
-    int rc = insert.Bind(1, parent).Bind(2, name).Bind(3, folded).Bind(4, static_cast<std::int64_t>(FileTimeNow())).Run();
+    insert.Bind(1, parent).Bind(2, name).Bind(3, folded);
+    int rc = insert.Bind(4, static_cast<std::int64_t>(FileTimeNow())).Run();
     if (rc != SQLITE_DONE)
         return Fail(rc, ERROR_CANTWRITE);
     child = sqlite3_last_insert_rowid(db_);

@@ -56,14 +56,14 @@ private:
     HKEY key_ = nullptr;
 };
 
-std::string FullPath(const RegArguments& args)
-{
-    return args.path.empty() ? std::string(RootName(args.root)) : std::string(RootName(args.root)) + "\\" + args.path;
-}
-
 std::string Child(const std::string& path, const std::string& name)
 {
     return path.empty() ? name : name.empty() ? path : path + "\\" + name;
+}
+
+std::string FullPath(const RegArguments& args)
+{
+    return Child(RootName(args.root), args.path);
 }
 
 DWORD ListSubKeys(HKEY key, std::vector<std::string>& names)
@@ -130,7 +130,8 @@ DWORD StoredPath(HKEY root, const std::string& path, std::string& stored)
             return error;
         if (DWORD error = ListSubKeys(key.get(), names))
             return error;
-        auto found = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return EqualsNoCase(n, wanted); });
+        auto same = [&](const std::string& name) { return EqualsNoCase(name, wanted); };
+        auto found = std::find_if(names.begin(), names.end(), same);
         if (found == names.end())
             return ERROR_FILE_NOT_FOUND;
         parent = stored = Child(stored, *found);

@@ -59,7 +59,10 @@ std::string Hex(const std::string& bytes, const char* separator)
 std::size_t Utf8Length(const std::string& text, std::size_t i)
 {
     auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                         : lead >= 0xE0 && lead < 0xF0 ? 3
+                         : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                       : 0;
     if (length == 0 || i + length > text.size())
         return 0;
     auto u16 = win::ToUtf16(std::string_view(text).substr(i, length));

@@ -81,6 +81,24 @@ void ReadText(benchmark::State& state)
 }
 BENCHMARK(ReadText)->Arg(16)->Arg(1024);
 
+// The first read after any process committed a write goes to the database.
+void ReadAfterWrite(benchmark::State& state)
+{
+    HKEY key = OpenSettings();
+    DWORD value = 1;
+    RegSetValueEx(key, "AlwaysOnTop", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    for (auto _ : state) {
+        state.PauseTiming();
+        RegSetValueEx(key, "WindowTop", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        state.ResumeTiming();
+        DWORD size = sizeof value;
+        if (RegQueryValueEx(key, "AlwaysOnTop", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size))
+            state.SkipWithError("read failed");
+    }
+    RegCloseKey(key);
+}
+BENCHMARK(ReadAfterWrite);
+
 void ReadMissing(benchmark::State& state)
 {
     HKEY key = OpenSettings();

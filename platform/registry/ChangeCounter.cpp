@@ -31,7 +31,8 @@ bool ChangeCounter::Open(const std::string& path)
     // Only ever grown: a process that finds the file short (just created by another) extends it,
     // and extending to the same size keeps the count.
     struct stat info {};
-    bool sized = fstat(fd, &info) == 0 && (info.st_size >= kCounterFileSize || ftruncate(fd, kCounterFileSize) == 0);
+    bool sized = fstat(fd, &info) == 0 &&
+                 (info.st_size >= kCounterFileSize || ftruncate(fd, kCounterFileSize) == 0);
     void* mapped = sized ? mmap(nullptr, kCounterFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
     ::close(fd);
     if (mapped == MAP_FAILED)

@@ -10,8 +10,9 @@
 // read. A writer killed between the two marks leaves the count odd: readers then go to the
 // database every time until the next write completes, which is slow but never stale.
 //
-// Writes that bypass this library (the sqlite3 shell) do not move the count; caches would then
-// keep old values until the next write through the library.
+// Writes that bypass this library (the sqlite3 shell) do not move the count, and neither do the
+// writes of processes that mapped a counter file since deleted and made anew; caches would then
+// keep old values until the next write they do see.
 
 #include <platform/base/Types.h>
 

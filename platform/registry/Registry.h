@@ -38,9 +38,13 @@ using LSTATUS = LONG;
 using PHKEY = HKEY*;
 
 // The predefined keys, sign-extended as on 64-bit Windows.
-inline const HKEY HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(0x80000000u)));
-inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(0x80000001u)));
-inline const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(0x80000002u)));
+inline HKEY PredefinedKeyHandle(DWORD value)
+{
+    return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(value)));
+}
+inline const HKEY HKEY_CLASSES_ROOT = PredefinedKeyHandle(0x80000000u);
+inline const HKEY HKEY_CURRENT_USER = PredefinedKeyHandle(0x80000001u);
+inline const HKEY HKEY_LOCAL_MACHINE = PredefinedKeyHandle(0x80000002u);
 
 inline constexpr DWORD REG_NONE = 0;
 inline constexpr DWORD REG_SZ = 1;

@@ -4,6 +4,7 @@
 #include <platform/registry/KeyPath.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -129,16 +130,16 @@ DWORD RegistryStore::EnsureSchema()
     std::string version;
     if (DWORD error = Exec("PRAGMA user_version", &version))
         return error;
-    if (std::stoi(version) > kSchemaVersion)
+    if (std::atoi(version.c_str()) > kSchemaVersion)
         return MarkDamaged(ERROR_BADDB);
-    if (std::stoi(version) == kSchemaVersion)
+    if (std::atoi(version.c_str()) == kSchemaVersion)
         return ERROR_SUCCESS;
     // Several processes may meet a new file at once: the first to take the write lock lays out the
     // tables, the others find them done.
     if (DWORD error = Exec("BEGIN IMMEDIATE"))
         return error;
     DWORD error = Exec("PRAGMA user_version", &version);
-    if (!error && std::stoi(version) == 0)
+    if (!error && std::atoi(version.c_str()) == 0)
         error = Exec(kSchema);
     if (!error)
         error = Exec("COMMIT");
@@ -263,7 +264,8 @@ DWORD RegistryStore::InsertKey(KeyId parent, std::string_view name, KeyId& child
 {
     std::string folded = FoldName(name);
     SqliteStatement::Use insert(statements_.insert_key);
-    int rc = insert.Bind(1, parent).Bind(2, name).Bind(3, folded).Bind(4, static_cast<std::int64_t>(FileTimeNow())).Run();
+    insert.Bind(1, parent).Bind(2, name).Bind(3, folded);
+    int rc = insert.Bind(4, static_cast<std::int64_t>(FileTimeNow())).Run();
     if (rc != SQLITE_DONE)
         return Fail(rc, ERROR_CANTWRITE);
     child = sqlite3_last_insert_rowid(db_);

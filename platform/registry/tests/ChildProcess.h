@@ -1,11 +1,13 @@
 #pragma once
 
-// A program started by a test, with its standard output (and error) on pipes. The destructor
-// kills and reaps a child that is still running, so that a failed assertion leaves nothing behind.
+// A program started by a test, with its standard output and error on pipes and nothing to read on
+// its standard input. The destructor kills and reaps a child that is still running, so that a
+// failed assertion leaves nothing behind.
 
 #include <cerrno>
-#include <fcntl.h>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@ public:
             return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         std::vector<char*> args;
@@ -80,6 +83,35 @@ public:
     }
     std::string ReadOutput() { return ReadAll(out_); }
     std::string ReadError() { return ReadAll(err_); }
+
+    struct Result {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
+    // Reads both pipes to their end, whichever the child fills first, then reaps it.
+    Result Finish()
+    {
+        Result result;
+        pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        std::string* texts[2] = {&result.out, &result.err};
+        while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+            if (poll(fds, 2, -1) < 0 && errno != EINTR)
+                break;
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || !fds[i].revents)
+                    continue;
+                char buffer[4096];
+                ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0)
+                    texts[i]->append(buffer, static_cast<std::size_t>(n));
+                else if (n == 0 || errno != EINTR)
+                    fds[i].fd = -1;
+            }
+        }
+        result.status = Wait();
+        return result;
+    }
 
     void Kill() { kill(pid_, SIGKILL); }
     // The wait status, as waitpid gives it.

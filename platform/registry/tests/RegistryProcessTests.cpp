@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -87,26 +88,33 @@ TEST_F(RegistryProcessTest, ConcurrentWritersLoseNothing)
     }
 }
 
-TEST_F(RegistryProcessTest, KilledWriterLeavesAWholeDatabaseWithItsCompletedWrites)
+// Each writer is killed after a different number of writes, somewhere in a stream of them; each
+// later writer starts on what the kill before it left.
+TEST_F(RegistryProcessTest, KilledWritersLeaveAWholeDatabaseWithTheirCompletedWrites)
 {
-    constexpr unsigned kWritesBeforeKill = 200;
-    ChildProcess writer({REGISTRY_WRITER, "k", "0"});
-    ASSERT_GT(writer.Pid(), 0);
-    std::set<unsigned> completed;
-    std::string line;
-    while (completed.size() < kWritesBeforeKill && writer.ReadLine(line))
-        completed.insert(static_cast<unsigned>(std::stoul(line)));
-    ASSERT_EQ(completed.size(), kWritesBeforeKill) << writer.ReadError();
-    writer.Kill();
-    // The pipe may still hold reports of writes that finished before the signal landed.
-    while (writer.ReadLine(line))
-        completed.insert(static_cast<unsigned>(std::stoul(line)));
-    int status = writer.Wait();
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-
-    EXPECT_EQ(IntegrityCheck(prefix_.Database()), "ok");
-    for (unsigned n : completed)
-        ASSERT_TRUE(HasStressValue("k", n)) << "value " << n;
+    const unsigned kills[] = {1, 60, 200};
+    std::map<std::string, std::set<unsigned>> completed;
+    for (unsigned kill_after : kills) {
+        const std::string tag = "k" + std::to_string(kill_after);
+        ChildProcess writer({REGISTRY_WRITER, tag, "0"});
+        ASSERT_GT(writer.Pid(), 0);
+        std::set<unsigned>& done = completed[tag];
+        std::string line;
+        while (done.size() < kill_after && writer.ReadLine(line))
+            done.insert(static_cast<unsigned>(std::stoul(line)));
+        ASSERT_EQ(done.size(), kill_after) << writer.ReadError();
+        writer.Kill();
+        // The pipe may still hold reports of writes that finished before the signal landed.
+        while (writer.ReadLine(line))
+            done.insert(static_cast<unsigned>(std::stoul(line)));
+        int status = writer.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_EQ(IntegrityCheck(prefix_.Database()), "ok") << "after killing " << tag;
+    }
+    for (const auto& [tag, done] : completed) {
+        for (unsigned n : done)
+            ASSERT_TRUE(HasStressValue(tag, n)) << tag << " value " << n;
+    }
     DWORD size = 0;
     EXPECT_EQ(SHSetValue(HKEY_CURRENT_USER, kStressKey, "after", REG_BINARY, "x", 1), ERROR_SUCCESS);
     EXPECT_EQ(SHGetValue(HKEY_CURRENT_USER, kStressKey, "after", nullptr, nullptr, &size), ERROR_SUCCESS);

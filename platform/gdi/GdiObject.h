@@ -9,6 +9,7 @@
 #include <platform/gdi/Surface.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace win::gdi {
@@ -51,7 +52,8 @@ struct BrushObject : GdiObject {
 struct FontObject : GdiObject {
     FontObject() : GdiObject(ObjectKind::Font) {}
     LOGFONT logfont{};
-    std::shared_ptr<FontInstance> instance; // opened on first use
+    std::shared_ptr<FontInstance> instance; // opened on first use, by whichever thread draws first
+    std::once_flag opened;
 };
 
 struct RegionObject : GdiObject {

@@ -18,8 +18,7 @@ namespace {
 
 FontInstance* InstanceOf(FontObject& font)
 {
-    if (!font.instance)
-        font.instance = FontCache::Open(font.logfont);
+    std::call_once(font.opened, [&font] { font.instance = FontCache::Open(font.logfont); });
     return font.instance.get();
 }
 

@@ -88,8 +88,12 @@ namespace {
 
 constexpr PIXEL Clamp255(PIXEL v) { return (v | (0u - (v >> 8))) & 255u; }
 
+// The blending loops are built twice, for machines with and without 256-bit integer vectors,
+// and the loader picks one; the plain build is what SSE2 gives.
+#define WIN_GDI_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
 // Per-pixel alpha at full constant alpha: the common case of skin pictures.
-void BlendOpaqueConstant(PIXEL* d, const PIXEL* s, int n)
+WIN_GDI_VECTOR_CLONES void BlendOpaqueConstant(PIXEL* d, const PIXEL* s, int n)
 {
     for (int i = 0; i < n; ++i) {
         const PIXEL sp = s[i], dp = d[i];
@@ -104,23 +108,34 @@ void BlendOpaqueConstant(PIXEL* d, const PIXEL* s, int n)
 
 } // namespace
 
-void AlphaBlendRow(PIXEL* d, const PIXEL* s, int n, unsigned ca, bool per_pixel)
+namespace {
+
+// Every source byte is scaled by the constant alpha first; what is left of the destination is
+// decided by the scaled source alpha, or by the constant alone without per-pixel alpha.
+WIN_GDI_VECTOR_CLONES void BlendScaled(PIXEL* d, const PIXEL* s, int n, unsigned ca, bool per_pixel)
 {
-    if (per_pixel && ca == 255) {
-        BlendOpaqueConstant(d, s, n);
-        return;
-    }
+    const PIXEL keep_alpha = per_pixel ? 0xFFFFFFFFu : 0u; // selects between the two without a branch
     for (int i = 0; i < n; ++i) {
         const PIXEL sp = s[i], dp = d[i];
         const PIXEL sb = Mul255(sp & 255, ca), sg = Mul255((sp >> 8) & 255, ca);
         const PIXEL sr = Mul255((sp >> 16) & 255, ca), sa = Mul255(sp >> 24, ca);
-        const PIXEL inv = 255 - (per_pixel ? sa : ca);
+        const PIXEL inv = 255 - ((sa & keep_alpha) | (ca & ~keep_alpha));
         const PIXEL b = Clamp255(sb + Mul255(dp & 255, inv));
         const PIXEL g = Clamp255(sg + Mul255((dp >> 8) & 255, inv));
         const PIXEL r = Clamp255(sr + Mul255((dp >> 16) & 255, inv));
         const PIXEL a = Clamp255(sa + Mul255(dp >> 24, inv));
         d[i] = b | (g << 8) | (r << 16) | (a << 24);
     }
+}
+
+} // namespace
+
+void AlphaBlendRow(PIXEL* d, const PIXEL* s, int n, unsigned ca, bool per_pixel)
+{
+    if (per_pixel && ca == 255)
+        BlendOpaqueConstant(d, s, n);
+    else
+        BlendScaled(d, s, n, ca, per_pixel);
 }
 
 void KeyRow(PIXEL* d, const PIXEL* s, int n, PIXEL key)

@@ -28,25 +28,34 @@ bool Keep(int mode, bool in_a, bool in_b)
     }
 }
 
-// The columns of a region in the band [top, bottom), which lies inside one of its bands or none.
-Spans SpansAt(const std::vector<RECT>& rects, LONG top, LONG bottom)
+// A region's rectangles grouped into its bands, in order.
+std::vector<Band> ToBands(const std::vector<RECT>& rects)
 {
-    Spans spans;
+    std::vector<Band> bands;
     for (const RECT& r : rects) {
-        if (r.top <= top && r.bottom >= bottom)
-            spans.emplace_back(r.left, r.right);
+        if (bands.empty() || bands.back().top != r.top)
+            bands.push_back({r.top, r.bottom, {}});
+        bands.back().spans.emplace_back(r.left, r.right);
     }
-    return spans;
+    return bands;
 }
 
-bool Inside(const Spans& spans, LONG x)
-{
-    for (const auto& [l, r] : spans) {
-        if (x >= l && x < r)
-            return true;
+// Walks a region's bands downwards: the columns covering [top, ...), for tops that only grow.
+class BandCursor {
+public:
+    explicit BandCursor(const std::vector<Band>& bands) : bands_(bands) {}
+    const Spans& At(LONG top)
+    {
+        while (next_ < bands_.size() && bands_[next_].bottom <= top)
+            ++next_;
+        return next_ < bands_.size() && bands_[next_].top <= top ? bands_[next_].spans : empty_;
     }
-    return false;
-}
+
+private:
+    const std::vector<Band>& bands_;
+    std::size_t next_ = 0;
+    Spans empty_;
+};
 
 Spans CombineSpans(const Spans& a, const Spans& b, int mode)
 {
@@ -56,8 +65,15 @@ Spans CombineSpans(const Spans& a, const Spans& b, int mode)
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     Spans out;
+    std::size_t pa = 0, pb = 0;
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
-        if (!Keep(mode, Inside(a, xs[i]), Inside(b, xs[i])))
+        while (pa < a.size() && a[pa].second <= xs[i])
+            ++pa;
+        while (pb < b.size() && b[pb].second <= xs[i])
+            ++pb;
+        const bool in_a = pa < a.size() && a[pa].first <= xs[i];
+        const bool in_b = pb < b.size() && b[pb].first <= xs[i];
+        if (!Keep(mode, in_a, in_b))
             continue;
         if (!out.empty() && out.back().second == xs[i])
             out.back().second = xs[i + 1];
@@ -90,9 +106,11 @@ Region::Region(const RECT& rect)
 Region Region::Combine(const Region& a, const Region& b, int mode)
 {
     std::vector<Band> bands;
+    const std::vector<Band> bands_a = ToBands(a.rects_), bands_b = ToBands(b.rects_);
+    BandCursor in_a(bands_a), in_b(bands_b);
     const std::vector<LONG> ys = Edges(a.rects_, b.rects_);
     for (size_t i = 0; i + 1 < ys.size(); ++i) {
-        Spans spans = CombineSpans(SpansAt(a.rects_, ys[i], ys[i + 1]), SpansAt(b.rects_, ys[i], ys[i + 1]), mode);
+        Spans spans = CombineSpans(in_a.At(ys[i]), in_b.At(ys[i]), mode);
         if (spans.empty())
             continue;
         if (!bands.empty() && bands.back().bottom == ys[i] && bands.back().spans == spans)

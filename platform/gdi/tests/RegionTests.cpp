@@ -131,3 +131,38 @@ TEST_F(Regions, StaleHandlesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Regions, UnionOfRowRunsMatchesTheMask)
+{
+    // A picture's opaque pixels as a region, one rectangle per run of each row, as skinned
+    // windows build their shapes: a disc with a hole.
+    constexpr int kSide = 48;
+    auto inside = [](int x, int y) {
+        const int dx = x - kSide / 2, dy = y - kSide / 2;
+        return dx * dx + dy * dy < 20 * 20 && dx * dx + dy * dy >= 6 * 6;
+    };
+    HRGN shape = Make(0, 0, 0, 0);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide;) {
+            if (!inside(x, y)) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < kSide && inside(end, y))
+                ++end;
+            CombineRgn(shape, shape, Make(x, y, end, y + 1), RGN_OR);
+            x = end;
+        }
+    }
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            ASSERT_EQ(PtInRegion(shape, x, y) != FALSE, inside(x, y)) << x << "," << y;
+    RECT box;
+    EXPECT_EQ(GetRgnBox(shape, &box), COMPLEXREGION);
+    EXPECT_EQ(box, (RECT{5, 5, 44, 44}));
+}
+
+} // namespace

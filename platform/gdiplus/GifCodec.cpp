@@ -1,5 +1,6 @@
 // GIF (GIF87a and GIF89a): the first frame, composed on the logical screen, which gives the
-// picture its size. Pixels outside the frame and of the frame's transparent index are clear.
+// picture its size. Pixels outside the frame and of the frame's transparent index are clear;
+// a frame must lie inside the screen.
 
 #include <platform/gdiplus/ByteReader.h>
 #include <platform/gdiplus/ImageCodecs.h>
@@ -122,9 +123,7 @@ Status Compose(const Frame& f, const std::vector<BYTE>& indices, const Palette& 
 {
     for (UINT y = 0; y < f.height; ++y) {
         const UINT row = f.interlaced ? InterlacedRow(y, f.height) : y;
-        if (f.top + y >= out.height)
-            break;
-        for (UINT x = 0; x < f.width && f.left + x < out.width; ++x) {
+        for (UINT x = 0; x < f.width; ++x) {
             const BYTE index = indices[static_cast<std::size_t>(row) * f.width + x];
             if (index == f.transparent)
                 continue;
@@ -138,7 +137,9 @@ Status ReadFrame(ByteReader& r, const Palette& global, bool has_global, int tran
 {
     Frame f{r.U16(), r.U16(), r.U16(), r.U16(), false, transparent};
     const BYTE flags = r.U8();
-    if (!r.ok() || f.width == 0 || f.height == 0)
+    // A frame reaching outside the logical screen is refused, which also bounds the work of a
+    // tiny file claiming a huge frame.
+    if (!r.ok() || f.width == 0 || f.height == 0 || f.left + f.width > out.width || f.top + f.height > out.height)
         return InvalidParameter;
     f.interlaced = (flags & 0x40) != 0;
     Palette palette = global;

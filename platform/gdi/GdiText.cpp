@@ -183,6 +183,62 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count)
     return TRUE;
 }
 
+namespace {
+
+struct TextBlock {
+    std::vector<TextLayout::Line> lines;
+    int line_height = 0;
+    int height = 0;
+    int widest = 0;
+};
+
+TextBlock LayOut(FontInstance& font, std::string_view text, UINT format, int width)
+{
+    TextBlock block;
+    const auto measure = [&font](std::string_view s) { return font.Measure(s); };
+    block.lines = TextLayout::Lines(text, format, width, measure);
+    const TEXTMETRIC& tm = font.Metrics();
+    block.line_height = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
+    block.height = block.line_height * static_cast<int>(block.lines.size());
+    for (const auto& l : block.lines)
+        block.widest = std::max(block.widest, l.width);
+    return block;
+}
+
+// DT_MODIFYSTRING: the caller's buffer holds count + 4 bytes, as the Windows contract demands.
+void WriteBack(LPCSTR text, const TextBlock& block, const std::string& stripped, UINT format)
+{
+    if (!(format & DT_MODIFYSTRING) || !(format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) || block.lines.size() != 1 ||
+        block.lines[0].text == stripped)
+        return;
+    char* out = const_cast<char*>(text);
+    std::memcpy(out, block.lines[0].text.data(), block.lines[0].text.size());
+    out[block.lines[0].text.size()] = '\0';
+}
+
+// Vertical placement applies to single lines only, as on Windows.
+int TopOf(const RECT& rect, UINT format, int height)
+{
+    if (!(format & DT_SINGLELINE))
+        return rect.top;
+    if (format & DT_BOTTOM)
+        return rect.bottom - height;
+    if (format & DT_VCENTER)
+        return rect.top + (rect.bottom - rect.top - height) / 2;
+    return rect.top;
+}
+
+int LeftOf(const RECT& rect, UINT format, int width)
+{
+    if (format & DT_CENTER)
+        return rect.left + (rect.right - rect.left - width) / 2;
+    if (format & DT_RIGHT)
+        return rect.right - width;
+    return rect.left;
+}
+
+} // namespace
+
 int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format)
 {
     DeviceContext* dc = DeviceContext::FromHandle(hdc);
@@ -191,52 +247,25 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format)
         return 0;
     const std::string_view original = TextArg(text, count);
     const std::string stripped = (format & DT_NOPREFIX) ? std::string(original) : TextLayout::StripPrefix(original);
-    const auto measure = [font](std::string_view s) { return font->Measure(s); };
-    const int width = rect->right - rect->left;
-    const std::vector<TextLayout::Line> lines = TextLayout::Lines(stripped, format, width, measure);
-    const TEXTMETRIC& tm = font->Metrics();
-    const int line_height = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
-    const int height = line_height * static_cast<int>(lines.size());
-    int widest = 0;
-    for (const auto& l : lines)
-        widest = std::max(widest, l.width);
-
-    if ((format & DT_MODIFYSTRING) && (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) && lines.size() == 1 &&
-        lines[0].text != stripped) {
-        // The caller's buffer holds count + 4 bytes, as the Windows contract demands.
-        char* out = const_cast<char*>(text);
-        std::memcpy(out, lines[0].text.data(), lines[0].text.size());
-        out[lines[0].text.size()] = '\0';
-    }
+    const TextBlock block = LayOut(*font, stripped, format, rect->right - rect->left);
+    WriteBack(text, block, stripped, format);
     if (format & DT_CALCRECT) {
-        rect->right = rect->left + widest;
-        rect->bottom = rect->top + height;
-        return height;
+        rect->right = rect->left + block.widest;
+        rect->bottom = rect->top + block.height;
+        return block.height;
     }
-    // Vertical placement applies to single lines only, as on Windows.
-    int top = rect->top;
-    const bool single = (format & DT_SINGLELINE) != 0;
-    if (single && (format & DT_BOTTOM))
-        top = rect->bottom - height;
-    else if (single && (format & DT_VCENTER))
-        top = rect->top + (rect->bottom - rect->top - height) / 2;
-
     DrawScope scope(*dc);
     if (!scope)
         return 0;
     const RECT limit = (format & DT_NOCLIP) ? kNoLimit : dc->ToSurface(*rect);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        int x = rect->left;
-        if (format & DT_CENTER)
-            x += (width - lines[i].width) / 2;
-        else if (format & DT_RIGHT)
-            x = rect->right - lines[i].width;
-        const POINT p = dc->ToSurface(x, top + static_cast<int>(i) * line_height);
-        DrawLine(*dc, scope.canvas(), *font, lines[i].text, p.x, p.y, limit);
+    const int top = TopOf(*rect, format, block.height);
+    for (std::size_t i = 0; i < block.lines.size(); ++i) {
+        const POINT p = dc->ToSurface(LeftOf(*rect, format, block.lines[i].width), top + static_cast<int>(i) * block.line_height);
+        DrawLine(*dc, scope.canvas(), *font, block.lines[i].text, p.x, p.y, limit);
     }
-    if (single && (format & (DT_VCENTER | DT_BOTTOM)))
-        return top - rect->top + height;
-    return height;
+    if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)))
+        return top - rect->top + block.height;
+    return block.height;
 }
 
 } // namespace win

@@ -111,6 +111,22 @@ void Composite(const Target& t, const std::vector<DWORD>& src, int src_w, const 
     });
 }
 
+bool HasAlpha(PixelFormat f) { return f == PixelFormat32bppARGB || f == PixelFormat32bppPARGB; }
+
+// The source rectangle of a picture, premultiplied; formats without alpha count as opaque.
+std::vector<DWORD> PremultipliedPart(const codec::Picture& pic, const RECT& r)
+{
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const bool opaque = !HasAlpha(pic.format) && pic.format != PixelFormat8bppIndexed;
+    std::vector<DWORD> out(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const DWORD p = pic.pixels[static_cast<std::size_t>(r.top + y) * pic.width + r.left + x];
+            out[static_cast<std::size_t>(y) * w + x] = Premultiply(opaque ? (p | 0xFF000000u) : p);
+        }
+    return out;
+}
+
 } // namespace
 
 Graphics::Graphics(HDC hdc) : hdc_(hdc)
@@ -186,29 +202,23 @@ Status Graphics::DrawImage(Image* image, const Rect& dst, INT sx, INT sy, INT sw
         return SetStatus(ObjectBusy);
     if (dst.Width <= 0 || dst.Height <= 0 || sw <= 0 || sh <= 0)
         return dst.Width == 0 || dst.Height == 0 ? Ok : SetStatus(InvalidParameter);
-    const codec::Picture& pic = image->picture_;
     // Parts of the source rectangle outside the picture are cut away.
-    const INT x0 = std::max(0, sx), y0 = std::max(0, sy);
-    const INT x1 = std::min(static_cast<INT>(pic.width), sx + sw), y1 = std::min(static_cast<INT>(pic.height), sy + sh);
-    if (x1 <= x0 || y1 <= y0)
+    const codec::Picture& pic = image->picture_;
+    const RECT cut{std::max(0, sx), std::max(0, sy), std::min(static_cast<INT>(pic.width), sx + sw),
+                   std::min(static_cast<INT>(pic.height), sy + sh)};
+    if (cut.right <= cut.left || cut.bottom <= cut.top)
         return Ok;
-    const int src_w = x1 - x0, src_h = y1 - y0;
-    std::vector<DWORD> src(static_cast<std::size_t>(src_w) * src_h);
-    const bool opaque_src = pic.format != PixelFormat32bppARGB && pic.format != PixelFormat32bppPARGB && pic.format != PixelFormat8bppIndexed;
-    for (int y = 0; y < src_h; ++y)
-        for (int x = 0; x < src_w; ++x) {
-            const DWORD p = pic.pixels[static_cast<std::size_t>(y0 + y) * pic.width + x0 + x];
-            src[static_cast<std::size_t>(y) * src_w + x] = Premultiply(opaque_src ? (p | 0xFF000000u) : p);
-        }
+    const int src_w = cut.right - cut.left;
+    const std::vector<DWORD> src = PremultipliedPart(pic, cut);
     const bool bilinear = mode_ != InterpolationModeNearestNeighbor;
-    const auto xs = Taps(dst.Width, 0, src_w, bilinear), ys = Taps(dst.Height, 0, src_h, bilinear);
+    const auto xs = Taps(dst.Width, 0, src_w, bilinear), ys = Taps(dst.Height, 0, cut.bottom - cut.top, bilinear);
     if (image_) {
         codec::Picture& out = image_->picture_;
         const gdi::Canvas canvas{out.pixels.data(), static_cast<std::ptrdiff_t>(out.width), static_cast<int>(out.width),
                                  static_cast<int>(out.height)};
         const gdi::Region clip(RECT{0, 0, static_cast<LONG>(out.width), static_cast<LONG>(out.height)});
-        const bool opaque = out.format != PixelFormat32bppARGB && out.format != PixelFormat32bppPARGB;
-        Composite({canvas, &clip, {dst.X, dst.Y, dst.X + dst.Width, dst.Y + dst.Height}, false, opaque}, src, src_w, xs, ys);
+        Composite({canvas, &clip, {dst.X, dst.Y, dst.X + dst.Width, dst.Y + dst.Height}, false, !HasAlpha(out.format)}, src,
+                  src_w, xs, ys);
         return Ok;
     }
     gdi::DeviceContext* dc = gdi::DeviceContext::FromHandle(hdc_);
@@ -228,8 +238,7 @@ Status Graphics::Clear(const Color& colour)
         return GdiplusNotInitialized;
     if (image_) {
         codec::Picture& out = image_->picture_;
-        const bool opaque = out.format != PixelFormat32bppARGB && out.format != PixelFormat32bppPARGB;
-        std::fill(out.pixels.begin(), out.pixels.end(), opaque ? colour.GetValue() | 0xFF000000u : colour.GetValue());
+        std::fill(out.pixels.begin(), out.pixels.end(), HasAlpha(out.format) ? colour.GetValue() : colour.GetValue() | 0xFF000000u);
         return Ok;
     }
     gdi::DeviceContext* dc = gdi::DeviceContext::FromHandle(hdc_);

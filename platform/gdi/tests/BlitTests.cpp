@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -263,6 +264,22 @@ TEST(Blit, SurfaceDCDrawsAtItsOriginInsideItsVisibleRegion)
     EXPECT_EQ(set, 4 * 3); // columns 8..11 of rows 2..4
     EXPECT_NE(pixels[2 * 20 + 8], 0u);
     EXPECT_EQ(pixels[2 * 20 + 12], 0u);
+    // Clip regions of a surface DC count from its origin, not from the surface's corner.
+    std::fill(pixels.begin(), pixels.end(), 0);
+    HRGN clip = CreateRectRgn(0, 0, 2, 2);
+    SelectClipRgn(dc, clip);
+    DeleteObject(clip);
+    ExcludeClipRect(dc, 1, 1, 2, 2);
+    RECT all{0, 0, 20, 10};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_NE(pixels[2 * 20 + 8], 0u);
+    EXPECT_NE(pixels[3 * 20 + 8], 0u);
+    EXPECT_EQ(pixels[3 * 20 + 9], 0u); // excluded
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0u), 20 * 10 - 3);
+    IntersectClipRect(dc, 0, 0, 1, 1);
+    RECT box;
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box, (RECT{0, 0, 1, 1}));
     // A surface DC holds no bitmap.
     HBITMAP bm = CreateCompatibleBitmap(dc, 4, 4);
     EXPECT_EQ(SelectObject(dc, bm), nullptr);

@@ -1,3 +1,4 @@
+#include <platform/kernel/Path.h>
 #include <platform/gdiplus/Gdiplus.h>
 
 #include <platform/base/Text.h>
@@ -65,7 +66,8 @@ void Image::LoadFile(const char* path)
         SetStatus(InvalidParameter);
         return;
     }
-    File f(std::fopen(path, "rb"));
+    auto linux_path = ToLinuxPath(path);
+    File f(linux_path ? std::fopen(linux_path->c_str(), "rb") : nullptr);
     if (!f) {
         SetStatus(FileNotFound);
         return;
@@ -161,7 +163,8 @@ Status Image::Save(const char* filename, const CLSID* encoder, const EncoderPara
     std::vector<BYTE> bytes;
     if (const Status s = Encode(encoder, params, bytes); s != Ok)
         return SetStatus(s);
-    File f(std::fopen(filename, "wb"));
+    auto linux_path = ToLinuxPath(filename);
+    File f(linux_path ? std::fopen(linux_path->c_str(), "wb") : nullptr);
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
         return SetStatus(Win32Error);
     if (std::fclose(f.release()) != 0)

@@ -3,8 +3,8 @@
 // A decoded picture. Pictures are decoded when they are opened (not on first use as on
 // Windows), so a stream or a file can go away as soon as the constructor returns.
 //
-// Paths: a file name is a Linux path for now (UTF-8, or UTF-16 converted to UTF-8); Windows
-// paths are mapped once the file layer of the kernel component exists.
+// Paths: a file name is a Windows path (UTF-8, or UTF-16 converted to UTF-8), mapped by the
+// kernel's file layer.
 
 #include <platform/gdiplus/GdiplusTypes.h>
 #include <platform/gdiplus/ImageCodecs.h>

@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include <platform/kernel/Path.h>
+
 #include <zlib.h>
 
 #include <cstring>
@@ -227,14 +229,15 @@ TEST_F(Codecs, FilesLoadByPath)
     const auto bytes = win::test::MakePng({0xFF010203, 0xFF040506}, 2, 1);
     const std::string path = Path("two.png");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    Bitmap b(path.c_str());
+    const std::string windows_path = win::ToWindowsPath(path);
+    Bitmap b(windows_path.c_str());
     EXPECT_EQ(b.GetLastStatus(), Ok);
     EXPECT_EQ(b.GetWidth(), 2u);
-    const std::u16string wide(path.begin(), path.end());
+    const std::u16string wide(windows_path.begin(), windows_path.end());
     std::unique_ptr<Image> i(Image::FromFile(wide.c_str()));
     EXPECT_EQ(i->GetLastStatus(), Ok);
     EXPECT_EQ(i->GetHeight(), 1u);
-    Bitmap missing(Path("missing.png").c_str());
+    Bitmap missing(win::ToWindowsPath(Path("missing.png")).c_str());
     EXPECT_EQ(missing.GetLastStatus(), FileNotFound);
 }
 

@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include <platform/kernel/Path.h>
+
 #include <platform/gdi/Gdi.h>
 
 #include <cstring>
@@ -246,13 +248,13 @@ TEST_F(Pictures, JpegRoundTripAtAQuality)
 
     // And through a file, as thumbnails are written.
     const CLSID jpeg = EncoderFor(u"image/jpeg");
-    const std::string path = Path("thumb.jpg");
+    const std::string path = win::ToWindowsPath(Path("thumb.jpg"));
     ASSERT_EQ(src->Save(path.c_str(), &jpeg), Ok);
     Bitmap file(path.c_str());
     EXPECT_EQ(file.GetWidth(), 64u);
     const CLSID unknown{1, 2, 3, {4}};
     EXPECT_NE(src->Save(path.c_str(), &unknown), Ok);
-    EXPECT_EQ(src->Save(Path("no/such/folder.jpg").c_str(), &jpeg), Win32Error);
+    EXPECT_EQ(src->Save(win::ToWindowsPath(Path("no/such/folder.jpg")).c_str(), &jpeg), Win32Error);
 }
 
 } // namespace

@@ -28,3 +28,29 @@ function(zunt_test name)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# zunt_fuzzer(name SOURCES ... LIBS ... CORPUS dir): a libFuzzer target over a parser of outside
+# input. Built only in a clang build with ZUNT_FUZZ on (scripts/fuzz makes one); the parser's own
+# sources belong in SOURCES, so that they carry the fuzzer's coverage counters.
+option(ZUNT_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+function(zunt_fuzzer name)
+    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    if(NOT ZUNT_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    zunt_warnings(${name})
+    get_filename_component(corpus "${ARG_CORPUS}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_property(GLOBAL APPEND PROPERTY ZUNT_FUZZERS "${name} ${corpus}")
+endfunction()
+
+# Lists every fuzzer and its saved corpus for scripts/fuzz; called once, at the end.
+function(zunt_write_fuzzer_list)
+    get_property(fuzzers GLOBAL PROPERTY ZUNT_FUZZERS)
+    list(JOIN fuzzers "\n" text)
+    file(WRITE "${CMAKE_BINARY_DIR}/fuzzers.txt" "${text}\n")
+endfunction()

@@ -177,7 +177,7 @@ TEST(GifDecode, RefusesFramesItCannotDecode)
         {"noFrame", Header("GIF89a", 2, 1, kColours)},
         {"screenZero", [] { Bytes b = Header("GIF89a", 0, 1, kColours); Image(b, 0, 0, 1, 1, false, {1}); return b; }()},
         {"screenAboveCap", [] { Bytes b = Header("GIF89a", 16385, 1, kColours); Image(b, 0, 0, 1, 1, false, {1}); return b; }()},
-        {"tableCut", Bytes(Header("GIF89a", 2, 1, kColours).begin(), Header("GIF89a", 2, 1, kColours).begin() + 20)},
+        {"tableCut", [] { Bytes b = Header("GIF89a", 2, 1, kColours); b.resize(20); return b; }()},
         {"headerCut", {'G', 'I', 'F', '8', '9', 'a', 1, 0}},
     };
     for (const auto& c : cases)
@@ -334,8 +334,8 @@ TEST_F(GifAgainstGiflib, EveryDisposalTransparencyInterlaceAndLocalTable)
         f.disposal = disposals[k];
         f.transparentIndex = k % 3 == 0 ? 5 : -1;
         f.delay = 10 + k;
-        f.indexes = Pattern(f.width, f.height, k, k == 5 ? 16 : 256);
-        if (k == 5)
+        f.indexes = Pattern(f.width, f.height, k, k == 7 ? 16 : 256);
+        if (k == 7) // giflib keeps a local table until the file closes: the last frame has it
             for (int i = 0; i < 16; ++i)
                 Append(f.localColours, {i * 16, i * 8, 255 - i});
         frames.push_back(f);

@@ -8,9 +8,6 @@
 
 namespace {
 
-// GIF inputs choose the frame with their last byte, so that compositing is reached too.
-constexpr int kMaxFuzzFrame = 7;
-
 void Touch(win::BYTE* pixels, int height, int stride)
 {
     volatile win::BYTE sink = 0;
@@ -28,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #if FUZZ_DECODER == 1
     Touch(BmpDecode(data, size, &w, &h, &stride, IMG_FLAGS_32BPP, ImgAllocPixels, ImgConvertRow), h, stride);
 #elif FUZZ_DECODER == 2
+    // The last byte chooses the frame, so that compositing is reached too.
+    constexpr int kMaxFuzzFrame = 7;
     const int frame = size > 0 ? data[size - 1] % (kMaxFuzzFrame + 1) : 0;
     int delay = 0;
     Touch(GifDecode(data, size, frame, &delay, &w, &h, &stride, IMG_FLAGS_32BPP, ImgAllocPixels, ImgConvertRow,

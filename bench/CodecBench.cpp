@@ -26,7 +26,7 @@ namespace {
 std::atomic<long long> g_inUse{0};
 std::atomic<long long> g_peak{0};
 
-void Count(long long delta)
+[[maybe_unused]] void Count(long long delta)
 {
     const long long now = g_inUse.fetch_add(delta, std::memory_order_relaxed) + delta;
     long long peak = g_peak.load(std::memory_order_relaxed);

@@ -1,0 +1,174 @@
+// The JPEG reader and writer against libjpeg's own cjpeg and djpeg, the APP15 alpha marker, and
+// damaged data.
+
+#include <QvImgZunt/codec/tests/CodecTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using codectest::Bytes;
+using codectest::Picture;
+
+namespace {
+
+const std::string kConvert = CODEC_TEST_CONVERT;
+const std::string kCjpeg = CODEC_TEST_CJPEG;
+const std::string kDjpeg = CODEC_TEST_DJPEG;
+
+class JpegCodec : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(codectest::Run(kConvert + " -seed 5 -size 41x27 plasma:fractal " + Path("src.ppm")));
+    }
+    std::string Path(const char* name) const { return m_dir.Path(name); }
+    // Compresses src.ppm with cjpeg and returns the file's path.
+    std::string Compress(const std::string& options, const char* name)
+    {
+        EXPECT_TRUE(codectest::Run(kCjpeg + " " + options + " -outfile " + Path(name) + " " + Path("src.ppm")));
+        return Path(name);
+    }
+    Picture Reference(const std::string& jpeg)
+    {
+        EXPECT_TRUE(codectest::Run(kDjpeg + " -pnm -outfile " + Path("ref.pnm") + " " + jpeg));
+        return codectest::ReadPnm(Path("ref.pnm"));
+    }
+
+    codectest::TempDir m_dir;
+};
+
+TEST_F(JpegCodec, DecodesLikeDjpeg)
+{
+    const struct {
+        const char* options;
+        const char* name;
+    } cases[] = {{"-quality 90", "rgb.jpg"},
+                 {"-grayscale", "grey.jpg"},
+                 {"-progressive", "progressive.jpg"},
+                 {"-restart 1 -sample 1x1", "restart.jpg"},
+                 {"-rgb", "plainrgb.jpg"}};
+    for (const auto& c : cases) {
+        const std::string jpeg = Compress(c.options, c.name);
+        const Picture got = codectest::DecodeJpeg(codectest::ReadFile(jpeg));
+        EXPECT_EQ(codectest::MaxDifference(got, Reference(jpeg)), 0) << c.name;
+    }
+}
+
+TEST_F(JpegCodec, GreyPicturesGiveEqualChannelsAndFilesDecodeAsMemory)
+{
+    const std::string jpeg = Compress("-grayscale", "grey.jpg");
+    int w = 0, h = 0, s = 0;
+    win::BYTE* pixels = JpegLoadFile(jpeg.c_str(), &w, &h, &s, IMG_FLAGS_32BPP, ImgAllocPixels, ImgConvertRow, nullptr);
+    const Picture fromFile = codectest::TakePixels(pixels, w, h, s);
+    ASSERT_TRUE(fromFile.ok);
+    EXPECT_EQ(codectest::MaxDifference(fromFile, codectest::DecodeJpeg(codectest::ReadFile(jpeg))), 0);
+    for (const std::uint32_t px : fromFile.pixels) {
+        EXPECT_EQ(px >> 24, 0xFFu);
+        EXPECT_EQ(px & 0xFF, (px >> 8) & 0xFF);
+        EXPECT_EQ(px & 0xFF, (px >> 16) & 0xFF);
+    }
+}
+
+TEST_F(JpegCodec, CmykPicturesAreTurnedIntoRgb)
+{
+    // ImageMagick writes CMYK JPEGs with the Adobe marker (inverted values) and reads them back
+    // to RGB without colour profiles by the same ink formula.
+    ASSERT_TRUE(codectest::Run(kConvert + " " + Path("src.ppm") + " -colorspace CMYK -quality 95 " + Path("cmyk.jpg")));
+    ASSERT_TRUE(codectest::Run(kConvert + " " + Path("cmyk.jpg") + " -colorspace sRGB " + Path("ref.ppm")));
+    const Picture got = codectest::DecodeJpeg(codectest::ReadFile(Path("cmyk.jpg")));
+    EXPECT_LE(codectest::MaxDifference(got, codectest::ReadPnm(Path("ref.ppm"))), 2);
+}
+
+// The alpha marker: "VRN2ALPA", the stream's length (16-bit little-endian), the stream.
+Bytes AlphaMarker(const Bytes& stream, std::size_t statedLength)
+{
+    Bytes m = {'V', 'R', 'N', '2', 'A', 'L', 'P', 'A', static_cast<std::uint8_t>(statedLength & 0xFF),
+               static_cast<std::uint8_t>(statedLength >> 8)};
+    m.insert(m.end(), stream.begin(), stream.end());
+    return m;
+}
+
+Bytes SaveWithMarker(const std::string& path, int width, const Bytes& marker, int number)
+{
+    std::vector<win::BYTE> rows(static_cast<std::size_t>(width) * 3, 128);
+    EXPECT_TRUE(JpegSaveFile(path.c_str(), 90, rows.data(), width, 1, width * 3, 3, marker.data(), marker.size(), number));
+    return codectest::ReadFile(path);
+}
+
+std::vector<int> Alphas(const Picture& p)
+{
+    std::vector<int> a;
+    for (const std::uint32_t px : p.pixels)
+        a.push_back(static_cast<int>(px >> 24));
+    return a;
+}
+
+TEST_F(JpegCodec, AlphaMarkerAppliesItsStream)
+{
+    const Bytes stream = {0, 3, 128, 255, 1};
+    const Bytes file = SaveWithMarker(Path("a.jpg"), 5, AlphaMarker(stream, stream.size()), 15);
+    EXPECT_EQ(Alphas(codectest::DecodeJpeg(file)), (std::vector<int>{0, 0, 0, 128, 255}));
+    // Without an alpha callback the pixels stay opaque.
+    EXPECT_EQ(Alphas(codectest::DecodeJpeg(file, false)), (std::vector<int>(5, 255)));
+    // A stated length beyond the marker's data is held to the data.
+    const Bytes longer = SaveWithMarker(Path("b.jpg"), 5, AlphaMarker({7, 8}, 900), 15);
+    EXPECT_EQ(Alphas(codectest::DecodeJpeg(longer)), (std::vector<int>{7, 8, 255, 255, 255}));
+    // The marker counts only as APP15.
+    const Bytes app14 = SaveWithMarker(Path("c.jpg"), 5, AlphaMarker(stream, stream.size()), 14);
+    EXPECT_EQ(Alphas(codectest::DecodeJpeg(app14)), (std::vector<int>(5, 255)));
+}
+
+TEST_F(JpegCodec, SaveTakesBlueGreenRedFromFourByteRows)
+{
+    std::vector<win::BYTE> rows;
+    for (int i = 0; i < 16 * 16; ++i)
+        rows.insert(rows.end(), {10, 20, 30, 40});
+    ASSERT_TRUE(JpegSaveFile(Path("out.jpg").c_str(), 100, rows.data(), 16, 16, 64, 4, nullptr, 0, 0));
+    const Picture ref = Reference(Path("out.jpg"));
+    ASSERT_TRUE(ref.ok);
+    const std::uint32_t px = ref.At(8, 8);
+    EXPECT_NEAR(static_cast<int>((px >> 16) & 0xFF), 30, 1);
+    EXPECT_NEAR(static_cast<int>((px >> 8) & 0xFF), 20, 1);
+    EXPECT_NEAR(static_cast<int>(px & 0xFF), 10, 1);
+}
+
+TEST_F(JpegCodec, SaveRefusesBadArgumentsAndPaths)
+{
+    std::vector<win::BYTE> rows(64 * 4, 0);
+    EXPECT_FALSE(JpegSaveFile(Path("no/such/dir/x.jpg").c_str(), 80, rows.data(), 8, 8, 32, 4, nullptr, 0, 0));
+    EXPECT_FALSE(JpegSaveFile(Path("x.jpg").c_str(), 80, rows.data(), 8, 8, 32, 2, nullptr, 0, 0));
+    EXPECT_FALSE(JpegSaveFile(Path("x.jpg").c_str(), 80, rows.data(), 8, 8, 16, 4, nullptr, 0, 0));
+    EXPECT_FALSE(JpegSaveFile(Path("x.jpg").c_str(), 80, nullptr, 8, 8, 32, 4, nullptr, 0, 0));
+    EXPECT_FALSE(JpegSaveFile(Path("x.jpg").c_str(), 80, rows.data(), 8, 8, 32, 4, rows.data(), 8, 16));
+}
+
+TEST_F(JpegCodec, DamagedDataFailsOrKeepsWhatWasRead)
+{
+    const Bytes good = codectest::ReadFile(Compress("", "good.jpg"));
+    // Cut inside the entropy-coded data: the library meets the supplied end-of-image marker and
+    // every row is given.
+    const Picture half = codectest::DecodeJpeg(Bytes(good.begin(), good.end() - 64));
+    EXPECT_TRUE(half.ok);
+    EXPECT_EQ(half.width, 41);
+    EXPECT_FALSE(codectest::DecodeJpeg({0xFF, 0xD8}).ok);
+    EXPECT_FALSE(codectest::DecodeJpeg({0xFF, 0xD8, 0xFF, 0xC0, 0, 0, 0, 0}).ok);
+    Bytes noise = good;
+    for (std::size_t i = 2; i < 200 && i < noise.size(); ++i)
+        noise[i] = static_cast<std::uint8_t>(i * 37);
+    EXPECT_FALSE(codectest::DecodeJpeg(noise).ok);
+    // A frame header claiming a width above the cap is refused before anything is allocated.
+    Bytes wide = good;
+    for (std::size_t i = 2; i + 9 < wide.size(); ++i)
+        if (wide[i] == 0xFF && wide[i + 1] == 0xC0) {
+            wide[i + 7] = 0x50, wide[i + 8] = 0x00; // width 20480
+            break;
+        }
+    EXPECT_FALSE(codectest::DecodeJpeg(wide).ok);
+    int w = 0, h = 0, s = 0;
+    EXPECT_EQ(JpegLoadFile(Path("missing.jpg").c_str(), &w, &h, &s, IMG_FLAGS_32BPP, ImgAllocPixels, ImgConvertRow,
+                           nullptr),
+              nullptr);
+}
+
+} // namespace

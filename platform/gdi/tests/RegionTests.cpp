@@ -1,0 +1,133 @@
+#include <platform/gdi/Gdi.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace win;
+
+namespace {
+
+// Owns the region handles of one test.
+class Regions : public ::testing::Test {
+protected:
+    ~Regions() override
+    {
+        for (HRGN r : made_)
+            DeleteObject(r);
+    }
+    HRGN Make(int l, int t, int r, int b)
+    {
+        made_.push_back(CreateRectRgn(l, t, r, b));
+        return made_.back();
+    }
+    std::vector<HRGN> made_;
+};
+
+struct CombineCase {
+    int mode;
+    int kind;
+    RECT box;
+    std::vector<POINT> inside;
+    std::vector<POINT> outside;
+};
+
+TEST_F(Regions, CombineModesGiveTheSetsTheyName)
+{
+    // A is (0,0)-(10,10), B is (5,5)-(15,15).
+    const CombineCase cases[] = {
+        {RGN_AND, SIMPLEREGION, {5, 5, 10, 10}, {{5, 5}, {9, 9}}, {{4, 4}, {10, 10}, {12, 12}}},
+        {RGN_OR, COMPLEXREGION, {0, 0, 15, 15}, {{0, 0}, {7, 7}, {14, 14}}, {{12, 2}, {2, 12}, {15, 15}}},
+        {RGN_XOR, COMPLEXREGION, {0, 0, 15, 15}, {{2, 2}, {12, 12}, {9, 2}}, {{7, 7}, {12, 2}}},
+        {RGN_DIFF, COMPLEXREGION, {0, 0, 10, 10}, {{2, 2}, {9, 4}, {4, 9}}, {{5, 5}, {9, 9}, {12, 12}}},
+        {RGN_COPY, SIMPLEREGION, {0, 0, 10, 10}, {{0, 0}, {9, 9}}, {{10, 10}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HRGN dst = Make(0, 0, 0, 0);
+        EXPECT_EQ(CombineRgn(dst, Make(0, 0, 10, 10), Make(5, 5, 15, 15), c.mode), c.kind);
+        RECT box;
+        EXPECT_EQ(GetRgnBox(dst, &box), c.kind);
+        EXPECT_EQ(box, c.box);
+        for (POINT p : c.inside)
+            EXPECT_TRUE(PtInRegion(dst, p.x, p.y)) << p.x << "," << p.y;
+        for (POINT p : c.outside)
+            EXPECT_FALSE(PtInRegion(dst, p.x, p.y)) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(Regions, RightAndBottomEdgesAreOutside)
+{
+    HRGN r = Make(2, 3, 6, 8);
+    EXPECT_TRUE(PtInRegion(r, 2, 3));
+    EXPECT_TRUE(PtInRegion(r, 5, 7));
+    EXPECT_FALSE(PtInRegion(r, 6, 7));
+    EXPECT_FALSE(PtInRegion(r, 5, 8));
+    EXPECT_FALSE(PtInRegion(r, 1, 3));
+}
+
+TEST_F(Regions, SameSetBuiltTwoWaysIsEqual)
+{
+    HRGN halves = Make(0, 0, 0, 0);
+    CombineRgn(halves, Make(0, 0, 5, 10), Make(5, 0, 10, 10), RGN_OR);
+    HRGN rows = Make(0, 0, 0, 0);
+    CombineRgn(rows, Make(0, 0, 10, 4), Make(0, 4, 10, 10), RGN_OR);
+    EXPECT_TRUE(EqualRgn(halves, rows));
+    EXPECT_TRUE(EqualRgn(halves, Make(0, 0, 10, 10)));
+    RECT box;
+    EXPECT_EQ(GetRgnBox(halves, &box), SIMPLEREGION);
+    EXPECT_FALSE(EqualRgn(halves, Make(0, 0, 10, 11)));
+}
+
+TEST_F(Regions, EmptyAndReversedRectangles)
+{
+    RECT box;
+    EXPECT_EQ(GetRgnBox(Make(5, 5, 5, 9), &box), NULLREGION);
+    EXPECT_EQ(box, (RECT{0, 0, 0, 0}));
+    // Reversed corners are put in order.
+    EXPECT_EQ(GetRgnBox(Make(9, 9, 1, 1), &box), SIMPLEREGION);
+    EXPECT_EQ(box, (RECT{1, 1, 9, 9}));
+    HRGN dst = Make(0, 0, 0, 0);
+    EXPECT_EQ(CombineRgn(dst, Make(0, 0, 4, 4), Make(4, 0, 8, 4), RGN_AND), NULLREGION);
+}
+
+TEST_F(Regions, OffsetMovesEveryRectangle)
+{
+    HRGN r = Make(0, 0, 0, 0);
+    CombineRgn(r, Make(0, 0, 4, 4), Make(10, 10, 12, 12), RGN_OR);
+    EXPECT_EQ(OffsetRgn(r, 3, -2), COMPLEXREGION);
+    RECT box;
+    GetRgnBox(r, &box);
+    EXPECT_EQ(box, (RECT{3, -2, 15, 10}));
+    EXPECT_TRUE(PtInRegion(r, 13, 9));
+    EXPECT_FALSE(PtInRegion(r, 10, 10));
+}
+
+TEST_F(Regions, RegionDataListsTheBands)
+{
+    HRGN r = Make(0, 0, 0, 0);
+    CombineRgn(r, Make(0, 0, 10, 10), Make(5, 5, 15, 15), RGN_OR);
+    const DWORD size = GetRegionData(r, 0, nullptr);
+    ASSERT_EQ(size, sizeof(RGNDATAHEADER) + 3 * sizeof(RECT));
+    std::vector<char> buffer(size);
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    EXPECT_EQ(GetRegionData(r, size - 1, data), 0u);
+    ASSERT_EQ(GetRegionData(r, size, data), size);
+    EXPECT_EQ(data->rdh.nCount, 3u);
+    const RECT* rects = reinterpret_cast<const RECT*>(buffer.data() + sizeof(RGNDATAHEADER));
+    EXPECT_EQ(rects[0], (RECT{0, 0, 10, 5}));
+    EXPECT_EQ(rects[1], (RECT{0, 5, 15, 10}));
+    EXPECT_EQ(rects[2], (RECT{5, 10, 15, 15}));
+}
+
+TEST_F(Regions, StaleHandlesAreRefused)
+{
+    HRGN r = CreateRectRgn(0, 0, 1, 1);
+    ASSERT_TRUE(DeleteObject(r));
+    EXPECT_FALSE(PtInRegion(r, 0, 0));
+    RECT box;
+    EXPECT_EQ(GetRgnBox(r, &box), RGN_ERROR);
+    EXPECT_FALSE(DeleteObject(r));
+}
+
+} // namespace

@@ -1,0 +1,538 @@
+#include <QvImgZunt/imaging/ImageFilters.h>
+
+#include <QvImgZunt/imaging/ImageSurface.h>
+#include <QvImgZunt/imaging/ImagingLimits.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+using win::BYTE;
+using win::DWORD;
+using namespace imaging;
+
+namespace {
+
+constexpr DWORD kOpaque = 0xFF000000u;
+
+constexpr DWORD Rgb(int r, int g, int b) { return static_cast<DWORD>(r) << 16 | static_cast<DWORD>(g) << 8 | static_cast<DWORD>(b); }
+constexpr int R(DWORD p) { return static_cast<int>((p >> 16) & 0xFF); }
+constexpr int G(DWORD p) { return static_cast<int>((p >> 8) & 0xFF); }
+constexpr int B(DWORD p) { return static_cast<int>(p & 0xFF); }
+BYTE Clamp(int v) { return static_cast<BYTE>(std::clamp(v, 0, 255)); }
+
+bool SameSize(const BMPSurface& a, const BMPSurface& b)
+{
+    return !a.IsEmpty() && !b.IsEmpty() && a.Width() == b.Width() && a.Height() == b.Height();
+}
+
+// Applies f to every pixel of src, writing dst (which may be src).
+template <class F> void MapPixels(BMPSurface& dst, const BMPSurface& src, F f)
+{
+    const int w = src.Width();
+    for (int y = 0; y < src.Height(); y++) {
+        const DWORD* in = src.Row(y);
+        DWORD* out = dst.Row(y);
+        for (int x = 0; x < w; x++)
+            out[x] = f(in[x]);
+    }
+}
+
+// Division of a channel sum by a positive weight sum, truncating and clamped to a byte. Sums
+// between 0 and 256 x divisor are divided with a 32.32 reciprocal, exact in that range while
+// divisor x 256 x divisor stays below 2^32.
+class ChannelDivider {
+public:
+    explicit ChannelDivider(std::int32_t d) : d_(d), top_(std::int64_t{256} * d), fast_(d > 0 && d < 4096)
+    {
+        if (fast_)
+            m_ = ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(d) - 1) / static_cast<std::uint64_t>(d);
+    }
+    BYTE operator()(std::int32_t n) const
+    {
+        if (d_ <= 0)
+            return Clamp(d_ == 0 ? n : n / d_);
+        if (n <= 0)
+            return 0;
+        if (n >= top_)
+            return 255;
+        return static_cast<BYTE>(fast_ ? (static_cast<std::uint64_t>(n) * m_) >> 32 : static_cast<std::uint64_t>(n / d_));
+    }
+
+private:
+    std::int32_t d_;
+    std::int64_t top_;
+    bool fast_;
+    std::uint64_t m_ = 0;
+};
+
+struct Tap {
+    int dx;
+    int dy;
+    std::int32_t w;
+};
+
+// A kernel's non-zero taps with the weights divided by their common factor, which keeps every
+// sum far from overflow without changing any quotient.
+struct Kernel {
+    std::vector<Tap> taps;
+    int hw = 0;
+    int hh = 0;
+    std::int32_t sum = 0;
+};
+
+Kernel MakeKernel(int kw, int kh, const std::int32_t* const* rows)
+{
+    Kernel k;
+    k.hw = kw / 2;
+    k.hh = kh / 2;
+    std::int64_t g = 0;
+    for (int y = 0; y < kh; y++)
+        for (int x = 0; x < kw; x++)
+            g = std::gcd(g, static_cast<std::int64_t>(rows[y][x]));
+    for (int y = 0; y < kh; y++)
+        for (int x = 0; x < kw; x++)
+            if (rows[y][x] != 0) {
+                const auto w = static_cast<std::int32_t>(rows[y][x] / g);
+                k.taps.push_back({x - k.hw, y - k.hh, w});
+                k.sum += w;
+            }
+    return k;
+}
+
+// One pixel with the window cut to the picture: taps outside are skipped, not replaced.
+DWORD ClippedPixel(const BMPSurface& src, const Kernel& k, int x, int y)
+{
+    std::int32_t sw = 0, sr = 0, sg = 0, sb = 0;
+    for (const Tap& t : k.taps) {
+        const int sx = x + t.dx, sy = y + t.dy;
+        if (sx < 0 || sy < 0 || sx >= src.Width() || sy >= src.Height())
+            continue;
+        const DWORD p = src.Row(sy)[sx];
+        sw += t.w;
+        sr += t.w * R(p);
+        sg += t.w * G(p);
+        sb += t.w * B(p);
+    }
+    const ChannelDivider div(sw);
+    return kOpaque | Rgb(div(sr), div(sg), div(sb));
+}
+
+// The columns hw .. W-1-hw of an interior row, every tap inside the picture: whole rows of
+// bytes are accumulated per tap so that the loop vectorises.
+void InteriorRow(const BMPSurface& src, const Kernel& k, int y, std::vector<std::int32_t>& acc, DWORD* out)
+{
+    const int nx = src.Width() - 2 * k.hw;
+    std::fill(acc.begin(), acc.end(), 0);
+    std::int32_t* a = acc.data();
+    const std::size_t values = static_cast<std::size_t>(nx) * 4;
+    for (const Tap& t : k.taps) {
+        const BYTE* line = reinterpret_cast<const BYTE*>(src.Row(y + t.dy) + k.hw + t.dx);
+        const std::int32_t w = t.w;
+        for (std::size_t i = 0; i < values; i++)
+            a[i] += w * line[i];
+    }
+    const ChannelDivider div(k.sum);
+    for (int x = 0; x < nx; x++, a += 4)
+        out[k.hw + x] = kOpaque | Rgb(div(a[2]), div(a[1]), div(a[0]));
+}
+
+void Convolve(BMPSurface& dst, const BMPSurface& src, const Kernel& k)
+{
+    const int W = src.Width(), H = src.Height();
+    const bool interior_columns = W > 2 * k.hw && k.sum > 0;
+    std::vector<std::int32_t> acc(interior_columns ? static_cast<std::size_t>(W - 2 * k.hw) * 4 : 0);
+    for (int y = 0; y < H; y++) {
+        DWORD* out = dst.Row(y);
+        const bool interior = interior_columns && y >= k.hh && y < H - k.hh;
+        if (interior)
+            InteriorRow(src, k, y, acc, out);
+        for (int x = 0; x < W; x++) {
+            if (interior && x == k.hw)
+                x = W - k.hw;
+            if (x < W)
+                out[x] = ClippedPixel(src, k, x, y);
+        }
+    }
+}
+
+bool ValidKernel(int kw, int kh, const std::int32_t* const* rows)
+{
+    return rows && kw > 0 && kh > 0 && kw % 2 == 1 && kh % 2 == 1 && kw <= kMaxKernelSide && kh <= kMaxKernelSide;
+}
+
+// Horizontal box sums of one row, the window cut to the row; four lanes per pixel.
+void BoxRow(const DWORD* in, int w, int n, std::uint16_t* out)
+{
+    const BYTE* p = reinterpret_cast<const BYTE*>(in);
+    std::uint32_t s[4] = {0, 0, 0, 0};
+    for (int x = 0; x <= std::min(n, w - 1); x++)
+        for (int c = 0; c < 4; c++)
+            s[c] += p[x * 4 + c];
+    for (int x = 0; x < w; x++) {
+        for (int c = 0; c < 4; c++)
+            out[x * 4 + c] = static_cast<std::uint16_t>(s[c]);
+        const int add = x + 1 + n, sub = x - n;
+        for (int c = 0; c < 4; c++)
+            s[c] += (add < w ? p[add * 4 + c] : 0u) - (sub >= 0 ? p[sub * 4 + c] : 0u);
+    }
+}
+
+// Pixels in the window of position i on an axis of `size` with half width n.
+int WindowCount(int i, int size, int n) { return std::min(i + n, size - 1) - std::max(i - n, 0) + 1; }
+
+// Every pixel the truncated average of its cut window: the same quotients as the kernel engine
+// with equal weights, in time independent of n.
+void BoxAverage(BMPSurface& dst, const BMPSurface& src, int n)
+{
+    const int W = src.Width(), H = src.Height();
+    const std::size_t values = static_cast<std::size_t>(W) * 4;
+    std::vector<std::uint16_t> rows(values * static_cast<std::size_t>(H));
+    for (int y = 0; y < H; y++)
+        BoxRow(src.Row(y), W, n, rows.data() + values * static_cast<std::size_t>(y));
+    std::vector<std::uint32_t> column(values, 0);
+    auto add_row = [&](int y, int sign) {
+        const std::uint16_t* r = rows.data() + values * static_cast<std::size_t>(y);
+        for (std::size_t i = 0; i < values; i++)
+            column[i] += static_cast<std::uint32_t>(sign * r[i]);
+    };
+    for (int y = 0; y <= std::min(n, H - 1); y++)
+        add_row(y, 1);
+    std::vector<std::uint64_t> reciprocal(static_cast<std::size_t>((2 * n + 1) * (2 * n + 1)) + 1);
+    for (std::size_t c = 1; c < reciprocal.size(); c++)
+        reciprocal[c] = ((std::uint64_t{1} << 32) + c - 1) / c;
+    for (int y = 0; y < H; y++) {
+        const int ch = WindowCount(y, H, n);
+        DWORD* out = dst.Row(y);
+        for (int x = 0; x < W; x++) {
+            const std::uint64_t m = reciprocal[static_cast<std::size_t>(ch * WindowCount(x, W, n))];
+            const std::uint32_t* s = column.data() + static_cast<std::size_t>(x) * 4;
+            out[x] = kOpaque | Rgb(static_cast<int>((s[2] * m) >> 32), static_cast<int>((s[1] * m) >> 32),
+                                   static_cast<int>((s[0] * m) >> 32));
+        }
+        if (y + 1 + n < H)
+            add_row(y + 1 + n, 1);
+        if (y - n >= 0)
+            add_row(y - n, -1);
+    }
+}
+
+// Makes a temporary of the surface's size and owner, runs f(temporary, surface) and swaps the
+// result in.
+template <class F> void ThroughTemporary(BMPSurface& surface, F f)
+{
+    if (surface.IsEmpty())
+        return;
+    ImageSurface temporary(surface.Owner());
+    if (!temporary.Create(nullptr, surface.Width(), surface.Height(), 0))
+        return;
+    if (f(temporary, surface))
+        surface.Swap(temporary);
+}
+
+constexpr std::array<DWORD, 245> MakeSepia()
+{
+    std::array<DWORD, 245> t{};
+    constexpr int kLastBlue[13] = {233, 235, 237, 239, 240, 242, 245, 246, 249, 251, 253, 254, 255};
+    for (int i = 1; i <= 204; i++)
+        t[static_cast<std::size_t>(i)] = Rgb(50 + i, 24 + i, i - 1);
+    for (int i = 205; i <= 231; i++)
+        t[static_cast<std::size_t>(i)] = Rgb(255, 24 + i, i - 1);
+    for (int i = 232; i <= 244; i++)
+        t[static_cast<std::size_t>(i)] = Rgb(255, 255, kLastBlue[i - 232]);
+    return t;
+}
+constexpr std::array<DWORD, 245> kSepia = MakeSepia();
+
+// Levels below lo and above hi, and the share of each end that may be given up. The share is
+// read as an exact fraction: more than 5 per mille of the pixels.
+bool ExceedsClipShare(std::uint64_t cumulative, std::uint64_t total)
+{
+    return cumulative * 1000 > total * kAutoLevelsClipPerMille;
+}
+
+struct LevelRange {
+    int lo = 0;
+    int hi = 255;
+};
+
+LevelRange FindRange(const std::array<std::uint64_t, kLevels>& histogram, std::uint64_t total)
+{
+    LevelRange r{kLevels, -1};
+    std::uint64_t cum = 0;
+    for (int i = 0; i < kLevels && r.lo == kLevels; i++)
+        if (ExceedsClipShare(cum += histogram[static_cast<std::size_t>(i)], total))
+            r.lo = i;
+    cum = 0;
+    for (int i = kLevels - 1; i >= 0 && r.hi == -1; i--)
+        if (ExceedsClipShare(cum += histogram[static_cast<std::size_t>(i)], total))
+            r.hi = i;
+    return r;
+}
+
+// The stretch table of one channel that gives up g = lo + (255 - hi) output levels, spread
+// evenly over the range.
+std::array<BYTE, kLevels> StretchTable(LevelRange r, int g)
+{
+    std::array<BYTE, kLevels> table{};
+    if (g <= 0) {
+        for (int i = 0; i < kLevels; i++)
+            table[static_cast<std::size_t>(i)] = static_cast<BYTE>(i);
+        return table;
+    }
+    std::vector<std::int32_t> skip;
+    for (int t = 1; t <= g; t++)
+        skip.push_back(t * 256 / (g + 1));
+    int next = 0;
+    for (int level = 0; level < kLevels; level++) {
+        if (level < r.lo || level > r.hi) {
+            table[static_cast<std::size_t>(level)] = level < r.lo ? 0 : 255;
+            continue;
+        }
+        while (ContainsValue(static_cast<int>(skip.size()), skip.data(), next))
+            next++;
+        table[static_cast<std::size_t>(level)] = static_cast<BYTE>(std::min(next++, 255));
+    }
+    return table;
+}
+
+std::uint32_t g_noise_state = 1;
+
+} // namespace
+
+const ToneTable SepiaToneTable = {static_cast<std::int32_t>(kSepia.size()), kSepia.data()};
+
+int NoiseRandom()
+{
+    g_noise_state = g_noise_state * 214013u + 2531011u;
+    return static_cast<int>((g_noise_state >> 16) & 0x7FFF);
+}
+
+bool ConvolveSurface(BMPSurface& dst, const BMPSurface& src, int kernel_width, int kernel_height,
+                     const std::int32_t* const* rows)
+{
+    if (!SameSize(dst, src) || &dst == &src || !ValidKernel(kernel_width, kernel_height, rows))
+        return false;
+    const Kernel k = MakeKernel(kernel_width, kernel_height, rows);
+    if (k.taps.empty())
+        return false;
+    Convolve(dst, src, k);
+    return true;
+}
+
+bool BoxBlur(BMPSurface& dst, const BMPSurface& src, int n)
+{
+    if (!SameSize(dst, src) || &dst == &src || n < 0 || 2 * n + 1 > kMaxKernelSide)
+        return false;
+    BoxAverage(dst, src, n);
+    return true;
+}
+
+bool Sharpen(BMPSurface& dst, const BMPSurface& src)
+{
+    static const std::int32_t r0[] = {0, -32768, 0}, r1[] = {-32768, 327680, -32768};
+    static const std::int32_t* const rows[] = {r0, r1, r0};
+    return ConvolveSurface(dst, src, 3, 3, rows);
+}
+
+bool GaussianBlur(BMPSurface& dst, const BMPSurface& src, float radius)
+{
+    // Sides 5 and 7 use binomial rows; the editor itself only asks for radius 1.
+    static const std::int32_t b1[] = {1}, b3[] = {1, 2, 1}, b5[] = {1, 4, 6, 4, 1}, b7[] = {1, 6, 15, 20, 15, 6, 1};
+    static const std::int32_t c0[] = {0, 1, 0}, c1[] = {1, 4, 1};
+    static const std::int32_t* const cross[] = {c0, c1, c0};
+    const int side = std::min(2 * static_cast<int>(std::ceil(std::max(radius, 0.0f))) + 1, kMaxKernelSide);
+    if (side == 3)
+        return ConvolveSurface(dst, src, 3, 3, cross);
+    const std::int32_t* binomial = side == 1 ? b1 : side == 5 ? b5 : b7;
+    (void)b3;
+    std::vector<std::vector<std::int32_t>> k(static_cast<std::size_t>(side), std::vector<std::int32_t>(static_cast<std::size_t>(side)));
+    std::vector<const std::int32_t*> rows;
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++)
+            k[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = binomial[y] * binomial[x];
+        rows.push_back(k[static_cast<std::size_t>(y)].data());
+    }
+    return ConvolveSurface(dst, src, side, side, rows.data());
+}
+
+bool ScreenBlend(BMPSurface& picture, const BMPSurface& glow, float strength)
+{
+    if (!SameSize(picture, glow))
+        return false;
+    std::array<int, kLevels> t{};
+    for (int v = 0; v < kLevels; v++)
+        t[static_cast<std::size_t>(v)] = static_cast<int>(strength * static_cast<float>(v));
+    const auto screen = [&t](int p, int g) {
+        const int tg = t[static_cast<std::size_t>(g)];
+        return Clamp(tg + ((p * (255 - tg)) >> 8));
+    };
+    for (int y = 0; y < picture.Height(); y++) {
+        DWORD* out = picture.Row(y);
+        const DWORD* in = glow.Row(y);
+        for (int x = 0; x < picture.Width(); x++)
+            out[x] = kOpaque | Rgb(screen(R(out[x]), R(in[x])), screen(G(out[x]), G(in[x])), screen(B(out[x]), B(in[x])));
+    }
+    return true;
+}
+
+bool OverlayBlend(BMPSurface& picture, const BMPSurface& texture)
+{
+    if (!SameSize(picture, texture))
+        return false;
+    const auto overlay = [](int b, int t) { return b < 128 ? (b * t) >> 7 : t + (((255 - t) * (b - 128)) >> 7); };
+    for (int y = 0; y < picture.Height(); y++) {
+        DWORD* out = picture.Row(y);
+        const DWORD* in = texture.Row(y);
+        for (int x = 0; x < picture.Width(); x++)
+            out[x] = kOpaque | Rgb(overlay(R(out[x]), R(in[x])), overlay(G(out[x]), G(in[x])), overlay(B(out[x]), B(in[x])));
+    }
+    return true;
+}
+
+void MakeGrey(BMPSurface& surface)
+{
+    MapPixels(surface, surface, [](DWORD p) {
+        const DWORD v = (19595u * R(p) + 38470u * G(p) + 7471u * B(p)) >> 16;
+        return kOpaque | v * 0x010101u;
+    });
+}
+
+bool ChannelMixGrey(BMPSurface& dst, const BMPSurface& src, int red_weight, int green_weight, int blue_weight)
+{
+    if (!SameSize(dst, src) || red_weight < 0 || green_weight < 0 || blue_weight < 0 ||
+        red_weight + green_weight + blue_weight > 256)
+        return false;
+    const DWORD wr = static_cast<DWORD>(red_weight), wg = static_cast<DWORD>(green_weight), wb = static_cast<DWORD>(blue_weight);
+    MapPixels(dst, src, [=](DWORD p) { return kOpaque | ((wr * R(p) + wg * G(p) + wb * B(p)) >> 8) * 0x010101u; });
+    return true;
+}
+
+void ApplyToneTable(BMPSurface& surface, const ToneTable& table, bool luminance)
+{
+    if (table.count <= 0 || !table.colours)
+        return;
+    std::array<DWORD, kLevels> colour{};
+    for (int v = 0; v < kLevels; v++)
+        colour[static_cast<std::size_t>(v)] = table.colours[((table.count - 1) * v) >> 8] & 0x00FFFFFFu;
+    MapPixels(surface, surface, [&colour, luminance](DWORD p) {
+        const DWORD v = luminance ? (19595u * R(p) + 38470u * G(p) + 7471u * B(p)) >> 16
+                                  : static_cast<DWORD>(R(p) + G(p) + B(p)) / 3;
+        return (p & 0xFF000000u) | colour[v];
+    });
+}
+
+void AutoLevels(BMPSurface& surface)
+{
+    if (surface.IsEmpty())
+        return;
+    std::array<std::array<std::uint64_t, kLevels>, 3> histogram{};
+    MapPixels(surface, surface, [&histogram](DWORD p) {
+        histogram[0][static_cast<std::size_t>(R(p))]++;
+        histogram[1][static_cast<std::size_t>(G(p))]++;
+        histogram[2][static_cast<std::size_t>(B(p))]++;
+        return p;
+    });
+    const std::uint64_t total = static_cast<std::uint64_t>(surface.Width()) * static_cast<std::uint64_t>(surface.Height());
+    std::array<std::array<BYTE, kLevels>, 3> tables{};
+    for (std::size_t c = 0; c < 3; c++) {
+        const LevelRange r = FindRange(histogram[c], total);
+        const int g = r.lo + (255 - r.hi);
+        if (g > kAutoLevelsMaxGiveUp)
+            return;
+        tables[c] = StretchTable(r, g);
+    }
+    MapPixels(surface, surface, [&tables](DWORD p) {
+        return kOpaque | Rgb(tables[0][static_cast<std::size_t>(R(p))], tables[1][static_cast<std::size_t>(G(p))],
+                             tables[2][static_cast<std::size_t>(B(p))]);
+    });
+}
+
+bool ApplyMosaicBlocks(BMPSurface& dst, const BMPSurface& src, int n)
+{
+    if (!SameSize(dst, src) || n < 1)
+        return false;
+    const int W = src.Width(), H = src.Height();
+    for (int by = 0; by < H; by += n) {
+        const int bh = std::min(n, H - by);
+        for (int bx = 0; bx < W; bx += n) {
+            const int bw = std::min(n, W - bx);
+            std::uint64_t r = 0, g = 0, b = 0;
+            for (int y = by; y < by + bh; y++)
+                for (int x = bx; x < bx + bw; x++) {
+                    const DWORD p = src.Row(y)[x];
+                    r += static_cast<std::uint64_t>(R(p));
+                    g += static_cast<std::uint64_t>(G(p));
+                    b += static_cast<std::uint64_t>(B(p));
+                }
+            const std::uint64_t count = static_cast<std::uint64_t>(bw) * static_cast<std::uint64_t>(bh);
+            const DWORD colour = kOpaque | Rgb(static_cast<int>(r / count), static_cast<int>(g / count), static_cast<int>(b / count));
+            for (int y = by; y < by + bh; y++)
+                std::fill(dst.Row(y) + bx, dst.Row(y) + bx + bw, colour);
+        }
+    }
+    return true;
+}
+
+bool AddNoise(BMPSurface& dst, const BMPSurface& src, int low, int high)
+{
+    if (!SameSize(dst, src))
+        return false;
+    // Offsets for every value the generator can give, so the pixel loop has no division.
+    constexpr int kRandomValues = 32768;
+    const std::int64_t span = std::llabs(static_cast<std::int64_t>(high) - low) + 1;
+    std::vector<int> offset(kRandomValues);
+    for (int r = 0; r < kRandomValues; r++)
+        offset[static_cast<std::size_t>(r)] = static_cast<int>(std::clamp<std::int64_t>(low + r % span, -256, 256));
+    MapPixels(dst, src, [&offset](DWORD p) {
+        const int e = offset[static_cast<std::size_t>(NoiseRandom())];
+        return kOpaque | Rgb(Clamp(R(p) + e), Clamp(G(p) + e), Clamp(B(p) + e));
+    });
+    return true;
+}
+
+bool ContainsValue(int count, const std::int32_t* values, std::int32_t value)
+{
+    return count > 0 && values && std::find(values, values + count, value) != values + count;
+}
+
+void SoftGlow(BMPSurface& surface, float strength)
+{
+    if (surface.IsEmpty())
+        return;
+    ImageSurface glow(surface.Owner());
+    if (glow.Create(nullptr, surface.Width(), surface.Height(), 0) && BoxBlur(glow, surface, 3))
+        ScreenBlend(surface, glow, strength);
+}
+
+void SharpenSurface(BMPSurface& surface)
+{
+    ThroughTemporary(surface, [](BMPSurface& t, const BMPSurface& s) { return Sharpen(t, s); });
+}
+
+void GaussianBlurSurface(BMPSurface& surface, float radius)
+{
+    ThroughTemporary(surface, [radius](BMPSurface& t, const BMPSurface& s) { return GaussianBlur(t, s, radius); });
+}
+
+void ApplyMosaic(BMPSurface& surface, int n)
+{
+    ThroughTemporary(surface, [n](BMPSurface& t, const BMPSurface& s) { return ApplyMosaicBlocks(t, s, n); });
+}
+
+void AddNoiseInPlace(BMPSurface& surface, int low, int high) { AddNoise(surface, surface, low, high); }
+
+void ApplyGrain(BMPSurface& surface, int strength)
+{
+    if (surface.IsEmpty())
+        return;
+    ImageSurface grain(surface.Owner());
+    if (!grain.Create(nullptr, surface.Width(), surface.Height(), 0) || !ChannelMixGrey(grain, surface, 256, 0, 0))
+        return;
+    AddNoiseInPlace(grain, -strength, strength);
+    GaussianBlurSurface(grain, 1.0f);
+    OverlayBlend(surface, grain);
+}

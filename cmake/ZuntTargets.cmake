@@ -29,12 +29,12 @@ function(zunt_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
-# zunt_fuzzer(name SOURCES ... LIBS ... CORPUS dir): a libFuzzer target over a parser of outside
+# zunt_fuzzer(name SOURCES ... LIBS ... DEFINITIONS ... CORPUS dir): a libFuzzer target over a parser of outside
 # input. Built only in a clang build with ZUNT_FUZZ on (scripts/fuzz makes one); the parser's own
 # sources belong in SOURCES, so that they carry the fuzzer's coverage counters.
 option(ZUNT_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 function(zunt_fuzzer name)
-    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
     if(NOT ZUNT_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         return()
     endif()
@@ -43,6 +43,7 @@ function(zunt_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
     zunt_warnings(${name})
     get_filename_component(corpus "${ARG_CORPUS}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     set_property(GLOBAL APPEND PROPERTY ZUNT_FUZZERS "${name} ${corpus}")

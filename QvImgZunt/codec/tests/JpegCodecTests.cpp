@@ -83,9 +83,11 @@ TEST_F(JpegCodec, CmykPicturesAreTurnedIntoRgb)
 // The alpha marker: "VRN2ALPA", the stream's length (16-bit little-endian), the stream.
 Bytes AlphaMarker(const Bytes& stream, std::size_t statedLength)
 {
-    Bytes m = {'V', 'R', 'N', '2', 'A', 'L', 'P', 'A', static_cast<std::uint8_t>(statedLength & 0xFF),
-               static_cast<std::uint8_t>(statedLength >> 8)};
-    m.insert(m.end(), stream.begin(), stream.end());
+    const std::uint8_t head[] = {'V', 'R', 'N', '2', 'A', 'L', 'P', 'A', static_cast<std::uint8_t>(statedLength & 0xFF),
+                                 static_cast<std::uint8_t>(statedLength >> 8)};
+    Bytes m(sizeof head + stream.size());
+    std::copy(std::begin(head), std::end(head), m.begin());
+    std::copy(stream.begin(), stream.end(), m.begin() + sizeof head);
     return m;
 }
 

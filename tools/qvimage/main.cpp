@@ -96,11 +96,11 @@ int Load(BMPSurface& s, const std::string& path)
     return s.LoadMemory(reinterpret_cast<const win::BYTE*>(bytes.data()), bytes.size());
 }
 
-bool ApplyFilter(BMPSurface& s, const std::string& spec)
+bool ApplyFilter(BMPSurface& s, const std::string& option)
 {
-    const std::size_t eq = spec.find('=');
-    const std::string name = spec.substr(0, eq);
-    const double v = eq == std::string::npos ? -1 : std::atof(spec.c_str() + eq + 1);
+    const std::size_t eq = option.find('=');
+    const std::string name = option.substr(0, eq);
+    const double v = eq == std::string::npos ? -1 : std::atof(option.c_str() + eq + 1);
     auto value = [v](double fallback) { return v < 0 ? fallback : v; };
     if (name == "autolevels") AutoLevels(s);
     else if (name == "softglow") SoftGlow(s, static_cast<float>(value(0.8)));

@@ -17,7 +17,8 @@ namespace {
 
 constexpr std::size_t kSizes[] = {16, 1024, 64 * 1024};
 
-std::vector<win::BYTE> RandomBytes(std::size_t n, unsigned seed) {
+std::vector<win::BYTE> RandomBytes(std::size_t n, unsigned seed)
+{
     std::mt19937 random(seed);
     std::vector<win::BYTE> bytes(n);
     for (auto& b : bytes)
@@ -25,12 +26,14 @@ std::vector<win::BYTE> RandomBytes(std::size_t n, unsigned seed) {
     return bytes;
 }
 
-const std::vector<win::BYTE>& Key() {
+const std::vector<win::BYTE>& Key()
+{
     static const std::vector<win::BYTE> key = RandomBytes(CSeedCipher::kKeySize, 1);
     return key;
 }
 
-void OursEcb(benchmark::State& state) {
+void OursEcb(benchmark::State& state)
+{
     const std::size_t size = static_cast<std::size_t>(state.range(0));
     CSeedCipher cipher;
     cipher.KeySchedule(Key().data());
@@ -43,7 +46,8 @@ void OursEcb(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 
-EVP_CIPHER* SeedEcb() {
+EVP_CIPHER* SeedEcb()
+{
     static EVP_CIPHER* cipher = [] {
         if (!OSSL_PROVIDER_load(nullptr, "legacy"))
             return static_cast<EVP_CIPHER*>(nullptr);
@@ -52,7 +56,8 @@ EVP_CIPHER* SeedEcb() {
     return cipher;
 }
 
-void OpenSslEcb(benchmark::State& state) {
+void OpenSslEcb(benchmark::State& state)
+{
     const std::size_t size = static_cast<std::size_t>(state.range(0));
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     if (!SeedEcb() || !ctx || EVP_EncryptInit_ex2(ctx, SeedEcb(), Key().data(), nullptr, nullptr) != 1 ||
@@ -72,7 +77,8 @@ void OpenSslEcb(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
+void Sizes(benchmark::internal::Benchmark* b)
+{
     for (std::size_t size : kSizes)
         b->Arg(static_cast<int64_t>(size));
 }

@@ -7,14 +7,14 @@
 #include <netpacket/packet.h>
 #include <sys/socket.h>
 
-bool PickAdapterAddress(std::vector<NetworkInterfaceEntry> interfaces, AdapterAddress& address) {
+bool PickAdapterAddress(std::vector<NetworkInterfaceEntry> interfaces, AdapterAddress& address)
+{
     std::stable_sort(interfaces.begin(), interfaces.end(),
                      [](const auto& a, const auto& b) { return a.index < b.index; });
     for (const auto& entry : interfaces) {
         if (entry.loopback || entry.hardwareAddress.size() != kAdapterAddressSize)
             continue;
-        if (std::all_of(entry.hardwareAddress.begin(), entry.hardwareAddress.end(),
-                        [](auto b) { return b == 0; }))
+        if (std::all_of(entry.hardwareAddress.begin(), entry.hardwareAddress.end(), [](auto b) { return b == 0; }))
             continue;
         std::copy(entry.hardwareAddress.begin(), entry.hardwareAddress.end(), address.begin());
         return true;
@@ -22,7 +22,8 @@ bool PickAdapterAddress(std::vector<NetworkInterfaceEntry> interfaces, AdapterAd
     return false;
 }
 
-bool ReadAdapterAddress(AdapterAddress& address) {
+bool ReadAdapterAddress(AdapterAddress& address)
+{
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return false;

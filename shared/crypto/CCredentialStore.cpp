@@ -18,7 +18,8 @@ std::string g_adapterText;
 
 std::atomic<AdapterAddressSource> g_adapterSource{nullptr};
 
-bool HasSeparator(const std::string& text) {
+bool HasSeparator(const std::string& text)
+{
     return text.find(CCredentialStore::kSeparator) != std::string::npos;
 }
 
@@ -27,24 +28,30 @@ bool HasSeparator(const std::string& text) {
 CCredentialStore::CCredentialStore() = default;
 
 CCredentialStore::CCredentialStore(std::unique_ptr<CLfsrCipher> cipher, std::string_view prefix)
-    : m_prefix(prefix), m_cipher(std::move(cipher)) {}
+    : m_prefix(prefix), m_cipher(std::move(cipher))
+{
+}
 
 CCredentialStore::~CCredentialStore() = default;
 
-BOOL CCredentialStore::IsReady() {
+BOOL CCredentialStore::IsReady()
+{
     return m_cipher ? m_cipher->IsReady() : FALSE;
 }
 
-void CCredentialStore::SetAdapterAddressSourceForTesting(AdapterAddressSource source) {
+void CCredentialStore::SetAdapterAddressSourceForTesting(AdapterAddressSource source)
+{
     g_adapterSource.store(source);
 }
 
-void CCredentialStore::SetAdapterTextCacheForTesting(std::string_view text) {
+void CCredentialStore::SetAdapterTextCacheForTesting(std::string_view text)
+{
     std::lock_guard lock(g_adapterTextLock);
     g_adapterText.assign(text);
 }
 
-bool CCredentialStore::GetMacAddress(std::string& text) {
+bool CCredentialStore::GetMacAddress(std::string& text)
+{
     text.clear();
     const AdapterAddressSource source = g_adapterSource.load();
     AdapterAddress address{};
@@ -59,7 +66,8 @@ bool CCredentialStore::GetMacAddress(std::string& text) {
     return true;
 }
 
-std::string CCredentialStore::AdapterText() {
+std::string CCredentialStore::AdapterText()
+{
     std::lock_guard lock(g_adapterTextLock);
     if (g_adapterText.size() < kMinCachedAdapterText) {
         std::string text;
@@ -69,7 +77,8 @@ std::string CCredentialStore::AdapterText() {
     return g_adapterText;
 }
 
-const char* CCredentialStore::SplitField(const char* text, char separator, char* field, std::size_t limit) {
+const char* CCredentialStore::SplitField(const char* text, char separator, char* field, std::size_t limit)
+{
     field[0] = '\0';
     const char* end = std::strchr(text, separator);
     if (!end || separator == '\0' || static_cast<std::size_t>(end - text) > limit)
@@ -79,12 +88,14 @@ const char* CCredentialStore::SplitField(const char* text, char separator, char*
     return end + 1;
 }
 
-bool CCredentialStore::CanSeal(const std::string& adapterText) const {
-    return m_prefix.size() <= kMaxFieldLength && adapterText.size() <= kMaxFieldLength &&
-           !HasSeparator(m_prefix) && !HasSeparator(adapterText) && m_prefix.find('\0') == std::string::npos;
+bool CCredentialStore::CanSeal(const std::string& adapterText) const
+{
+    return m_prefix.size() <= kMaxFieldLength && adapterText.size() <= kMaxFieldLength && !HasSeparator(m_prefix) &&
+           !HasSeparator(adapterText) && m_prefix.find('\0') == std::string::npos;
 }
 
-BOOL CCredentialStore::Seal(const char* password, BYTE* output, DWORD* length) {
+BOOL CCredentialStore::Seal(const char* password, BYTE* output, DWORD* length)
+{
     if (!m_cipher || !password || !output || !length)
         return FALSE;
     const std::string adapterText = AdapterText();
@@ -106,7 +117,8 @@ BOOL CCredentialStore::Seal(const char* password, BYTE* output, DWORD* length) {
     return sealed;
 }
 
-BOOL CCredentialStore::Open(char* buffer, DWORD recordLength, DWORD* length) {
+BOOL CCredentialStore::Open(char* buffer, DWORD recordLength, DWORD* length)
+{
     // Refused before anything is deciphered: no text longer than a record is read or written.
     if (!m_cipher || !buffer || !length || recordLength > kMaxRecordLength || buffer[recordLength] != '\0')
         return FALSE;

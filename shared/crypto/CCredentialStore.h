@@ -26,7 +26,7 @@ inline constexpr char kSettingsKeyPath[] = "Software\\Orvane\\Zunt";
 inline constexpr std::size_t kMaxSettingLength = 255;
 
 class CCredentialStore {
-  public:
+public:
     static constexpr std::size_t kAdapterStatusSize = 600;
     // A record and its terminator; Seal's output and Open's buffer hold at least this much.
     static constexpr std::size_t kRecordBufferSize = 256;
@@ -84,11 +84,11 @@ class CCredentialStore {
     // Puts a text in the process-wide adapter-text cache; an empty text clears it.
     static void SetAdapterTextCacheForTesting(std::string_view text);
 
-  protected:
+protected:
     // For the cipher, which implements the interface but keeps no store of its own.
     CCredentialStore();
 
-  private:
+private:
     // The cached adapter text, asking the machine when the cache holds no real address yet.
     std::string AdapterText();
     bool CanSeal(const std::string& adapterText) const;

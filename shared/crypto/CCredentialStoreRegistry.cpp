@@ -39,8 +39,7 @@ std::string TextSetting(const char* name, std::string_view fallback)
     DWORD type = 0;
     char buffer[kMaxSettingLength + 1] = {};
     DWORD size = kMaxSettingLength;
-    if (SHGetValue(HKEY_LOCAL_MACHINE, kSettingsKeyPath, name, &type, buffer, &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
+    if (SHGetValue(HKEY_LOCAL_MACHINE, kSettingsKeyPath, name, &type, buffer, &size) != ERROR_SUCCESS || type != REG_SZ)
         return std::string(fallback);
     std::string text(buffer, size);
     while (!text.empty() && text.back() == '\0')
@@ -50,9 +49,15 @@ std::string TextSetting(const char* name, std::string_view fallback)
 
 } // namespace
 
-std::string CLfsrCipher::ConfiguredKeyText() { return TextSetting(kKeyTextSetting, kBuiltInKeyText); }
+std::string CLfsrCipher::ConfiguredKeyText()
+{
+    return TextSetting(kKeyTextSetting, kBuiltInKeyText);
+}
 
-std::string CSeedHexText::ConfiguredKeyText() { return TextSetting(kKeyTextSetting, kBuiltInKeyText); }
+std::string CSeedHexText::ConfiguredKeyText()
+{
+    return TextSetting(kKeyTextSetting, kBuiltInKeyText);
+}
 
 BOOL CCredentialStore::SaveToRegistry(const char* password, DWORD* length, const char* keyPath, const char* valueName)
 {

@@ -8,7 +8,8 @@ using namespace win;
 namespace {
 
 // One step of a register; returns its output bit.
-inline bool Step(DWORD& r, DWORD feedback, DWORD mask, DWORD set) {
+inline bool Step(DWORD& r, DWORD feedback, DWORD mask, DWORD set)
+{
     if (r & 1) {
         r = set | ((r ^ feedback) >> 1);
         return true;
@@ -17,14 +18,16 @@ inline bool Step(DWORD& r, DWORD feedback, DWORD mask, DWORD set) {
     return false;
 }
 
-inline DWORD LoadBigEndian(const std::string& text, std::size_t at) {
+inline DWORD LoadBigEndian(const std::string& text, std::size_t at)
+{
     DWORD v = 0;
     for (std::size_t i = 0; i < 4; ++i)
         v = (v << 8) | static_cast<BYTE>(text[at + i]);
     return v;
 }
 
-void Wipe(std::string& text) {
+void Wipe(std::string& text)
+{
     explicit_bzero(text.data(), text.size());
     text.clear();
 }
@@ -35,15 +38,19 @@ CLfsrCipher::CLfsrCipher(std::string_view keyText)
     : m_cipherKey(keyText), m_a(kRegisterA.start), m_b(kRegisterB.start), m_c(kRegisterC.start),
       m_feedbackA(kRegisterA.feedback), m_feedbackB(kRegisterB.feedback), m_feedbackC(kRegisterC.feedback),
       m_maskA(kRegisterA.mask), m_maskB(kRegisterB.mask), m_maskC(kRegisterC.mask), m_setA(kRegisterA.set),
-      m_setB(kRegisterB.set), m_setC(kRegisterC.set) {}
+      m_setB(kRegisterB.set), m_setC(kRegisterC.set)
+{
+}
 
-CLfsrCipher::~CLfsrCipher() {
+CLfsrCipher::~CLfsrCipher()
+{
     Wipe(m_key);
     Wipe(m_cipherKey);
     m_a = m_b = m_c = 0;
 }
 
-void CLfsrCipher::SetKey(std::string_view key) {
+void CLfsrCipher::SetKey(std::string_view key)
+{
     m_key.assign(key);
     std::string working(key.empty() ? kFallbackKeyText : key);
     // A short key repeats itself from its first character on: abcde becomes abcdeabcdeab.
@@ -62,7 +69,8 @@ void CLfsrCipher::SetKey(std::string_view key) {
     Wipe(working);
 }
 
-void CLfsrCipher::CryptByte(BYTE& x) {
+void CLfsrCipher::CryptByte(BYTE& x)
+{
     bool outB = m_b & 1;
     bool outC = m_c & 1;
     unsigned k = 0;
@@ -79,7 +87,8 @@ void CLfsrCipher::CryptByte(BYTE& x) {
         x = static_cast<BYTE>(x ^ k);
 }
 
-DWORD CLfsrCipher::Crypt(std::string_view key, char* text, DWORD length) {
+DWORD CLfsrCipher::Crypt(std::string_view key, char* text, DWORD length)
+{
     SetKey(key);
     for (DWORD i = 0; i < length; ++i) {
         BYTE b = static_cast<BYTE>(text[i]);
@@ -89,7 +98,8 @@ DWORD CLfsrCipher::Crypt(std::string_view key, char* text, DWORD length) {
     return length;
 }
 
-BOOL CLfsrCipher::Encrypt(const char* input, BYTE* output, DWORD* length) {
+BOOL CLfsrCipher::Encrypt(const char* input, BYTE* output, DWORD* length)
+{
     if (!input || !output || !length)
         return FALSE;
     const std::size_t n = std::strlen(input);
@@ -103,7 +113,8 @@ BOOL CLfsrCipher::Encrypt(const char* input, BYTE* output, DWORD* length) {
     return TRUE;
 }
 
-BOOL CLfsrCipher::Decrypt(char* buffer, DWORD size, DWORD* length) {
+BOOL CLfsrCipher::Decrypt(char* buffer, DWORD size, DWORD* length)
+{
     if (!buffer || !length)
         return FALSE;
     *length = Crypt(GetKey(), buffer, static_cast<DWORD>(strnlen(buffer, size)));

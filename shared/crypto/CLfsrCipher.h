@@ -21,7 +21,7 @@ struct LfsrRegisterDesign {
 };
 
 class CLfsrCipher : public CCredentialStore {
-  public:
+public:
     // The key of every record unless the settings name another.
     static constexpr std::string_view kBuiltInKeyText = "{A3F90B14-D6C8-4E71-9A5B-F2E0C7D3B918}";
 
@@ -47,12 +47,11 @@ class CLfsrCipher : public CCredentialStore {
 
     // The cipher's fill of the store's slots.
     win::BOOL IsReady() override { return win::TRUE; }
-    win::BOOL Seal(const char* input, win::BYTE* output, win::DWORD* length) override {
+    win::BOOL Seal(const char* input, win::BYTE* output, win::DWORD* length) override
+    {
         return Encrypt(input, output, length);
     }
-    win::BOOL Open(char* buffer, win::DWORD size, win::DWORD* length) override {
-        return Decrypt(buffer, size, length);
-    }
+    win::BOOL Open(char* buffer, win::DWORD size, win::DWORD* length) override { return Decrypt(buffer, size, length); }
 
     // SetKey, then CryptByte on each of the `length` bytes in order; returns the length. Every
     // call starts again from the key, so equal inputs give equal outputs.
@@ -79,7 +78,7 @@ class CLfsrCipher : public CCredentialStore {
     };
     Registers GetRegisters() const { return {m_a, m_b, m_c}; }
 
-  private:
+private:
     std::string m_cipherKey;
     std::string m_key;
     win::DWORD m_a, m_b, m_c;

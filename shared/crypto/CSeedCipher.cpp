@@ -8,16 +8,19 @@ using namespace win;
 
 namespace {
 
-inline DWORD G(DWORD x) {
+inline DWORD G(DWORD x)
+{
     return seed::kSS[0][x & 0xFF] ^ seed::kSS[1][(x >> 8) & 0xFF] ^ seed::kSS[2][(x >> 16) & 0xFF] ^
            seed::kSS[3][x >> 24];
 }
 
-inline DWORD LoadBigEndian(const BYTE* p) {
+inline DWORD LoadBigEndian(const BYTE* p)
+{
     return (DWORD{p[0]} << 24) | (DWORD{p[1]} << 16) | (DWORD{p[2]} << 8) | DWORD{p[3]};
 }
 
-inline void StoreBigEndian(BYTE* p, DWORD v) {
+inline void StoreBigEndian(BYTE* p, DWORD v)
+{
     p[0] = static_cast<BYTE>(v >> 24);
     p[1] = static_cast<BYTE>(v >> 16);
     p[2] = static_cast<BYTE>(v >> 8);
@@ -26,7 +29,8 @@ inline void StoreBigEndian(BYTE* p, DWORD v) {
 
 // One Feistel round: the F function of the right half (r0, r1) under round keys k[0], k[1] is
 // XORed into the left half.
-inline void Round(DWORD& l0, DWORD& l1, DWORD r0, DWORD r1, const DWORD* k) {
+inline void Round(DWORD& l0, DWORD& l1, DWORD r0, DWORD r1, const DWORD* k)
+{
     DWORD t0 = r0 ^ k[0];
     DWORD t1 = (r1 ^ k[1]) ^ t0;
     t1 = G(t1);
@@ -37,7 +41,8 @@ inline void Round(DWORD& l0, DWORD& l1, DWORD r0, DWORD r1, const DWORD* k) {
     l1 ^= t1;
 }
 
-void EncryptOne(const DWORD* roundKeys, BYTE* block) {
+void EncryptOne(const DWORD* roundKeys, BYTE* block)
+{
     DWORD l0 = LoadBigEndian(block), l1 = LoadBigEndian(block + 4);
     DWORD r0 = LoadBigEndian(block + 8), r1 = LoadBigEndian(block + 12);
     // Two rounds per pass, so that the halves swap by naming instead of by moving.
@@ -56,11 +61,13 @@ void EncryptOne(const DWORD* roundKeys, BYTE* block) {
 
 CSeedCipher::CSeedCipher() = default;
 
-CSeedCipher::~CSeedCipher() {
+CSeedCipher::~CSeedCipher()
+{
     explicit_bzero(m_roundKeys.data(), sizeof m_roundKeys);
 }
 
-std::array<BYTE, CSeedCipher::kKeyTextBytes> CSeedCipher::KeyBytesFromText(std::string_view text) {
+std::array<BYTE, CSeedCipher::kKeyTextBytes> CSeedCipher::KeyBytesFromText(std::string_view text)
+{
     std::array<BYTE, kKeyTextBytes> b = {1, 1, 1, 1};
     for (std::size_t i = 0; i <= text.size(); ++i) {
         const unsigned code = i < text.size() ? static_cast<BYTE>(text[i]) : 0u;
@@ -69,7 +76,8 @@ std::array<BYTE, CSeedCipher::kKeyTextBytes> CSeedCipher::KeyBytesFromText(std::
     return b;
 }
 
-CSeedCipher::Key CSeedCipher::KeyFromText(std::string_view text) {
+CSeedCipher::Key CSeedCipher::KeyFromText(std::string_view text)
+{
     const auto b = KeyBytesFromText(text);
     Key key{};
     for (std::size_t i = 0; i < kKeyTextBytes; ++i)
@@ -77,13 +85,15 @@ CSeedCipher::Key CSeedCipher::KeyFromText(std::string_view text) {
     return key;
 }
 
-void CSeedCipher::SetKeyText(std::string_view text) {
+void CSeedCipher::SetKeyText(std::string_view text)
+{
     Key key = KeyFromText(text);
     KeySchedule(key.data());
     explicit_bzero(key.data(), key.size());
 }
 
-void CSeedCipher::KeySchedule(const BYTE key[kKeySize]) {
+void CSeedCipher::KeySchedule(const BYTE key[kKeySize])
+{
     DWORD a = LoadBigEndian(key), b = LoadBigEndian(key + 4);
     DWORD c = LoadBigEndian(key + 8), d = LoadBigEndian(key + 12);
     for (std::size_t i = 0; i < seed::kRounds; ++i) {
@@ -102,16 +112,19 @@ void CSeedCipher::KeySchedule(const BYTE key[kKeySize]) {
     }
 }
 
-void CSeedCipher::EncryptBlock(BYTE block[kBlockSize]) const {
+void CSeedCipher::EncryptBlock(BYTE block[kBlockSize]) const
+{
     EncryptOne(m_roundKeys.data(), block);
 }
 
-void CSeedCipher::EncryptBlocks(BYTE* blocks, std::size_t count) const {
+void CSeedCipher::EncryptBlocks(BYTE* blocks, std::size_t count) const
+{
     for (std::size_t i = 0; i < count; ++i)
         EncryptOne(m_roundKeys.data(), blocks + i * kBlockSize);
 }
 
-std::string CSeedCipher::EncryptToHex(const BYTE* bytes, std::size_t length) const {
+std::string CSeedCipher::EncryptToHex(const BYTE* bytes, std::size_t length) const
+{
     std::size_t count = 0;
     std::vector<BYTE> padded = PadTo16Blocks(bytes, length, &count);
     EncryptBlocks(padded.data(), count);
@@ -129,9 +142,9 @@ std::string CSeedCipher::EncryptToHex(const BYTE* bytes, std::size_t length) con
     return hex;
 }
 
-std::vector<BYTE> PadTo16Blocks(const BYTE* bytes, std::size_t length, std::size_t* blockCount) {
-    const std::size_t count =
-        length / CSeedCipher::kBlockSize + (length % CSeedCipher::kBlockSize != 0 ? 1 : 0);
+std::vector<BYTE> PadTo16Blocks(const BYTE* bytes, std::size_t length, std::size_t* blockCount)
+{
+    const std::size_t count = length / CSeedCipher::kBlockSize + (length % CSeedCipher::kBlockSize != 0 ? 1 : 0);
     std::vector<BYTE> padded(count * CSeedCipher::kBlockSize + 1, 0);
     if (length != 0)
         std::memcpy(padded.data(), bytes, length);

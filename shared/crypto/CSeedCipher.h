@@ -12,7 +12,7 @@
 #include <vector>
 
 class CSeedCipher {
-  public:
+public:
     static constexpr std::size_t kBlockSize = 16;
     static constexpr std::size_t kKeySize = 16;
     static constexpr std::size_t kRoundKeyCount = 32;
@@ -48,7 +48,7 @@ class CSeedCipher {
 
     const std::array<win::DWORD, kRoundKeyCount>& RoundKeys() const { return m_roundKeys; }
 
-  private:
+private:
     std::array<win::DWORD, kRoundKeyCount> m_roundKeys{};
 };
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 class CSeedHexText {
-  public:
+public:
     // The key text the server expects unless the settings name another.
     static constexpr std::string_view kBuiltInKeyText = "5293746150294";
 
@@ -28,13 +28,14 @@ class CSeedHexText {
     // The hexadecimal text of the bytes (CSeedCipher::EncryptToHex), kept as the last result
     // until the next call.
     const std::string& Encrypt(const win::BYTE* bytes, std::size_t length);
-    const std::string& Encrypt(std::string_view text) {
+    const std::string& Encrypt(std::string_view text)
+    {
         return Encrypt(reinterpret_cast<const win::BYTE*>(text.data()), text.size());
     }
 
     const std::string& LastResult() const { return m_result; }
 
-  private:
+private:
     std::string m_result;
     CSeedCipher m_cipher;
 };

@@ -67,7 +67,8 @@ inline constexpr std::array<win::BYTE, 4> kMasks = {0xFC, 0xF3, 0xCF, 0x3F};
 
 // What input byte i holding x adds to G's output: with S1 on bytes 0 and 2 and S2 on bytes 1
 // and 3, output byte j takes S(x) AND m[(i + j) mod 4].
-constexpr win::DWORD GContribution(std::size_t i, win::BYTE x) {
+constexpr win::DWORD GContribution(std::size_t i, win::BYTE x)
+{
     const win::BYTE s = (i % 2 == 0) ? kS1[x] : kS2[x];
     win::DWORD z = 0;
     for (std::size_t j = 0; j < 4; ++j)
@@ -78,7 +79,8 @@ constexpr win::DWORD GContribution(std::size_t i, win::BYTE x) {
 using SsTables = std::array<std::array<win::DWORD, kTableSize>, 4>;
 
 // SSi[x] = GContribution(i, x), so that G(Y3||Y2||Y1||Y0) = SS3[Y3] ^ SS2[Y2] ^ SS1[Y1] ^ SS0[Y0].
-constexpr SsTables MakeSsTables() {
+constexpr SsTables MakeSsTables()
+{
     SsTables tables{};
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t x = 0; x < kTableSize; ++x)

@@ -10,7 +10,8 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-TEST(AdapterAddress, PicksTheFirstRealAdapterByIndex) {
+TEST(AdapterAddress, PicksTheFirstRealAdapterByIndex)
+{
     struct Case {
         const char* what;
         std::vector<NetworkInterfaceEntry> interfaces;
@@ -22,15 +23,9 @@ TEST(AdapterAddress, PicksTheFirstRealAdapterByIndex) {
     const Case cases[] = {
         {"none", {}, false, {}},
         {"loopback only", {{1, true, Bytes(6, 0)}, {7, true, a}}, false, {}},
-        {"zero address skipped",
-         {{2, false, Bytes(6, 0)}, {3, false, b}},
-         true,
-         {0x02, 0x42, 0xAC, 0x11, 0x00, 0x02}},
+        {"zero address skipped", {{2, false, Bytes(6, 0)}, {3, false, b}}, true, {0x02, 0x42, 0xAC, 0x11, 0x00, 0x02}},
         {"lowest index wins", {{5, false, a}, {3, false, b}}, true, {0x02, 0x42, 0xAC, 0x11, 0x00, 0x02}},
-        {"not six bytes",
-         {{2, false, Bytes(20, 0x11)}, {4, false, a}},
-         true,
-         {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}},
+        {"not six bytes", {{2, false, Bytes(20, 0x11)}, {4, false, a}}, true, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}},
     };
     for (const auto& c : cases) {
         AdapterAddress address{};
@@ -41,22 +36,25 @@ TEST(AdapterAddress, PicksTheFirstRealAdapterByIndex) {
     }
 }
 
-bool FixedAdapter(AdapterAddress& address) {
+bool FixedAdapter(AdapterAddress& address)
+{
     address = {0x00, 0x1A, 0x2B, 0xC3, 0xD4, 0xEF};
     return true;
 }
 
-bool NoAdapter(AdapterAddress&) {
+bool NoAdapter(AdapterAddress&)
+{
     return false;
 }
 
 class MacAddress : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { CCredentialStore::SetAdapterAddressSourceForTesting(nullptr); }
     CCredentialStore store{nullptr, "member"};
 };
 
-TEST_F(MacAddress, FormatsTwelveLowerCaseDigits) {
+TEST_F(MacAddress, FormatsTwelveLowerCaseDigits)
+{
     CCredentialStore::SetAdapterAddressSourceForTesting(FixedAdapter);
     std::string text = "old";
     EXPECT_TRUE(store.GetMacAddress(text));
@@ -67,7 +65,8 @@ TEST_F(MacAddress, FormatsTwelveLowerCaseDigits) {
     EXPECT_EQ(text, "");
 }
 
-TEST_F(MacAddress, MachineAnswersWithAnAddressOrNothing) {
+TEST_F(MacAddress, MachineAnswersWithAnAddressOrNothing)
+{
     std::string text;
     if (store.GetMacAddress(text)) {
         ASSERT_EQ(text.size(), 12u);

@@ -42,7 +42,8 @@ protected:
         std::filesystem::remove_all(m_prefix);
     }
 
-    static std::unique_ptr<CCredentialStore> Store(const char* member, std::string_view key = CLfsrCipher::kBuiltInKeyText)
+    static std::unique_ptr<CCredentialStore> Store(const char* member,
+                                                   std::string_view key = CLfsrCipher::kBuiltInKeyText)
     {
         return std::make_unique<CCredentialStore>(std::make_unique<CLfsrCipher>(key), member);
     }
@@ -105,8 +106,7 @@ TEST_F(CredentialRegistry, AFailedSealWritesNothing)
 {
     DWORD saved = 99;
     std::string password(241 - 7 + 1, 'p'); // one byte over the record's limit for a 7-character ID
-    EXPECT_FALSE(
-        Store("member7")->SaveToRegistry(password.c_str(), &saved, kCredentialKeyPath, kCredentialValueName));
+    EXPECT_FALSE(Store("member7")->SaveToRegistry(password.c_str(), &saved, kCredentialKeyPath, kCredentialValueName));
     EXPECT_EQ(saved, 0u);
     EXPECT_FALSE(RecordExists());
     password.pop_back();

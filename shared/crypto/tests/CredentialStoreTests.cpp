@@ -21,7 +21,8 @@ const std::string kThisMachineText = "001a2b3c4d5e";
 
 std::optional<AdapterAddress> g_adapter;
 
-bool FakeAdapter(AdapterAddress& address) {
+bool FakeAdapter(AdapterAddress& address)
+{
     if (!g_adapter)
         return false;
     address = *g_adapter;
@@ -30,29 +31,33 @@ bool FakeAdapter(AdapterAddress& address) {
 
 // Each case starts on a machine with this machine's adapter and an empty adapter-text cache.
 class CredentialStore : public ::testing::Test {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         g_adapter = kThisMachine;
         CCredentialStore::SetAdapterAddressSourceForTesting(FakeAdapter);
         CCredentialStore::SetAdapterTextCacheForTesting("");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CCredentialStore::SetAdapterAddressSourceForTesting(nullptr);
         CCredentialStore::SetAdapterTextCacheForTesting("");
     }
 
     // A new machine, as far as the process can tell: the cache forgets the old adapter.
-    static void MoveTo(std::optional<AdapterAddress> adapter) {
+    static void MoveTo(std::optional<AdapterAddress> adapter)
+    {
         g_adapter = adapter;
         CCredentialStore::SetAdapterTextCacheForTesting("");
     }
 
-    static CCredentialStore MakeStore(std::string_view member,
-                                      std::string_view key = CLfsrCipher::kBuiltInKeyText) {
+    static CCredentialStore MakeStore(std::string_view member, std::string_view key = CLfsrCipher::kBuiltInKeyText)
+    {
         return CCredentialStore(std::make_unique<CLfsrCipher>(key), member);
     }
 
-    static std::optional<Record> Seal(std::string_view member, const std::string& password) {
+    static std::optional<Record> Seal(std::string_view member, const std::string& password)
+    {
         CCredentialStore store = MakeStore(member);
         BYTE output[CCredentialStore::kRecordBufferSize];
         DWORD length = 0;
@@ -63,7 +68,8 @@ class CredentialStore : public ::testing::Test {
 
     // Opens a copy of the record in a zero-filled buffer, as the settings hand it over.
     static std::optional<std::string> Open(std::string_view member, const Record& record,
-                                           std::string_view key = CLfsrCipher::kBuiltInKeyText) {
+                                           std::string_view key = CLfsrCipher::kBuiltInKeyText)
+    {
         CCredentialStore store = MakeStore(member, key);
         std::vector<char> buffer(CCredentialStore::kRecordBufferSize + 1, '\0');
         std::memcpy(buffer.data(), record.data(), record.size());
@@ -79,7 +85,8 @@ class CredentialStore : public ::testing::Test {
     }
 };
 
-TEST_F(CredentialStore, SealedPasswordOpensForTheSameMemberAndMachine) {
+TEST_F(CredentialStore, SealedPasswordOpensForTheSameMemberAndMachine)
+{
     const auto record = Seal("member", "secret");
     ASSERT_TRUE(record);
     EXPECT_EQ(record->size(), std::string("member").size() + 1 + 12 + 1 + 6);
@@ -88,7 +95,8 @@ TEST_F(CredentialStore, SealedPasswordOpensForTheSameMemberAndMachine) {
     EXPECT_FALSE(CCredentialStore(nullptr, "member").IsReady());
 }
 
-TEST_F(CredentialStore, RecordIsTheCipheredPlainText) {
+TEST_F(CredentialStore, RecordIsTheCipheredPlainText)
+{
     const auto record = Seal("member", "secret");
     ASSERT_TRUE(record);
     std::string plain = "member\x18" + kThisMachineText + "\x18secret";
@@ -97,7 +105,8 @@ TEST_F(CredentialStore, RecordIsTheCipheredPlainText) {
     EXPECT_EQ(std::string(record->begin(), record->end()), plain);
 }
 
-TEST_F(CredentialStore, OpensOnlyForTheMemberItWasSealedFor) {
+TEST_F(CredentialStore, OpensOnlyForTheMemberItWasSealedFor)
+{
     const auto record = Seal("abc", "secret");
     ASSERT_TRUE(record);
     for (const char* other : {"abcd", "ab", "ABC", ""})
@@ -105,7 +114,8 @@ TEST_F(CredentialStore, OpensOnlyForTheMemberItWasSealedFor) {
     EXPECT_EQ(Open("abc", *record), "secret");
 }
 
-TEST_F(CredentialStore, RecordWithoutAdapterStopsOpeningWhenAnAdapterComesUp) {
+TEST_F(CredentialStore, RecordWithoutAdapterStopsOpeningWhenAnAdapterComesUp)
+{
     MoveTo(std::nullopt);
     const auto record = Seal("member", "secret");
     ASSERT_TRUE(record);
@@ -115,7 +125,8 @@ TEST_F(CredentialStore, RecordWithoutAdapterStopsOpeningWhenAnAdapterComesUp) {
     EXPECT_FALSE(Open("member", *record));
 }
 
-TEST_F(CredentialStore, RecordOfAnotherMachineDoesNotOpen) {
+TEST_F(CredentialStore, RecordOfAnotherMachineDoesNotOpen)
+{
     const auto record = Seal("member", "secret");
     ASSERT_TRUE(record);
     MoveTo(kOtherMachine);
@@ -124,13 +135,15 @@ TEST_F(CredentialStore, RecordOfAnotherMachineDoesNotOpen) {
     EXPECT_EQ(Open("member", *record), "secret");
 }
 
-TEST_F(CredentialStore, RecordOfAnotherKeyDoesNotOpen) {
+TEST_F(CredentialStore, RecordOfAnotherKeyDoesNotOpen)
+{
     const auto record = Seal("member", "secret");
     ASSERT_TRUE(record);
     EXPECT_FALSE(Open("member", *record, "{another key}"));
 }
 
-TEST_F(CredentialStore, PasswordFillsTheRecordUpTo255Bytes) {
+TEST_F(CredentialStore, PasswordFillsTheRecordUpTo255Bytes)
+{
     const std::string member = "member";
     const std::string longest(241 - member.size(), 'p');
     const auto record = Seal(member, longest);
@@ -147,7 +160,8 @@ TEST_F(CredentialStore, PasswordFillsTheRecordUpTo255Bytes) {
     EXPECT_EQ(std::count(output, output + sizeof output, 0xEE), static_cast<long>(sizeof output));
 }
 
-TEST_F(CredentialStore, RecordLongerThan255BytesIsRefusedUntouched) {
+TEST_F(CredentialStore, RecordLongerThan255BytesIsRefusedUntouched)
+{
     std::vector<char> buffer(CCredentialStore::kRecordBufferSize + 1, 'r');
     buffer.back() = '\0';
     const std::vector<char> before = buffer;
@@ -158,7 +172,8 @@ TEST_F(CredentialStore, RecordLongerThan255BytesIsRefusedUntouched) {
     EXPECT_EQ(length, 77u);
 }
 
-TEST_F(CredentialStore, SealRefusesFieldsThatOpenWouldRefuse) {
+TEST_F(CredentialStore, SealRefusesFieldsThatOpenWouldRefuse)
+{
     const std::string longestMember(CCredentialStore::kMaxFieldLength, 'm');
     const auto record = Seal(longestMember, "secret");
     ASSERT_TRUE(record);
@@ -185,12 +200,12 @@ TEST_F(CredentialStore, SealRefusesFieldsThatOpenWouldRefuse) {
         DWORD length = 77;
         EXPECT_FALSE(store.Seal("secret", output, &length)) << c.what;
         EXPECT_EQ(length, 77u) << c.what;
-        EXPECT_EQ(std::count(output, output + sizeof output, 0xEE), static_cast<long>(sizeof output))
-            << c.what;
+        EXPECT_EQ(std::count(output, output + sizeof output, 0xEE), static_cast<long>(sizeof output)) << c.what;
     }
 }
 
-TEST_F(CredentialStore, PasswordBytesEqualToTheirKeyStreamSurvive) {
+TEST_F(CredentialStore, PasswordBytesEqualToTheirKeyStreamSurvive)
+{
     // The key stream over the record's positions: a byte equal to it is stored as itself.
     const std::string head = "member\x18" + kThisMachineText + "\x18";
     constexpr std::size_t kLength = 40;
@@ -210,11 +225,13 @@ TEST_F(CredentialStore, PasswordBytesEqualToTheirKeyStreamSurvive) {
     EXPECT_EQ(Open("member", *record), password);
 }
 
-TEST_F(CredentialStore, SealingTwiceGivesIdenticalRecords) {
+TEST_F(CredentialStore, SealingTwiceGivesIdenticalRecords)
+{
     EXPECT_EQ(Seal("member", "secret"), Seal("member", "secret"));
 }
 
-TEST(CredentialStoreSplitField, CopiesUpToTheSeparator) {
+TEST(CredentialStoreSplitField, CopiesUpToTheSeparator)
+{
     struct Case {
         std::string text;
         bool found;

@@ -8,11 +8,13 @@ using namespace win;
 
 namespace {
 
-constexpr DWORD Chars(char a, char b, char c, char d) {
+constexpr DWORD Chars(char a, char b, char c, char d)
+{
     return (DWORD(BYTE(a)) << 24) | (DWORD(BYTE(b)) << 16) | (DWORD(BYTE(c)) << 8) | DWORD(BYTE(d));
 }
 
-TEST(LfsrCipher, SetKeyLoadsTwelveCharactersBigEndian) {
+TEST(LfsrCipher, SetKeyLoadsTwelveCharactersBigEndian)
+{
     struct Case {
         std::string key;
         DWORD a, b, c;
@@ -36,7 +38,8 @@ TEST(LfsrCipher, SetKeyLoadsTwelveCharactersBigEndian) {
     EXPECT_EQ(CLfsrCipher::kFallbackKeyText.size(), 17u);
 }
 
-TEST(LfsrCipher, DesignValuesStartNoRegisterAtZero) {
+TEST(LfsrCipher, DesignValuesStartNoRegisterAtZero)
+{
     for (const auto& design : {CLfsrCipher::kRegisterA, CLfsrCipher::kRegisterB, CLfsrCipher::kRegisterC})
         EXPECT_NE(design.start, 0u);
     CLfsrCipher cipher;
@@ -50,7 +53,8 @@ TEST(LfsrCipher, DesignValuesStartNoRegisterAtZero) {
 }
 
 // Every non-zero byte at every position of a long text, under several keys.
-std::string AllNonZeroBytes(std::size_t rounds) {
+std::string AllNonZeroBytes(std::size_t rounds)
+{
     std::string text;
     for (std::size_t r = 0; r < rounds; ++r)
         for (int b = 1; b < 256; ++b)
@@ -58,10 +62,11 @@ std::string AllNonZeroBytes(std::size_t rounds) {
     return text;
 }
 
-TEST(LfsrCipher, CryptNeverMakesZeroAndUndoesItself) {
+TEST(LfsrCipher, CryptNeverMakesZeroAndUndoesItself)
+{
     const std::string plain = AllNonZeroBytes(4);
-    for (const std::string& key : {std::string(), std::string("k"), std::string(CLfsrCipher::kBuiltInKeyText),
-                                   std::string("\0\0\0\0", 4)}) {
+    for (const std::string& key :
+         {std::string(), std::string("k"), std::string(CLfsrCipher::kBuiltInKeyText), std::string("\0\0\0\0", 4)}) {
         CLfsrCipher cipher;
         std::string text = plain;
         EXPECT_EQ(cipher.Crypt(key, text.data(), static_cast<DWORD>(text.size())), text.size());
@@ -72,7 +77,8 @@ TEST(LfsrCipher, CryptNeverMakesZeroAndUndoesItself) {
     }
 }
 
-TEST(LfsrCipher, EqualInputsGiveEqualOutputs) {
+TEST(LfsrCipher, EqualInputsGiveEqualOutputs)
+{
     CLfsrCipher cipher;
     std::string first = "same text", second = "same text";
     cipher.Crypt("key", first.data(), static_cast<DWORD>(first.size()));
@@ -83,7 +89,8 @@ TEST(LfsrCipher, EqualInputsGiveEqualOutputs) {
     EXPECT_NE(first, otherKey);
 }
 
-TEST(LfsrCipher, ByteEqualToItsKeyStreamByteStays) {
+TEST(LfsrCipher, ByteEqualToItsKeyStreamByteStays)
+{
     // The key stream at each position, from two texts whose bytes it cannot both leave alone.
     CLfsrCipher cipher;
     std::string ones(64, '\x01'), twos(64, '\x02');
@@ -101,7 +108,8 @@ TEST(LfsrCipher, ByteEqualToItsKeyStreamByteStays) {
     EXPECT_EQ(text, plain);
 }
 
-TEST(LfsrCipher, EncryptAndDecryptUseTheCipherKey) {
+TEST(LfsrCipher, EncryptAndDecryptUseTheCipherKey)
+{
     CLfsrCipher cipher;
     BYTE sealed[CCredentialStore::kRecordBufferSize];
     DWORD length = 0;

@@ -15,14 +15,16 @@ using namespace win;
 
 namespace {
 
-std::vector<BYTE> FromHex(const std::string& hex) {
+std::vector<BYTE> FromHex(const std::string& hex)
+{
     std::vector<BYTE> bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes.push_back(static_cast<BYTE>(std::stoul(hex.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
-CSeedCipher CipherWithKey(const std::string& keyHex) {
+CSeedCipher CipherWithKey(const std::string& keyHex)
+{
     CSeedCipher cipher;
     cipher.KeySchedule(FromHex(keyHex).data());
     return cipher;
@@ -36,17 +38,14 @@ struct SeedVector {
 
 // The four known-answer tests of RFC 4269, appendix B.
 const SeedVector kRfcVectors[] = {
-    {"00000000000000000000000000000000", "000102030405060708090a0b0c0d0e0f",
-     "5ebac6e0054e166819aff1cc6d346cdb"},
-    {"000102030405060708090a0b0c0d0e0f", "00000000000000000000000000000000",
-     "c11f22f20140505084483597e4370f43"},
-    {"4706480851e61be85d74bfb3fd956185", "83a2f8a288641fb9a4e9a5cc2f131c7d",
-     "ee54d13ebcae706d226bc3142cd40d4a"},
-    {"28dbc3bc49ffd87dcfa509b11d422be7", "b41e6be2eba84a148e2eed84593c5ec7",
-     "9b9b7bfcd1813cb95d0b3618f40f5122"},
+    {"00000000000000000000000000000000", "000102030405060708090a0b0c0d0e0f", "5ebac6e0054e166819aff1cc6d346cdb"},
+    {"000102030405060708090a0b0c0d0e0f", "00000000000000000000000000000000", "c11f22f20140505084483597e4370f43"},
+    {"4706480851e61be85d74bfb3fd956185", "83a2f8a288641fb9a4e9a5cc2f131c7d", "ee54d13ebcae706d226bc3142cd40d4a"},
+    {"28dbc3bc49ffd87dcfa509b11d422be7", "b41e6be2eba84a148e2eed84593c5ec7", "9b9b7bfcd1813cb95d0b3618f40f5122"},
 };
 
-TEST(SeedCipher, MatchesTheRfcVectors) {
+TEST(SeedCipher, MatchesTheRfcVectors)
+{
     for (const auto& v : kRfcVectors) {
         CSeedCipher cipher = CipherWithKey(v.key);
         std::vector<BYTE> block = FromHex(v.plain);
@@ -55,7 +54,8 @@ TEST(SeedCipher, MatchesTheRfcVectors) {
     }
 }
 
-TEST(SeedCipher, KeyScheduleMatchesTheRfcRoundKeys) {
+TEST(SeedCipher, KeyScheduleMatchesTheRfcRoundKeys)
+{
     // Round keys of the all-zero key, first and last round, as appendix B lists them.
     const CSeedCipher cipher = CipherWithKey("00000000000000000000000000000000");
     const auto& keys = cipher.RoundKeys();
@@ -67,7 +67,8 @@ TEST(SeedCipher, KeyScheduleMatchesTheRfcRoundKeys) {
 }
 
 // G as the RFC spells it, byte by byte, against the four-table form the cipher uses.
-DWORD GByDefinition(DWORD y) {
+DWORD GByDefinition(DWORD y)
+{
     const BYTE* m = seed::kMasks.data();
     const BYTE a0 = seed::kS1[y & 0xFF], a1 = seed::kS2[(y >> 8) & 0xFF];
     const BYTE a2 = seed::kS1[(y >> 16) & 0xFF], a3 = seed::kS2[y >> 24];
@@ -78,12 +79,14 @@ DWORD GByDefinition(DWORD y) {
     return (z3 << 24) | (z2 << 16) | (z1 << 8) | z0;
 }
 
-DWORD GByTables(DWORD y) {
+DWORD GByTables(DWORD y)
+{
     return seed::kSS[0][y & 0xFF] ^ seed::kSS[1][(y >> 8) & 0xFF] ^ seed::kSS[2][(y >> 16) & 0xFF] ^
            seed::kSS[3][y >> 24];
 }
 
-TEST(SeedTables, FollowTheGFunctionDefinition) {
+TEST(SeedTables, FollowTheGFunctionDefinition)
+{
     std::mt19937 random(4269);
     for (DWORD x = 0; x < 256; ++x)
         for (int shift = 0; shift < 32; shift += 8) {
@@ -101,7 +104,8 @@ TEST(SeedTables, FollowTheGFunctionDefinition) {
     EXPECT_EQ(seed::kSS[3][255], 0x87B3B437u);
 }
 
-TEST(SeedTables, SBoxesArePermutationsAndKcIsTheRotatedGoldenRatio) {
+TEST(SeedTables, SBoxesArePermutationsAndKcIsTheRotatedGoldenRatio)
+{
     std::array<bool, 256> seen1{}, seen2{};
     for (std::size_t x = 0; x < 256; ++x) {
         seen1[seed::kS1[x]] = true;
@@ -115,13 +119,15 @@ TEST(SeedTables, SBoxesArePermutationsAndKcIsTheRotatedGoldenRatio) {
 
 // OpenSSL keeps SEED in its legacy provider.
 class SeedAgainstOpenSsl : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
+protected:
+    static void SetUpTestSuite()
+    {
         s_legacy = OSSL_PROVIDER_load(nullptr, "legacy");
         if (s_legacy)
             s_seedEcb = EVP_CIPHER_fetch(nullptr, "SEED-ECB", nullptr);
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         EVP_CIPHER_free(s_seedEcb);
         if (s_legacy)
             OSSL_PROVIDER_unload(s_legacy);
@@ -129,14 +135,14 @@ class SeedAgainstOpenSsl : public ::testing::Test {
         s_legacy = nullptr;
     }
 
-    static std::vector<BYTE> OpenSslEncrypt(const BYTE* key, const std::vector<BYTE>& plain) {
+    static std::vector<BYTE> OpenSslEncrypt(const BYTE* key, const std::vector<BYTE>& plain)
+    {
         std::vector<BYTE> out(plain.size() + CSeedCipher::kBlockSize);
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         int written = 0;
-        const bool ok =
-            ctx && EVP_EncryptInit_ex2(ctx, s_seedEcb, key, nullptr, nullptr) == 1 &&
-            EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-            EVP_EncryptUpdate(ctx, out.data(), &written, plain.data(), static_cast<int>(plain.size())) == 1;
+        const bool ok = ctx && EVP_EncryptInit_ex2(ctx, s_seedEcb, key, nullptr, nullptr) == 1 &&
+                        EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+                        EVP_EncryptUpdate(ctx, out.data(), &written, plain.data(), static_cast<int>(plain.size())) == 1;
         EVP_CIPHER_CTX_free(ctx);
         out.resize(ok ? static_cast<std::size_t>(written) : 0);
         return out;
@@ -146,7 +152,8 @@ class SeedAgainstOpenSsl : public ::testing::Test {
     static inline EVP_CIPHER* s_seedEcb = nullptr;
 };
 
-TEST_F(SeedAgainstOpenSsl, AgreesOnRandomKeysAndBlocks) {
+TEST_F(SeedAgainstOpenSsl, AgreesOnRandomKeysAndBlocks)
+{
     ASSERT_NE(s_seedEcb, nullptr) << "OpenSSL's legacy provider with SEED-ECB is not available";
     constexpr int kKeys = 300;
     constexpr std::size_t kBlocks = 17;
@@ -167,7 +174,8 @@ TEST_F(SeedAgainstOpenSsl, AgreesOnRandomKeysAndBlocks) {
     }
 }
 
-TEST(SeedKeyText, DerivesTheKeyBytesByProductsModulo256) {
+TEST(SeedKeyText, DerivesTheKeyBytesByProductsModulo256)
+{
     struct Case {
         std::string text;
         std::array<BYTE, 4> bytes;
@@ -190,11 +198,11 @@ TEST(SeedKeyText, DerivesTheKeyBytesByProductsModulo256) {
     EXPECT_EQ(byText.RoundKeys(), CipherWithKey("cc000000000000002c0000006b000000").RoundKeys());
 }
 
-TEST(SeedKeyText, HexTextIsKeyedFromItsKeyText) {
+TEST(SeedKeyText, HexTextIsKeyedFromItsKeyText)
+{
     const std::string password = "p%40ss";
     CSeedCipher byHand = CipherWithKey("cc000000000000002c0000006b000000");
-    const std::string expected =
-        byHand.EncryptToHex(reinterpret_cast<const BYTE*>(password.data()), password.size());
+    const std::string expected = byHand.EncryptToHex(reinterpret_cast<const BYTE*>(password.data()), password.size());
     CSeedHexText builtIn;
     EXPECT_EQ(builtIn.Encrypt(password), expected);
     EXPECT_EQ(builtIn.LastResult(), expected);
@@ -202,14 +210,16 @@ TEST(SeedKeyText, HexTextIsKeyedFromItsKeyText) {
     EXPECT_NE(other.Encrypt(password), expected);
 }
 
-TEST(SeedHex, ReversesEachFourByteGroupInUpperCase) {
+TEST(SeedHex, ReversesEachFourByteGroupInUpperCase)
+{
     // 5E BA C6 E0 | 05 4E 16 68 | 19 AF F1 CC | 6D 34 6C DB, each group printed last byte first.
     const CSeedCipher cipher = CipherWithKey("00000000000000000000000000000000");
     const std::vector<BYTE> plain = FromHex("000102030405060708090a0b0c0d0e0f");
     EXPECT_EQ(cipher.EncryptToHex(plain.data(), plain.size()), "E0C6BA5E68164E05CCF1AF19DB6C346D");
 }
 
-TEST(SeedHex, PadsWithZerosToWholeBlocks) {
+TEST(SeedHex, PadsWithZerosToWholeBlocks)
+{
     // Under the key 00..0F the zero block gives C1 1F 22 F2 | 01 40 50 50 | 84 48 35 97 | E4 37 0F 43.
     const std::string zeroBlock = "F2221FC15050400197354884430F37E4";
     const CSeedCipher cipher = CipherWithKey("000102030405060708090a0b0c0d0e0f");
@@ -223,14 +233,14 @@ TEST(SeedHex, PadsWithZerosToWholeBlocks) {
     EXPECT_EQ(cipher.EncryptToHex(zeros.data(), 17), zeroBlock + zeroBlock);
 }
 
-TEST(SeedHex, PadTo16BlocksCountsBlocksAndZeroFills) {
+TEST(SeedHex, PadTo16BlocksCountsBlocksAndZeroFills)
+{
     struct Case {
         std::size_t length, blocks;
     };
     const BYTE bytes[33] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
                             18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33};
-    for (const Case c :
-         {Case{0, 0}, Case{1, 1}, Case{15, 1}, Case{16, 1}, Case{17, 2}, Case{32, 2}, Case{33, 3}}) {
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{15, 1}, Case{16, 1}, Case{17, 2}, Case{32, 2}, Case{33, 3}}) {
         std::size_t blocks = 99;
         const std::vector<BYTE> padded = PadTo16Blocks(bytes, c.length, &blocks);
         EXPECT_EQ(blocks, c.blocks) << c.length;

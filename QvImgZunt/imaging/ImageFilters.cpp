@@ -159,6 +159,49 @@ void Convolve(BMPSurface& dst, const BMPSurface& src, const Kernel& k)
     }
 }
 
+// Byte lanes per pixel in a row: blue, green, red, alpha.
+constexpr int kLanes = kBytesPerPixel;
+
+// Sets the alpha byte of every pixel the byte loops wrote, which compute all four lanes so
+// that they stay free of lane tests.
+void MakeOpaque(DWORD* out, int count)
+{
+    for (int x = 0; x < count; x++)
+        out[x] |= kOpaque;
+}
+
+// A 3 x 3 kernel with zero corners, equal arms and every tap inside the picture: op receives
+// centre and arm sums of one lane and gives the lane's byte. Columns 1 .. W-2 of row y.
+template <class Op> void CrossRow(const BMPSurface& src, int y, DWORD* out, Op op)
+{
+    const int values = (src.Width() - 2) * kLanes;
+    const BYTE* up = reinterpret_cast<const BYTE*>(src.Row(y - 1) + 1);
+    const BYTE* mid = reinterpret_cast<const BYTE*>(src.Row(y) + 1);
+    const BYTE* down = reinterpret_cast<const BYTE*>(src.Row(y + 1) + 1);
+    BYTE* o = reinterpret_cast<BYTE*>(out + 1);
+    for (int i = 0; i < values; i++)
+        o[i] = op(mid[i], up[i] + down[i] + mid[i - kLanes] + mid[i + kLanes]);
+    MakeOpaque(out + 1, src.Width() - 2);
+}
+
+// The cross kernel k over the picture: the fast rows inside, the cut window along the edges.
+template <class Op> void CrossFilter(BMPSurface& dst, const BMPSurface& src, const Kernel& k, Op op)
+{
+    const int W = src.Width(), H = src.Height();
+    for (int y = 0; y < H; y++) {
+        DWORD* out = dst.Row(y);
+        const bool interior = W > 2 && y > 0 && y < H - 1;
+        if (interior) {
+            CrossRow(src, y, out, op);
+            out[0] = ClippedPixel(src, k, 0, y);
+            out[W - 1] = ClippedPixel(src, k, W - 1, y);
+            continue;
+        }
+        for (int x = 0; x < W; x++)
+            out[x] = ClippedPixel(src, k, x, y);
+    }
+}
+
 bool ValidKernel(int kw, int kh, const std::int32_t* const* rows)
 {
     return rows && kw > 0 && kh > 0 && kw % 2 == 1 && kh % 2 == 1 && kw <= kMaxKernelSide && kh <= kMaxKernelSide;
@@ -335,7 +378,15 @@ bool Sharpen(BMPSurface& dst, const BMPSurface& src)
 {
     static const std::int32_t r0[] = {0, -32768, 0}, r1[] = {-32768, 327680, -32768};
     static const std::int32_t* const rows[] = {r0, r1, r0};
-    return ConvolveSurface(dst, src, 3, 3, rows);
+    if (!SameSize(dst, src) || &dst == &src)
+        return false;
+    // The weights reduce to 10 and -1 with sum 6; sums from 6 x 255 up all give 255, so the
+    // clamp before the division keeps the quotient of the kernel engine.
+    static constexpr int kCentre = 10, kSum = 6, kTop = kSum * 255;
+    CrossFilter(dst, src, MakeKernel(3, 3, rows), [](int centre, int arms) {
+        return static_cast<BYTE>(std::clamp(kCentre * centre - arms, 0, kTop) / kSum);
+    });
+    return true;
 }
 
 bool GaussianBlur(BMPSurface& dst, const BMPSurface& src, float radius)

@@ -396,8 +396,15 @@ bool GaussianBlur(BMPSurface& dst, const BMPSurface& src, float radius)
     static const std::int32_t c0[] = {0, 1, 0}, c1[] = {1, 4, 1};
     static const std::int32_t* const cross[] = {c0, c1, c0};
     const int side = std::min(2 * static_cast<int>(std::ceil(std::max(radius, 0.0f))) + 1, kMaxKernelSide);
-    if (side == 3)
-        return ConvolveSurface(dst, src, 3, 3, cross);
+    if (side == 3) {
+        if (!SameSize(dst, src) || &dst == &src)
+            return false;
+        // Weights 4 and 1 sum to 8 and every sum is at most 8 x 255: the quotient is a shift.
+        static constexpr int kCentre = 4, kShift = 3;
+        CrossFilter(dst, src, MakeKernel(3, 3, cross),
+                    [](int centre, int arms) { return static_cast<BYTE>((kCentre * centre + arms) >> kShift); });
+        return true;
+    }
     const std::int32_t* binomial = side == 1 ? b1 : side == 5 ? b5 : b7;
     (void)b3;
     std::vector<std::vector<std::int32_t>> k(static_cast<std::size_t>(side), std::vector<std::int32_t>(static_cast<std::size_t>(side)));

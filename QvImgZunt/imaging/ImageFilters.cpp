@@ -207,59 +207,133 @@ bool ValidKernel(int kw, int kh, const std::int32_t* const* rows)
     return rows && kw > 0 && kh > 0 && kw % 2 == 1 && kh % 2 == 1 && kw <= kMaxKernelSide && kh <= kMaxKernelSide;
 }
 
-// Horizontal box sums of one row, the window cut to the row; four lanes per pixel.
-void BoxRow(const DWORD* in, int w, int n, std::uint16_t* out)
-{
-    const BYTE* p = reinterpret_cast<const BYTE*>(in);
-    std::uint32_t s[4] = {0, 0, 0, 0};
-    for (int x = 0; x <= std::min(n, w - 1); x++)
-        for (int c = 0; c < 4; c++)
-            s[c] += p[x * 4 + c];
-    for (int x = 0; x < w; x++) {
-        for (int c = 0; c < 4; c++)
-            out[x * 4 + c] = static_cast<std::uint16_t>(s[c]);
-        const int add = x + 1 + n, sub = x - n;
-        for (int c = 0; c < 4; c++)
-            s[c] += (add < w ? p[add * 4 + c] : 0u) - (sub >= 0 ? p[sub * 4 + c] : 0u);
-    }
-}
-
 // Pixels in the window of position i on an axis of `size` with half width n.
 int WindowCount(int i, int size, int n) { return std::min(i + n, size - 1) - std::max(i - n, 0) + 1; }
 
+// The largest box a BoxBlur window holds, and the largest sum of one lane over it.
+constexpr int kMaxBoxCount = kMaxKernelSide * kMaxKernelSide;
+constexpr int kMaxBoxSum = kMaxBoxCount * 255;
+static_assert(kMaxBoxSum < 65536, "box sums are kept in 16-bit lanes");
+
+// floor(s / d) for 0 <= s <= 255 d as ((s x m) >> 16) >> shift with a 16-bit m, so that the
+// division runs in 16-bit lanes. Every divisor a box can have is checked below for every sum.
+struct BoxReciprocal {
+    std::uint32_t m = 0;
+    int shift = 0;
+    constexpr std::uint32_t Divide(std::uint32_t sum) const { return ((sum * m) >> 16) >> shift; }
+};
+
+constexpr BoxReciprocal MakeBoxReciprocal(int d)
+{
+    for (int shift = 0; shift < 16; shift++) {
+        const std::uint64_t m = ((std::uint64_t{1} << (16 + shift)) + static_cast<std::uint64_t>(d) - 1) / static_cast<std::uint64_t>(d);
+        if (m > 0xFFFF)
+            break;
+        const BoxReciprocal r{static_cast<std::uint32_t>(m), shift};
+        bool exact = true;
+        for (std::uint32_t sum = 0; exact && sum <= static_cast<std::uint32_t>(255 * d); sum++)
+            exact = r.Divide(sum) == sum / static_cast<std::uint32_t>(d);
+        if (exact)
+            return r;
+    }
+    return {};
+}
+
+constexpr std::array<BoxReciprocal, kMaxBoxCount + 1> MakeBoxReciprocals()
+{
+    std::array<BoxReciprocal, kMaxBoxCount + 1> t{};
+    for (int d = 2; d <= kMaxBoxCount; d++)
+        t[static_cast<std::size_t>(d)] = MakeBoxReciprocal(d);
+    return t;
+}
+constexpr std::array<BoxReciprocal, kMaxBoxCount + 1> kBoxReciprocals = MakeBoxReciprocals();
+
+constexpr bool AllBoxReciprocalsFound()
+{
+    for (int d = 2; d <= kMaxBoxCount; d++)
+        if (kBoxReciprocals[static_cast<std::size_t>(d)].m == 0)
+            return false;
+    return true;
+}
+static_assert(AllBoxReciprocalsFound(), "every box divisor has an exact 16-bit reciprocal");
+
+// Columns n .. W-1-n of one row from the column sums: the whole window lies inside the row, so
+// every pixel has the divisor ch x (2N+1).
+template <int N> void BoxInteriorRow(const std::uint16_t* column, int w, int ch, DWORD* out)
+{
+    const int values = (w - 2 * N) * kLanes;
+    const BoxReciprocal r = kBoxReciprocals[static_cast<std::size_t>(ch * (2 * N + 1))];
+    const std::uint16_t* c = column + N * kLanes;
+    BYTE* o = reinterpret_cast<BYTE*>(out + N);
+    for (int i = 0; i < values; i++) {
+        std::uint16_t sum = 0;
+        for (int k = -N; k <= N; k++)
+            sum = static_cast<std::uint16_t>(sum + c[i + k * kLanes]);
+        o[i] = static_cast<BYTE>(r.Divide(sum));
+    }
+    MakeOpaque(out + N, w - 2 * N);
+}
+
+// One pixel of the row whose window the left or right edge cuts.
+DWORD BoxEdgePixel(const std::uint16_t* column, int w, int n, int ch, int x)
+{
+    const int lo = std::max(x - n, 0), hi = std::min(x + n, w - 1);
+    const auto d = static_cast<std::uint32_t>(ch * (hi - lo + 1));
+    std::uint32_t s[kLanes] = {};
+    for (int sx = lo; sx <= hi; sx++)
+        for (int c = 0; c < kLanes; c++)
+            s[c] += column[sx * kLanes + c];
+    return kOpaque | Rgb(static_cast<int>(s[2] / d), static_cast<int>(s[1] / d), static_cast<int>(s[0] / d));
+}
+
+void BoxRow(const std::uint16_t* column, int w, int n, int ch, DWORD* out)
+{
+    const bool interior = w > 2 * n;
+    if (interior) {
+        switch (n) {
+        case 1: BoxInteriorRow<1>(column, w, ch, out); break;
+        case 2: BoxInteriorRow<2>(column, w, ch, out); break;
+        default: BoxInteriorRow<3>(column, w, ch, out); break;
+        }
+    }
+    for (int x = 0; x < w; x++) {
+        if (interior && x == n)
+            x = w - n;
+        if (x < w)
+            out[x] = BoxEdgePixel(column, w, n, ch, x);
+    }
+}
+
+// Adds (sign 1) or takes away (sign -1) one picture row from the column sums.
+void AddToColumns(std::vector<std::uint16_t>& column, const DWORD* row, int sign)
+{
+    const BYTE* p = reinterpret_cast<const BYTE*>(row);
+    std::uint16_t* c = column.data();
+    const std::size_t values = column.size();
+    const auto add = static_cast<std::uint16_t>(sign);
+    for (std::size_t i = 0; i < values; i++)
+        c[i] = static_cast<std::uint16_t>(c[i] + add * p[i]);
+}
+
 // Every pixel the truncated average of its cut window: the same quotients as the kernel engine
-// with equal weights, in time independent of n.
+// with equal weights. The column sums slide down the picture and stay in 16-bit lanes; each row
+// sums them across.
 void BoxAverage(BMPSurface& dst, const BMPSurface& src, int n)
 {
     const int W = src.Width(), H = src.Height();
-    const std::size_t values = static_cast<std::size_t>(W) * 4;
-    std::vector<std::uint16_t> rows(values * static_cast<std::size_t>(H));
-    for (int y = 0; y < H; y++)
-        BoxRow(src.Row(y), W, n, rows.data() + values * static_cast<std::size_t>(y));
-    std::vector<std::uint32_t> column(values, 0);
-    auto add_row = [&](int y, int sign) {
-        const std::uint16_t* r = rows.data() + values * static_cast<std::size_t>(y);
-        for (std::size_t i = 0; i < values; i++)
-            column[i] += static_cast<std::uint32_t>(sign * r[i]);
-    };
+    if (n == 0) {
+        MapPixels(dst, src, [](DWORD p) { return kOpaque | p; });
+        return;
+    }
+    std::vector<std::uint16_t> column(static_cast<std::size_t>(W) * kLanes, 0);
     for (int y = 0; y <= std::min(n, H - 1); y++)
-        add_row(y, 1);
-    std::vector<std::uint64_t> reciprocal(static_cast<std::size_t>((2 * n + 1) * (2 * n + 1)) + 1);
-    for (std::size_t c = 1; c < reciprocal.size(); c++)
-        reciprocal[c] = ((std::uint64_t{1} << 32) + c - 1) / c;
+        AddToColumns(column, src.Row(y), 1);
     for (int y = 0; y < H; y++) {
-        const int ch = WindowCount(y, H, n);
-        DWORD* out = dst.Row(y);
-        for (int x = 0; x < W; x++) {
-            const std::uint64_t m = reciprocal[static_cast<std::size_t>(ch * WindowCount(x, W, n))];
-            const std::uint32_t* s = column.data() + static_cast<std::size_t>(x) * 4;
-            out[x] = kOpaque | Rgb(static_cast<int>((s[2] * m) >> 32), static_cast<int>((s[1] * m) >> 32),
-                                   static_cast<int>((s[0] * m) >> 32));
-        }
+        BoxRow(column.data(), W, n, WindowCount(y, H, n), dst.Row(y));
         if (y + 1 + n < H)
-            add_row(y + 1 + n, 1);
+            AddToColumns(column, src.Row(y + 1 + n), 1);
         if (y - n >= 0)
-            add_row(y - n, -1);
+            AddToColumns(column, src.Row(y - n), -1);
     }
 }
 

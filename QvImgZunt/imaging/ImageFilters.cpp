@@ -223,9 +223,13 @@ struct BoxReciprocal {
     constexpr std::uint32_t Divide(std::uint32_t sum) const { return ((sum * m) >> 16) >> shift; }
 };
 
+// A shift below floor(log2 d) - 1 cannot keep m inside 16 bits, so the search starts there.
 constexpr BoxReciprocal MakeBoxReciprocal(int d)
 {
-    for (int shift = 0; shift < 16; shift++) {
+    int first = 0;
+    while ((2 << (first + 1)) <= d)
+        first++;
+    for (int shift = first; shift < 16; shift++) {
         const std::uint64_t m = ((std::uint64_t{1} << (16 + shift)) + static_cast<std::uint64_t>(d) - 1) / static_cast<std::uint64_t>(d);
         if (m > 0xFFFF)
             break;
@@ -239,23 +243,29 @@ constexpr BoxReciprocal MakeBoxReciprocal(int d)
     return {};
 }
 
+// Only rows whose window the left and right edges leave whole divide through the table: their
+// divisor is ch x (2n + 1) with ch from 1 to 2n + 1.
+constexpr int kMaxBoxHalf = kMaxKernelSide / 2;
+
 constexpr std::array<BoxReciprocal, kMaxBoxCount + 1> MakeBoxReciprocals()
 {
     std::array<BoxReciprocal, kMaxBoxCount + 1> t{};
-    for (int d = 2; d <= kMaxBoxCount; d++)
-        t[static_cast<std::size_t>(d)] = MakeBoxReciprocal(d);
+    for (int n = 1; n <= kMaxBoxHalf; n++)
+        for (int ch = 1; ch <= 2 * n + 1; ch++)
+            t[static_cast<std::size_t>(ch * (2 * n + 1))] = MakeBoxReciprocal(ch * (2 * n + 1));
     return t;
 }
 constexpr std::array<BoxReciprocal, kMaxBoxCount + 1> kBoxReciprocals = MakeBoxReciprocals();
 
 constexpr bool AllBoxReciprocalsFound()
 {
-    for (int d = 2; d <= kMaxBoxCount; d++)
-        if (kBoxReciprocals[static_cast<std::size_t>(d)].m == 0)
-            return false;
+    for (int n = 1; n <= kMaxBoxHalf; n++)
+        for (int ch = 1; ch <= 2 * n + 1; ch++)
+            if (kBoxReciprocals[static_cast<std::size_t>(ch * (2 * n + 1))].m == 0)
+                return false;
     return true;
 }
-static_assert(AllBoxReciprocalsFound(), "every box divisor has an exact 16-bit reciprocal");
+static_assert(AllBoxReciprocalsFound(), "every interior box divisor has an exact 16-bit reciprocal");
 
 // Columns n .. W-1-n of one row from the column sums: the whole window lies inside the row, so
 // every pixel has the divisor ch x (2N+1).

@@ -347,6 +347,22 @@ void BoxAverage(BMPSurface& dst, const BMPSurface& src, int n)
     }
 }
 
+// ScreenBlend with every t inside 0..255: whole rows of lanes, t computed with the same float
+// product as the table of the general path.
+void ScreenRows(BMPSurface& picture, const BMPSurface& glow, float strength)
+{
+    const int values = picture.Width() * kLanes;
+    for (int y = 0; y < picture.Height(); y++) {
+        BYTE* out = reinterpret_cast<BYTE*>(picture.Row(y));
+        const BYTE* in = reinterpret_cast<const BYTE*>(glow.Row(y));
+        for (int i = 0; i < values; i++) {
+            const int t = static_cast<int>(strength * static_cast<float>(in[i]));
+            out[i] = static_cast<BYTE>(std::min(255, t + ((out[i] * (255 - t)) >> 8)));
+        }
+        MakeOpaque(picture.Row(y), picture.Width());
+    }
+}
+
 // Makes a temporary of the surface's size and owner, runs f(temporary, surface) and swaps the
 // result in.
 template <class F> void ThroughTemporary(BMPSurface& surface, F f)
@@ -505,6 +521,10 @@ bool ScreenBlend(BMPSurface& picture, const BMPSurface& glow, float strength)
 {
     if (!SameSize(picture, glow))
         return false;
+    if (strength >= 0.0f && strength <= 1.0f) {
+        ScreenRows(picture, glow, strength);
+        return true;
+    }
     std::array<int, kLevels> t{};
     for (int v = 0; v < kLevels; v++)
         t[static_cast<std::size_t>(v)] = static_cast<int>(strength * static_cast<float>(v));

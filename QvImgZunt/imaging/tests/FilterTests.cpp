@@ -292,3 +292,27 @@ TEST(Filters, FixedKernelsEqualTheKernelEngine)
         }
     }
 }
+
+TEST(Filters, ScreenBlendFollowsItsRuleOnEveryLane)
+{
+    ImageSurface picture, glow, original;
+    Noise(glow, 13, 5, 40);
+    Noise(original, 13, 5, 41);
+    for (float strength : {0.0f, 0.37f, 0.8f, 1.0f, 1.5f}) {
+        ASSERT_TRUE(picture.Create(nullptr, 13, 5, 0));
+        for (int y = 0; y < 5; y++)
+            for (int x = 0; x < 13; x++)
+                picture.SetPixel(x, y, original.Pixel(x, y));
+        ASSERT_TRUE(ScreenBlend(picture, glow, strength));
+        for (int y = 0; y < 5; y++)
+            for (int x = 0; x < 13; x++) {
+                int v[3];
+                for (int c = 0; c < 3; c++) {
+                    const int p = static_cast<int>((original.Pixel(x, y) >> (16 - 8 * c)) & 0xFF);
+                    const int t = static_cast<int>(strength * static_cast<float>((glow.Pixel(x, y) >> (16 - 8 * c)) & 0xFF));
+                    v[c] = std::clamp(t + ((p * (255 - t)) >> 8), 0, 255);
+                }
+                ASSERT_EQ(picture.Pixel(x, y), Rgb(v[0], v[1], v[2])) << strength << ": " << x << "," << y;
+            }
+    }
+}

@@ -545,12 +545,15 @@ bool OverlayBlend(BMPSurface& picture, const BMPSurface& texture)
 {
     if (!SameSize(picture, texture))
         return false;
-    const auto overlay = [](int b, int t) { return b < 128 ? (b * t) >> 7 : t + (((255 - t) * (b - 128)) >> 7); };
+    const int values = picture.Width() * kLanes;
     for (int y = 0; y < picture.Height(); y++) {
-        DWORD* out = picture.Row(y);
-        const DWORD* in = texture.Row(y);
-        for (int x = 0; x < picture.Width(); x++)
-            out[x] = kOpaque | Rgb(overlay(R(out[x]), R(in[x])), overlay(G(out[x]), G(in[x])), overlay(B(out[x]), B(in[x])));
+        BYTE* out = reinterpret_cast<BYTE*>(picture.Row(y));
+        const BYTE* in = reinterpret_cast<const BYTE*>(texture.Row(y));
+        for (int i = 0; i < values; i++) {
+            const int b = out[i], t = in[i];
+            out[i] = static_cast<BYTE>(b < 128 ? (b * t) >> 7 : t + (((255 - t) * (b - 128)) >> 7));
+        }
+        MakeOpaque(picture.Row(y), picture.Width());
     }
     return true;
 }

@@ -159,64 +159,207 @@ void Convolve(BMPSurface& dst, const BMPSurface& src, const Kernel& k)
     }
 }
 
+// Byte lanes per pixel in a row: blue, green, red, alpha.
+constexpr int kLanes = kBytesPerPixel;
+
+// Sets the alpha byte of every pixel the byte loops wrote, which compute all four lanes so
+// that they stay free of lane tests.
+void MakeOpaque(DWORD* out, int count)
+{
+    for (int x = 0; x < count; x++)
+        out[x] |= kOpaque;
+}
+
+// A 3 x 3 kernel with zero corners, equal arms and every tap inside the picture: op receives
+// centre and arm sums of one lane and gives the lane's byte. Columns 1 .. W-2 of row y.
+template <class Op> void CrossRow(const BMPSurface& src, int y, DWORD* out, Op op)
+{
+    const int values = (src.Width() - 2) * kLanes;
+    const BYTE* up = reinterpret_cast<const BYTE*>(src.Row(y - 1) + 1);
+    const BYTE* mid = reinterpret_cast<const BYTE*>(src.Row(y) + 1);
+    const BYTE* down = reinterpret_cast<const BYTE*>(src.Row(y + 1) + 1);
+    BYTE* o = reinterpret_cast<BYTE*>(out + 1);
+    for (int i = 0; i < values; i++)
+        o[i] = op(mid[i], up[i] + down[i] + mid[i - kLanes] + mid[i + kLanes]);
+    MakeOpaque(out + 1, src.Width() - 2);
+}
+
+// The cross kernel k over the picture: the fast rows inside, the cut window along the edges.
+template <class Op> void CrossFilter(BMPSurface& dst, const BMPSurface& src, const Kernel& k, Op op)
+{
+    const int W = src.Width(), H = src.Height();
+    for (int y = 0; y < H; y++) {
+        DWORD* out = dst.Row(y);
+        const bool interior = W > 2 && y > 0 && y < H - 1;
+        if (interior) {
+            CrossRow(src, y, out, op);
+            out[0] = ClippedPixel(src, k, 0, y);
+            out[W - 1] = ClippedPixel(src, k, W - 1, y);
+            continue;
+        }
+        for (int x = 0; x < W; x++)
+            out[x] = ClippedPixel(src, k, x, y);
+    }
+}
+
 bool ValidKernel(int kw, int kh, const std::int32_t* const* rows)
 {
     return rows && kw > 0 && kh > 0 && kw % 2 == 1 && kh % 2 == 1 && kw <= kMaxKernelSide && kh <= kMaxKernelSide;
 }
 
-// Horizontal box sums of one row, the window cut to the row; four lanes per pixel.
-void BoxRow(const DWORD* in, int w, int n, std::uint16_t* out)
-{
-    const BYTE* p = reinterpret_cast<const BYTE*>(in);
-    std::uint32_t s[4] = {0, 0, 0, 0};
-    for (int x = 0; x <= std::min(n, w - 1); x++)
-        for (int c = 0; c < 4; c++)
-            s[c] += p[x * 4 + c];
-    for (int x = 0; x < w; x++) {
-        for (int c = 0; c < 4; c++)
-            out[x * 4 + c] = static_cast<std::uint16_t>(s[c]);
-        const int add = x + 1 + n, sub = x - n;
-        for (int c = 0; c < 4; c++)
-            s[c] += (add < w ? p[add * 4 + c] : 0u) - (sub >= 0 ? p[sub * 4 + c] : 0u);
-    }
-}
-
 // Pixels in the window of position i on an axis of `size` with half width n.
 int WindowCount(int i, int size, int n) { return std::min(i + n, size - 1) - std::max(i - n, 0) + 1; }
 
+// The largest box a BoxBlur window holds, and the largest sum of one lane over it.
+constexpr int kMaxBoxCount = kMaxKernelSide * kMaxKernelSide;
+constexpr int kMaxBoxSum = kMaxBoxCount * 255;
+static_assert(kMaxBoxSum < 65536, "box sums are kept in 16-bit lanes");
+
+// floor(s / d) for 0 <= s <= 255 d as ((s x m) >> 16) >> shift with a 16-bit m, so that the
+// division runs in 16-bit lanes. Every divisor a box can have is checked below for every sum.
+struct BoxReciprocal {
+    std::uint32_t m = 0;
+    int shift = 0;
+    constexpr std::uint32_t Divide(std::uint32_t sum) const { return ((sum * m) >> 16) >> shift; }
+};
+
+// A shift below floor(log2 d) - 1 cannot keep m inside 16 bits, so the search starts there.
+constexpr BoxReciprocal MakeBoxReciprocal(int d)
+{
+    int first = 0;
+    while ((2 << (first + 1)) <= d)
+        first++;
+    for (int shift = first; shift < 16; shift++) {
+        const std::uint64_t m = ((std::uint64_t{1} << (16 + shift)) + static_cast<std::uint64_t>(d) - 1) / static_cast<std::uint64_t>(d);
+        if (m > 0xFFFF)
+            break;
+        const BoxReciprocal r{static_cast<std::uint32_t>(m), shift};
+        bool exact = true;
+        for (std::uint32_t sum = 0; exact && sum <= static_cast<std::uint32_t>(255 * d); sum++)
+            exact = r.Divide(sum) == sum / static_cast<std::uint32_t>(d);
+        if (exact)
+            return r;
+    }
+    return {};
+}
+
+// Only rows whose window the left and right edges leave whole divide through the table: their
+// divisor is ch x (2n + 1) with ch from 1 to 2n + 1.
+constexpr int kMaxBoxHalf = kMaxKernelSide / 2;
+
+constexpr std::array<BoxReciprocal, kMaxBoxCount + 1> MakeBoxReciprocals()
+{
+    std::array<BoxReciprocal, kMaxBoxCount + 1> t{};
+    for (int n = 1; n <= kMaxBoxHalf; n++)
+        for (int ch = 1; ch <= 2 * n + 1; ch++)
+            t[static_cast<std::size_t>(ch * (2 * n + 1))] = MakeBoxReciprocal(ch * (2 * n + 1));
+    return t;
+}
+constexpr std::array<BoxReciprocal, kMaxBoxCount + 1> kBoxReciprocals = MakeBoxReciprocals();
+
+constexpr bool AllBoxReciprocalsFound()
+{
+    for (int n = 1; n <= kMaxBoxHalf; n++)
+        for (int ch = 1; ch <= 2 * n + 1; ch++)
+            if (kBoxReciprocals[static_cast<std::size_t>(ch * (2 * n + 1))].m == 0)
+                return false;
+    return true;
+}
+static_assert(AllBoxReciprocalsFound(), "every interior box divisor has an exact 16-bit reciprocal");
+
+// Columns n .. W-1-n of one row from the column sums: the whole window lies inside the row, so
+// every pixel has the divisor ch x (2N+1).
+template <int N> void BoxInteriorRow(const std::uint16_t* column, int w, int ch, DWORD* out)
+{
+    const int values = (w - 2 * N) * kLanes;
+    const BoxReciprocal r = kBoxReciprocals[static_cast<std::size_t>(ch * (2 * N + 1))];
+    const std::uint16_t* c = column + N * kLanes;
+    BYTE* o = reinterpret_cast<BYTE*>(out + N);
+    for (int i = 0; i < values; i++) {
+        std::uint16_t sum = 0;
+        for (int k = -N; k <= N; k++)
+            sum = static_cast<std::uint16_t>(sum + c[i + k * kLanes]);
+        o[i] = static_cast<BYTE>(r.Divide(sum));
+    }
+    MakeOpaque(out + N, w - 2 * N);
+}
+
+// One pixel of the row whose window the left or right edge cuts.
+DWORD BoxEdgePixel(const std::uint16_t* column, int w, int n, int ch, int x)
+{
+    const int lo = std::max(x - n, 0), hi = std::min(x + n, w - 1);
+    const auto d = static_cast<std::uint32_t>(ch * (hi - lo + 1));
+    std::uint32_t s[kLanes] = {};
+    for (int sx = lo; sx <= hi; sx++)
+        for (int c = 0; c < kLanes; c++)
+            s[c] += column[sx * kLanes + c];
+    return kOpaque | Rgb(static_cast<int>(s[2] / d), static_cast<int>(s[1] / d), static_cast<int>(s[0] / d));
+}
+
+void BoxRow(const std::uint16_t* column, int w, int n, int ch, DWORD* out)
+{
+    const bool interior = w > 2 * n;
+    if (interior) {
+        switch (n) {
+        case 1: BoxInteriorRow<1>(column, w, ch, out); break;
+        case 2: BoxInteriorRow<2>(column, w, ch, out); break;
+        default: BoxInteriorRow<3>(column, w, ch, out); break;
+        }
+    }
+    for (int x = 0; x < w; x++) {
+        if (interior && x == n)
+            x = w - n;
+        if (x < w)
+            out[x] = BoxEdgePixel(column, w, n, ch, x);
+    }
+}
+
+// Adds (sign 1) or takes away (sign -1) one picture row from the column sums.
+void AddToColumns(std::vector<std::uint16_t>& column, const DWORD* row, int sign)
+{
+    const BYTE* p = reinterpret_cast<const BYTE*>(row);
+    std::uint16_t* c = column.data();
+    const std::size_t values = column.size();
+    const auto add = static_cast<std::uint16_t>(sign);
+    for (std::size_t i = 0; i < values; i++)
+        c[i] = static_cast<std::uint16_t>(c[i] + add * p[i]);
+}
+
 // Every pixel the truncated average of its cut window: the same quotients as the kernel engine
-// with equal weights, in time independent of n.
+// with equal weights. The column sums slide down the picture and stay in 16-bit lanes; each row
+// sums them across.
 void BoxAverage(BMPSurface& dst, const BMPSurface& src, int n)
 {
     const int W = src.Width(), H = src.Height();
-    const std::size_t values = static_cast<std::size_t>(W) * 4;
-    std::vector<std::uint16_t> rows(values * static_cast<std::size_t>(H));
-    for (int y = 0; y < H; y++)
-        BoxRow(src.Row(y), W, n, rows.data() + values * static_cast<std::size_t>(y));
-    std::vector<std::uint32_t> column(values, 0);
-    auto add_row = [&](int y, int sign) {
-        const std::uint16_t* r = rows.data() + values * static_cast<std::size_t>(y);
-        for (std::size_t i = 0; i < values; i++)
-            column[i] += static_cast<std::uint32_t>(sign * r[i]);
-    };
+    if (n == 0) {
+        MapPixels(dst, src, [](DWORD p) { return kOpaque | p; });
+        return;
+    }
+    std::vector<std::uint16_t> column(static_cast<std::size_t>(W) * kLanes, 0);
     for (int y = 0; y <= std::min(n, H - 1); y++)
-        add_row(y, 1);
-    std::vector<std::uint64_t> reciprocal(static_cast<std::size_t>((2 * n + 1) * (2 * n + 1)) + 1);
-    for (std::size_t c = 1; c < reciprocal.size(); c++)
-        reciprocal[c] = ((std::uint64_t{1} << 32) + c - 1) / c;
+        AddToColumns(column, src.Row(y), 1);
     for (int y = 0; y < H; y++) {
-        const int ch = WindowCount(y, H, n);
-        DWORD* out = dst.Row(y);
-        for (int x = 0; x < W; x++) {
-            const std::uint64_t m = reciprocal[static_cast<std::size_t>(ch * WindowCount(x, W, n))];
-            const std::uint32_t* s = column.data() + static_cast<std::size_t>(x) * 4;
-            out[x] = kOpaque | Rgb(static_cast<int>((s[2] * m) >> 32), static_cast<int>((s[1] * m) >> 32),
-                                   static_cast<int>((s[0] * m) >> 32));
-        }
+        BoxRow(column.data(), W, n, WindowCount(y, H, n), dst.Row(y));
         if (y + 1 + n < H)
-            add_row(y + 1 + n, 1);
+            AddToColumns(column, src.Row(y + 1 + n), 1);
         if (y - n >= 0)
-            add_row(y - n, -1);
+            AddToColumns(column, src.Row(y - n), -1);
+    }
+}
+
+// ScreenBlend with every t inside 0..255: whole rows of lanes, t computed with the same float
+// product as the table of the general path.
+void ScreenRows(BMPSurface& picture, const BMPSurface& glow, float strength)
+{
+    const int values = picture.Width() * kLanes;
+    for (int y = 0; y < picture.Height(); y++) {
+        BYTE* out = reinterpret_cast<BYTE*>(picture.Row(y));
+        const BYTE* in = reinterpret_cast<const BYTE*>(glow.Row(y));
+        for (int i = 0; i < values; i++) {
+            const int t = static_cast<int>(strength * static_cast<float>(in[i]));
+            out[i] = static_cast<BYTE>(std::min(255, t + ((out[i] * (255 - t)) >> 8)));
+        }
+        MakeOpaque(picture.Row(y), picture.Width());
     }
 }
 
@@ -335,7 +478,15 @@ bool Sharpen(BMPSurface& dst, const BMPSurface& src)
 {
     static const std::int32_t r0[] = {0, -32768, 0}, r1[] = {-32768, 327680, -32768};
     static const std::int32_t* const rows[] = {r0, r1, r0};
-    return ConvolveSurface(dst, src, 3, 3, rows);
+    if (!SameSize(dst, src) || &dst == &src)
+        return false;
+    // The weights reduce to 10 and -1 with sum 6; sums from 6 x 255 up all give 255, so the
+    // clamp before the division keeps the quotient of the kernel engine.
+    static constexpr int kCentre = 10, kSum = 6, kTop = kSum * 255;
+    CrossFilter(dst, src, MakeKernel(3, 3, rows), [](int centre, int arms) {
+        return static_cast<BYTE>(std::clamp(kCentre * centre - arms, 0, kTop) / kSum);
+    });
+    return true;
 }
 
 bool GaussianBlur(BMPSurface& dst, const BMPSurface& src, float radius)
@@ -345,8 +496,15 @@ bool GaussianBlur(BMPSurface& dst, const BMPSurface& src, float radius)
     static const std::int32_t c0[] = {0, 1, 0}, c1[] = {1, 4, 1};
     static const std::int32_t* const cross[] = {c0, c1, c0};
     const int side = std::min(2 * static_cast<int>(std::ceil(std::max(radius, 0.0f))) + 1, kMaxKernelSide);
-    if (side == 3)
-        return ConvolveSurface(dst, src, 3, 3, cross);
+    if (side == 3) {
+        if (!SameSize(dst, src) || &dst == &src)
+            return false;
+        // Weights 4 and 1 sum to 8 and every sum is at most 8 x 255: the quotient is a shift.
+        static constexpr int kCentre = 4, kShift = 3;
+        CrossFilter(dst, src, MakeKernel(3, 3, cross),
+                    [](int centre, int arms) { return static_cast<BYTE>((kCentre * centre + arms) >> kShift); });
+        return true;
+    }
     const std::int32_t* binomial = side == 1 ? b1 : side == 5 ? b5 : b7;
     (void)b3;
     std::vector<std::vector<std::int32_t>> k(static_cast<std::size_t>(side), std::vector<std::int32_t>(static_cast<std::size_t>(side)));
@@ -363,6 +521,10 @@ bool ScreenBlend(BMPSurface& picture, const BMPSurface& glow, float strength)
 {
     if (!SameSize(picture, glow))
         return false;
+    if (strength >= 0.0f && strength <= 1.0f) {
+        ScreenRows(picture, glow, strength);
+        return true;
+    }
     std::array<int, kLevels> t{};
     for (int v = 0; v < kLevels; v++)
         t[static_cast<std::size_t>(v)] = static_cast<int>(strength * static_cast<float>(v));
@@ -383,12 +545,15 @@ bool OverlayBlend(BMPSurface& picture, const BMPSurface& texture)
 {
     if (!SameSize(picture, texture))
         return false;
-    const auto overlay = [](int b, int t) { return b < 128 ? (b * t) >> 7 : t + (((255 - t) * (b - 128)) >> 7); };
+    const int values = picture.Width() * kLanes;
     for (int y = 0; y < picture.Height(); y++) {
-        DWORD* out = picture.Row(y);
-        const DWORD* in = texture.Row(y);
-        for (int x = 0; x < picture.Width(); x++)
-            out[x] = kOpaque | Rgb(overlay(R(out[x]), R(in[x])), overlay(G(out[x]), G(in[x])), overlay(B(out[x]), B(in[x])));
+        BYTE* out = reinterpret_cast<BYTE*>(picture.Row(y));
+        const BYTE* in = reinterpret_cast<const BYTE*>(texture.Row(y));
+        for (int i = 0; i < values; i++) {
+            const int b = out[i], t = in[i];
+            out[i] = static_cast<BYTE>(b < 128 ? (b * t) >> 7 : t + (((255 - t) * (b - 128)) >> 7));
+        }
+        MakeOpaque(picture.Row(y), picture.Width());
     }
     return true;
 }

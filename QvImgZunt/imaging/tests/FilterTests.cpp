@@ -256,3 +256,63 @@ TEST(Filters, GrainAndGlowKeepTheSizeAndOpacity)
         for (int x = 0; x < 16; x++)
             ASSERT_EQ(s.Pixel(x, y) >> 24, 0xFFu);
 }
+
+// The fixed kernels take their own row loops; on pictures thinner than a kernel and of every
+// size around it they must give what the kernel engine gives.
+TEST(Filters, FixedKernelsEqualTheKernelEngine)
+{
+    const std::vector<std::vector<std::int32_t>> sharpen = {{0, -32768, 0}, {-32768, 327680, -32768}, {0, -32768, 0}};
+    const std::vector<std::vector<std::int32_t>> bell = {{0, 1, 0}, {1, 4, 1}, {0, 1, 0}};
+    struct Size {
+        int w, h;
+    } sizes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 3}, {4, 9}, {8, 7}, {9, 3}, {33, 17}};
+    unsigned seed = 20;
+    for (const Size& size : sizes) {
+        BMPSurface src, fast, slow;
+        Noise(src, size.w, size.h, seed++);
+        ASSERT_TRUE(fast.Create(nullptr, size.w, size.h, 0));
+        ASSERT_TRUE(slow.Create(nullptr, size.w, size.h, 0));
+        const auto same = [&](const char* name) {
+            for (int y = 0; y < size.h; y++)
+                for (int x = 0; x < size.w; x++)
+                    ASSERT_EQ(fast.Pixel(x, y), slow.Pixel(x, y)) << name << " " << size.w << "x" << size.h << ": " << x << "," << y;
+        };
+        ASSERT_TRUE(Sharpen(fast, src));
+        ASSERT_TRUE(ConvolveSurface(slow, src, 3, 3, Rows(sharpen).data()));
+        same("sharpen");
+        ASSERT_TRUE(GaussianBlur(fast, src, 1.0f));
+        ASSERT_TRUE(ConvolveSurface(slow, src, 3, 3, Rows(bell).data()));
+        same("bell");
+        for (int n = 0; n <= 3; n++) {
+            const std::vector<std::vector<std::int32_t>> box(static_cast<std::size_t>(2 * n + 1),
+                                                             std::vector<std::int32_t>(static_cast<std::size_t>(2 * n + 1), 65536));
+            ASSERT_TRUE(BoxBlur(fast, src, n));
+            ASSERT_TRUE(ConvolveSurface(slow, src, 2 * n + 1, 2 * n + 1, Rows(box).data()));
+            same("box");
+        }
+    }
+}
+
+TEST(Filters, ScreenBlendFollowsItsRuleOnEveryLane)
+{
+    ImageSurface picture, glow, original;
+    Noise(glow, 13, 5, 40);
+    Noise(original, 13, 5, 41);
+    for (float strength : {0.0f, 0.37f, 0.8f, 1.0f, 1.5f}) {
+        ASSERT_TRUE(picture.Create(nullptr, 13, 5, 0));
+        for (int y = 0; y < 5; y++)
+            for (int x = 0; x < 13; x++)
+                picture.SetPixel(x, y, original.Pixel(x, y));
+        ASSERT_TRUE(ScreenBlend(picture, glow, strength));
+        for (int y = 0; y < 5; y++)
+            for (int x = 0; x < 13; x++) {
+                int v[3];
+                for (int c = 0; c < 3; c++) {
+                    const int p = static_cast<int>((original.Pixel(x, y) >> (16 - 8 * c)) & 0xFF);
+                    const int t = static_cast<int>(strength * static_cast<float>((glow.Pixel(x, y) >> (16 - 8 * c)) & 0xFF));
+                    v[c] = std::clamp(t + ((p * (255 - t)) >> 8), 0, 255);
+                }
+                ASSERT_EQ(picture.Pixel(x, y), Rgb(v[0], v[1], v[2])) << strength << ": " << x << "," << y;
+            }
+    }
+}

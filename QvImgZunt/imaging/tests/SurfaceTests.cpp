@@ -4,6 +4,8 @@
 #include <QvImgZunt/imaging/ImagingLimits.h>
 #include <QvImgZunt/imaging/MaskSurface.h>
 
+#include <platform/resources/Resource.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -343,6 +345,35 @@ TEST(MaskSurface, RowsBitsAndTheOutside)
     EXPECT_EQ(m.GetRow(3), nullptr);
     EXPECT_EQ(m.Bits() + 2 * 4, m.GetRow(0)); // bottom-up
     EXPECT_FALSE(m.LoadResource("NO_SUCH_MASK"));
+}
+
+// A 10 x 2 one-bit bitmap resource as the module carries it: info header, two colour entries,
+// then the rows bottom-up, four bytes each. Top row: white, then black; bottom row: all white.
+const unsigned char kMaskBitmap[] = {
+    40, 0, 0, 0,   // biSize
+    10, 0, 0, 0,   // biWidth
+    2, 0, 0, 0,    // biHeight (bottom-up)
+    1, 0, 1, 0,    // biPlanes, biBitCount
+    0, 0, 0, 0,    // biCompression
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // sizes, resolutions, colours
+    0, 0, 0, 0, 255, 255, 255, 0, // colour table: black, white
+    0xFF, 0xC0, 0, 0,  // bottom row: pixels 0 to 9 white
+    0x80, 0x00, 0, 0,  // top row: pixel 0 white, 1 to 9 black
+};
+WIN_RESOURCE(test_mask, win::RT_BITMAP, "B_TESTMASK", kMaskBitmap);
+
+TEST(MaskSurface, ResourceBitsAreKeptInverted)
+{
+    // A black pixel of the resource is a set bit of the mask, a white one a clear bit.
+    MaskSurface m;
+    ASSERT_TRUE(m.LoadResource("B_TESTMASK"));
+    EXPECT_EQ(m.Width(), 10);
+    EXPECT_EQ(m.Height(), 2);
+    const int top[] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    for (int x = 0; x < 10; ++x) {
+        EXPECT_EQ(m.GetBit(x, 0), top[x]) << x;
+        EXPECT_EQ(m.GetBit(x, 1), 0) << x;
+    }
 }
 
 TEST(ClipBlitRect, Cases)

@@ -2,6 +2,7 @@
 
 #include <QvImgZunt/imaging/ImageSurface.h>
 #include <QvImgZunt/imaging/ImagingLimits.h>
+#include <QvImgZunt/imaging/NoiseState.h>
 
 #include <algorithm>
 #include <array>
@@ -447,6 +448,10 @@ std::uint32_t g_noise_state = 1;
 } // namespace
 
 const ToneTable SepiaToneTable = {static_cast<std::int32_t>(kSepia.size()), kSepia.data()};
+
+std::uint32_t imaging::NoiseState() { return g_noise_state; }
+
+void imaging::SetNoiseState(std::uint32_t state) { g_noise_state = state; }
 
 int NoiseRandom()
 {

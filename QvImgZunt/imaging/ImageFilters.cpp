@@ -2,6 +2,7 @@
 
 #include <QvImgZunt/imaging/ImageSurface.h>
 #include <QvImgZunt/imaging/ImagingLimits.h>
+#include <QvImgZunt/imaging/NoiseState.h>
 
 #include <algorithm>
 #include <array>
@@ -347,20 +348,127 @@ void BoxAverage(BMPSurface& dst, const BMPSurface& src, int n)
     }
 }
 
-// ScreenBlend with every t inside 0..255: whole rows of lanes, t computed with the same float
-// product as the table of the general path.
-void ScreenRows(BMPSurface& picture, const BMPSurface& glow, float strength)
-{
-    const int values = picture.Width() * kLanes;
-    for (int y = 0; y < picture.Height(); y++) {
-        BYTE* out = reinterpret_cast<BYTE*>(picture.Row(y));
-        const BYTE* in = reinterpret_cast<const BYTE*>(glow.Row(y));
+// The screen blend of one row. Strengths from 0 to 1 keep every t inside 0..255 and run in
+// whole rows of lanes; when t = trunc(strength x v) equals (v x m) >> 16 for every byte v, as it
+// does for most strengths, the product stays in 16-bit lanes, else it is the float product
+// itself. Other strengths go through a table of t and clamp.
+class Screen {
+public:
+    explicit Screen(float strength) : strength_(strength), lanes_(strength >= 0.0f && strength <= 1.0f)
+    {
+        for (int v = 0; v < kLevels; v++)
+            t_[static_cast<std::size_t>(v)] = static_cast<int>(strength * static_cast<float>(v));
+        if (lanes_)
+            FindMultiplier();
+    }
+
+    void Row(DWORD* row, const DWORD* glow, int w) const
+    {
+        BYTE* out = reinterpret_cast<BYTE*>(row);
+        const BYTE* in = reinterpret_cast<const BYTE*>(glow);
+        const int values = w * kLanes;
+        if (multiplier_ >= 0)
+            MultiplierRow(out, in, values);
+        else if (lanes_)
+            FloatRow(out, in, values);
+        else
+            TableRow(row, glow, w);
+        if (lanes_)
+            MakeOpaque(row, w);
+    }
+
+private:
+    static constexpr int kMultiplierReach = 4;
+    static constexpr int kMultiplierOne = 1 << 16;
+
+    void FindMultiplier()
+    {
+        const int centre = static_cast<int>(strength_ * static_cast<float>(kMultiplierOne));
+        for (int m = std::max(centre - kMultiplierReach, 0); m <= std::min(centre + kMultiplierReach, kMultiplierOne - 1); m++) {
+            bool exact = true;
+            for (int v = 0; exact && v < kLevels; v++)
+                exact = ((v * m) >> 16) == t_[static_cast<std::size_t>(v)];
+            if (exact) {
+                multiplier_ = m;
+                return;
+            }
+        }
+    }
+
+    void MultiplierRow(BYTE* out, const BYTE* in, int values) const
+    {
+        const auto m = static_cast<std::uint16_t>(multiplier_);
         for (int i = 0; i < values; i++) {
-            const int t = static_cast<int>(strength * static_cast<float>(in[i]));
+            const auto t = static_cast<std::uint16_t>((static_cast<std::uint32_t>(in[i]) * m) >> 16);
+            const auto keep = static_cast<std::uint16_t>((out[i] * static_cast<std::uint16_t>(255 - t)) >> 8);
+            out[i] = static_cast<BYTE>(std::min<std::uint16_t>(255, static_cast<std::uint16_t>(t + keep)));
+        }
+    }
+
+    void FloatRow(BYTE* out, const BYTE* in, int values) const
+    {
+        for (int i = 0; i < values; i++) {
+            const int t = static_cast<int>(strength_ * static_cast<float>(in[i]));
             out[i] = static_cast<BYTE>(std::min(255, t + ((out[i] * (255 - t)) >> 8)));
         }
-        MakeOpaque(picture.Row(y), picture.Width());
     }
+
+    void TableRow(DWORD* out, const DWORD* in, int w) const
+    {
+        const auto screen = [this](int p, int g) {
+            const int tg = t_[static_cast<std::size_t>(g)];
+            return Clamp(tg + ((p * (255 - tg)) >> 8));
+        };
+        for (int x = 0; x < w; x++)
+            out[x] = kOpaque | Rgb(screen(R(out[x]), R(in[x])), screen(G(out[x]), G(in[x])), screen(B(out[x]), B(in[x])));
+    }
+
+    float strength_;
+    bool lanes_;
+    int multiplier_ = -1;
+    std::array<int, kLevels> t_{};
+};
+
+// The box blur of SoftGlow goes straight into the screen blend row by row, with no glow
+// surface. The column sums must lose the original rows that leave the window, which the blend
+// has by then overwritten, so the last kGlowHalf + 1 originals are kept aside.
+constexpr int kGlowHalf = 3;
+constexpr int kGlowKept = kGlowHalf + 1;
+
+void GlowInPlace(BMPSurface& surface, float strength)
+{
+    const int W = surface.Width(), H = surface.Height();
+    const auto w = static_cast<std::size_t>(W);
+    const Screen screen(strength);
+    std::vector<std::uint16_t> column(w * kLanes, 0);
+    std::vector<DWORD> glow(w);
+    std::vector<DWORD> kept(w * kGlowKept);
+    for (int y = 0; y <= std::min(kGlowHalf, H - 1); y++)
+        AddToColumns(column, surface.Row(y), 1);
+    for (int y = 0; y < H; y++) {
+        BoxRow(column.data(), W, kGlowHalf, WindowCount(y, H, kGlowHalf), glow.data());
+        DWORD* row = surface.Row(y);
+        if (y + kGlowHalf < H)
+            std::copy(row, row + W, kept.data() + static_cast<std::size_t>(y % kGlowKept) * w);
+        screen.Row(row, glow.data(), W);
+        if (y + 1 + kGlowHalf < H)
+            AddToColumns(column, surface.Row(y + 1 + kGlowHalf), 1);
+        if (y - kGlowHalf >= 0)
+            AddToColumns(column, kept.data() + static_cast<std::size_t>((y - kGlowHalf) % kGlowKept) * w, -1);
+    }
+}
+
+// The overlay of a grey texture row onto a picture row, lane by lane.
+void OverlayRow(DWORD* picture, const DWORD* texture, int w)
+{
+    BYTE* out = reinterpret_cast<BYTE*>(picture);
+    const BYTE* in = reinterpret_cast<const BYTE*>(texture);
+    const int values = w * kLanes;
+    for (int i = 0; i < values; i++) {
+        const int b = out[i], t = in[i];
+        out[i] = static_cast<BYTE>(b < 128 ? (b * t) >> 7 : t + (((255 - t) * (b - 128)) >> 7));
+    }
+    MakeOpaque(picture, w);
 }
 
 // Makes a temporary of the surface's size and owner, runs f(temporary, surface) and swaps the
@@ -444,14 +552,115 @@ std::array<BYTE, kLevels> StretchTable(LevelRange r, int g)
 
 std::uint32_t g_noise_state = 1;
 
+constexpr std::uint32_t kNoiseMultiplier = 214013u;
+constexpr std::uint32_t kNoiseIncrement = 2531011u;
+constexpr int kNoiseShift = 16;
+constexpr std::uint32_t kNoiseMask = 0x7FFF;
+// Every value the generator can give.
+constexpr int kRandomValues = 32768;
+// Offsets further out than a whole level range change nothing a clamp would not.
+constexpr int kMaxNoiseOffset = 256;
+
+// The offset of every value the generator can give, so the pixel loops have no division: low
+// plus the value modulo the span, counted up instead of divided.
+std::vector<std::int16_t> NoiseOffsets(int low, int high)
+{
+    const std::int64_t span = std::llabs(static_cast<std::int64_t>(high) - low) + 1;
+    std::vector<std::int16_t> offset(kRandomValues);
+    std::int64_t rest = 0;
+    for (int r = 0; r < kRandomValues; r++) {
+        offset[static_cast<std::size_t>(r)] = static_cast<std::int16_t>(std::clamp<std::int64_t>(low + rest, -kMaxNoiseOffset, kMaxNoiseOffset));
+        if (++rest == span)
+            rest = 0;
+    }
+    return offset;
+}
+
+// The red level of each pixel of a picture row with noise added, one generator value per pixel:
+// a grey row of ChannelMixGrey(256, 0, 0) after AddNoise.
+void NoisyGreyRow(const DWORD* in, int w, const std::int16_t* offset, BYTE* out)
+{
+    std::uint32_t state = g_noise_state;
+    for (int x = 0; x < w; x++) {
+        state = state * kNoiseMultiplier + kNoiseIncrement;
+        out[x] = Clamp(R(in[x]) + offset[(state >> kNoiseShift) & kNoiseMask]);
+    }
+    g_noise_state = state;
+}
+
+// The 4-1 cross blur at column x of a grey row, the window cut to the picture (no row above or
+// below: nullptr) and divided by the weights that remain, as the kernel engine does.
+constexpr int kCrossCentre = 4;
+constexpr int kCrossShift = 3;
+
+int CutCrossPixel(const BYTE* up, const BYTE* mid, const BYTE* down, int w, int x)
+{
+    int sum = kCrossCentre * mid[x], weights = kCrossCentre;
+    const auto add = [&](const BYTE* line, int at) {
+        sum += line[at];
+        weights++;
+    };
+    if (up)
+        add(up, x);
+    if (down)
+        add(down, x);
+    if (x > 0)
+        add(mid, x - 1);
+    if (x + 1 < w)
+        add(mid, x + 1);
+    return sum / weights;
+}
+
+// A blurred grey row as grain pixels: the level in the three colour lanes, alpha 255.
+void CrossGreyRow(const BYTE* up, const BYTE* mid, const BYTE* down, int w, DWORD* out)
+{
+    constexpr DWORD kGrey = 0x010101u;
+    int x = 0;
+    if (up && down && w > 2) {
+        out[0] = kOpaque | static_cast<DWORD>(CutCrossPixel(up, mid, down, w, 0)) * kGrey;
+        for (x = 1; x < w - 1; x++) {
+            const int sum = kCrossCentre * mid[x] + up[x] + down[x] + mid[x - 1] + mid[x + 1];
+            out[x] = kOpaque | static_cast<DWORD>(sum >> kCrossShift) * kGrey;
+        }
+    }
+    for (; x < w; x++)
+        out[x] = kOpaque | static_cast<DWORD>(CutCrossPixel(up, mid, down, w, x)) * kGrey;
+}
+
+// ApplyGrain with no grain surface: each noisy grey row is made one row ahead of the blur, in the
+// order the generator visits a whole grain picture, and each blurred row is laid over its
+// picture row at once. Row y+1 is still the original when its grey is taken.
+constexpr int kGrainRows = 3;
+
+void GrainInPlace(BMPSurface& surface, int strength)
+{
+    const int W = surface.Width(), H = surface.Height();
+    const auto w = static_cast<std::size_t>(W);
+    const std::vector<std::int16_t> offset = NoiseOffsets(-strength, strength);
+    std::vector<BYTE> grey(w * kGrainRows);
+    std::vector<DWORD> grain(w);
+    const auto line = [&](int y) { return grey.data() + static_cast<std::size_t>(y % kGrainRows) * w; };
+    NoisyGreyRow(surface.Row(0), W, offset.data(), line(0));
+    for (int y = 0; y < H; y++) {
+        if (y + 1 < H)
+            NoisyGreyRow(surface.Row(y + 1), W, offset.data(), line(y + 1));
+        CrossGreyRow(y > 0 ? line(y - 1) : nullptr, line(y), y + 1 < H ? line(y + 1) : nullptr, W, grain.data());
+        OverlayRow(surface.Row(y), grain.data(), W);
+    }
+}
+
 } // namespace
 
 const ToneTable SepiaToneTable = {static_cast<std::int32_t>(kSepia.size()), kSepia.data()};
 
+std::uint32_t imaging::NoiseState() { return g_noise_state; }
+
+void imaging::SetNoiseState(std::uint32_t state) { g_noise_state = state; }
+
 int NoiseRandom()
 {
-    g_noise_state = g_noise_state * 214013u + 2531011u;
-    return static_cast<int>((g_noise_state >> 16) & 0x7FFF);
+    g_noise_state = g_noise_state * kNoiseMultiplier + kNoiseIncrement;
+    return static_cast<int>((g_noise_state >> kNoiseShift) & kNoiseMask);
 }
 
 bool ConvolveSurface(BMPSurface& dst, const BMPSurface& src, int kernel_width, int kernel_height,
@@ -521,23 +730,9 @@ bool ScreenBlend(BMPSurface& picture, const BMPSurface& glow, float strength)
 {
     if (!SameSize(picture, glow))
         return false;
-    if (strength >= 0.0f && strength <= 1.0f) {
-        ScreenRows(picture, glow, strength);
-        return true;
-    }
-    std::array<int, kLevels> t{};
-    for (int v = 0; v < kLevels; v++)
-        t[static_cast<std::size_t>(v)] = static_cast<int>(strength * static_cast<float>(v));
-    const auto screen = [&t](int p, int g) {
-        const int tg = t[static_cast<std::size_t>(g)];
-        return Clamp(tg + ((p * (255 - tg)) >> 8));
-    };
-    for (int y = 0; y < picture.Height(); y++) {
-        DWORD* out = picture.Row(y);
-        const DWORD* in = glow.Row(y);
-        for (int x = 0; x < picture.Width(); x++)
-            out[x] = kOpaque | Rgb(screen(R(out[x]), R(in[x])), screen(G(out[x]), G(in[x])), screen(B(out[x]), B(in[x])));
-    }
+    const Screen screen(strength);
+    for (int y = 0; y < picture.Height(); y++)
+        screen.Row(picture.Row(y), glow.Row(y), picture.Width());
     return true;
 }
 
@@ -545,16 +740,8 @@ bool OverlayBlend(BMPSurface& picture, const BMPSurface& texture)
 {
     if (!SameSize(picture, texture))
         return false;
-    const int values = picture.Width() * kLanes;
-    for (int y = 0; y < picture.Height(); y++) {
-        BYTE* out = reinterpret_cast<BYTE*>(picture.Row(y));
-        const BYTE* in = reinterpret_cast<const BYTE*>(texture.Row(y));
-        for (int i = 0; i < values; i++) {
-            const int b = out[i], t = in[i];
-            out[i] = static_cast<BYTE>(b < 128 ? (b * t) >> 7 : t + (((255 - t) * (b - 128)) >> 7));
-        }
-        MakeOpaque(picture.Row(y), picture.Width());
-    }
+    for (int y = 0; y < picture.Height(); y++)
+        OverlayRow(picture.Row(y), texture.Row(y), picture.Width());
     return true;
 }
 
@@ -646,12 +833,7 @@ bool AddNoise(BMPSurface& dst, const BMPSurface& src, int low, int high)
 {
     if (!SameSize(dst, src))
         return false;
-    // Offsets for every value the generator can give, so the pixel loop has no division.
-    constexpr int kRandomValues = 32768;
-    const std::int64_t span = std::llabs(static_cast<std::int64_t>(high) - low) + 1;
-    std::vector<int> offset(kRandomValues);
-    for (int r = 0; r < kRandomValues; r++)
-        offset[static_cast<std::size_t>(r)] = static_cast<int>(std::clamp<std::int64_t>(low + r % span, -256, 256));
+    const std::vector<std::int16_t> offset = NoiseOffsets(low, high);
     MapPixels(dst, src, [&offset](DWORD p) {
         const int e = offset[static_cast<std::size_t>(NoiseRandom())];
         return kOpaque | Rgb(Clamp(R(p) + e), Clamp(G(p) + e), Clamp(B(p) + e));
@@ -666,11 +848,8 @@ bool ContainsValue(int count, const std::int32_t* values, std::int32_t value)
 
 void SoftGlow(BMPSurface& surface, float strength)
 {
-    if (surface.IsEmpty())
-        return;
-    ImageSurface glow(surface.Owner());
-    if (glow.Create(nullptr, surface.Width(), surface.Height(), 0) && BoxBlur(glow, surface, 3))
-        ScreenBlend(surface, glow, strength);
+    if (!surface.IsEmpty())
+        GlowInPlace(surface, strength);
 }
 
 void SharpenSurface(BMPSurface& surface)
@@ -692,12 +871,6 @@ void AddNoiseInPlace(BMPSurface& surface, int low, int high) { AddNoise(surface,
 
 void ApplyGrain(BMPSurface& surface, int strength)
 {
-    if (surface.IsEmpty())
-        return;
-    ImageSurface grain(surface.Owner());
-    if (!grain.Create(nullptr, surface.Width(), surface.Height(), 0) || !ChannelMixGrey(grain, surface, 256, 0, 0))
-        return;
-    AddNoiseInPlace(grain, -strength, strength);
-    GaussianBlurSurface(grain, 1.0f);
-    OverlayBlend(surface, grain);
+    if (!surface.IsEmpty())
+        GrainInPlace(surface, strength);
 }

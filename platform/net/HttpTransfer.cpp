@@ -225,6 +225,8 @@ template <typename Enough> void HttpTransfer::Pump(Enough enough)
         if (done_ || enough())
             return;
         curl_multi_poll(Multi(multi_), nullptr, 0, kPollMs, nullptr);
+        if (SilenceTooLong())
+            Finish(CURLE_OPERATION_TIMEDOUT);
     }
 }
 
@@ -293,19 +295,25 @@ std::size_t HttpTransfer::OnBody(char* data, std::size_t size, std::size_t count
 int HttpTransfer::OnProgress(void* self, long long, long long dlnow, long long ultotal, long long ulnow)
 {
     auto* transfer = static_cast<HttpTransfer*>(self);
-    auto now = std::chrono::steady_clock::now();
     if (!transfer->connected_ || dlnow != transfer->last_down_ || ulnow != transfer->last_up_) {
         transfer->last_down_ = dlnow;
         transfer->last_up_ = ulnow;
-        transfer->last_progress_ = now;
-        return 0;
+        transfer->last_progress_ = std::chrono::steady_clock::now();
     }
-    DWORD limit = ulnow < ultotal ? transfer->send_timeout_ms_ : transfer->receive_timeout_ms_;
-    if (limit != 0 && now - transfer->last_progress_ > std::chrono::milliseconds(limit)) {
-        transfer->timed_out_ = true;
-        return 1;
-    }
-    return 0;
+    transfer->sending_ = ulnow < ultotal;
+    return transfer->SilenceTooLong() ? 1 : 0;
+}
+
+// libcurl calls the progress function only when something happens, so the pump asks this too.
+bool HttpTransfer::SilenceTooLong()
+{
+    DWORD limit = sending_ ? send_timeout_ms_ : receive_timeout_ms_;
+    if (!connected_ || limit == 0)
+        return false;
+    if (std::chrono::steady_clock::now() - last_progress_ <= std::chrono::milliseconds(limit))
+        return false;
+    timed_out_ = true;
+    return true;
 }
 
 } // namespace win

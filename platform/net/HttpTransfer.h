@@ -60,6 +60,7 @@ private:
     void LoadCookies();
     void SaveCookies();
     bool HeadersDone() const;
+    bool SilenceTooLong();
     template <typename Enough> void Pump(Enough enough);
     void Finish(int code);
     std::size_t Unread() const { return body_.size() - read_offset_; }
@@ -77,6 +78,7 @@ private:
     bool done_ = false;
     DWORD result_ = 0;
     bool connected_ = false;
+    bool sending_ = false;
     bool timed_out_ = false;
     bool too_large_ = false;
     DWORD send_timeout_ms_ = 0;

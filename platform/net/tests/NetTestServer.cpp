@@ -11,6 +11,8 @@ void NetTest::SetUp()
     ASSERT_NE(mkdtemp(folder), nullptr);
     root_ = folder;
     setenv("ZUNT_PREFIX", (root_ + "/prefix").c_str(), 1);
+    // Downloads go through the environment's proxy settings; loopback must stay direct.
+    setenv("no_proxy", "127.0.0.1", 1);
 }
 
 void NetTest::TearDown()
@@ -26,6 +28,10 @@ void NetTest::TearDown()
 
 void NetTest::Listen()
 {
+    // Short server-side waits keep the stop at the end of a test from waiting on idle connections.
+    server_.set_keep_alive_timeout(1);
+    server_.set_read_timeout(1);
+    server_.set_write_timeout(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_.listen_after_bind(); });

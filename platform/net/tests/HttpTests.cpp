@@ -204,10 +204,9 @@ TEST_F(HttpTest, ConnectToAClosedPortFails)
 
 TEST_F(HttpTest, ReceiveTimeoutFiresOnASilentServer)
 {
-    std::atomic<bool> release{false};
-    server_.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
         auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!release && std::chrono::steady_clock::now() < limit)
+        while (!release_ && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         res.set_content("late", "text/plain");
     });
@@ -220,7 +219,6 @@ TEST_F(HttpTest, ReceiveTimeoutFiresOnASilentServer)
     ASSERT_TRUE(InternetSetOption(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout));
     EXPECT_EQ(InternetOpenUrl(session, Url("/slow").c_str(), nullptr, 0, kOpenFlags, 0), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);
-    release = true;
 
 }
 

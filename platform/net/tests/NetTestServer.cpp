@@ -19,6 +19,7 @@ void NetTest::TearDown()
 {
     for (win::HINTERNET session : sessions_)
         win::InternetCloseHandle(session);
+    release_ = true;
     server_.stop();
     if (thread_.joinable())
         thread_.join();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,8 @@ protected:
     httplib::Server server_;
     int port_ = 0;
     std::string root_;
+    // Set before the server stops, so that a handler that holds a reply back lets go.
+    std::atomic<bool> release_{false};
 
 private:
     std::thread thread_;

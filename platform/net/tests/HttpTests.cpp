@@ -1,0 +1,283 @@
+#include "NetTestServer.h"
+
+#include <platform/base/Errors.h>
+#include <platform/base/Prefix.h>
+#include <platform/net/UrlMon.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace win;
+using nettest::NetTest;
+
+namespace {
+
+constexpr DWORD kOpenFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_EXISTING_CONNECT |
+                             INTERNET_FLAG_TRANSFER_BINARY;
+
+class HttpTest : public NetTest {
+protected:
+    HINTERNET Open(const std::string& path, DWORD flags = kOpenFlags)
+    {
+        return InternetOpenUrl(Session(), Url(path).c_str(), nullptr, 0, flags, 0);
+    }
+};
+
+std::string Alphabet(std::size_t size)
+{
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = char('a' + i % 26);
+    return text;
+}
+
+TEST_F(HttpTest, GetDeliversStatusAndBodyInPieces)
+{
+    std::string page = Alphabet(10000);
+    server_.Get("/page", [&](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/plain"); });
+    Listen();
+    HINTERNET file = Open("/page");
+    ASSERT_NE(file, nullptr) << GetLastError();
+    EXPECT_EQ(Status(file), 200u);
+    EXPECT_EQ(Header(file, HTTP_QUERY_CONTENT_LENGTH), "10000");
+    DWORD length = 0, size = sizeof length;
+    EXPECT_TRUE(HttpQueryInfo(file, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr));
+    EXPECT_EQ(length, 10000u);
+    EXPECT_EQ(Header(file, HTTP_QUERY_RAW_HEADERS_CRLF).substr(0, 17), "HTTP/1.1 200 OK\r\n");
+    DWORD available = 0;
+    EXPECT_TRUE(InternetQueryDataAvailable(file, &available, 0, 0));
+    EXPECT_GT(available, 0u);
+    std::string body;
+    ASSERT_TRUE(ReadAll(file, &body));
+    EXPECT_EQ(body, page);
+    EXPECT_TRUE(InternetCloseHandle(file));
+}
+
+TEST_F(HttpTest, ErrorStatusComesWithItsBody)
+{
+    server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("no such page", "text/html");
+    });
+    Listen();
+    HINTERNET file = Open("/missing");
+    ASSERT_NE(file, nullptr) << GetLastError();
+    EXPECT_EQ(Status(file), 404u);
+    std::string body;
+    ASSERT_TRUE(ReadAll(file, &body));
+    EXPECT_EQ(body, "no such page");
+    InternetCloseHandle(file);
+}
+
+TEST_F(HttpTest, ContentLengthAbsentFromAChunkedReply)
+{
+    server_.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < 3000)
+                sink.write(std::string(1000, 'c').data(), 1000);
+            else
+                sink.done();
+            return true;
+        });
+    });
+    Listen();
+    HINTERNET file = Open("/chunked");
+    ASSERT_NE(file, nullptr) << GetLastError();
+    DWORD length = 0, size = sizeof length;
+    EXPECT_FALSE(HttpQueryInfo(file, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_HTTP_HEADER_NOT_FOUND);
+    std::string body;
+    ASSERT_TRUE(ReadAll(file, &body, 4096));
+    EXPECT_EQ(body, std::string(3000, 'c'));
+    InternetCloseHandle(file);
+}
+
+TEST_F(HttpTest, PostSendsTheFormBodyByteExact)
+{
+    std::string received, type;
+    server_.Post("/login", [&](const httplib::Request& req, httplib::Response& res) {
+        received = req.body;
+        type = req.get_header_value("Content-Type");
+        res.set_content("ok", "text/plain");
+    });
+    Listen();
+    HINTERNET connection = InternetConnect(Session(), "127.0.0.1", INTERNET_PORT(port_), nullptr, nullptr,
+                                           INTERNET_SERVICE_HTTP, 0, 0);
+    ASSERT_NE(connection, nullptr);
+    HINTERNET request = HttpOpenRequest(connection, "POST", "/login", nullptr, nullptr, nullptr,
+                                        INTERNET_FLAG_NO_AUTO_REDIRECT, 0);
+    ASSERT_NE(request, nullptr);
+    const char kType[] = "Content-Type: application/x-www-form-urlencoded\r\n";
+    ASSERT_TRUE(HttpAddRequestHeaders(request, kType, DWORD(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE));
+    std::string form = "id=%C8%AB&pw=a%26b%3D%00c&x=";
+    ASSERT_TRUE(HttpSendRequest(request, nullptr, 0, form.data(), DWORD(form.size()))) << GetLastError();
+    EXPECT_EQ(Status(request), 200u);
+    EXPECT_EQ(received, form);
+    EXPECT_EQ(type, "application/x-www-form-urlencoded");
+    InternetCloseHandle(request);
+    InternetCloseHandle(connection);
+}
+
+TEST_F(HttpTest, RedirectFollowedUnlessAsked)
+{
+    server_.Get("/old", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
+    server_.Get("/new", [](const httplib::Request&, httplib::Response& res) { res.set_content("new", "text/plain"); });
+    Listen();
+    HINTERNET held = Open("/old", kOpenFlags | INTERNET_FLAG_NO_AUTO_REDIRECT);
+    ASSERT_NE(held, nullptr) << GetLastError();
+    EXPECT_EQ(Status(held), 302u);
+    EXPECT_EQ(Header(held, HTTP_QUERY_LOCATION), "/new");
+    InternetCloseHandle(held);
+
+    HINTERNET followed = Open("/old");
+    ASSERT_NE(followed, nullptr) << GetLastError();
+    EXPECT_EQ(Status(followed), 200u);
+    EXPECT_EQ(Header(followed, HTTP_QUERY_LOCATION), "<absent>");
+    std::string body;
+    ASSERT_TRUE(ReadAll(followed, &body));
+    EXPECT_EQ(body, "new");
+    InternetCloseHandle(followed);
+}
+
+TEST_F(HttpTest, CookiesComeBackAndOutliveTheSession)
+{
+    server_.Get("/set", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "sid=abc123; Path=/");
+        res.set_content("set", "text/plain");
+    });
+    server_.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.get_header_value("Cookie"), "text/plain");
+    });
+    Listen();
+    std::string body;
+    HINTERNET set = Open("/set");
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(ReadAll(set, &body));
+    InternetCloseHandle(set);
+
+    char cookie[256] = {};
+    DWORD size = sizeof cookie;
+    ASSERT_TRUE(InternetGetCookie(Url("/").c_str(), nullptr, cookie, &size)) << GetLastError();
+    EXPECT_EQ(std::string(cookie, size), "sid=abc123");
+    struct stat info {};
+    ASSERT_EQ(::stat((PrefixDirectory() + "/cookies.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A new session of its own sees the jar the first one wrote.
+    HINTERNET session = InternetOpen("other", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    HINTERNET echo = InternetOpenUrl(session, Url("/echo").c_str(), nullptr, 0, kOpenFlags, 0);
+    ASSERT_NE(echo, nullptr);
+    ASSERT_TRUE(ReadAll(echo, &body));
+    EXPECT_EQ(body, "sid=abc123");
+    InternetCloseHandle(echo);
+    InternetCloseHandle(session);
+
+    ASSERT_TRUE(InternetSetCookie(Url("/").c_str(), "lang", "ko; path=/"));
+    HINTERNET again = Open("/echo");
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(ReadAll(again, &body));
+    EXPECT_NE(body.find("lang=ko"), std::string::npos) << body;
+    EXPECT_NE(body.find("sid=abc123"), std::string::npos) << body;
+    InternetCloseHandle(again);
+}
+
+TEST_F(HttpTest, ConnectToAClosedPortFails)
+{
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(probe); // bound but never listening, then closed: nothing answers there
+    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    EXPECT_EQ(InternetOpenUrl(Session(), url.c_str(), nullptr, 0, kOpenFlags, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_CANNOT_CONNECT);
+}
+
+TEST_F(HttpTest, ReceiveTimeoutFiresOnASilentServer)
+{
+    server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!release_ && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content("late", "text/plain");
+    });
+    Listen();
+    HINTERNET session = Session();
+    DWORD timeout = 0, size = sizeof timeout;
+    ASSERT_TRUE(InternetQueryOption(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, &size));
+    EXPECT_EQ(timeout, kDefaultReceiveTimeoutMs);
+    timeout = 200;
+    ASSERT_TRUE(InternetSetOption(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout));
+    EXPECT_EQ(InternetOpenUrl(session, Url("/slow").c_str(), nullptr, 0, kOpenFlags, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);
+
+}
+
+TEST_F(HttpTest, HandlesAreChecked)
+{
+    HINTERNET session = Session();
+    DWORD value = 0, size = sizeof value;
+    EXPECT_FALSE(HttpQueryInfo(session, HTTP_QUERY_STATUS_CODE, &value, &size, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+    int stale = 0;
+    EXPECT_FALSE(InternetReadFile(&stale, &value, sizeof value, &size));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(InternetCloseHandle(&stale));
+    EXPECT_EQ(InternetOpenUrl(session, "gopher://127.0.0.1/", nullptr, 0, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+    EXPECT_EQ(InternetOpenUrl(session, "not a url", nullptr, 0, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_URL);
+}
+
+class DownloadTest : public HttpTest {
+protected:
+    std::filesystem::path Folder() { return std::filesystem::path(PrefixDirectory()) / "drive_c" / "Downloads"; }
+    std::size_t FilesInFolder()
+    {
+        return std::size_t(std::distance(std::filesystem::directory_iterator(Folder()), {}));
+    }
+};
+
+TEST_F(DownloadTest, WritesTheFileWhole)
+{
+    std::string data = Alphabet(200000);
+    server_.Get("/file.bin", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(data, "application/octet-stream");
+    });
+    Listen();
+    std::filesystem::create_directories(Folder());
+    ASSERT_EQ(URLDownloadToFile(nullptr, Url("/file.bin").c_str(), "C:\\Downloads\\file.bin", 0, nullptr), S_OK);
+    std::ifstream in(Folder() / "file.bin", std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(written, data);
+    EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(DownloadTest, BrokenTransferLeavesNoFile)
+{
+    server_.Get("/cut.bin", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(100000, "application/octet-stream",
+                                 [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset > 0)
+                                         return false; // the connection drops after the first piece
+                                     sink.write(std::string(1000, 'z').data(), 1000);
+                                     return true;
+                                 });
+    });
+    Listen();
+    std::filesystem::create_directories(Folder());
+    EXPECT_EQ(URLDownloadToFile(nullptr, Url("/cut.bin").c_str(), "C:\\Downloads\\cut.bin", 0, nullptr),
+              INET_E_DOWNLOAD_FAILURE);
+    EXPECT_EQ(FilesInFolder(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "UserInternal.h"
+
+#include <platform/kernel/Thread.h>
+
+namespace win {
+
+using user::ThreadQueue;
+
+namespace user {
+LRESULT DefaultText(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+bool HandleInternalPosted(const MSG& msg);
+} // namespace user
+
+namespace {
+
+WPARAM SizeEdgeOfHit(LRESULT hit)
+{
+    if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
+        return static_cast<WPARAM>(hit - HTLEFT + WMSZ_LEFT);
+    return 0;
+}
+
+// The rectangle a size loop gives for the pointer moved by (dx, dy) from where it started.
+RECT Resized(RECT r, WPARAM edge, LONG dx, LONG dy)
+{
+    bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+    bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
+    bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+    bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
+    if (left)
+        r.left = std::min(r.left + dx, r.right);
+    if (right)
+        r.right = std::max(r.right + dx, r.left);
+    if (top)
+        r.top = std::min(r.top + dy, r.bottom);
+    if (bottom)
+        r.bottom = std::max(r.bottom + dy, r.top);
+    return r;
+}
+
+} // namespace
+
+namespace user {
+
+void RunMoveSizeLoop(HWND hwnd, WPARAM command, POINT start)
+{
+    auto& queue = ThreadQueue::Current();
+    bool sizing = (command & 0xFFF0) == SC_SIZE;
+    WPARAM edge = command & 0x000F;
+    RECT origin;
+    if (!GetWindowRect(hwnd, &origin))
+        return;
+    // SetWindowPos takes a child's position in its parent's coordinates.
+    POINT parent_origin{0, 0};
+    if (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)
+        ClientToScreen(GetParent(hwnd), &parent_origin);
+    ++queue.move_size_depth;
+    SetCapture(hwnd);
+    SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+    bool done = false;
+    while (!done && IsWindow(hwnd) && queue.capture == hwnd) {
+        queue.Pump();
+        queue.DispatchAllSent();
+        InputEvent event;
+        if (queue.TakeInput(&event, nullptr, true)) {
+            if (event.message == WM_MOUSEMOVE || event.message == WM_LBUTTONUP) {
+                LONG dx = event.pt.x - start.x;
+                LONG dy = event.pt.y - start.y;
+                RECT r = origin;
+                if (sizing) {
+                    r = Resized(origin, edge, dx, dy);
+                    SendMessage(hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
+                } else {
+                    OffsetRect(&r, dx, dy);
+                    SendMessage(hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
+                }
+                UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (sizing ? 0u : SWP_NOSIZE);
+                SetWindowPos(hwnd, nullptr, r.left - parent_origin.x, r.top - parent_origin.y, r.right - r.left,
+                             r.bottom - r.top, flags);
+                done = event.message == WM_LBUTTONUP;
+            } else if (event.message == WM_KEYDOWN && event.wparam == VK_ESCAPE) {
+                SetWindowPos(hwnd, nullptr, origin.left - parent_origin.x, origin.top - parent_origin.y,
+                             origin.right - origin.left, origin.bottom - origin.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                done = true;
+            } else if (event.message == WM_RBUTTONDOWN) {
+                done = true;
+            }
+            continue;
+        }
+        // The loop is modal: posted messages and timers keep being dispatched meanwhile.
+        MSG msg;
+        if (queue.TakePosted(&msg, nullptr, 0, 0, true)) {
+            if (HandleInternalPosted(msg))
+                continue;
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+            continue;
+        }
+        if (queue.quit)
+            break;
+        if (TakeTimer(queue, &msg, nullptr, true)) {
+            DispatchMessage(&msg);
+            continue;
+        }
+        queue.FlushInputAcks();
+        queue.WaitForActivity(NextTimerWait(queue));
+    }
+    if (queue.capture == hwnd)
+        ReleaseCapture();
+    --queue.move_size_depth;
+    if (IsWindow(hwnd))
+        SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+} // namespace user
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_NCCREATE:
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+        return user::DefaultText(hwnd, message, wparam, lparam);
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_NCHITTEST: {
+        RECT r;
+        POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+        return GetWindowRect(hwnd, &r) && PtInRect(&r, p) ? HTCLIENT : HTNOWHERE;
+    }
+    case WM_NCLBUTTONDOWN: {
+        POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+        if (wparam == HTCAPTION)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lparam);
+        else if (WPARAM edge = SizeEdgeOfHit(static_cast<LRESULT>(wparam)))
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | edge, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+        return 0;
+    }
+    case WM_SYSCOMMAND: {
+        WPARAM command = wparam & 0xFFF0;
+        POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+        if (command == SC_MOVE || command == SC_SIZE) {
+            if (!lparam)
+                GetCursorPos(&p);
+            user::RunMoveSizeLoop(hwnd, wparam, p);
+        } else if (command == SC_CLOSE) {
+            SendMessage(hwnd, WM_CLOSE, 0, 0);
+        } else if (command == SC_MINIMIZE) {
+            ShowWindow(hwnd, SW_MINIMIZE);
+        } else if (command == SC_RESTORE) {
+            ShowWindow(hwnd, SW_RESTORE);
+        }
+        return 0;
+    }
+    case WM_WINDOWPOSCHANGED: {
+        const auto* wp = reinterpret_cast<const WINDOWPOS*>(lparam);
+        if (!(wp->flags & SWP_NOMOVE))
+            SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(wp->x), static_cast<WORD>(wp->y)));
+        if (!(wp->flags & SWP_NOSIZE))
+            SendMessage(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED,
+                        MAKELPARAM(static_cast<WORD>(wp->cx), static_cast<WORD>(wp->cy)));
+        return 0;
+    }
+    case WM_MOUSEACTIVATE:
+        return MA_ACTIVATE;
+    case WM_ACTIVATE:
+        if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam))
+            SetFocus(hwnd);
+        return 0;
+    case WM_NCACTIVATE:
+        return TRUE;
+    case WM_SETCURSOR:
+        return FALSE;
+    case WM_ERASEBKGND:
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    default:
+        return 0;
+    }
+}
+
+} // namespace win

@@ -1,0 +1,33 @@
+#pragma once
+
+// Input injected into the desktop session at screen points, routed as Windows routes real input:
+// to the window that has the mouse captured, else to the deepest visible window under the point
+// whose WM_NCHITTEST does not answer HTTRANSPARENT (outside a window's region the window below
+// is hit); keys go to the foreground window's thread and there to its focus window. Each call
+// returns once the receiving thread has taken the input and gone idle again, so that what the
+// input started (a capture, a move loop) is in place for the next one; false when no window
+// takes the input or its thread does not answer within kInputTimeoutMs.
+
+#include <platform/base/Types.h>
+
+#include <string>
+
+namespace win::desktop {
+
+inline constexpr DWORD kInputTimeoutMs = 5000;
+
+bool MouseMove(POINT point);
+// message: WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP.
+bool MouseButton(UINT message, POINT point);
+bool Click(POINT point, bool right_button = false);
+// Button down at `from`, `steps` moves along the line, button up at `to`.
+bool Drag(POINT from, POINT to, int steps = 8);
+bool Key(int virtual_key, bool down);
+bool PressKey(int virtual_key);
+// Each UTF-16 unit arrives as a WM_CHAR.
+bool Type(const std::u16string& text);
+
+// The window at a screen point that input would reach, with the hit-test code it answered.
+HWND RouteMouse(POINT point, int* hit);
+
+} // namespace win::desktop

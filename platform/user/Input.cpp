@@ -1,0 +1,489 @@
+#include "UserInternal.h"
+
+#include <platform/base/Errors.h>
+#include <platform/base/Tick.h>
+#include <platform/kernel/Thread.h>
+#include <platform/user/Injection.h>
+
+#include <cstdio>
+#include <string>
+
+namespace win {
+
+using user::LocalWindow;
+using user::ThreadQueue;
+
+namespace {
+
+constexpr UINT kDeactivated = 0x03F9;     // another thread took the foreground from this one
+constexpr UINT kActivateRequest = 0x03FA; // SetForegroundWindow from another thread
+constexpr UINT kHitTestTimeoutMs = 2000;
+constexpr UINT kMouseToNonClient = WM_MOUSEMOVE - WM_NCMOUSEMOVE;
+
+std::string HandleText(HWND hwnd) { return hwnd ? std::to_string(reinterpret_cast<uintptr_t>(hwnd)) : std::string(); }
+
+HWND HandleFromText(const std::string& text)
+{
+    if (text.empty())
+        return nullptr;
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(text)));
+}
+
+HWND SettingWindow(const char* name)
+{
+    HWND hwnd = HandleFromText(desktop::Setting(name));
+    return hwnd && IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+thread_local bool t_click_activation = false;
+
+void SendDeactivate(HWND old, HWND next)
+{
+    SendMessage(old, WM_NCACTIVATE, FALSE, 0);
+    SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(next));
+}
+
+bool IsMouseMessage(UINT message) { return message >= WM_MOUSEFIRST && message <= WM_MOUSELAST; }
+
+int VirtualKeyOfButton(UINT message)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        return VK_LBUTTON;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        return VK_RBUTTON;
+    default:
+        return 0;
+    }
+}
+
+WPARAM MouseKeys(const ThreadQueue& queue)
+{
+    WPARAM keys = 0;
+    if (queue.keys[VK_LBUTTON] & 0x80)
+        keys |= MK_LBUTTON;
+    if (queue.keys[VK_RBUTTON] & 0x80)
+        keys |= MK_RBUTTON;
+    if (queue.keys[VK_SHIFT] & 0x80)
+        keys |= MK_SHIFT;
+    if (queue.keys[VK_CONTROL] & 0x80)
+        keys |= MK_CONTROL;
+    return keys;
+}
+
+} // namespace
+
+HWND GetForegroundWindow() { return SettingWindow("foreground"); }
+
+HWND GetActiveWindow() { return ThreadQueue::Current().active; }
+
+HWND SetActiveWindow(HWND hwnd)
+{
+    auto& queue = ThreadQueue::Current();
+    if (hwnd) {
+        hwnd = GetAncestor(hwnd, GA_ROOT);
+        auto w = LocalWindow(hwnd);
+        if (!w || w->tid != queue.tid()) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+    }
+    HWND old = queue.active;
+    HWND foreground = GetForegroundWindow();
+    if (old == hwnd) {
+        if (hwnd && foreground != hwnd)
+            desktop::SetSetting("foreground", HandleText(hwnd));
+        return old;
+    }
+    queue.active = hwnd;
+    if (old && IsWindow(old))
+        SendDeactivate(old, hwnd);
+    if (!hwnd) {
+        if (foreground == old)
+            desktop::SetSetting("foreground", "");
+        return old;
+    }
+    desktop::SetSetting("foreground", HandleText(hwnd));
+    if (foreground && foreground != old && foreground != hwnd)
+        PostMessage(foreground, kDeactivated, 0, reinterpret_cast<LPARAM>(hwnd));
+    desktop::MoveToTop(hwnd);
+    WORD state = t_click_activation ? WA_CLICKACTIVE : WA_ACTIVE;
+    SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
+    SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(state, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
+    return old;
+}
+
+BOOL SetForegroundWindow(HWND hwnd)
+{
+    HWND root = GetAncestor(hwnd, GA_ROOT);
+    if (!root) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (user::OwnerThread(root) == GetCurrentThreadId()) {
+        SetActiveWindow(root);
+        return TRUE;
+    }
+    auto& queue = ThreadQueue::Current();
+    if (queue.active) {
+        HWND old = queue.active;
+        queue.active = nullptr;
+        SendDeactivate(old, root);
+    }
+    HWND foreground = GetForegroundWindow();
+    desktop::SetSetting("foreground", HandleText(root));
+    if (foreground && foreground != root && user::OwnerThread(foreground) != user::OwnerThread(root))
+        PostMessage(foreground, kDeactivated, 0, reinterpret_cast<LPARAM>(root));
+    return PostMessage(root, kActivateRequest, 0, 0);
+}
+
+namespace user {
+
+bool HandleInternalPosted(const MSG& msg)
+{
+    auto& queue = ThreadQueue::Current();
+    if (msg.message == kActivateRequest) {
+        if (auto w = LocalWindow(msg.hwnd); w && w->tid == queue.tid())
+            SetActiveWindow(msg.hwnd);
+        return true;
+    }
+    if (msg.message == kDeactivated) {
+        if (queue.active && queue.active == msg.hwnd) {
+            HWND old = queue.active;
+            queue.active = nullptr;
+            SendDeactivate(old, reinterpret_cast<HWND>(msg.lParam));
+        }
+        return true;
+    }
+    return false;
+}
+
+bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool remove)
+{
+    HWND hwnd = event.hwnd;
+    *msg = MSG{hwnd, event.message, event.wparam, 0, event.time, event.pt};
+    if (event.message == kMouseLeft) {
+        auto w = LocalWindow(hwnd);
+        if (!w || !w->track_leave)
+            return false;
+        if (remove)
+            w->track_leave = false;
+        msg->message = WM_MOUSELEAVE;
+        msg->wParam = 0;
+        return true;
+    }
+    if (!IsMouseMessage(event.message)) {
+        // Keys go to the focus window when it lies in the window the input was routed to.
+        if (queue.focus && (queue.focus == hwnd || IsChild(hwnd, queue.focus)))
+            msg->hwnd = queue.focus;
+        if (event.message == WM_KEYDOWN || event.message == WM_KEYUP) {
+            bool down = event.message == WM_KEYDOWN;
+            msg->lParam = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+            if (remove && event.wparam < 256)
+                queue.keys[event.wparam] = down ? 0x80 : 0;
+        }
+        return LocalWindow(msg->hwnd) != nullptr;
+    }
+    int hit = event.hit;
+    if (queue.capture) {
+        hwnd = queue.capture;
+        hit = HTCLIENT;
+    }
+    auto w = LocalWindow(hwnd);
+    if (!w)
+        return false;
+    bool down = event.message == WM_LBUTTONDOWN || event.message == WM_RBUTTONDOWN;
+    if (remove) {
+        if (int vk = VirtualKeyOfButton(event.message))
+            queue.keys[vk] = down ? 0x80 : 0;
+        if (down && !queue.capture) {
+            HWND top = GetAncestor(hwnd, GA_ROOT);
+            if (top != queue.active || top != GetForegroundWindow()) {
+                LRESULT answer = SendMessage(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                             MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(event.message)));
+                if (answer != MA_NOACTIVATE && answer != MA_NOACTIVATEANDEAT) {
+                    t_click_activation = true;
+                    SetActiveWindow(top);
+                    t_click_activation = false;
+                }
+                if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT)
+                    return false;
+            }
+        }
+        if (!queue.capture)
+            SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                        MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(event.message)));
+        if (!IsWindow(hwnd))
+            return false;
+    }
+    msg->hwnd = hwnd;
+    if (hit == HTCLIENT) {
+        POINT client = event.pt;
+        ScreenToClient(hwnd, &client);
+        msg->wParam = MouseKeys(queue);
+        msg->lParam = MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y));
+    } else {
+        msg->message = event.message - kMouseToNonClient;
+        msg->wParam = static_cast<WPARAM>(hit);
+        msg->lParam = MAKELPARAM(static_cast<WORD>(event.pt.x), static_cast<WORD>(event.pt.y));
+    }
+    return true;
+}
+
+} // namespace user
+
+HWND GetFocus() { return ThreadQueue::Current().focus; }
+
+HWND SetFocus(HWND hwnd)
+{
+    auto& queue = ThreadQueue::Current();
+    if (hwnd) {
+        auto w = LocalWindow(hwnd);
+        if (!w || w->tid != queue.tid()) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        HWND root = GetAncestor(hwnd, GA_ROOT);
+        if (queue.active != root)
+            SetActiveWindow(root);
+    }
+    HWND old = queue.focus;
+    if (old == hwnd)
+        return old;
+    queue.focus = hwnd;
+    if (old && IsWindow(old))
+        SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd && queue.focus == hwnd)
+        SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    return old;
+}
+
+HWND GetCapture() { return ThreadQueue::Current().capture; }
+
+HWND SetCapture(HWND hwnd)
+{
+    auto& queue = ThreadQueue::Current();
+    auto w = LocalWindow(hwnd);
+    if (!w || w->tid != queue.tid())
+        return nullptr;
+    HWND old = queue.capture;
+    queue.capture = hwnd;
+    desktop::SetSetting("capture", HandleText(hwnd));
+    if (old && old != hwnd && IsWindow(old))
+        SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    return old;
+}
+
+BOOL ReleaseCapture()
+{
+    auto& queue = ThreadQueue::Current();
+    HWND old = queue.capture;
+    if (!old)
+        return TRUE;
+    queue.capture = nullptr;
+    desktop::SetSetting("capture", "");
+    if (IsWindow(old))
+        SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
+{
+    if (!track || track->cbSize < sizeof(TRACKMOUSEEVENT))
+        return FALSE;
+    auto w = LocalWindow(track->hwndTrack);
+    if (!w)
+        return FALSE;
+    if (track->dwFlags & TME_LEAVE)
+        w->track_leave = !(track->dwFlags & TME_CANCEL);
+    return TRUE;
+}
+
+BOOL GetCursorPos(POINT* point)
+{
+    if (!point)
+        return FALSE;
+    int x = 0, y = 0;
+    std::sscanf(desktop::Setting("cursor").c_str(), "%d,%d", &x, &y);
+    *point = {x, y};
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) { return desktop::SetSetting("cursor", std::to_string(x) + "," + std::to_string(y)); }
+
+SHORT GetKeyState(int virtual_key)
+{
+    if (virtual_key < 0 || virtual_key > 255)
+        return 0;
+    return (ThreadQueue::Current().keys[virtual_key] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
+}
+
+SHORT GetAsyncKeyState(int virtual_key) { return GetKeyState(virtual_key); }
+
+BOOL MessageBeep(UINT) { return TRUE; }
+
+BOOL InitCommonControls() { return TRUE; }
+
+HWND WindowFromPoint(POINT point)
+{
+    int hit = 0;
+    return desktop::RouteMouse(point, &hit);
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT point)
+{
+    RECT outer;
+    if (!GetWindowRect(parent, &outer))
+        return nullptr;
+    POINT screen{point.x + outer.left, point.y + outer.top};
+    if (!PtInRect(&outer, screen))
+        return nullptr;
+    for (const auto& row : desktop::ChildRows(parent)) {
+        RECT r = row.rect;
+        OffsetRect(&r, outer.left, outer.top);
+        if ((row.style & WS_VISIBLE) && PtInRect(&r, screen))
+            return row.hwnd;
+    }
+    return parent;
+}
+
+namespace desktop {
+
+namespace {
+
+bool InRegion(const WindowRow& row, POINT local)
+{
+    if (!row.has_region)
+        return true;
+    for (const RECT& r : row.region)
+        if (PtInRect(&r, local))
+            return true;
+    return false;
+}
+
+HWND HitChild(HWND parent, POINT origin, POINT point, int* hit)
+{
+    for (const auto& row : ChildRows(parent)) {
+        if (!(row.style & WS_VISIBLE) || (row.style & WS_MINIMIZE))
+            continue;
+        if (parent && (row.style & WS_DISABLED))
+            continue;
+        RECT r = row.rect;
+        OffsetRect(&r, origin.x, origin.y);
+        if (!PtInRect(&r, point) || !InRegion(row, {point.x - r.left, point.y - r.top}))
+            continue;
+        if (HWND deeper = HitChild(row.hwnd, {r.left, r.top}, point, hit))
+            return deeper;
+        DWORD_PTR code = HTCLIENT;
+        if (!SendMessageTimeout(row.hwnd, WM_NCHITTEST, 0,
+                                MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)), SMTO_ABORTIFHUNG,
+                                kHitTestTimeoutMs, &code))
+            code = HTCLIENT;
+        if (static_cast<LRESULT>(code) == HTTRANSPARENT)
+            continue;
+        *hit = static_cast<int>(static_cast<LRESULT>(code));
+        return row.hwnd;
+    }
+    return nullptr;
+}
+
+WPARAM g_buttons = 0;
+
+bool Deliver(HWND target, UINT message, WPARAM wparam, POINT point, int hit)
+{
+    DWORD tid = user::OwnerThread(target);
+    if (!tid)
+        return false;
+    user::InputEvent event;
+    event.hwnd = target;
+    event.message = message;
+    event.wparam = wparam;
+    event.pt = point;
+    event.hit = hit;
+    event.time = GetTickCount();
+    return ThreadQueue::Current().InjectTo(tid, event, kInputTimeoutMs);
+}
+
+bool MouseEvent(UINT message, POINT point)
+{
+    SetCursorPos(point.x, point.y);
+    int hit = HTCLIENT;
+    HWND target = SettingWindow("capture");
+    if (!target)
+        target = RouteMouse(point, &hit);
+    if (!target)
+        return false;
+    HWND hover = SettingWindow("hover");
+    if (hover && hover != target)
+        Deliver(hover, user::kMouseLeft, 0, point, HTCLIENT);
+    if (hover != target)
+        SetSetting("hover", HandleText(target));
+    return Deliver(target, message, g_buttons, point, hit);
+}
+
+} // namespace
+
+HWND RouteMouse(POINT point, int* hit)
+{
+    *hit = HTNOWHERE;
+    return HitChild(nullptr, {0, 0}, point, hit);
+}
+
+bool MouseMove(POINT point) { return MouseEvent(WM_MOUSEMOVE, point); }
+
+bool MouseButton(UINT message, POINT point)
+{
+    WPARAM bit = (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) ? MK_LBUTTON : MK_RBUTTON;
+    bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN;
+    g_buttons = down ? (g_buttons | bit) : (g_buttons & ~bit);
+    return MouseEvent(message, point);
+}
+
+bool Click(POINT point, bool right_button)
+{
+    UINT down = right_button ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+    UINT up = right_button ? WM_RBUTTONUP : WM_LBUTTONUP;
+    bool moved = MouseMove(point);
+    return moved && MouseButton(down, point) && MouseButton(up, point);
+}
+
+bool Drag(POINT from, POINT to, int steps)
+{
+    if (steps < 1)
+        steps = 1;
+    if (!MouseMove(from) || !MouseButton(WM_LBUTTONDOWN, from))
+        return false;
+    bool ok = true;
+    for (int i = 1; i <= steps && ok; ++i) {
+        POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+        ok = MouseMove(p);
+    }
+    return MouseButton(WM_LBUTTONUP, to) && ok;
+}
+
+bool Key(int virtual_key, bool down)
+{
+    HWND target = GetForegroundWindow();
+    if (!target)
+        return false;
+    return Deliver(target, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtual_key), {}, HTCLIENT);
+}
+
+bool PressKey(int virtual_key) { return Key(virtual_key, true) && Key(virtual_key, false); }
+
+bool Type(const std::u16string& text)
+{
+    HWND target = GetForegroundWindow();
+    if (!target)
+        return false;
+    for (char16_t c : text)
+        if (!Deliver(target, WM_CHAR, c, {}, HTCLIENT))
+            return false;
+    return true;
+}
+
+} // namespace desktop
+
+} // namespace win

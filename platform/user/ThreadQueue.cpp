@@ -1,0 +1,684 @@
+#include "UserInternal.h"
+
+#include <platform/base/Errors.h>
+#include <platform/base/Tick.h>
+#include <platform/kernel/Thread.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace win::user {
+
+namespace {
+
+constexpr int kListenBacklog = 128;
+// A WM_COPYDATA payload may be large (a scrap with its markup), but a frame beyond this is taken
+// as garbage and ends the connection.
+constexpr size_t kMaxPayload = 64u << 20;
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr int kMaxEvents = 16;
+constexpr std::uint32_t kMagic = 0x5A4D5347; // "ZMSG"
+
+enum FrameKind : std::uint32_t { kPost = 1, kSend = 2, kReply = 3, kInput = 4, kInputAck = 5 };
+
+std::mutex g_queues_lock;
+std::map<DWORD, std::weak_ptr<ThreadQueue>> g_queues;
+
+struct Holder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~Holder()
+    {
+        if (queue) {
+            DWORD tid = queue->tid();
+            ForgetThreadWindows(tid);
+            std::lock_guard guard(g_queues_lock);
+            g_queues.erase(tid);
+        }
+    }
+};
+thread_local Holder t_holder;
+
+sockaddr_un AddressOf(const std::string& path, socklen_t* length)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + std::strlen(address.sun_path) + 1);
+    return address;
+}
+
+} // namespace
+
+struct ThreadQueue::Frame {
+    std::uint32_t magic = kMagic;
+    std::uint32_t size = 0; // payload bytes after the frame
+    std::uint32_t kind = 0;
+    std::uint32_t message = 0;
+    std::uint64_t id = 0;
+    std::uint64_t hwnd = 0;
+    std::uint64_t wparam = 0;
+    std::int64_t lparam = 0;
+    std::int64_t result = 0;
+    std::uint64_t copy_data = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t hit = 0;
+    std::uint32_t time = 0;
+    std::uint32_t payload_kind = 0;
+    std::uint32_t sender_tid = 0;
+};
+
+ThreadQueue::ThreadQueue()
+{
+    m_tid = GetCurrentThreadId();
+    m_epoll = epoll_create1(EPOLL_CLOEXEC);
+    m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    Watch(m_wake);
+    m_socket_path = desktop::QueueSocketPath(m_tid);
+    if (m_socket_path.empty())
+        return;
+    m_listen = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    socklen_t length = 0;
+    sockaddr_un address = AddressOf(m_socket_path, &length);
+    // A file of this name belongs to a thread that ended: thread numbers are unique among the
+    // living.
+    unlink(m_socket_path.c_str());
+    if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_listen, kListenBacklog) != 0) {
+        close(m_listen);
+        m_listen = -1;
+        return;
+    }
+    Watch(m_listen);
+}
+
+ThreadQueue::~ThreadQueue()
+{
+    std::deque<std::shared_ptr<SentMessage>> waiting;
+    {
+        std::lock_guard guard(m_lock);
+        waiting.swap(m_incoming);
+    }
+    for (auto& sent : waiting)
+        Answer(*sent, 0);
+    for (auto& [fd, connection] : m_accepted)
+        close(fd);
+    for (auto& [tid, connection] : m_outgoing)
+        close(connection.fd);
+    if (m_listen >= 0) {
+        close(m_listen);
+        unlink(m_socket_path.c_str());
+    }
+    close(m_wake);
+    close(m_epoll);
+}
+
+ThreadQueue& ThreadQueue::Current() { return *CurrentShared(); }
+
+std::shared_ptr<ThreadQueue> ThreadQueue::CurrentShared()
+{
+    if (!t_holder.queue) {
+        t_holder.queue = std::make_shared<ThreadQueue>();
+        std::lock_guard guard(g_queues_lock);
+        g_queues[t_holder.queue->tid()] = t_holder.queue;
+    }
+    return t_holder.queue;
+}
+
+std::shared_ptr<ThreadQueue> ThreadQueue::ForThread(DWORD tid)
+{
+    std::lock_guard guard(g_queues_lock);
+    auto it = g_queues.find(tid);
+    return it == g_queues.end() ? nullptr : it->second.lock();
+}
+
+void ThreadQueue::Watch(int fd)
+{
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event);
+}
+
+void ThreadQueue::Wake()
+{
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(m_wake, &one, sizeof one);
+}
+
+void ThreadQueue::Post(const MSG& msg)
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_posted.push_back(msg);
+    }
+    Wake();
+}
+
+void ThreadQueue::PushSent(std::shared_ptr<SentMessage> sent)
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_incoming.push_back(std::move(sent));
+    }
+    Wake();
+}
+
+void ThreadQueue::PushInput(const InputEvent& event)
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_input.push_back(event);
+    }
+    Wake();
+}
+
+bool ThreadQueue::HasPosted()
+{
+    std::lock_guard guard(m_lock);
+    return !m_posted.empty();
+}
+
+bool ThreadQueue::HasInput()
+{
+    std::lock_guard guard(m_lock);
+    return !m_input.empty();
+}
+
+namespace {
+
+bool Matches(HWND filter, HWND hwnd, UINT min, UINT max, UINT message)
+{
+    // A handle filter takes the window's children too, as on Windows.
+    if (filter && filter != hwnd && !IsChild(filter, hwnd))
+        return false;
+    if (min == 0 && max == 0)
+        return true;
+    return message >= min && message <= max;
+}
+
+} // namespace
+
+bool ThreadQueue::TakePosted(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove)
+{
+    std::lock_guard guard(m_lock);
+    for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
+        // Thread messages (no window) pass only an unfiltered or range-filtered read.
+        if (!Matches(hwnd, it->hwnd, min, max, it->message) && !(it->message == WM_QUIT && !hwnd))
+            continue;
+        *msg = *it;
+        if (remove)
+            m_posted.erase(it);
+        return true;
+    }
+    return false;
+}
+
+bool ThreadQueue::TakeInput(InputEvent* event, HWND hwnd, bool remove)
+{
+    std::lock_guard guard(m_lock);
+    for (auto it = m_input.begin(); it != m_input.end(); ++it) {
+        if (hwnd && hwnd != it->hwnd && !IsChild(hwnd, it->hwnd))
+            continue;
+        *event = *it;
+        if (remove) {
+            if (it->ack_fd >= 0)
+                m_pending_acks.emplace_back(it->ack_fd, it->ack_id);
+            m_input.erase(it);
+        }
+        return true;
+    }
+    return false;
+}
+
+void ThreadQueue::FlushInputAcks()
+{
+    std::vector<std::pair<int, std::uint64_t>> acks;
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_input.empty())
+            return;
+        acks.swap(m_pending_acks);
+    }
+    for (auto [fd, id] : acks) {
+        Frame frame;
+        frame.kind = kInputAck;
+        frame.id = id;
+        if (m_accepted.count(fd))
+            WriteFrame(fd, frame, nullptr, 0);
+    }
+}
+
+void ThreadQueue::Pump()
+{
+    std::uint64_t count;
+    while (read(m_wake, &count, sizeof count) > 0) {
+    }
+    if (m_listen >= 0) {
+        for (;;) {
+            int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0)
+                break;
+            m_accepted[fd].fd = fd;
+            Watch(fd);
+        }
+    }
+    for (auto it = m_accepted.begin(); it != m_accepted.end();) {
+        bool closed = false;
+        ReadConnection(it->second, false, &closed);
+        if (closed) {
+            epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->first, nullptr);
+            close(it->first);
+            it = m_accepted.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_outgoing.begin(); it != m_outgoing.end();) {
+        bool closed = false;
+        ReadConnection(it->second, true, &closed);
+        if (closed) {
+            epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->second.fd, nullptr);
+            close(it->second.fd);
+            it = m_outgoing.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ThreadQueue::ReadConnection(Connection& connection, bool outgoing, bool* closed)
+{
+    for (;;) {
+        size_t old = connection.buffer.size();
+        connection.buffer.resize(old + kReadChunk);
+        ssize_t n = recv(connection.fd, connection.buffer.data() + old, kReadChunk, 0);
+        connection.buffer.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
+        if (n == 0) {
+            *closed = true;
+            break;
+        }
+        if (n < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                *closed = true;
+            break;
+        }
+    }
+    size_t offset = 0;
+    auto& buffer = connection.buffer;
+    while (buffer.size() - offset >= sizeof(Frame)) {
+        Frame frame;
+        std::memcpy(&frame, buffer.data() + offset, sizeof frame);
+        if (frame.magic != kMagic || frame.size > kMaxPayload) {
+            *closed = true;
+            break;
+        }
+        if (buffer.size() - offset < sizeof frame + frame.size)
+            break;
+        // A peer may only answer on the connections this thread opened, and only ask on the
+        // ones it accepted.
+        bool is_answer = frame.kind == kReply || frame.kind == kInputAck;
+        if (is_answer == outgoing)
+            HandleFrame(frame, buffer.data() + offset + sizeof frame, frame.size, connection.fd);
+        offset += sizeof frame + frame.size;
+    }
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+void ThreadQueue::HandleFrame(const Frame& frame, const BYTE* payload, size_t size, int fd)
+{
+    HWND hwnd = reinterpret_cast<HWND>(frame.hwnd);
+    switch (frame.kind) {
+    case kPost: {
+        MSG msg{hwnd, frame.message, static_cast<WPARAM>(frame.wparam), static_cast<LPARAM>(frame.lparam),
+                frame.time, {frame.x, frame.y}};
+        std::lock_guard guard(m_lock);
+        m_posted.push_back(msg);
+        break;
+    }
+    case kSend: {
+        auto sent = std::make_shared<SentMessage>();
+        sent->hwnd = hwnd;
+        sent->message = frame.message;
+        sent->wparam = static_cast<WPARAM>(frame.wparam);
+        sent->lparam = static_cast<LPARAM>(frame.lparam);
+        sent->payload_kind = static_cast<int>(frame.payload_kind);
+        sent->copy_data = static_cast<ULONG_PTR>(frame.copy_data);
+        sent->payload.assign(payload, payload + size);
+        sent->reply_fd = fd;
+        sent->reply_id = frame.id;
+        std::lock_guard guard(m_lock);
+        m_incoming.push_back(std::move(sent));
+        break;
+    }
+    case kReply:
+        m_replies[frame.id] = static_cast<LRESULT>(frame.result);
+        break;
+    case kInputAck:
+        m_acked.push_back(frame.id);
+        break;
+    case kInput: {
+        InputEvent event;
+        event.hwnd = hwnd;
+        event.message = frame.message;
+        event.wparam = static_cast<WPARAM>(frame.wparam);
+        event.pt = {frame.x, frame.y};
+        event.hit = frame.hit;
+        event.time = frame.time;
+        event.ack_fd = fd;
+        event.ack_id = frame.id;
+        std::lock_guard guard(m_lock);
+        m_input.push_back(event);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool ThreadQueue::WriteFrame(int fd, const Frame& frame, const BYTE* payload, size_t size)
+{
+    std::vector<BYTE> bytes(sizeof frame + size);
+    Frame copy = frame;
+    copy.size = static_cast<std::uint32_t>(size);
+    std::memcpy(bytes.data(), &copy, sizeof copy);
+    if (size)
+        std::memcpy(bytes.data() + sizeof copy, payload, size);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The peer is busy: keep reading what comes to this thread, so that a peer writing to
+            // us at the same time can go on, but run nothing in the middle of a frame.
+            pollfd fds[2] = {{fd, POLLOUT, 0}, {m_epoll, POLLIN, 0}};
+            poll(fds, 2, -1);
+            Pump();
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+ThreadQueue::Connection* ThreadQueue::Outgoing(DWORD target_tid)
+{
+    auto it = m_outgoing.find(target_tid);
+    if (it != m_outgoing.end())
+        return &it->second;
+    std::string path = desktop::QueueSocketPath(target_tid);
+    if (path.empty())
+        return nullptr;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socklen_t length = 0;
+    sockaddr_un address = AddressOf(path, &length);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    // Connected blocking, so that a full backlog waits instead of failing; then non-blocking like
+    // every descriptor the queue reads.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    Connection& connection = m_outgoing[target_tid];
+    connection.fd = fd;
+    Watch(fd);
+    return &connection;
+}
+
+void ThreadQueue::DropOutgoing(DWORD target_tid)
+{
+    auto it = m_outgoing.find(target_tid);
+    if (it == m_outgoing.end())
+        return;
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    close(it->second.fd);
+    m_outgoing.erase(it);
+}
+
+bool ThreadQueue::DispatchOneSent()
+{
+    std::shared_ptr<SentMessage> sent;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_incoming.empty())
+            return false;
+        sent = std::move(m_incoming.front());
+        m_incoming.pop_front();
+    }
+    LRESULT result = RunSent(*this, *sent);
+    Answer(*sent, result);
+    return true;
+}
+
+void ThreadQueue::DispatchAllSent()
+{
+    while (DispatchOneSent()) {
+    }
+}
+
+void ThreadQueue::Answer(SentMessage& sent, LRESULT result)
+{
+    if (sent.done.exchange(true))
+        return; // ReplyMessage answered already
+    sent.result = result;
+    if (sent.sender) {
+        sent.sender->Wake();
+    } else if (sent.reply_fd >= 0 && m_accepted.count(sent.reply_fd)) {
+        Frame frame;
+        frame.kind = kReply;
+        frame.id = sent.reply_id;
+        frame.result = result;
+        WriteFrame(sent.reply_fd, frame, nullptr, 0);
+    }
+}
+
+bool ThreadQueue::WaitForActivity(DWORD timeout_ms)
+{
+    epoll_event events[kMaxEvents];
+    int timeout = timeout_ms == INFINITE ? -1 : static_cast<int>(timeout_ms);
+    for (;;) {
+        int n = epoll_wait(m_epoll, events, kMaxEvents, timeout);
+        if (n >= 0 || errno != EINTR)
+            return n > 0;
+    }
+}
+
+namespace {
+
+DWORD Remaining(DWORD start, DWORD timeout_ms)
+{
+    if (timeout_ms == INFINITE)
+        return INFINITE;
+    DWORD elapsed = GetTickCount() - start;
+    return elapsed >= timeout_ms ? 0 : timeout_ms - elapsed;
+}
+
+void FillPayload(const MSG& msg, int* kind, ULONG_PTR* copy_data, std::vector<BYTE>* payload)
+{
+    *kind = kPayloadNone;
+    if (msg.message == WM_COPYDATA && msg.lParam) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(msg.lParam);
+        *kind = kPayloadCopyData;
+        *copy_data = data->dwData;
+        const auto* bytes = static_cast<const BYTE*>(data->lpData);
+        if (bytes && data->cbData)
+            payload->assign(bytes, bytes + data->cbData);
+    } else if (msg.message == WM_SETTEXT && msg.lParam) {
+        const char* text = reinterpret_cast<const char*>(msg.lParam);
+        *kind = kPayloadText;
+        payload->assign(text, text + std::strlen(text) + 1);
+    }
+}
+
+} // namespace
+
+bool ThreadQueue::SendTo(DWORD target_tid, bool same_process, const MSG& msg, DWORD timeout_ms, LRESULT* result)
+{
+    DWORD start = GetTickCount();
+    *result = 0;
+    if (same_process) {
+        auto target = ForThread(target_tid);
+        if (!target) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return false;
+        }
+        auto sent = std::make_shared<SentMessage>();
+        sent->hwnd = msg.hwnd;
+        sent->message = msg.message;
+        sent->wparam = msg.wParam;
+        sent->lparam = msg.lParam;
+        FillPayload(msg, &sent->payload_kind, &sent->copy_data, &sent->payload);
+        sent->sender = shared_from_this();
+        target->PushSent(sent);
+        for (;;) {
+            Pump();
+            DispatchAllSent();
+            if (sent->done.load()) {
+                *result = sent->result;
+                return true;
+            }
+            DWORD left = Remaining(start, timeout_ms);
+            if (left == 0) {
+                SetLastError(ERROR_TIMEOUT);
+                return false;
+            }
+            WaitForActivity(left);
+        }
+    }
+
+    Connection* connection = Outgoing(target_tid);
+    if (!connection) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    Frame frame;
+    frame.kind = kSend;
+    frame.id = m_next_id++;
+    frame.hwnd = reinterpret_cast<std::uint64_t>(msg.hwnd);
+    frame.message = msg.message;
+    frame.wparam = msg.wParam;
+    frame.lparam = msg.lParam;
+    frame.sender_tid = m_tid;
+    int kind = 0;
+    ULONG_PTR copy_data = 0;
+    std::vector<BYTE> payload;
+    FillPayload(msg, &kind, &copy_data, &payload);
+    frame.payload_kind = static_cast<std::uint32_t>(kind);
+    frame.copy_data = copy_data;
+    if (!WriteFrame(connection->fd, frame, payload.data(), payload.size())) {
+        DropOutgoing(target_tid);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    for (;;) {
+        Pump();
+        if (auto it = m_replies.find(frame.id); it != m_replies.end()) {
+            *result = it->second;
+            m_replies.erase(it);
+            return true;
+        }
+        // The receiver's process ended or closed its queue: no answer will come.
+        if (!m_outgoing.count(target_tid)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return false;
+        }
+        DispatchAllSent();
+        if (auto it = m_replies.find(frame.id); it != m_replies.end()) {
+            *result = it->second;
+            m_replies.erase(it);
+            return true;
+        }
+        DWORD left = Remaining(start, timeout_ms);
+        if (left == 0) {
+            SetLastError(ERROR_TIMEOUT);
+            return false;
+        }
+        WaitForActivity(left);
+    }
+}
+
+bool ThreadQueue::PostTo(DWORD target_tid, const MSG& msg)
+{
+    if (auto target = ForThread(target_tid)) {
+        target->Post(msg);
+        return true;
+    }
+    Connection* connection = Outgoing(target_tid);
+    if (!connection) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    Frame frame;
+    frame.kind = kPost;
+    frame.hwnd = reinterpret_cast<std::uint64_t>(msg.hwnd);
+    frame.message = msg.message;
+    frame.wparam = msg.wParam;
+    frame.lparam = msg.lParam;
+    frame.time = msg.time;
+    frame.x = msg.pt.x;
+    frame.y = msg.pt.y;
+    frame.sender_tid = m_tid;
+    if (!WriteFrame(connection->fd, frame, nullptr, 0)) {
+        DropOutgoing(target_tid);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    return true;
+}
+
+bool ThreadQueue::InjectTo(DWORD target_tid, const InputEvent& event, DWORD timeout_ms)
+{
+    if (auto target = ForThread(target_tid); target && target.get() == this) {
+        PushInput(event);
+        return true;
+    }
+    Connection* connection = Outgoing(target_tid);
+    if (!connection)
+        return false;
+    Frame frame;
+    frame.kind = kInput;
+    frame.id = m_next_id++;
+    frame.hwnd = reinterpret_cast<std::uint64_t>(event.hwnd);
+    frame.message = event.message;
+    frame.wparam = event.wparam;
+    frame.x = event.pt.x;
+    frame.y = event.pt.y;
+    frame.hit = event.hit;
+    frame.time = event.time;
+    if (!WriteFrame(connection->fd, frame, nullptr, 0)) {
+        DropOutgoing(target_tid);
+        return false;
+    }
+    // Wait until the receiver took the input and went idle, so that what it did with it (a
+    // capture, a move loop) is in place before the next input is routed.
+    DWORD start = GetTickCount();
+    for (;;) {
+        Pump();
+        for (auto it = m_acked.begin(); it != m_acked.end(); ++it) {
+            if (*it == frame.id) {
+                m_acked.erase(it);
+                return true;
+            }
+        }
+        if (!m_outgoing.count(target_tid))
+            return false;
+        DispatchAllSent();
+        DWORD left = Remaining(start, timeout_ms);
+        if (left == 0)
+            return false;
+        WaitForActivity(left);
+    }
+}
+
+} // namespace win::user

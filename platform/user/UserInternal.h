@@ -1,0 +1,209 @@
+#pragma once
+
+// The window layer's own plumbing, shared by its source files.
+
+#include <platform/user/DesktopSession.h>
+#include <platform/user/User.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace win::user {
+
+struct ClassObject {
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int wnd_extra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    ATOM atom = 0;
+};
+
+// A window of this process. Its place in the tree, rectangle, styles and title are mirrored in
+// the session's table, where other processes read them.
+struct WindowObject {
+    HWND hwnd = nullptr;
+    DWORD tid = 0;
+    std::shared_ptr<ClassObject> cls;
+    WNDPROC proc = nullptr;
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    RECT rect{}; // relative to the parent; screen coordinates for top-level windows
+    RECT restore{}; // the rectangle before minimising
+    std::string title;
+    LONG_PTR id = 0;
+    LONG_PTR user_data = 0;
+    HINSTANCE instance = nullptr;
+    std::vector<BYTE> extra;
+    std::map<std::string, HANDLE> props;
+    HRGN region = nullptr;
+    bool destroying = false;
+    bool track_leave = false;
+};
+
+std::shared_ptr<WindowObject> LocalWindow(HWND hwnd);
+// The window's own procedure with the window kept alive around the call.
+LRESULT CallProc(const std::shared_ptr<WindowObject>& window, UINT message, WPARAM wparam, LPARAM lparam);
+// The thread (and process) that owns hwnd, from this process's windows or the session table; 0
+// when the window does not exist.
+DWORD OwnerThread(HWND hwnd, DWORD* pid = nullptr);
+// Drops the windows of a thread that ends, without messages.
+void ForgetThreadWindows(DWORD tid);
+// The screen rectangle of a window of any process.
+bool ScreenRectOf(HWND hwnd, RECT* rect);
+
+// A message sent to a window of another thread, waiting for its answer.
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wparam = 0;
+    LPARAM lparam = 0;
+    int payload_kind = 0; // kPayloadNone, kPayloadCopyData, kPayloadText
+    ULONG_PTR copy_data = 0;
+    std::vector<BYTE> payload;
+    std::atomic<bool> done{false};
+    LRESULT result = 0;
+    // Where the answer goes: the sending thread of this process, or a connection to another one.
+    std::shared_ptr<class ThreadQueue> sender;
+    int reply_fd = -1;
+    std::uint64_t reply_id = 0;
+};
+
+inline constexpr int kPayloadNone = 0;
+inline constexpr int kPayloadCopyData = 1;
+inline constexpr int kPayloadText = 2;
+
+// Input injected at a screen point (or for the keyboard), routed to a window's thread.
+struct InputEvent {
+    HWND hwnd = nullptr;
+    UINT message = 0; // WM_MOUSEMOVE, WM_LBUTTONDOWN..., WM_KEYDOWN, WM_KEYUP, WM_CHAR, kMouseLeft
+    WPARAM wparam = 0;
+    POINT pt{};
+    int hit = HTCLIENT;
+    DWORD time = 0;
+    int ack_fd = -1;
+    std::uint64_t ack_id = 0;
+};
+
+// The mouse went to another window: the thread sends WM_MOUSELEAVE when the window tracks it.
+inline constexpr UINT kMouseLeft = 0x03FE;
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT period;
+    DWORD due;
+    TIMERPROC proc;
+};
+
+// The message queue of one thread, with the thread's socket in the desktop session.
+class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
+public:
+    ThreadQueue();
+    ~ThreadQueue();
+    ThreadQueue(const ThreadQueue&) = delete;
+    ThreadQueue& operator=(const ThreadQueue&) = delete;
+
+    static ThreadQueue& Current();
+    static std::shared_ptr<ThreadQueue> CurrentShared();
+    // The queue of a thread of this process, when that thread has one.
+    static std::shared_ptr<ThreadQueue> ForThread(DWORD tid);
+
+    DWORD tid() const { return m_tid; }
+    int wait_fd() const { return m_epoll; }
+
+    // Called from any thread of the process.
+    void Post(const MSG& msg);
+    void PushSent(std::shared_ptr<SentMessage> sent);
+    void PushInput(const InputEvent& event);
+    void Wake();
+
+    // Owning thread only.
+    void Pump();
+    bool DispatchOneSent();
+    void DispatchAllSent();
+    // Waits until something may have arrived; false on time-out.
+    bool WaitForActivity(DWORD timeout_ms);
+    // Tells the injectors of the input taken so far that the thread is idle again.
+    void FlushInputAcks();
+
+    bool TakePosted(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
+    bool TakeInput(InputEvent* event, HWND hwnd, bool remove);
+    bool HasPosted();
+    bool HasInput();
+
+    // Sending to another thread: the answer, or nothing when the receiver went away or the
+    // time ran out (ERROR_TIMEOUT).
+    bool SendTo(DWORD target_tid, bool same_process, const MSG& msg, DWORD timeout_ms, LRESULT* result);
+    bool PostTo(DWORD target_tid, const MSG& msg);
+    bool InjectTo(DWORD target_tid, const InputEvent& event, DWORD timeout_ms);
+
+    std::shared_ptr<SentMessage> current_send;
+    bool quit = false;
+    int quit_code = 0;
+    std::vector<Timer> timers;
+    UINT_PTR next_timer_id = 0x7FFF0000;
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    HCURSOR cursor = nullptr;
+    MSG last{};
+    BYTE keys[256] = {};
+    int move_size_depth = 0;
+
+private:
+    struct Connection {
+        int fd = -1;
+        std::vector<BYTE> buffer;
+    };
+    struct Frame;
+
+    void ReadConnection(Connection& connection, bool outgoing, bool* closed);
+    void HandleFrame(const Frame& frame, const BYTE* payload, size_t size, int fd);
+    bool WriteFrame(int fd, const Frame& frame, const BYTE* payload, size_t size);
+    Connection* Outgoing(DWORD target_tid);
+    void DropOutgoing(DWORD target_tid);
+    void Watch(int fd);
+    void Answer(SentMessage& sent, LRESULT result);
+
+    DWORD m_tid = 0;
+    int m_epoll = -1;
+    int m_wake = -1;
+    int m_listen = -1;
+    std::string m_socket_path;
+    std::mutex m_lock;
+    std::deque<MSG> m_posted;
+    std::deque<std::shared_ptr<SentMessage>> m_incoming;
+    std::deque<InputEvent> m_input;
+    std::map<int, Connection> m_accepted;
+    std::map<DWORD, Connection> m_outgoing;
+    std::map<std::uint64_t, LRESULT> m_replies;
+    std::vector<std::uint64_t> m_acked;
+    std::vector<std::pair<int, std::uint64_t>> m_pending_acks;
+    std::uint64_t m_next_id = 1;
+};
+
+// Runs a sent message on this thread: the window procedure, with InSendMessage answering TRUE.
+LRESULT RunSent(ThreadQueue& queue, SentMessage& sent);
+// Turns input taken from the queue into the message the program sees, with activation and
+// capture applied when `remove` is set; false when the input is eaten.
+bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool remove);
+// Due timers: the WM_TIMER message of the first one matching the filter.
+bool TakeTimer(ThreadQueue& queue, MSG* msg, HWND hwnd, bool remove);
+DWORD NextTimerWait(ThreadQueue& queue);
+void KillWindowTimers(ThreadQueue& queue, HWND hwnd);
+// The move and size loops that DefWindowProc runs for SC_MOVE and SC_SIZE.
+void RunMoveSizeLoop(HWND hwnd, WPARAM command, POINT start);
+
+} // namespace win::user

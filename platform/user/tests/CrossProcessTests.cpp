@@ -1,0 +1,130 @@
+// Messages between the processes of one desktop session.
+
+#include "UserTestSupport.h"
+
+#include <platform/user/User.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace win;
+using user_tests::Helper;
+
+namespace {
+
+struct Server {
+    HWND hwnd = nullptr;
+    UINT ping = 0;
+};
+
+Server Parse(const Helper& helper)
+{
+    unsigned long long handle = 0;
+    unsigned ping = 0;
+    Server s;
+    if (std::sscanf(helper.first_line().c_str(), "ready %llu %u", &handle, &ping) == 2) {
+        s.hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
+        s.ping = ping;
+    }
+    return s;
+}
+
+std::uint32_t Fnv(const std::vector<BYTE>& bytes, DWORD code)
+{
+    std::uint32_t hash = 2166136261u;
+    for (BYTE b : bytes)
+        hash = (hash ^ b) * 16777619u;
+    return hash ^ static_cast<std::uint32_t>(bytes.size()) ^ (code << 24);
+}
+
+LRESULT AnswerBack(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_USER + 2)
+        return 41;
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+bool Listed(HWND hwnd)
+{
+    struct Look {
+        HWND hwnd;
+        bool found;
+    } look{hwnd, false};
+    EnumWindows(
+        [](HWND h, LPARAM p) {
+            auto* l = reinterpret_cast<Look*>(p);
+            l->found |= h == l->hwnd;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&look));
+    return look.found;
+}
+
+} // namespace
+
+TEST(CrossProcess, AnotherProcessWindowIsFoundAnsweredAndEndsByAPostedQuit)
+{
+    Helper helper("server");
+    Server server = Parse(helper);
+    ASSERT_NE(server.hwnd, nullptr) << helper.first_line();
+
+    EXPECT_EQ(FindWindow("usertestserver", nullptr), server.hwnd);
+    EXPECT_EQ(FindWindow("UserTestServer", "server"), server.hwnd);
+    EXPECT_EQ(FindWindow("UserTestServer", "Server"), nullptr);
+    EXPECT_TRUE(Listed(server.hwnd));
+    DWORD pid = 0;
+    EXPECT_NE(GetWindowThreadProcessId(server.hwnd, &pid), 0u);
+    EXPECT_EQ(pid, static_cast<DWORD>(helper.pid()));
+    char name[64];
+    EXPECT_EQ(GetClassName(server.hwnd, name, sizeof name), 14);
+    EXPECT_STREQ(name, "UserTestServer");
+
+    EXPECT_EQ(RegisterWindowMessage("usertest.ping"), server.ping);
+    EXPECT_EQ(SendMessage(server.hwnd, server.ping, 0, 0), 77);
+    EXPECT_EQ(SendMessage(server.hwnd, WM_USER + 3, 0, -21), -42);
+
+    // WM_COPYDATA payloads of every shape arrive byte for byte.
+    std::vector<std::vector<BYTE>> payloads = {{}, {'a', 0, 'b', 0, 'c'}, std::vector<BYTE>(3 << 20)};
+    for (size_t i = 0; i < payloads[2].size(); ++i)
+        payloads[2][i] = static_cast<BYTE>(i * 31 + (i >> 9));
+    for (const auto& payload : payloads) {
+        COPYDATASTRUCT data{3, static_cast<DWORD>(payload.size()), const_cast<BYTE*>(payload.data())};
+        EXPECT_EQ(static_cast<std::uint32_t>(SendMessage(server.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data))),
+                  Fnv(payload, 3))
+            << payload.size() << " bytes";
+    }
+
+    // The server asks back while our send is outstanding: both sends complete.
+    WNDCLASS wc{};
+    wc.lpfnWndProc = AnswerBack;
+    wc.lpszClassName = "CrossProcessClient";
+    RegisterClass(&wc);
+    HWND client = CreateWindowEx(0, "CrossProcessClient", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(SendMessage(server.hwnd, WM_USER + 1, reinterpret_cast<WPARAM>(client), 0), 42);
+    DestroyWindow(client);
+
+    ASSERT_TRUE(PostMessage(server.hwnd, WM_QUIT, 7, 0));
+    EXPECT_EQ(helper.Wait(), 7);
+    EXPECT_FALSE(IsWindow(server.hwnd));
+    EXPECT_EQ(FindWindow("UserTestServer", nullptr), nullptr);
+}
+
+TEST(CrossProcess, ADeadProcessAnswersNothingAtOnceAndLeavesTheSession)
+{
+    Helper helper("server");
+    Server server = Parse(helper);
+    ASSERT_NE(server.hwnd, nullptr);
+    // Open a connection first, so that the death is seen on a live connection too.
+    EXPECT_EQ(SendMessage(server.hwnd, WM_USER + 3, 0, 1), 2);
+    helper.Kill();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendMessage(server.hwnd, WM_USER + 3, 0, 1), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(PostMessage(server.hwnd, WM_USER, 0, 0));
+    EXPECT_FALSE(Listed(server.hwnd));
+    EXPECT_FALSE(IsWindow(server.hwnd));
+}

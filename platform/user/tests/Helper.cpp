@@ -1,0 +1,60 @@
+// The other process of the window layer's tests: a window server that answers what the tests
+// send, until a WM_QUIT is posted to it.
+
+#include <platform/user/User.h>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace win;
+
+namespace {
+
+UINT g_ping = 0;
+
+LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == g_ping)
+        return 77;
+    switch (message) {
+    case WM_COPYDATA: {
+        // FNV-1a over the bytes, mixed with the length and the code, so that any change shows.
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+        std::uint32_t hash = 2166136261u;
+        const auto* bytes = static_cast<const BYTE*>(data->lpData);
+        for (DWORD i = 0; i < data->cbData; ++i)
+            hash = (hash ^ bytes[i]) * 16777619u;
+        return static_cast<LRESULT>(hash ^ data->cbData ^ (data->dwData << 24));
+    }
+    case WM_USER + 1:
+        // Asks the sender back while its own send is outstanding.
+        return SendMessage(reinterpret_cast<HWND>(wparam), WM_USER + 2, 0, 0) + 1;
+    case WM_USER + 3:
+        return lparam * 2;
+    default:
+        return DefWindowProc(hwnd, message, wparam, lparam);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "server") != 0)
+        return 2;
+    g_ping = RegisterWindowMessage("UserTest.Ping");
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ServerProc;
+    wc.lpszClassName = "UserTestServer";
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindowEx(0, "UserTestServer", "server", WS_POPUP, 10, 10, 50, 50, nullptr, nullptr, nullptr,
+                               nullptr);
+    std::printf("ready %llu %u\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hwnd)), g_ping);
+    std::fflush(stdout);
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}

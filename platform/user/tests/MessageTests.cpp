@@ -1,0 +1,175 @@
+// Messages within a thread and between the threads of one process.
+
+#include <platform/base/Errors.h>
+#include <platform/kernel/Handles.h>
+#include <platform/kernel/Sync.h>
+#include <platform/kernel/Thread.h>
+#include <platform/user/User.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+using namespace win;
+
+namespace {
+
+std::vector<UINT>* g_seen = nullptr;
+
+LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (g_seen && message >= WM_USER)
+        g_seen->push_back(message);
+    if (message == WM_USER + 10)
+        return static_cast<LRESULT>(wparam + lparam);
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+        return static_cast<LRESULT>(data->cbData * 1000 + data->dwData);
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+HWND MakeWindow(const char* title = "w")
+{
+    static bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = RecordingProc;
+        wc.lpszClassName = "MessageTestClass";
+        return RegisterClass(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    return CreateWindowEx(0, "MessageTestClass", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Drains what is queued now without waiting.
+void Drain()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+}
+
+} // namespace
+
+TEST(Messages, PostedMessagesKeepTheirOrderAndFiltersPickAmongThem)
+{
+    HWND hwnd = MakeWindow();
+    std::vector<UINT> seen;
+    g_seen = &seen;
+    for (UINT m : {WM_USER + 1, WM_USER + 5, WM_USER + 2})
+        ASSERT_TRUE(PostMessage(hwnd, m, 0, 0));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_USER + 5, WM_USER + 5, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 5);
+    EXPECT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 1);
+    Drain();
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+    g_seen = nullptr;
+    DestroyWindow(hwnd);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(SendMessage(hwnd, WM_USER + 10, 1, 2), 0);
+}
+
+TEST(Messages, QuitComesAfterThePostedMessagesWithItsCode)
+{
+    HWND hwnd = MakeWindow();
+    PostMessage(hwnd, WM_USER + 1, 0, 0);
+    PostQuitMessage(3);
+    MSG msg;
+    EXPECT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, WM_USER + 1);
+    EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    DestroyWindow(hwnd);
+}
+
+TEST(Messages, TimersFireUntilKilledAndAPeriodOfZeroStillFires)
+{
+    HWND hwnd = MakeWindow();
+    ASSERT_EQ(SetTimer(hwnd, 42, 0, nullptr), 42u);
+    int fired = 0;
+    MSG msg;
+    while (fired < 3 && GetMessage(&msg, nullptr, 0, 0)) {
+        if (msg.message == WM_TIMER && msg.hwnd == hwnd && msg.wParam == 42)
+            ++fired;
+    }
+    EXPECT_TRUE(KillTimer(hwnd, 42));
+    EXPECT_FALSE(KillTimer(hwnd, 42));
+    EXPECT_FALSE(PeekMessage(&msg, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE));
+    DestroyWindow(hwnd);
+}
+
+namespace {
+
+struct SendJob {
+    HWND target;
+    std::atomic<int> answered{0};
+};
+
+DWORD SendFromWorker(LPVOID param)
+{
+    auto* job = static_cast<SendJob*>(param);
+    for (int i = 0; i < 50; ++i)
+        if (SendMessage(job->target, WM_USER + 10, static_cast<WPARAM>(i), 1000) == i + 1000)
+            ++job->answered;
+    // The payload reaches the other thread as a copy of its own.
+    char text[] = "abcde";
+    COPYDATASTRUCT data{9, 5, text};
+    if (SendMessage(job->target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)) == 5009)
+        ++job->answered;
+    return 0;
+}
+
+} // namespace
+
+TEST(Messages, AJoinOnTheUiThreadStillAnswersSendsFromTheThreadItWaitsFor)
+{
+    HWND hwnd = MakeWindow();
+    SendJob job{hwnd};
+    HANDLE thread = CreateThread(nullptr, 0, SendFromWorker, &job, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObjectDispatchingSends(thread, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(job.answered.load(), 51);
+    CloseHandle(thread);
+    DestroyWindow(hwnd);
+}
+
+namespace {
+
+DWORD SendWithTimeout(LPVOID param)
+{
+    DWORD_PTR result = 99;
+    LRESULT ok = SendMessageTimeout(*static_cast<HWND*>(param), WM_USER + 10, 1, 1, SMTO_NORMAL, 50, &result);
+    return ok == 0 && GetLastError() == ERROR_TIMEOUT && result == 0 ? 1 : 0;
+}
+
+} // namespace
+
+TEST(Messages, ASendToAThreadThatDoesNotLookTimesOut)
+{
+    HWND hwnd = MakeWindow();
+    HANDLE thread = CreateThread(nullptr, 0, SendWithTimeout, &hwnd, 0, nullptr);
+    // A plain wait: the send stays unanswered.
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 1u);
+    CloseHandle(thread);
+    Drain(); // the late send is answered and its answer dropped
+    DestroyWindow(hwnd);
+}
+
+TEST(Messages, RegisteredMessagesShareOneNumberPerNameWhateverTheCase)
+{
+    UINT a = RegisterWindowMessage("WMZ_TEST_ONE");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_LE(a, 0xFFFFu);
+    EXPECT_EQ(RegisterWindowMessage("wmz_test_one"), a);
+    EXPECT_NE(RegisterWindowMessage("WMZ_TEST_TWO"), a);
+    EXPECT_EQ(RegisterWindowMessage(""), 0u);
+}

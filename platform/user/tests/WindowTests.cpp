@@ -1,0 +1,268 @@
+// Windows: z-order, hit testing, regions, the move loop, activation, monitors and the version.
+
+#include <platform/kernel/Handles.h>
+#include <platform/kernel/Sync.h>
+#include <platform/kernel/Thread.h>
+#include <platform/user/DesktopSession.h>
+#include <platform/user/Injection.h>
+#include <platform/user/User.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+using namespace win;
+
+namespace {
+
+LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    // Windows titled "see-through" let the mouse pass to what lies below.
+    if (message == WM_NCHITTEST) {
+        char title[32];
+        GetWindowText(hwnd, title, sizeof title);
+        if (std::string(title) == "see-through")
+            return HTTRANSPARENT;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+void RegisterPlain()
+{
+    static bool once = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = PlainProc;
+        wc.lpszClassName = "WindowTestPlain";
+        return RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(once);
+}
+
+HWND Popup(int x, int y, int w, int h, DWORD ex_style = 0, const char* title = "")
+{
+    RegisterPlain();
+    return CreateWindowEx(ex_style, "WindowTestPlain", title, WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+                          nullptr, nullptr);
+}
+
+HWND Child(HWND parent, int x, int y, int w, int h, const char* title = "")
+{
+    return CreateWindowEx(0, "WindowTestPlain", title, WS_CHILD | WS_VISIBLE, x, y, w, h, parent, nullptr, nullptr,
+                          nullptr);
+}
+
+std::vector<HWND> TopLevel()
+{
+    std::vector<HWND> all;
+    EnumWindows(
+        [](HWND h, LPARAM p) {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+} // namespace
+
+TEST(Windows, ZOrderKeepsTopmostWindowsAboveAndFollowsSetWindowPos)
+{
+    HWND a = Popup(0, 0, 100, 100);
+    HWND b = Popup(0, 0, 100, 100);
+    HWND topmost = Popup(0, 0, 100, 100, WS_EX_TOPMOST);
+    HWND c = Popup(0, 0, 100, 100);
+    EXPECT_EQ(TopLevel(), (std::vector<HWND>{topmost, c, b, a}));
+    SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(TopLevel(), (std::vector<HWND>{topmost, b, a, c}));
+    SetWindowPos(c, b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(TopLevel(), (std::vector<HWND>{topmost, b, c, a}));
+    SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(TopLevel(), (std::vector<HWND>{a, topmost, b, c}));
+    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), c);
+    for (HWND h : {a, b, topmost, c})
+        DestroyWindow(h);
+}
+
+TEST(Windows, ChildrenAreEnumeratedDepthFirstInZOrder)
+{
+    HWND top = Popup(0, 0, 200, 200);
+    HWND first = Child(top, 0, 0, 50, 50);
+    HWND inner = Child(first, 0, 0, 10, 10);
+    HWND second = Child(top, 60, 0, 50, 50); // created last: on top of its siblings
+    std::vector<HWND> order;
+    EnumChildWindows(
+        top,
+        [](HWND h, LPARAM p) {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&order));
+    EXPECT_EQ(order, (std::vector<HWND>{second, first, inner}));
+    EXPECT_TRUE(IsChild(top, inner));
+    EXPECT_FALSE(IsChild(inner, top));
+    EXPECT_EQ(FindWindowEx(top, nullptr, "windowtestplain", nullptr), second);
+    RECT r;
+    GetWindowRect(inner, &r);
+    EXPECT_EQ(r, (RECT{0, 0, 10, 10}));
+    MoveWindow(top, 300, 40, 200, 200, TRUE);
+    GetWindowRect(inner, &r);
+    EXPECT_EQ(r, (RECT{300, 40, 310, 50}));
+    DestroyWindow(top);
+    EXPECT_FALSE(IsWindow(inner));
+}
+
+TEST(Windows, HitTestingHonoursRegionsVisibilityAndTransparentAnswers)
+{
+    HWND below = Popup(500, 500, 100, 100);
+    HWND above = Popup(500, 500, 100, 100);
+    EXPECT_EQ(WindowFromPoint({550, 550}), above);
+    // The left half only: the right half reaches the window below.
+    SetWindowRgn(above, CreateRectRgn(0, 0, 50, 100), TRUE);
+    EXPECT_EQ(WindowFromPoint({520, 550}), above);
+    EXPECT_EQ(WindowFromPoint({570, 550}), below);
+    HWND glass = Child(above, 0, 0, 50, 50, "see-through");
+    EXPECT_EQ(WindowFromPoint({510, 510}), above);
+    HWND solid = Child(above, 0, 60, 50, 40);
+    EXPECT_EQ(WindowFromPoint({510, 70 + 500}), solid);
+    ShowWindow(above, SW_HIDE);
+    EXPECT_EQ(WindowFromPoint({520, 550}), below);
+    (void)glass;
+    DestroyWindow(above);
+    DestroyWindow(below);
+}
+
+namespace {
+
+struct MoveRecord {
+    std::vector<UINT> events;
+    POINT last_move{};
+};
+MoveRecord* g_move = nullptr;
+constexpr int kSnap = 50;
+
+LRESULT SnappingProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_NCHITTEST:
+        return HTCAPTION;
+    case WM_WINDOWPOSCHANGING: {
+        auto* wp = reinterpret_cast<WINDOWPOS*>(lparam);
+        if (!(wp->flags & SWP_NOMOVE))
+            wp->x = wp->x / kSnap * kSnap;
+        break;
+    }
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
+        g_move->events.push_back(message);
+        break;
+    case WM_MOVE:
+        g_move->last_move = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+        break;
+    default:
+        break;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+DWORD DragCaption(LPVOID)
+{
+    return desktop::Drag({110, 110}, {183, 140}, 5) ? 1 : 0;
+}
+
+} // namespace
+
+TEST(Windows, TheMoveLoopLetsTheWindowChangeEachPosition)
+{
+    MoveRecord record;
+    g_move = &record;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = SnappingProc;
+    wc.lpszClassName = "WindowTestSnapping";
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindowEx(WS_EX_TOPMOST, "WindowTestSnapping", "", WS_POPUP | WS_VISIBLE, 100, 100, 100, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+    HANDLE injector = CreateThread(nullptr, 0, DragCaption, nullptr, 0, nullptr);
+    // The injector waits for this thread to take each input: pump until it is done.
+    while (MsgWaitForMultipleObjects(1, &injector, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    DWORD code = 0;
+    GetExitCodeThread(injector, &code);
+    CloseHandle(injector);
+    EXPECT_EQ(code, 1u);
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r, (RECT{150, 130, 250, 230})); // 173 snapped to 150
+    EXPECT_EQ(record.last_move.x, 150);
+    EXPECT_EQ(record.events, (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}));
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(hwnd);
+    g_move = nullptr;
+}
+
+TEST(Windows, ActivationFollowsShowHideAndTheForeground)
+{
+    HWND a = Popup(0, 0, 10, 10);
+    HWND b = Popup(0, 0, 10, 10);
+    EXPECT_EQ(GetForegroundWindow(), b);
+    EXPECT_EQ(GetActiveWindow(), b);
+    EXPECT_TRUE(SetForegroundWindow(a));
+    EXPECT_EQ(GetForegroundWindow(), a);
+    EXPECT_EQ(TopLevel().front(), a);
+    ShowWindow(a, SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(a));
+    EXPECT_EQ(GetActiveWindow(), b);
+    ShowWindow(a, SW_RESTORE);
+    RECT r;
+    GetWindowRect(a, &r);
+    EXPECT_EQ(r, (RECT{0, 0, 10, 10}));
+    DestroyWindow(a);
+    DestroyWindow(b);
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
+TEST(Windows, MonitorsWorkAreaAndVersionComeFromTheSessionSettings)
+{
+    MONITORINFO info{sizeof info, {}, {}, 0};
+    RECT inside{10, 10, 20, 20};
+    HMONITOR monitor = MonitorFromRect(&inside, MONITOR_DEFAULTTONULL);
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(GetMonitorInfo(monitor, &info));
+    EXPECT_EQ(info.rcMonitor, (RECT{0, 0, 1280, 1024}));
+    EXPECT_EQ(info.rcWork, (RECT{0, 0, 1280, 994}));
+    RECT outside{5000, 5000, 5010, 5010};
+    EXPECT_EQ(MonitorFromRect(&outside, MONITOR_DEFAULTTONULL), nullptr);
+    EXPECT_EQ(MonitorFromRect(&outside, MONITOR_DEFAULTTONEAREST), monitor);
+    RECT work{0, 40, 1280, 1024};
+    ASSERT_TRUE(SystemParametersInfo(SPI_SETWORKAREA, 0, &work, 0));
+    RECT read{};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &read, 0);
+    EXPECT_EQ(read, work);
+    desktop::SetSetting("work-area", "");
+
+    struct Case {
+        const char* setting;
+        DWORD major, minor, platform;
+    } cases[] = {{"", 5, 1, VER_PLATFORM_WIN32_NT},
+                 {"5.2.3790", 5, 2, VER_PLATFORM_WIN32_NT},
+                 {"4.90 1", 4, 90, VER_PLATFORM_WIN32_WINDOWS},
+                 {"4.0.1381 2", 4, 0, VER_PLATFORM_WIN32_NT}};
+    for (const Case& c : cases) {
+        desktop::SetSetting("os-version", c.setting);
+        OSVERSIONINFOEX v{};
+        v.dwOSVersionInfoSize = sizeof v;
+        ASSERT_TRUE(GetVersionEx(reinterpret_cast<OSVERSIONINFO*>(&v))) << c.setting;
+        EXPECT_EQ(v.dwMajorVersion, c.major) << c.setting;
+        EXPECT_EQ(v.dwMinorVersion, c.minor) << c.setting;
+        EXPECT_EQ(v.dwPlatformId, c.platform) << c.setting;
+    }
+    desktop::SetSetting("os-version", "");
+    OSVERSIONINFO bad{};
+    bad.dwOSVersionInfoSize = 100;
+    EXPECT_FALSE(GetVersionEx(&bad));
+}

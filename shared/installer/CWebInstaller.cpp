@@ -25,7 +25,10 @@ namespace {
 
 constexpr char kDownloadPrefix[] = "zdl";
 
-std::string PackageKeyPath(const std::string& package) { return kWebInstallerKeyPath + package; }
+std::string PackageKeyPath(const std::string& package)
+{
+    return kWebInstallerKeyPath + package;
+}
 
 // The folder part of a path, without its trailing backslash.
 std::string FolderOf(const std::string& path)
@@ -50,12 +53,15 @@ void CWebInstaller::SetUpdateHost(const std::string& base)
         update_host_.pop_back();
 }
 
-void CWebInstaller::SetManifestUrl(const std::string& url) { manifest_url_ = url; }
+void CWebInstaller::SetManifestUrl(const std::string& url)
+{
+    manifest_url_ = url;
+}
 
 int CWebInstaller::FetchManifest()
 {
-    std::string url = !manifest_url_.empty() && manifest_url_.front() == '/' ? update_host_ + manifest_url_
-                                                                             : manifest_url_;
+    std::string url =
+        !manifest_url_.empty() && manifest_url_.front() == '/' ? update_host_ + manifest_url_ : manifest_url_;
     DWORD length = 0;
     if (HttpFetchToBuffer(url.c_str(), nullptr, &length) != kFetchMoreData)
         return 0;
@@ -168,8 +174,7 @@ std::optional<std::string> CWebInstaller::ExpandFolderTokens(const std::string& 
     return ExpandFolderTokenText(text, default_folder_);
 }
 
-HRESULT CWebInstaller::DownloadFile(const std::string& url, const std::string& path, LONG,
-                                    const std::string& sha256)
+HRESULT CWebInstaller::DownloadFile(const std::string& url, const std::string& path, LONG, const std::string& sha256)
 {
     char temporary[MAX_PATH];
     if (GetTempFileName(FolderOf(path).c_str(), kDownloadPrefix, 0, temporary) == 0)
@@ -207,8 +212,12 @@ bool CWebInstaller::InstallFile(const CWebInstallFile& file, HRESULT* result)
 
 int CWebInstaller::WriteFileRecord(const CWebInstallFile& file)
 {
-    InstallRecord record{file.Version(),  static_cast<DWORD>(file.Size()),     file.TargetFolder(),
-                         static_cast<DWORD>(file.Type()), static_cast<DWORD>(file.ShortCut()), file.Alias(),
+    InstallRecord record{file.Version(),
+                         static_cast<DWORD>(file.Size()),
+                         file.TargetFolder(),
+                         static_cast<DWORD>(file.Type()),
+                         static_cast<DWORD>(file.ShortCut()),
+                         file.Alias(),
                          static_cast<DWORD>(file.Uninstall())};
     record.Write(package_name_, file.Name());
     if (variant_ == InstallerVariant::Notifier && (file.Type() & CWebInstallFile::kTypeOwnFolder))

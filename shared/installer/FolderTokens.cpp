@@ -10,8 +10,13 @@ using namespace win;
 namespace {
 
 // The folder each token of kFolderTokens stands for; -1 is the application folder.
-constexpr int kTokenFolders[] = {CSIDL_WINDOWS,   CSIDL_SYSTEM,   CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILES_COMMON,
-                                 CSIDL_DESKTOPDIRECTORY, CSIDL_STARTMENU, -1};
+constexpr int kTokenFolders[] = {CSIDL_WINDOWS,
+                                 CSIDL_SYSTEM,
+                                 CSIDL_PROGRAM_FILES,
+                                 CSIDL_PROGRAM_FILES_COMMON,
+                                 CSIDL_DESKTOPDIRECTORY,
+                                 CSIDL_STARTMENU,
+                                 -1};
 static_assert(std::size(kTokenFolders) == std::size(kFolderTokens));
 
 bool ReplaceAll(std::string& text, std::string_view token, const std::string& folder)

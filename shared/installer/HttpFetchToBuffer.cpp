@@ -79,10 +79,9 @@ LONG HttpFetchToBuffer(const char* url, void* buffer, DWORD* length)
     InternetHandleGuard session(InternetOpen(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session.get())
         return kFetchInternetError;
-    InternetHandleGuard file(InternetOpenUrl(session.get(), url, nullptr, 0,
-                                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT |
-                                                 INTERNET_FLAG_TRANSFER_BINARY,
-                                             kContext));
+    InternetHandleGuard file(InternetOpenUrl(
+        session.get(), url, nullptr, 0,
+        INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_TRANSFER_BINARY, kContext));
     if (!file.get())
         return kFetchNotOpened;
     DWORD needed = UsableLength(file.get());

@@ -5,12 +5,12 @@
 #include <platform/base/Types.h>
 
 // The results, Win32 error numbers as the callers compare them.
-inline constexpr win::LONG kFetchDone = 0;            // the data is in the buffer
-inline constexpr win::LONG kFetchMoreData = 234;      // buffer too small: the length needed is in *length
-inline constexpr win::LONG kFetchNoBuffer = 87;       // no buffer given although the length fits
-inline constexpr win::LONG kFetchShortRead = 30;      // the body ended before its length
-inline constexpr win::LONG kFetchNotOpened = 110;     // nothing opened, or no usable document
-inline constexpr win::LONG kFetchInternetError = -1;  // the HTTP client failed on the way
+inline constexpr win::LONG kFetchDone = 0;           // the data is in the buffer
+inline constexpr win::LONG kFetchMoreData = 234;     // buffer too small: the length needed is in *length
+inline constexpr win::LONG kFetchNoBuffer = 87;      // no buffer given although the length fits
+inline constexpr win::LONG kFetchShortRead = 30;     // the body ended before its length
+inline constexpr win::LONG kFetchNotOpened = 110;    // nothing opened, or no usable document
+inline constexpr win::LONG kFetchInternetError = -1; // the HTTP client failed on the way
 
 // Fetches url (http or https) with a fresh session. Callers ask first with no buffer and
 // *length 0, get kFetchMoreData with the size, and ask again with a buffer of that size (plus

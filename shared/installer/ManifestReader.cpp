@@ -62,7 +62,10 @@ ManifestFile ReadFile(const TiXmlElement& element)
     return file;
 }
 
-bool FitsField(const std::string& text) { return text.size() <= installer::kMaxFieldLength; }
+bool FitsField(const std::string& text)
+{
+    return text.size() <= installer::kMaxFieldLength;
+}
 
 ManifestError CheckFile(const ManifestFile& file, bool has_default_folder)
 {

@@ -43,16 +43,16 @@ struct Manifest {
 
 enum class ManifestError {
     None,
-    NotText,         // not code page 949, or holds a zero byte
-    Syntax,          // not well-formed XML
-    NoRoot,          // no ZuntUpdateFiles element first of its name
-    TooManyFiles,    // more than installer::kMaxManifestFiles
-    BadPackageName,  // Name cannot be a registry key name
-    BadFolder,       // DefaultFolder, Menu or a TargetFolder that could leave its token's folder
-    BadFileName,     // a file Name holding a separator, "..", a drive or a wildcard
-    BadSourceUrl,    // not an http or https address
-    BadDigest,       // SHA256 that is not 64 hexadecimal digits
-    BadField,        // a text longer than installer::kMaxFieldLength
+    NotText,        // not code page 949, or holds a zero byte
+    Syntax,         // not well-formed XML
+    NoRoot,         // no ZuntUpdateFiles element first of its name
+    TooManyFiles,   // more than installer::kMaxManifestFiles
+    BadPackageName, // Name cannot be a registry key name
+    BadFolder,      // DefaultFolder, Menu or a TargetFolder that could leave its token's folder
+    BadFileName,    // a file Name holding a separator, "..", a drive or a wildcard
+    BadSourceUrl,   // not an http or https address
+    BadDigest,      // SHA256 that is not 64 hexadecimal digits
+    BadField,       // a text longer than installer::kMaxFieldLength
 };
 
 class ManifestReader {

@@ -10,7 +10,10 @@ namespace {
 
 constexpr std::string_view kForbiddenInName = "\\/:*?\"<>|";
 
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+bool IsControl(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -76,7 +79,10 @@ bool IsSafeFolderText(std::string_view text, bool allow_application)
     return IsSafeSubPath(rest);
 }
 
-bool UsesApplicationToken(std::string_view text) { return StartsWithNoCase(text, kApplicationToken); }
+bool UsesApplicationToken(std::string_view text)
+{
+    return StartsWithNoCase(text, kApplicationToken);
+}
 
 bool IsSafeSourceUrl(std::string_view url)
 {

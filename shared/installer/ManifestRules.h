@@ -8,7 +8,7 @@
 
 // The folder tokens, in the order they are replaced.
 inline constexpr std::string_view kFolderTokens[] = {"[WINDOWS]", "[SYSTEM]", "[PROGRAM FILES]", "[COMMON FILES]",
-                                                     "[DESKTOP]", "[START]", "[APPLICATION]"};
+                                                     "[DESKTOP]", "[START]",  "[APPLICATION]"};
 inline constexpr std::string_view kApplicationToken = "[APPLICATION]";
 
 // One component of a path: not empty, at most installer::kMaxNameLength bytes, none of

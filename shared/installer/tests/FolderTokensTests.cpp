@@ -48,14 +48,10 @@ TEST(UrlOrigin, SameSchemeHostAndPort)
         const char* url;
         bool same;
     } cases[] = {
-        {"http://update.example/zdownload/a.dll", true},
-        {"HTTP://Update.Example:80/x", true},
-        {"http://update.example:8080/x", false},
-        {"https://update.example/x", false},
-        {"http://update.example.evil/x", false},
-        {"http://update.example@evil/x", false},
-        {"http://evil/update.example/x", false},
-        {"update.example/x", false},
+        {"http://update.example/zdownload/a.dll", true}, {"HTTP://Update.Example:80/x", true},
+        {"http://update.example:8080/x", false},         {"https://update.example/x", false},
+        {"http://update.example.evil/x", false},         {"http://update.example@evil/x", false},
+        {"http://evil/update.example/x", false},         {"update.example/x", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsSameOrigin(c.url, "http://update.example"), c.same) << c.url;

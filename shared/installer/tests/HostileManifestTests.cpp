@@ -8,7 +8,7 @@ namespace {
 // A manifest that must be refused whole: the run answers 0 and nothing is written.
 struct HostileCase {
     const char* label;
-    std::string manifest;  // hosted as the manifest; empty: the address below is used as it is
+    std::string manifest; // hosted as the manifest; empty: the address below is used as it is
     std::string address = "";
 };
 
@@ -33,9 +33,8 @@ TEST_F(HostileManifestTest, RefusedWithoutWritingAnything)
 {
     HostFile("payload.dll", "payload");
     server_.Get("/huge.xml", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(0x100000010ull, "text/xml", [](std::size_t, std::size_t, httplib::DataSink&) {
-            return false;
-        });
+        response.set_content_provider(0x100000010ull, "text/xml",
+                                      [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
     });
     Listen();
     std::vector<HostileCase> cases = {
@@ -51,10 +50,11 @@ TEST_F(HostileManifestTest, RefusedWithoutWritingAnything)
         {"second token in folder", OneFile("evil.dll", "[PROGRAM FILES]\\x[WINDOWS]")},
         {"no folder", OneFile("evil.dll", "")},
         {"file address", OneFile("evil.dll", "[PROGRAM FILES]\\Zunt", "file:///etc/passwd")},
-        {"bad digest text", ManifestText("Name=\"Zunt\"", {{"a.dll", "[SYSTEM]", "PAYLOAD", 1, 7, "1", "<SHA256>xyz</SHA256>"}})},
+        {"bad digest text",
+         ManifestText("Name=\"Zunt\"", {{"a.dll", "[SYSTEM]", "PAYLOAD", 1, 7, "1", "<SHA256>xyz</SHA256>"}})},
         {"separator in package", ManifestText("Name=\"..\\..\\Run\"", {{"a.dll", "[SYSTEM]", "PAYLOAD", 0, 7, "1"}})},
-        {"absolute DefaultFolder", ManifestText("Name=\"Zunt\" DefaultFolder=\"C:\\Evil\"",
-                                                {{"a.dll", "[APPLICATION]", "PAYLOAD", 0, 7, "1"}})},
+        {"absolute DefaultFolder",
+         ManifestText("Name=\"Zunt\" DefaultFolder=\"C:\\Evil\"", {{"a.dll", "[APPLICATION]", "PAYLOAD", 0, 7, "1"}})},
         {"application without DefaultFolder",
          ManifestText("Name=\"Zunt\"", {{"a.dll", "[APPLICATION]", "PAYLOAD", 0, 7, "1"}})},
         {"broken XML", "<ZuntUpdateFiles Name=\"Zunt\"><File><Name>a.dll</Name></Fil></ZuntUpdateFiles>"},

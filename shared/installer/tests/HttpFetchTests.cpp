@@ -9,13 +9,14 @@ namespace {
 void ClaimLength(httplib::Server& server, const std::string& path, std::size_t length, std::size_t sent)
 {
     server.Get(path, [length, sent](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(length, "text/xml", [sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (offset >= sent)
-                return false;
-            std::string piece(sent - offset, 'x');
-            sink.write(piece.data(), piece.size());
-            return true;
-        });
+        response.set_content_provider(length, "text/xml",
+                                      [sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset >= sent)
+                                              return false;
+                                          std::string piece(sent - offset, 'x');
+                                          sink.write(piece.data(), piece.size());
+                                          return true;
+                                      });
     });
 }
 

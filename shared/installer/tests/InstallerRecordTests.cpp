@@ -23,8 +23,8 @@ protected:
         InstallerTest::SetUp();
         // Every Windows system has the list of installed programs.
         win::HKEY key = nullptr;
-        ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr, 0,
-                                      win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr, 0, win::KEY_ALL_ACCESS,
+                                      nullptr, &key, nullptr),
                   win::ERROR_SUCCESS);
         win::RegCloseKey(key);
         HostFile("a.exe", "aaaa");
@@ -76,19 +76,19 @@ TEST_F(InstallerRecordTest, NotifierWritesRecordsPackageKeyAndUninstallEntry)
                   Files(true)),
               1);
     EXPECT_EQ(RecordWithoutTime("a.exe"), (Values{{"Version", Text("1.0.0.1")},
-                                                   {"Size", Number(4)},
-                                                   {"TargetPath", Text(Folder() + "\\")},
-                                                   {"Type", Number(4)},
-                                                   {"Shortcut", Number(1)},
-                                                   {"Alias", Text("Notifier")},
-                                                   {"Uninstall", Number(0)}}));
+                                                  {"Size", Number(4)},
+                                                  {"TargetPath", Text(Folder() + "\\")},
+                                                  {"Type", Number(4)},
+                                                  {"Shortcut", Number(1)},
+                                                  {"Alias", Text("Notifier")},
+                                                  {"Uninstall", Number(0)}}));
     EXPECT_EQ(RecordWithoutTime("b.dll"), (Values{{"Version", Text("2.0.0.3")},
-                                                   {"Size", Number(2)},
-                                                   {"TargetPath", Text(Folder() + "\\LIB\\")},
-                                                   {"Type", Number(0)},
-                                                   {"Shortcut", Number(2)},
-                                                   {"Alias", Text("B")},
-                                                   {"Uninstall", Number(1)}}));
+                                                  {"Size", Number(2)},
+                                                  {"TargetPath", Text(Folder() + "\\LIB\\")},
+                                                  {"Type", Number(0)},
+                                                  {"Shortcut", Number(2)},
+                                                  {"Alias", Text("B")},
+                                                  {"Uninstall", Number(1)}}));
     char programs[win::MAX_PATH];
     ASSERT_TRUE(win::SHGetSpecialFolderPath(nullptr, programs, win::CSIDL_PROGRAMS, win::TRUE));
     EXPECT_EQ(MachineValues(PackageKey()), (Values{{"DefaultFolder", Text(Folder())},
@@ -136,9 +136,9 @@ TEST_F(InstallerRecordTest, UpdaterReplacesTheStoredFolderAndWritesNoUninstallEn
 
 TEST_F(InstallerRecordTest, RootWithoutFilesWritesOnlyThePackageKey)
 {
-    ASSERT_EQ(Run(InstallerVariant::Notifier, "Name=\"Zunt Snabber\" DefaultFolder=\"[PROGRAM FILES]\\Orvane\\Zunt\"",
-                  {}),
-              1);
+    ASSERT_EQ(
+        Run(InstallerVariant::Notifier, "Name=\"Zunt Snabber\" DefaultFolder=\"[PROGRAM FILES]\\Orvane\\Zunt\"", {}),
+        1);
     EXPECT_EQ(MachineValues(PackageKey()), (Values{{"DefaultFolder", Text(Folder())}}));
     EXPECT_FALSE(MachineKeyExists(UninstallKey()));
 }

@@ -51,8 +51,8 @@ TEST_F(InstallerRunTest, FirstInstallIntoAnEmptyPrefix)
     HostFile("files/ZuntComp.dll", v1_);
     HostFile("files/readme.txt", "hello");
     Listen();
-    FileSpec component{"ZuntComp.dll", "[APPLICATION]", Url("/zdownload/files/ZuntComp.dll"), 1, long(v1_.size()),
-                       "1.0.0.1"};
+    FileSpec component{"ZuntComp.dll",   "[APPLICATION]", Url("/zdownload/files/ZuntComp.dll"), 1,
+                       long(v1_.size()), "1.0.0.1"};
     FileSpec readme{"readme.txt", "[PROGRAM FILES]\\Zunt\\doc", Url("/zdownload/files/readme.txt"), 0, 5, "1"};
     EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", {component, readme})),
               1);

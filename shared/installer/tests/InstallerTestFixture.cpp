@@ -31,7 +31,10 @@ std::string ManifestText(const std::string& root_attributes, const std::vector<F
     return text + "</ZuntUpdateFiles>\n";
 }
 
-RegValue Text(const std::string& text) { return {REG_SZ, text}; }
+RegValue Text(const std::string& text)
+{
+    return {REG_SZ, text};
+}
 
 RegValue Number(DWORD number)
 {
@@ -124,9 +127,15 @@ void InstallerTest::Listen()
         std::this_thread::yield();
 }
 
-std::string InstallerTest::Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string InstallerTest::Base() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
-std::string InstallerTest::Url(const std::string& path) const { return Base() + path; }
+std::string InstallerTest::Url(const std::string& path) const
+{
+    return Base() + path;
+}
 
 void InstallerTest::HostFile(const std::string& relative, const std::string& content)
 {
@@ -135,7 +144,10 @@ void InstallerTest::HostFile(const std::string& relative, const std::string& con
     std::ofstream(file, std::ios::binary) << content;
 }
 
-void InstallerTest::HostManifest(const std::string& text, const std::string& name) { HostFile(name, text); }
+void InstallerTest::HostManifest(const std::string& text, const std::string& name)
+{
+    HostFile(name, text);
+}
 
 std::filesystem::path InstallerTest::Local(const std::string& windows_path) const
 {
@@ -151,7 +163,10 @@ void InstallerTest::WriteLocal(const std::string& windows_path, const std::strin
     std::ofstream(file, std::ios::binary) << content;
 }
 
-std::string InstallerTest::ReadLocal(const std::string& windows_path) const { return ReadBinary(Local(windows_path)); }
+std::string InstallerTest::ReadLocal(const std::string& windows_path) const
+{
+    return ReadBinary(Local(windows_path));
+}
 
 int InstallerTest::Requests(const std::string& path)
 {

@@ -18,8 +18,8 @@ namespace installertest {
 
 // One File element of a manifest the tests build.
 struct FileSpec {
-    FileSpec(std::string name, std::string target_folder, std::string source, long type, long size,
-             std::string version, std::string extra = "")
+    FileSpec(std::string name, std::string target_folder, std::string source, long type, long size, std::string version,
+             std::string extra = "")
         : name(std::move(name)), target_folder(std::move(target_folder)), source(std::move(source)), type(type),
           size(size), version(std::move(version)), extra(std::move(extra))
     {

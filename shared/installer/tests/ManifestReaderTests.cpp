@@ -69,7 +69,12 @@ TEST(ManifestReader, ParseLongReadsLikeAtol)
     struct Case {
         const char* text;
         win::LONG value;
-    } cases[] = {{"42", 42}, {"  -7x", -7}, {"+3", 3}, {"abc", 0}, {"", 0}, {"99999999999", 2147483647},
+    } cases[] = {{"42", 42},
+                 {"  -7x", -7},
+                 {"+3", 3},
+                 {"abc", 0},
+                 {"", 0},
+                 {"99999999999", 2147483647},
                  {"-99999999999", -2147483647 - 1}};
     for (const Case& c : cases)
         EXPECT_EQ(ManifestReader::ParseLong(c.text), c.value) << c.text;
@@ -110,8 +115,8 @@ TEST(ManifestRules, FileNames)
     const char* safe[] = {"ZuntNotiClient.exe", "a b.dll", "..a", "준트.txt"};
     for (const char* name : safe)
         EXPECT_TRUE(IsSafePathComponent(name)) << name;
-    const char* unsafe[] = {"", ".", "..", "...", "a\\b", "a/b", "C:evil", "*.dll", "a?.dll", "a\tb", "x.", "x ",
-                            "\"q\"", "<a>", "a|b"};
+    const char* unsafe[] = {"",       ".",    "..", "...", "a\\b",  "a/b", "C:evil", "*.dll",
+                            "a?.dll", "a\tb", "x.", "x ",  "\"q\"", "<a>", "a|b"};
     for (const char* name : unsafe)
         EXPECT_FALSE(IsSafePathComponent(name)) << name;
     EXPECT_FALSE(IsSafePathComponent(std::string(256, 'a')));

@@ -73,8 +73,11 @@ TEST_F(UpdateRoutesTest, ServesTheFolderWithItsTypes)
 
 TEST_F(UpdateRoutesTest, AnswersNotFoundOutsideItsFiles)
 {
-    const char* paths[] = {"/zdownload/missing.xml", "/zdownload/files", "/zdownload/../secret.txt",
-                           "/zdownload/%2e%2e/secret.txt", "/zdownload/files/..%2f..%2fsecret.txt",
+    const char* paths[] = {"/zdownload/missing.xml",
+                           "/zdownload/files",
+                           "/zdownload/../secret.txt",
+                           "/zdownload/%2e%2e/secret.txt",
+                           "/zdownload/files/..%2f..%2fsecret.txt",
                            "/snabber_version.html"};
     for (const char* path : paths) {
         httplib::Result result = Get(path);

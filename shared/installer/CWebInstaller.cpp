@@ -176,8 +176,12 @@ std::optional<std::string> CWebInstaller::ExpandFolderTokens(const std::string& 
 
 HRESULT CWebInstaller::DownloadFile(const std::string& url, const std::string& path, LONG, const std::string& sha256)
 {
+    // Target folders are made while the manifest is read; the installation folder may be missing
+    // when the setup's files were removed.
+    std::string folder = FolderOf(path);
+    CreateDirectoryTree(folder.c_str());
     char temporary[MAX_PATH];
-    if (GetTempFileName(FolderOf(path).c_str(), kDownloadPrefix, 0, temporary) == 0)
+    if (GetTempFileName(folder.c_str(), kDownloadPrefix, 0, temporary) == 0)
         return HRESULT_FROM_WIN32(GetLastError());
     HRESULT result = URLDownloadToFile(nullptr, url.c_str(), temporary, 0, nullptr);
     if (SUCCEEDED(result) && !sha256.empty() && Sha256OfFile(temporary) != sha256)

@@ -129,6 +129,26 @@ TEST_F(InstallerRunTest, DownloadFailingMidwayLeavesEarlierFilesAndWritesNothing
     EXPECT_EQ(names, (std::vector<std::string>{"first.bin", "second.bin"}));
 }
 
+TEST_F(InstallerRunTest, InstallationFolderTakesFilesUnlessTypeAsksForTheirOwn)
+{
+    SetMachineText(kInstallKeyPath, kTivaroPathValue, "C:\\Inst");
+    HostFile("plain.txt", "plain");
+    HostFile("own.txt", "own");
+    Listen();
+    std::vector<FileSpec> files{
+        {"plain.txt", "[PROGRAM FILES]\\Other", Url("/zdownload/plain.txt"), 0, 5, "1"},
+        {"own.txt", "[PROGRAM FILES]\\Other", Url("/zdownload/own.txt"), 4, 3, "1"},
+    };
+    EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\"", files)), 1);
+    EXPECT_EQ(ReadLocal("C:\\Inst\\plain.txt"), "plain");
+    EXPECT_EQ(ReadLocal(ProgramFiles() + "\\Other\\own.txt"), "own");
+    EXPECT_FALSE(std::filesystem::exists(Local(ProgramFiles() + "\\Other\\plain.txt")));
+    // A second run finds both where it put them and fetches nothing.
+    EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\"", files)), 1);
+    EXPECT_EQ(Requests("/zdownload/plain.txt"), 1);
+    EXPECT_EQ(Requests("/zdownload/own.txt"), 1);
+}
+
 TEST_F(InstallerRunTest, FileThatCannotBeReplacedKeepsItsOldRecord)
 {
     SetMachineText(kInstallKeyPath, kTivaroPathValue, Installed());

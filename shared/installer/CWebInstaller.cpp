@@ -12,12 +12,10 @@
 
 #include <platform/base/Errors.h>
 #include <platform/kernel/File.h>
-#include <platform/kernel/PathSplit.h>
 #include <platform/kernel/SpecialFolder.h>
 #include <platform/kernel/Sync.h>
 #include <platform/net/UrlMon.h>
 
-#include <cstring>
 
 using namespace win;
 

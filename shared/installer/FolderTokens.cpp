@@ -19,11 +19,10 @@ constexpr int kTokenFolders[] = {CSIDL_WINDOWS,
                                  -1};
 static_assert(std::size(kTokenFolders) == std::size(kFolderTokens));
 
-bool ReplaceAll(std::string& text, std::string_view token, const std::string& folder)
+void ReplaceAll(std::string& text, std::string_view token, const std::string& folder)
 {
     for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + folder.size()))
         text.replace(at, token.size(), folder);
-    return true;
 }
 
 } // namespace

@@ -110,6 +110,19 @@ TEST_F(UpdaterRunTest, CancelBetweenFilesStopsBeforeTheNext)
     EXPECT_EQ(ReadLocal(Installed() + "\\f3.bin"), std::string(300, 'o'));
 }
 
+TEST_F(UpdaterRunTest, MissingManifestEndsQuietly)
+{
+    FakeProgress progress;
+    CWebInstaller engine(InstallerVariant::Updater);
+    engine.SetUpdateHost(Base());
+    engine.SetManifestUrl("/zdownload/missing.xml");
+    engine.SetProgress(&progress);
+    EXPECT_EQ(engine.Run(), 0);
+    EXPECT_TRUE(progress.range.empty());
+    EXPECT_TRUE(progress.shown.empty());
+    EXPECT_EQ(Recorded("f2.bin"), "1");
+}
+
 TEST_F(UpdaterRunTest, NotifierVariantIgnoresAProgressWindow)
 {
     FakeProgress progress;

@@ -32,7 +32,7 @@ protected:
         Listen();
     }
 
-    int Run(InstallerVariant variant, const std::string& root, const std::vector<FileSpec>& files)
+    int Run(InstallerVariant variant, const std::string& root, const std::vector<FileEntry>& files)
     {
         HostManifest(ManifestText(root, files));
         CWebInstaller engine(variant);
@@ -42,7 +42,7 @@ protected:
         return engine.Run();
     }
 
-    std::vector<FileSpec> Files(bool b_is_default)
+    std::vector<FileEntry> Files(bool b_is_default)
     {
         std::string flag = b_is_default ? "<Default>TRUE</Default>" : "";
         return {

@@ -51,9 +51,9 @@ TEST_F(InstallerRunTest, FirstInstallIntoAnEmptyPrefix)
     HostFile("files/ZuntComp.dll", v1_);
     HostFile("files/readme.txt", "hello");
     Listen();
-    FileSpec component{"ZuntComp.dll",   "[APPLICATION]", Url("/zdownload/files/ZuntComp.dll"), 1,
-                       long(v1_.size()), "1.0.0.1"};
-    FileSpec readme{"readme.txt", "[PROGRAM FILES]\\Zunt\\doc", Url("/zdownload/files/readme.txt"), 0, 5, "1"};
+    FileEntry component{"ZuntComp.dll",   "[APPLICATION]", Url("/zdownload/files/ZuntComp.dll"), 1,
+                        long(v1_.size()), "1.0.0.1"};
+    FileEntry readme{"readme.txt", "[PROGRAM FILES]\\Zunt\\doc", Url("/zdownload/files/readme.txt"), 0, 5, "1"};
     EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", {component, readme})),
               1);
     EXPECT_EQ(ReadLocal(Installed() + "\\ZuntComp.dll"), v1_);
@@ -76,7 +76,7 @@ TEST_F(InstallerRunTest, UpdateFetchesOnlyTheFilesThatChanged)
     HostFile("same.txt", "NEW!!");
     HostFile("grow.txt", "longer");
     Listen();
-    std::vector<FileSpec> files{
+    std::vector<FileEntry> files{
         {"ZuntComp.dll", "[APPLICATION]", Url("/zdownload/ZuntComp.dll"), 1, long(v2_.size()), "2.0.0.3"},
         {"same.txt", "[APPLICATION]", Url("/zdownload/same.txt"), 0, 5, "3"},
         {"grow.txt", "[APPLICATION]", Url("/zdownload/grow.txt"), 0, 6, "1"},
@@ -110,7 +110,7 @@ TEST_F(InstallerRunTest, DownloadFailingMidwayLeavesEarlierFilesAndWritesNothing
                                       });
     });
     Listen();
-    std::vector<FileSpec> files{
+    std::vector<FileEntry> files{
         {"first.bin", "[APPLICATION]", Url("/zdownload/first.bin"), 0, 5, "1"},
         {"second.bin", "[APPLICATION]", Url("/cut/second.bin"), 0, 1000, "2"},
         {"third.bin", "[APPLICATION]", Url("/zdownload/third.bin"), 0, 5, "1"},
@@ -135,7 +135,7 @@ TEST_F(InstallerRunTest, InstallationFolderTakesFilesUnlessTypeAsksForTheirOwn)
     HostFile("plain.txt", "plain");
     HostFile("own.txt", "own");
     Listen();
-    std::vector<FileSpec> files{
+    std::vector<FileEntry> files{
         {"plain.txt", "[PROGRAM FILES]\\Other", Url("/zdownload/plain.txt"), 0, 5, "1"},
         {"own.txt", "[PROGRAM FILES]\\Other", Url("/zdownload/own.txt"), 4, 3, "1"},
     };
@@ -158,7 +158,7 @@ TEST_F(InstallerRunTest, FileThatCannotBeReplacedKeepsItsOldRecord)
     SetMachineText(RecordKey("locked.bin"), "Version", "old");
     HostFile("locked.bin", "newer");
     Listen();
-    FileSpec locked{"locked.bin", "[APPLICATION]", Url("/zdownload/locked.bin"), 0, 5, "2"};
+    FileEntry locked{"locked.bin", "[APPLICATION]", Url("/zdownload/locked.bin"), 0, 5, "2"};
     EXPECT_LT(RunNotifier(ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", {locked})), 0);
     EXPECT_EQ(ReadLocal(Installed() + "\\locked.bin"), "old");
     EXPECT_EQ(MachineValues(RecordKey("locked.bin")), (std::map<std::string, RegValue>{{"Version", Text("old")}}));
@@ -169,7 +169,7 @@ class RegistrationTrustTest : public InstallerRunTest {
 protected:
     int Install(const std::string& source, const std::string& extra)
     {
-        FileSpec component{"ZuntComp.dll", "[PROGRAM FILES]\\Zunt", source, 1, long(v1_.size()), "1.0.0.1", extra};
+        FileEntry component{"ZuntComp.dll", "[PROGRAM FILES]\\Zunt", source, 1, long(v1_.size()), "1.0.0.1", extra};
         return RunNotifier(ManifestText("Name=\"Zunt\"", {component}));
     }
 };

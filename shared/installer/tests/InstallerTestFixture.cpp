@@ -14,10 +14,10 @@ namespace installertest {
 
 using namespace win;
 
-std::string ManifestText(const std::string& root_attributes, const std::vector<FileSpec>& files)
+std::string ManifestText(const std::string& root_attributes, const std::vector<FileEntry>& files)
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<ZuntUpdateFiles " + root_attributes + ">\n";
-    for (const FileSpec& file : files) {
+    for (const FileEntry& file : files) {
         text += "  <File>\n";
         text += "    <Name>" + file.name + "</Name>\n";
         text += "    <TargetFolder>" + file.target_folder + "</TargetFolder>\n";

@@ -17,9 +17,9 @@
 namespace installertest {
 
 // One File element of a manifest the tests build.
-struct FileSpec {
-    FileSpec(std::string name, std::string target_folder, std::string source, long type, long size, std::string version,
-             std::string extra = "")
+struct FileEntry {
+    FileEntry(std::string name, std::string target_folder, std::string source, long type, long size,
+              std::string version, std::string extra = "")
         : name(std::move(name)), target_folder(std::move(target_folder)), source(std::move(source)), type(type),
           size(size), version(std::move(version)), extra(std::move(extra))
     {
@@ -33,7 +33,7 @@ struct FileSpec {
     std::string extra; // further child elements, as XML
 };
 
-std::string ManifestText(const std::string& root_attributes, const std::vector<FileSpec>& files);
+std::string ManifestText(const std::string& root_attributes, const std::vector<FileEntry>& files);
 
 // A registry value as the tests compare it: its type and its bytes.
 struct RegValue {

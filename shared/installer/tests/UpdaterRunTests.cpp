@@ -53,7 +53,7 @@ protected:
             HostFile(name, std::string(100 * i, 'n'));
         }
         Listen();
-        std::vector<FileSpec> files;
+        std::vector<FileEntry> files;
         for (int i = 1; i <= 3; ++i) {
             std::string name = "f" + std::to_string(i) + ".bin";
             files.push_back({name, "[APPLICATION]", Url("/zdownload/" + name), 0, 100 * i, i == 2 ? "2" : "1"});

@@ -1,0 +1,277 @@
+#include <shared/installer/CWebInstaller.h>
+
+#include <shared/installer/CInstallProgress.h>
+#include <shared/installer/FileDigest.h>
+#include <shared/installer/FileHelpers.h>
+#include <shared/installer/FolderTokens.h>
+#include <shared/installer/HttpFetchToBuffer.h>
+#include <shared/installer/InstallRecord.h>
+#include <shared/installer/InstallerLimits.h>
+#include <shared/installer/UninstallEntry.h>
+#include <shared/installer/UrlOrigin.h>
+
+#include <platform/base/Errors.h>
+#include <platform/kernel/File.h>
+#include <platform/kernel/SpecialFolder.h>
+#include <platform/kernel/Sync.h>
+#include <platform/net/UrlMon.h>
+
+
+using namespace win;
+
+namespace {
+
+constexpr char kDownloadPrefix[] = "zdl";
+
+std::string PackageKeyPath(const std::string& package)
+{
+    return kWebInstallerKeyPath + package;
+}
+
+// The folder part of a path, without its trailing backslash.
+std::string FolderOf(const std::string& path)
+{
+    std::size_t at = path.rfind('\\');
+    return at == std::string::npos ? std::string() : path.substr(0, at);
+}
+
+} // namespace
+
+CWebInstaller::CWebInstaller(InstallerVariant variant)
+    : variant_(variant), pace_ms_(installer::kUpdaterPaceMilliseconds)
+{
+}
+
+CWebInstaller::~CWebInstaller() = default;
+
+void CWebInstaller::SetUpdateHost(const std::string& base)
+{
+    update_host_ = base;
+    while (!update_host_.empty() && update_host_.back() == '/')
+        update_host_.pop_back();
+}
+
+void CWebInstaller::SetManifestUrl(const std::string& url)
+{
+    manifest_url_ = url;
+}
+
+int CWebInstaller::FetchManifest()
+{
+    std::string url =
+        !manifest_url_.empty() && manifest_url_.front() == '/' ? update_host_ + manifest_url_ : manifest_url_;
+    DWORD length = 0;
+    if (HttpFetchToBuffer(url.c_str(), nullptr, &length) != kFetchMoreData)
+        return 0;
+    std::string text(length, '\0');
+    if (HttpFetchToBuffer(url.c_str(), text.data(), &length) != kFetchDone)
+        return 0;
+    records_.reset();
+    RecordList list;
+    // A manifest that is refused leaves no list, so the run writes nothing.
+    if (!ParseManifest(list, text))
+        return 0;
+    records_ = std::move(list);
+    return 1;
+}
+
+int CWebInstaller::ParseManifest(RecordList& list, std::string_view text)
+{
+    Manifest manifest;
+    if (ManifestReader::Read(text, &manifest) != ManifestError::None)
+        return 0;
+    installation_folder_ = ReadMachineText(kInstallKeyPath, kTivaroPathValue, kTivaroPathBufferSize);
+    if (!ReadRoot(manifest))
+        return 0;
+    return ReadFiles(list, manifest) ? 1 : 0;
+}
+
+bool CWebInstaller::ReadRoot(const Manifest& manifest)
+{
+    if (manifest.name)
+        SetPackageName(*manifest.name);
+    if (manifest.version && variant_ == InstallerVariant::Updater)
+        SetPackageVersion(*manifest.version);
+    if (manifest.default_folder) {
+        SetDefaultFolder(*manifest.default_folder);
+        if (default_folder_.empty())
+            return false;
+    }
+    if (manifest.menu && variant_ == InstallerVariant::Notifier)
+        SetMenu(*manifest.menu);
+    return true;
+}
+
+bool CWebInstaller::ReadFiles(RecordList& list, const Manifest& manifest)
+{
+    list.clear();
+    total_changed_bytes_ = 0;
+    for (const ManifestFile& entry : manifest.files) {
+        auto file = std::make_unique<CWebInstallFile>(this);
+        file->SetFields(entry);
+        if (!file->SetTargetFolder(entry.target_folder)) {
+            list.clear();
+            return false;
+        }
+        file->CheckLocalState();
+        if (file->State() != CWebInstallFile::kSame)
+            total_changed_bytes_ += file->Size();
+        list.push_back(std::move(file));
+    }
+    return true;
+}
+
+void CWebInstaller::SetPackageName(const std::string& name)
+{
+    if (!package_name_.empty())
+        return;
+    package_name_ = name;
+    if (variant_ == InstallerVariant::Updater)
+        return;
+    std::string key = PackageKeyPath(name);
+    if (!default_folder_.empty())
+        WriteMachineText(key, kDefaultFolderValue, default_folder_);
+    else
+        default_folder_ = ReadMachineText(key, kDefaultFolderValue, kDefaultFolderBufferSize);
+}
+
+void CWebInstaller::SetDefaultFolder(const std::string& text)
+{
+    // A folder stored under the package key wins over the notifier's manifest; the updater never
+    // reads it, so its manifest's folder replaces it.
+    if (!default_folder_.empty())
+        return;
+    std::optional<std::string> expanded = ExpandFolderTokens(text);
+    if (!expanded)
+        return;
+    default_folder_ = *expanded;
+    if (!package_name_.empty())
+        WriteMachineText(PackageKeyPath(package_name_), kDefaultFolderValue, default_folder_);
+}
+
+void CWebInstaller::SetPackageVersion(const std::string& text)
+{
+    if (package_version_.empty())
+        package_version_ = text;
+}
+
+void CWebInstaller::SetMenu(const std::string& menu)
+{
+    std::optional<std::string> programs = SpecialFolder(CSIDL_PROGRAMS);
+    if (!programs)
+        return;
+    if (programs->empty() || programs->back() != '\\')
+        *programs += '\\';
+    menu_folder_ = *programs + menu;
+    if (!package_name_.empty())
+        WriteMachineText(PackageKeyPath(package_name_), kMenuFolderValue, menu_folder_);
+}
+
+std::optional<std::string> CWebInstaller::ExpandFolderTokens(const std::string& text) const
+{
+    return ExpandFolderTokenText(text, default_folder_);
+}
+
+HRESULT CWebInstaller::DownloadFile(const std::string& url, const std::string& path, LONG, const std::string& sha256)
+{
+    // Target folders are made while the manifest is read; the installation folder may be missing
+    // when the setup's files were removed.
+    std::string folder = FolderOf(path);
+    CreateDirectoryTree(folder.c_str());
+    char temporary[MAX_PATH];
+    if (GetTempFileName(folder.c_str(), kDownloadPrefix, 0, temporary) == 0)
+        return HRESULT_FROM_WIN32(GetLastError());
+    HRESULT result = URLDownloadToFile(nullptr, url.c_str(), temporary, 0, nullptr);
+    if (SUCCEEDED(result) && !sha256.empty() && Sha256OfFile(temporary) != sha256)
+        result = kBadDigest;
+    if (SUCCEEDED(result) && !MoveFileEx(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        result = HRESULT_FROM_WIN32(GetLastError());
+    if (FAILED(result))
+        DeleteFile(temporary);
+    return result;
+}
+
+bool CWebInstaller::MayRegister(const CWebInstallFile& file) const
+{
+    // Registering runs the library's code: only the update host's own files may do that. A digest,
+    // when the manifest gives one, has been checked by the download already.
+    return (file.Type() & CWebInstallFile::kTypeRegister) && !update_host_.empty() &&
+           IsSameOrigin(file.SourceUrl(), update_host_);
+}
+
+bool CWebInstaller::InstallFile(const CWebInstallFile& file, HRESULT* result)
+{
+    if (file.State() == CWebInstallFile::kSame)
+        return true;
+    std::string path = file.InstallPath();
+    *result = DownloadFile(file.SourceUrl(), path, file.Size(), file.Sha256());
+    if (FAILED(*result))
+        return false;
+    if (MayRegister(file))
+        RegisterServerDll(path.c_str(), TRUE);
+    return true;
+}
+
+int CWebInstaller::WriteFileRecord(const CWebInstallFile& file)
+{
+    InstallRecord record{file.Version(),
+                         static_cast<DWORD>(file.Size()),
+                         file.TargetFolder(),
+                         static_cast<DWORD>(file.Type()),
+                         static_cast<DWORD>(file.ShortCut()),
+                         file.Alias(),
+                         static_cast<DWORD>(file.Uninstall())};
+    record.Write(package_name_, file.Name());
+    if (variant_ == InstallerVariant::Notifier && (file.Type() & CWebInstallFile::kTypeOwnFolder))
+        UninstallEntry{package_name_, file.TargetPath(), DisplayVersion()}.Write();
+    return 0;
+}
+
+std::optional<std::string> CWebInstaller::DisplayVersion() const
+{
+    if (records_)
+        for (const auto& file : *records_)
+            if (file->IsDefault())
+                return file->Version();
+    return std::nullopt;
+}
+
+void CWebInstaller::StartProgress()
+{
+    LONGLONG total = 0;
+    for (const auto& file : *records_)
+        total += file->Size();
+    progress_->SetProgressRange(0, total, 1);
+    progress_->SetMessageText(kUpdatingText);
+}
+
+bool CWebInstaller::BeforeFile()
+{
+    Sleep(pace_ms_);
+    progress_->PumpMessages(true);
+    return !progress_->IsCancelled();
+}
+
+int CWebInstaller::Run()
+{
+    if (!records_ && !FetchManifest())
+        return 0;
+    if (Paced())
+        StartProgress();
+    LONGLONG position = 0;
+    for (const auto& file : *records_) {
+        if (Paced() && !BeforeFile()) {
+            progress_->ShowMessage(kUpdateCancelledText);
+            return 0;
+        }
+        HRESULT result = S_OK;
+        if (!InstallFile(*file, &result))
+            return result;
+        position += file->Size();
+        if (Paced())
+            progress_->SetProgressPos(position);
+        WriteFileRecord(*file);
+    }
+    records_.reset();
+    return 1;
+}

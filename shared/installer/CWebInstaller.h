@@ -1,0 +1,121 @@
+#pragma once
+
+// The installer engine: brings the installed files up to date from an update manifest on the
+// update host. It fetches the manifest, compares every listed file with the copy on disk,
+// downloads the missing and differing ones, registers the libraries that ask for it and records
+// every file in the registry.
+//
+// One engine serves both programs that run it; the variant decides the few differences:
+// - the notifier's engine runs to the end without a word, lets a DefaultFolder stored under the
+//   package key win over the manifest's, records the Start-menu folder and writes the package's
+//   uninstall entry;
+// - the updater's engine reads the package Version, always takes the manifest's DefaultFolder,
+//   writes no uninstall entry, and paces its run through a progress window that can cancel it
+//   between files.
+//
+// Calling order: construct, SetUpdateHost, SetManifestUrl (and for the updater SetProgress), Run.
+// A completed run empties the record list, so one engine serves one run.
+
+#include <shared/installer/CWebInstallFile.h>
+
+#include <platform/base/Types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CInstallProgress;
+
+enum class InstallerVariant { Notifier, Updater };
+
+// The manifests and the version page on the update host.
+inline constexpr char kNotifierManifestPath[] = "/zdownload/ZuntAutoUpdate.xml";
+inline constexpr char kUpdaterManifestPath[] = "/zdownload/ZuntRestrictUpdate.xml";
+inline constexpr char kVersionPagePath[] = "/zdownload/snabber_version.html";
+
+// The updater's texts.
+inline constexpr char kUpdatingText[] = "준트스내버를 업데이트 하는중 입니다.\n\n잠시만 기다려 주세요.";
+inline constexpr char kUpdateCancelledText[] = "준트스내버 업데이트가 취소되었습니다.";
+
+// A downloaded file whose SHA-256 is not the manifest's (the Windows value of TRUST_E_BAD_DIGEST).
+inline constexpr win::HRESULT kBadDigest = static_cast<win::HRESULT>(0x80096010u);
+
+class CWebInstaller {
+public:
+    using RecordList = std::vector<std::unique_ptr<CWebInstallFile>>;
+
+    explicit CWebInstaller(InstallerVariant variant = InstallerVariant::Notifier);
+    ~CWebInstaller();
+    CWebInstaller(const CWebInstaller&) = delete;
+    CWebInstaller& operator=(const CWebInstaller&) = delete;
+
+    // The update host's base address ("http://host[:port]"), a setting of the program that runs
+    // the engine. Manifest addresses that start with '/' are taken on it, and only libraries
+    // downloaded from it are registered. Empty (the default) registers nothing.
+    void SetUpdateHost(const std::string& base);
+    void SetManifestUrl(const std::string& url);
+    // The updater's progress window; not owned. Without one the run is not paced.
+    void SetProgress(CInstallProgress* progress) { progress_ = progress; }
+    // The pause before each file of the updater's run (installer::kUpdaterPaceMilliseconds).
+    void SetPaceMilliseconds(win::DWORD milliseconds) { pace_ms_ = milliseconds; }
+
+    // 1 when every record was handled (also for a manifest without files); 0 when there is no
+    // usable manifest, or the member cancelled the updater's run; the negative HRESULT of a
+    // download that failed.
+    int Run();
+
+    // Fetches and reads the manifest; 1 with the record list in place, 0 without one.
+    int FetchManifest();
+    // Reads text into list; 1, or 0 for a manifest that is refused (nothing written then).
+    int ParseManifest(RecordList& list, std::string_view text);
+
+    // Root attribute steps.
+    void SetPackageName(const std::string& name);
+    void SetDefaultFolder(const std::string& text);
+    void SetPackageVersion(const std::string& text);
+    void SetMenu(const std::string& menu);
+
+    std::optional<std::string> ExpandFolderTokens(const std::string& text) const;
+
+    // Downloads url into a temporary name beside path, checks its digest when one is given, and
+    // renames it over path only then. S_OK, or the failure's HRESULT with path untouched.
+    win::HRESULT DownloadFile(const std::string& url, const std::string& path, win::LONG size,
+                              const std::string& sha256);
+    // The file's installation record and, in the notifier, the uninstall entry; returns 0.
+    int WriteFileRecord(const CWebInstallFile& file);
+
+    const std::string& PackageName() const { return package_name_; }
+    const std::string& PackageVersion() const { return package_version_; }
+    const std::string& DefaultFolder() const { return default_folder_; }
+    const std::string& MenuFolder() const { return menu_folder_; }
+    const std::string& InstallationFolder() const { return installation_folder_; }
+    const std::string& ManifestUrl() const { return manifest_url_; }
+    win::LONGLONG TotalChangedBytes() const { return total_changed_bytes_; }
+    const RecordList* Records() const { return records_ ? &*records_ : nullptr; }
+
+private:
+    bool ReadRoot(const Manifest& manifest);
+    bool ReadFiles(RecordList& list, const Manifest& manifest);
+    // Downloads and registers the file when it is not the same; false with the HRESULT in *result.
+    bool InstallFile(const CWebInstallFile& file, win::HRESULT* result);
+    bool MayRegister(const CWebInstallFile& file) const;
+    std::optional<std::string> DisplayVersion() const;
+    bool Paced() const { return variant_ == InstallerVariant::Updater && progress_; }
+    // The updater's pause and message pump before a file; false when the member cancelled.
+    bool BeforeFile();
+    void StartProgress();
+
+    InstallerVariant variant_;
+    std::optional<RecordList> records_;
+    std::string manifest_url_;
+    std::string update_host_;
+    std::string default_folder_;
+    std::string menu_folder_;
+    win::LONGLONG total_changed_bytes_ = 0;
+    std::string package_name_;
+    std::string package_version_;
+    std::string installation_folder_;
+    CInstallProgress* progress_ = nullptr;
+    win::DWORD pace_ms_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+// The file helpers the installer engine stands on, also linked by the updater and the uninstaller.
+// They hold no state, show nothing and report by their results. Paths are Windows paths.
+
+#include <platform/base/Types.h>
+
+#include <string>
+
+// Loads the library at path and calls its DllRegisterServer (register non-zero) or
+// DllUnregisterServer. The entry point's HRESULT, or E_FAIL when the library does not load or
+// lacks the entry point; the library is freed on every path. OLE needs no initialising around the
+// call yet: the object layer comes later and will wrap it here.
+win::HRESULT RegisterServerDll(const char* path, win::BOOL register_server);
+
+// Creates the folder and every missing parent. True when the folder was made or its parent chain
+// walked up to a root; false for a path longer than installer::kMaxDirectoryTreePath or one with
+// no folder part left (a drive root that cannot be made).
+bool CreateDirectoryTree(const char* path);
+
+// The file version words of the file's version block; false and both 0 when it has none.
+bool GetFileVersionNumbers(const char* path, win::DWORD* high, win::DWORD* low);
+
+// The low 32 bits of the file's size; 0 for a folder; 0xFFFFFFFF when nothing is found.
+win::DWORD GetPlainFileSize(const char* path);
+
+// "a.b.c.d" from the high and low version words.
+std::string FormatVersionString(win::DWORD high, win::DWORD low);

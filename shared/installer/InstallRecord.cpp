@@ -1,0 +1,106 @@
+#include <shared/installer/InstallRecord.h>
+
+#include <platform/registry/Registry.h>
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace win;
+
+namespace {
+
+// Closes a registry key on every path out.
+class KeyGuard {
+public:
+    KeyGuard() = default;
+    ~KeyGuard()
+    {
+        if (key_)
+            RegCloseKey(key_);
+    }
+    KeyGuard(const KeyGuard&) = delete;
+    KeyGuard& operator=(const KeyGuard&) = delete;
+    HKEY* out() { return &key_; }
+    HKEY get() const { return key_; }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+bool SetText(HKEY key, const char* name, const std::string& text)
+{
+    return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                         static_cast<DWORD>(text.size())) == ERROR_SUCCESS;
+}
+
+bool SetNumber(HKEY key, const char* name, DWORD number)
+{
+    return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number) ==
+           ERROR_SUCCESS;
+}
+
+std::string LocalTimeText()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+std::string RecordKeyPath(const std::string& package, const std::string& file_name)
+{
+    return kWebInstallerKeyPath + package + "\\" + file_name;
+}
+
+} // namespace
+
+bool InstallRecord::Write(const std::string& package, const std::string& file_name) const
+{
+    KeyGuard key;
+    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, RecordKeyPath(package, file_name).c_str(), 0, nullptr,
+                       REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.out(), nullptr) != ERROR_SUCCESS)
+        return false;
+    bool written = SetText(key.get(), "Version", version);
+    written &= SetNumber(key.get(), "Size", size);
+    written &= SetText(key.get(), "TargetPath", target_path);
+    written &= SetNumber(key.get(), "Type", type);
+    written &= SetNumber(key.get(), "Shortcut", shortcut);
+    written &= SetText(key.get(), "Alias", alias);
+    written &= SetNumber(key.get(), "Uninstall", uninstall);
+    written &= SetText(key.get(), "DownloadTime", LocalTimeText());
+    return written;
+}
+
+std::string InstallRecord::ReadVersion(const std::string& package, const std::string& file_name)
+{
+    return ReadMachineText(RecordKeyPath(package, file_name), "Version", kDefaultFolderBufferSize);
+}
+
+std::string ReadMachineText(const std::string& key_path, const char* value_name, DWORD buffer_size)
+{
+    KeyGuard key;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS)
+        return {};
+    std::vector<char> buffer(buffer_size, '\0');
+    DWORD type = 0;
+    // One byte stays free, so that a text stored without a terminator still ends.
+    DWORD size = buffer_size - 1;
+    if (RegQueryValueEx(key.get(), value_name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+            ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return {};
+    return std::string(buffer.data());
+}
+
+bool WriteMachineText(const std::string& key_path, const char* value_name, const std::string& text)
+{
+    KeyGuard key;
+    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                       nullptr, key.out(), nullptr) != ERROR_SUCCESS)
+        return false;
+    return SetText(key.get(), value_name, text);
+}

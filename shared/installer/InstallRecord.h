@@ -1,0 +1,44 @@
+#pragma once
+
+// The installation record of one file, which the uninstaller reads back: eight values under
+// HKEY_LOCAL_MACHINE "SOFTWARE\Orvane\Zunt\WebInstaller\<package>\<file Name>", texts written with
+// their length and no terminator.
+
+#include <platform/base/Types.h>
+
+#include <string>
+
+// The installation's values under HKEY_LOCAL_MACHINE, written by the setup and the updater.
+inline constexpr char kInstallKeyPath[] = "Software\\Orvane\\Zunt";
+inline constexpr char kTivaroPathValue[] = "TivaroPath";
+inline constexpr char kTivaroFileNameValue[] = "TivaroFileName";
+inline constexpr char kPackageVersionValue[] = "PackageVersion";
+// The package keys of the engine; the package name follows the backslash.
+inline constexpr char kWebInstallerKeyPath[] = "SOFTWARE\\Orvane\\Zunt\\WebInstaller\\";
+inline constexpr char kDefaultFolderValue[] = "DefaultFolder";
+inline constexpr char kMenuFolderValue[] = "MenuFolder";
+// The buffers the values are read into, as the setup and the other deliverables read them.
+inline constexpr win::DWORD kTivaroPathBufferSize = 260;
+inline constexpr win::DWORD kDefaultFolderBufferSize = 256;
+
+struct InstallRecord {
+    std::string version;
+    win::DWORD size = 0;
+    std::string target_path;
+    win::DWORD type = 0;
+    win::DWORD shortcut = 0;
+    std::string alias;
+    win::DWORD uninstall = 0;
+
+    // Writes the eight values in order, DownloadTime (local time, "YYYYMMDD-hhmmss") last; the key
+    // is made by the first write. False when a value could not be written.
+    bool Write(const std::string& package, const std::string& file_name) const;
+
+    // The recorded Version of a file, empty when there is none.
+    static std::string ReadVersion(const std::string& package, const std::string& file_name);
+};
+
+// A text value under HKEY_LOCAL_MACHINE read into a buffer of buffer_size bytes; empty when missing.
+std::string ReadMachineText(const std::string& key_path, const char* value_name, win::DWORD buffer_size);
+// Creates the key under HKEY_LOCAL_MACHINE and sets a text value with its length, no terminator.
+bool WriteMachineText(const std::string& key_path, const char* value_name, const std::string& text);

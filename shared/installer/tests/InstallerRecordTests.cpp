@@ -1,0 +1,147 @@
+#include "InstallerTestFixture.h"
+
+#include <shared/installer/CWebInstaller.h>
+#include <shared/installer/InstallRecord.h>
+#include <shared/installer/UninstallEntry.h>
+
+#include <platform/kernel/SpecialFolder.h>
+#include <platform/registry/Registry.h>
+
+#include <regex>
+
+namespace installertest {
+namespace {
+
+using Values = std::map<std::string, RegValue>;
+
+constexpr char kPackage[] = "Zunt Snabber";
+
+class InstallerRecordTest : public InstallerTest {
+protected:
+    void SetUp() override
+    {
+        InstallerTest::SetUp();
+        // Every Windows system has the list of installed programs.
+        win::HKEY key = nullptr;
+        ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr, 0, win::KEY_ALL_ACCESS,
+                                      nullptr, &key, nullptr),
+                  win::ERROR_SUCCESS);
+        win::RegCloseKey(key);
+        HostFile("a.exe", "aaaa");
+        HostFile("b.dll", "bb");
+        Listen();
+    }
+
+    int Run(InstallerVariant variant, const std::string& root, const std::vector<FileEntry>& files)
+    {
+        HostManifest(ManifestText(root, files));
+        CWebInstaller engine(variant);
+        engine.SetUpdateHost(Base());
+        engine.SetManifestUrl(Url(kNotifierManifestPath));
+        engine.SetPaceMilliseconds(0);
+        return engine.Run();
+    }
+
+    std::vector<FileEntry> Files(bool b_is_default)
+    {
+        std::string flag = b_is_default ? "<Default>TRUE</Default>" : "";
+        return {
+            {"a.exe", "[PROGRAM FILES]\\Orvane\\Zunt", Url("/zdownload/a.exe"), 4, 4, "1.0.0.1",
+             "<Alias>Notifier</Alias><ShortCut>1</ShortCut><Uninstall>0</Uninstall>"},
+            {"b.dll", "[APPLICATION]\\lib", Url("/zdownload/b.dll"), 0, 2, "2.0.0.3",
+             "<Alias>B</Alias><ShortCut>2</ShortCut><Uninstall>1</Uninstall>" + flag},
+        };
+    }
+
+    // The record's values with DownloadTime checked for its form and left out.
+    static Values RecordWithoutTime(const std::string& file)
+    {
+        Values values = MachineValues(kWebInstallerKeyPath + std::string(kPackage) + "\\" + file);
+        EXPECT_EQ(values["DownloadTime"].type, win::REG_SZ);
+        EXPECT_TRUE(std::regex_match(values["DownloadTime"].data, std::regex("[0-9]{8}-[0-9]{6}")))
+            << values["DownloadTime"].data;
+        values.erase("DownloadTime");
+        return values;
+    }
+
+    std::string Folder() const { return ProgramFiles() + "\\ORVANE\\ZUNT"; }
+    static std::string UninstallKey() { return kUninstallKeyPath + std::string("\\") + kPackage; }
+    static std::string PackageKey() { return kWebInstallerKeyPath + std::string(kPackage); }
+};
+
+TEST_F(InstallerRecordTest, NotifierWritesRecordsPackageKeyAndUninstallEntry)
+{
+    ASSERT_EQ(Run(InstallerVariant::Notifier,
+                  "Name=\"Zunt Snabber\" DefaultFolder=\"[PROGRAM FILES]\\Orvane\\Zunt\" Menu=\"Zunt Snabber\"",
+                  Files(true)),
+              1);
+    EXPECT_EQ(RecordWithoutTime("a.exe"), (Values{{"Version", Text("1.0.0.1")},
+                                                  {"Size", Number(4)},
+                                                  {"TargetPath", Text(Folder() + "\\")},
+                                                  {"Type", Number(4)},
+                                                  {"Shortcut", Number(1)},
+                                                  {"Alias", Text("Notifier")},
+                                                  {"Uninstall", Number(0)}}));
+    EXPECT_EQ(RecordWithoutTime("b.dll"), (Values{{"Version", Text("2.0.0.3")},
+                                                  {"Size", Number(2)},
+                                                  {"TargetPath", Text(Folder() + "\\LIB\\")},
+                                                  {"Type", Number(0)},
+                                                  {"Shortcut", Number(2)},
+                                                  {"Alias", Text("B")},
+                                                  {"Uninstall", Number(1)}}));
+    char programs[win::MAX_PATH];
+    ASSERT_TRUE(win::SHGetSpecialFolderPath(nullptr, programs, win::CSIDL_PROGRAMS, win::TRUE));
+    EXPECT_EQ(MachineValues(PackageKey()), (Values{{"DefaultFolder", Text(Folder())},
+                                                   {"MenuFolder", Text(std::string(programs) + "\\Zunt Snabber")}}));
+    EXPECT_EQ(MachineValues(UninstallKey()),
+              (Values{{"DisplayName", Text(kPackage)},
+                      {"UninstallString", Text("\"" + Folder() + "\\a.exe\" -f\"Zunt Snabber\"")},
+                      {"Publisher", Text("Orvane")},
+                      {"DisplayVersion", Text("2.0.0.3")}}));
+    EXPECT_EQ(ReadLocal(Folder() + "\\LIB\\b.dll"), "bb");
+}
+
+TEST_F(InstallerRecordTest, NoDefaultFileLeavesOutDisplayVersion)
+{
+    ASSERT_EQ(Run(InstallerVariant::Notifier, "Name=\"Zunt Snabber\" DefaultFolder=\"[PROGRAM FILES]\\Orvane\\Zunt\"",
+                  Files(false)),
+              1);
+    Values entry = MachineValues(UninstallKey());
+    EXPECT_EQ(entry.count("DisplayVersion"), 0u);
+    EXPECT_EQ(entry.size(), 3u);
+}
+
+TEST_F(InstallerRecordTest, NotifierKeepsAStoredDefaultFolder)
+{
+    SetMachineText(PackageKey(), "DefaultFolder", "C:\\Stored");
+    ASSERT_EQ(Run(InstallerVariant::Notifier, "Name=\"Zunt Snabber\" DefaultFolder=\"[PROGRAM FILES]\\Orvane\\Zunt\"",
+                  Files(true)),
+              1);
+    EXPECT_EQ(MachineValues(PackageKey())["DefaultFolder"], Text("C:\\Stored"));
+    EXPECT_EQ(ReadLocal("C:\\Stored\\LIB\\b.dll"), "bb");
+}
+
+TEST_F(InstallerRecordTest, UpdaterReplacesTheStoredFolderAndWritesNoUninstallEntry)
+{
+    SetMachineText(PackageKey(), "DefaultFolder", "C:\\Stored");
+    ASSERT_EQ(Run(InstallerVariant::Updater,
+                  "Name=\"Zunt Snabber\" Version=\"12\" DefaultFolder=\"[PROGRAM FILES]\\Orvane\\Zunt\" Menu=\"M\"",
+                  Files(true)),
+              1);
+    EXPECT_EQ(MachineValues(PackageKey()), (Values{{"DefaultFolder", Text(Folder())}}));
+    EXPECT_FALSE(MachineKeyExists(UninstallKey()));
+    EXPECT_EQ(RecordWithoutTime("a.exe").size(), 7u);
+    EXPECT_EQ(ReadLocal(Folder() + "\\LIB\\b.dll"), "bb");
+}
+
+TEST_F(InstallerRecordTest, RootWithoutFilesWritesOnlyThePackageKey)
+{
+    ASSERT_EQ(
+        Run(InstallerVariant::Notifier, "Name=\"Zunt Snabber\" DefaultFolder=\"[PROGRAM FILES]\\Orvane\\Zunt\"", {}),
+        1);
+    EXPECT_EQ(MachineValues(PackageKey()), (Values{{"DefaultFolder", Text(Folder())}}));
+    EXPECT_FALSE(MachineKeyExists(UninstallKey()));
+}
+
+} // namespace
+} // namespace installertest

@@ -1,0 +1,206 @@
+#include "InstallerTestFixture.h"
+
+#include <shared/installer/CWebInstaller.h>
+#include <shared/installer/InstallRecord.h>
+
+#include <openssl/sha.h>
+
+namespace installertest {
+namespace {
+
+std::string Sha256Hex(const std::string& bytes)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : digest) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0xF];
+    }
+    return text;
+}
+
+class InstallerRunTest : public InstallerTest {
+protected:
+    void SetUp() override
+    {
+        InstallerTest::SetUp();
+        v1_ = ReadBinary(COMPONENT_V1_PATH);
+        v2_ = ReadBinary(COMPONENT_V2_PATH);
+    }
+
+    int RunNotifier(const std::string& manifest)
+    {
+        HostManifest(manifest);
+        CWebInstaller engine;
+        engine.SetUpdateHost(Base());
+        engine.SetManifestUrl(kNotifierManifestPath);
+        return engine.Run();
+    }
+
+    std::string Installed() const { return ProgramFiles() + "\\Zunt"; }
+    std::string RecordKey(const std::string& name) const { return kWebInstallerKeyPath + std::string("Zunt\\") + name; }
+
+    std::string v1_;
+    std::string v2_;
+};
+
+TEST_F(InstallerRunTest, FirstInstallIntoAnEmptyPrefix)
+{
+    HostFile("files/ZuntComp.dll", v1_);
+    HostFile("files/readme.txt", "hello");
+    Listen();
+    FileEntry component{"ZuntComp.dll",   "[APPLICATION]", Url("/zdownload/files/ZuntComp.dll"), 1,
+                        long(v1_.size()), "1.0.0.1"};
+    FileEntry readme{"readme.txt", "[PROGRAM FILES]\\Zunt\\doc", Url("/zdownload/files/readme.txt"), 0, 5, "1"};
+    EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", {component, readme})),
+              1);
+    EXPECT_EQ(ReadLocal(Installed() + "\\ZuntComp.dll"), v1_);
+    EXPECT_EQ(ReadLocal(Installed() + "\\doc\\readme.txt"), "hello");
+    EXPECT_EQ(Registrations(), 1u);
+    EXPECT_EQ(MachineValues(RecordKey("ZuntComp.dll"))["Version"], Text("1.0.0.1"));
+    EXPECT_EQ(MachineValues(RecordKey("readme.txt"))["Version"], Text("1"));
+}
+
+TEST_F(InstallerRunTest, UpdateFetchesOnlyTheFilesThatChanged)
+{
+    ASSERT_EQ(v1_.size(), v2_.size()) << "the two builds should differ by their version only";
+    SetMachineText(kInstallKeyPath, kTivaroPathValue, Installed());
+    WriteLocal(Installed() + "\\ZuntComp.dll", v1_);
+    WriteLocal(Installed() + "\\same.txt", "same!");
+    WriteLocal(Installed() + "\\grow.txt", "old");
+    // A file without a version block is compared by its recorded version, trailing blanks cut.
+    SetMachineText(RecordKey("same.txt"), "Version", "3 ");
+    HostFile("ZuntComp.dll", v2_);
+    HostFile("same.txt", "NEW!!");
+    HostFile("grow.txt", "longer");
+    Listen();
+    std::vector<FileEntry> files{
+        {"ZuntComp.dll", "[APPLICATION]", Url("/zdownload/ZuntComp.dll"), 1, long(v2_.size()), "2.0.0.3"},
+        {"same.txt", "[APPLICATION]", Url("/zdownload/same.txt"), 0, 5, "3"},
+        {"grow.txt", "[APPLICATION]", Url("/zdownload/grow.txt"), 0, 6, "1"},
+    };
+    EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", files)), 1);
+    EXPECT_EQ(Requests("/zdownload/ZuntComp.dll"), 1);
+    EXPECT_EQ(Requests("/zdownload/same.txt"), 0);
+    EXPECT_EQ(Requests("/zdownload/grow.txt"), 1);
+    EXPECT_EQ(ReadLocal(Installed() + "\\ZuntComp.dll"), v2_);
+    EXPECT_EQ(ReadLocal(Installed() + "\\same.txt"), "same!");
+    EXPECT_EQ(ReadLocal(Installed() + "\\grow.txt"), "longer");
+    // The unchanged file is recorded again all the same.
+    EXPECT_EQ(MachineValues(RecordKey("same.txt"))["Version"], Text("3"));
+    EXPECT_EQ(MachineValues(RecordKey("same.txt")).count("DownloadTime"), 1u);
+}
+
+TEST_F(InstallerRunTest, DownloadFailingMidwayLeavesEarlierFilesAndWritesNothingHalf)
+{
+    SetMachineText(kInstallKeyPath, kTivaroPathValue, Installed());
+    WriteLocal(Installed() + "\\second.bin", "old-second");
+    SetMachineText(RecordKey("second.bin"), "Version", "old");
+    HostFile("first.bin", "first");
+    HostFile("third.bin", "third");
+    server_.Get("/cut/second.bin", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(1000, "application/octet-stream",
+                                      [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset > 0)
+                                              return false;
+                                          sink.write(std::string(400, 'n').data(), 400);
+                                          return true;
+                                      });
+    });
+    Listen();
+    std::vector<FileEntry> files{
+        {"first.bin", "[APPLICATION]", Url("/zdownload/first.bin"), 0, 5, "1"},
+        {"second.bin", "[APPLICATION]", Url("/cut/second.bin"), 0, 1000, "2"},
+        {"third.bin", "[APPLICATION]", Url("/zdownload/third.bin"), 0, 5, "1"},
+    };
+    EXPECT_LT(RunNotifier(ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", files)), 0);
+    EXPECT_EQ(ReadLocal(Installed() + "\\first.bin"), "first");
+    EXPECT_EQ(ReadLocal(Installed() + "\\second.bin"), "old-second");
+    EXPECT_EQ(MachineValues(RecordKey("first.bin"))["Version"], Text("1"));
+    EXPECT_EQ(MachineValues(RecordKey("second.bin")), (std::map<std::string, RegValue>{{"Version", Text("old")}}));
+    EXPECT_FALSE(MachineKeyExists(RecordKey("third.bin")));
+    EXPECT_EQ(Requests("/zdownload/third.bin"), 0);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Local(Installed())))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"first.bin", "second.bin"}));
+}
+
+TEST_F(InstallerRunTest, InstallationFolderTakesFilesUnlessTypeAsksForTheirOwn)
+{
+    SetMachineText(kInstallKeyPath, kTivaroPathValue, "C:\\Inst");
+    HostFile("plain.txt", "plain");
+    HostFile("own.txt", "own");
+    Listen();
+    std::vector<FileEntry> files{
+        {"plain.txt", "[PROGRAM FILES]\\Other", Url("/zdownload/plain.txt"), 0, 5, "1"},
+        {"own.txt", "[PROGRAM FILES]\\Other", Url("/zdownload/own.txt"), 4, 3, "1"},
+    };
+    EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\"", files)), 1);
+    EXPECT_EQ(ReadLocal("C:\\Inst\\plain.txt"), "plain");
+    EXPECT_EQ(ReadLocal(ProgramFiles() + "\\Other\\own.txt"), "own");
+    EXPECT_FALSE(std::filesystem::exists(Local(ProgramFiles() + "\\Other\\plain.txt")));
+    // A second run finds both where it put them and fetches nothing.
+    EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\"", files)), 1);
+    EXPECT_EQ(Requests("/zdownload/plain.txt"), 1);
+    EXPECT_EQ(Requests("/zdownload/own.txt"), 1);
+}
+
+TEST_F(InstallerRunTest, FileThatCannotBeReplacedKeepsItsOldRecord)
+{
+    SetMachineText(kInstallKeyPath, kTivaroPathValue, Installed());
+    WriteLocal(Installed() + "\\locked.bin", "old");
+    std::filesystem::permissions(Local(Installed() + "\\locked.bin"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    SetMachineText(RecordKey("locked.bin"), "Version", "old");
+    HostFile("locked.bin", "newer");
+    Listen();
+    FileEntry locked{"locked.bin", "[APPLICATION]", Url("/zdownload/locked.bin"), 0, 5, "2"};
+    EXPECT_LT(RunNotifier(ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", {locked})), 0);
+    EXPECT_EQ(ReadLocal(Installed() + "\\locked.bin"), "old");
+    EXPECT_EQ(MachineValues(RecordKey("locked.bin")), (std::map<std::string, RegValue>{{"Version", Text("old")}}));
+}
+
+// Registering runs the library's code; these decide whether a downloaded library may.
+class RegistrationTrustTest : public InstallerRunTest {
+protected:
+    int Install(const std::string& source, const std::string& extra)
+    {
+        FileEntry component{"ZuntComp.dll", "[PROGRAM FILES]\\Zunt", source, 1, long(v1_.size()), "1.0.0.1", extra};
+        return RunNotifier(ManifestText("Name=\"Zunt\"", {component}));
+    }
+};
+
+TEST_F(RegistrationTrustTest, MatchingDigestRegisters)
+{
+    HostFile("ZuntComp.dll", v1_);
+    Listen();
+    EXPECT_EQ(Install(Url("/zdownload/ZuntComp.dll"), "<SHA256>" + Sha256Hex(v1_) + "</SHA256>"), 1);
+    EXPECT_EQ(Registrations(), 1u);
+}
+
+TEST_F(RegistrationTrustTest, DigestMismatchFailsAndInstallsNothing)
+{
+    HostFile("ZuntComp.dll", v1_);
+    Listen();
+    EXPECT_EQ(Install(Url("/zdownload/ZuntComp.dll"), "<SHA256>" + Sha256Hex(v2_) + "</SHA256>"), kBadDigest);
+    EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\ZuntComp.dll")));
+    EXPECT_EQ(Registrations(), 0u);
+    EXPECT_FALSE(MachineKeyExists(RecordKey("ZuntComp.dll")));
+}
+
+TEST_F(RegistrationTrustTest, LibraryFromAnotherHostIsInstalledButNotRun)
+{
+    HostFile("ZuntComp.dll", v1_);
+    Listen();
+    // The same server under another name is another origin.
+    EXPECT_EQ(Install("http://localhost:" + std::to_string(port_) + "/zdownload/ZuntComp.dll", ""), 1);
+    EXPECT_EQ(ReadLocal(Installed() + "\\ZuntComp.dll"), v1_);
+    EXPECT_EQ(Registrations(), 0u);
+}
+
+} // namespace
+} // namespace installertest

@@ -1,0 +1,195 @@
+#include "InstallerTestFixture.h"
+
+#include <tools/service/update/UpdateRoutes.h>
+
+#include <platform/kernel/Path.h>
+#include <platform/kernel/SpecialFolder.h>
+#include <platform/registry/Registry.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace installertest {
+
+using namespace win;
+
+std::string ManifestText(const std::string& root_attributes, const std::vector<FileEntry>& files)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<ZuntUpdateFiles " + root_attributes + ">\n";
+    for (const FileEntry& file : files) {
+        text += "  <File>\n";
+        text += "    <Name>" + file.name + "</Name>\n";
+        text += "    <TargetFolder>" + file.target_folder + "</TargetFolder>\n";
+        text += "    <SourceURL>" + file.source + "</SourceURL>\n";
+        text += "    <Type>" + std::to_string(file.type) + "</Type>\n";
+        text += "    <Size>" + std::to_string(file.size) + "</Size>\n";
+        text += "    <Version>" + file.version + "</Version>\n";
+        text += file.extra;
+        text += "  </File>\n";
+    }
+    return text + "</ZuntUpdateFiles>\n";
+}
+
+RegValue Text(const std::string& text)
+{
+    return {REG_SZ, text};
+}
+
+RegValue Number(DWORD number)
+{
+    return {REG_DWORD, std::string(reinterpret_cast<const char*>(&number), sizeof number)};
+}
+
+std::map<std::string, RegValue> MachineValues(const std::string& key_path)
+{
+    std::map<std::string, RegValue> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return values;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD name_size = sizeof name;
+        BYTE data[4096];
+        DWORD data_size = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValue(key, i, name, &name_size, nullptr, &type, data, &data_size) != ERROR_SUCCESS)
+            break;
+        values[name] = {type, std::string(reinterpret_cast<char*>(data), data_size)};
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+bool MachineKeyExists(const std::string& key_path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void SetMachineText(const std::string& key_path, const char* name, const std::string& text)
+{
+    ASSERT_EQ(SHSetValue(HKEY_LOCAL_MACHINE, key_path.c_str(), name, REG_SZ, text.data(), DWORD(text.size())),
+              ERROR_SUCCESS);
+}
+
+DWORD Registrations()
+{
+    DWORD count = 0;
+    DWORD size = sizeof count;
+    SHGetValue(HKEY_CLASSES_ROOT, "InstallerTest.Component", "Registrations", nullptr, &count, &size);
+    return count;
+}
+
+void InstallerTest::SetUp()
+{
+    char folder[] = "/tmp/installer-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    root_ = folder;
+    host_folder_ = root_ / "host";
+    std::filesystem::create_directories(host_folder_);
+    setenv("ZUNT_PREFIX", (root_ / "prefix").c_str(), 1);
+    // Downloads follow the environment's proxy settings; loopback must stay direct.
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    RegCloseDatabaseForTests();
+    AddUpdateRoutes(server_, host_folder_);
+    // Counted before the answer goes out, so a count read after a run is complete.
+    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        std::lock_guard guard(lock_);
+        ++requests_[request.path];
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+}
+
+void InstallerTest::TearDown()
+{
+    server_.stop();
+    if (thread_.joinable())
+        thread_.join();
+    RegCloseDatabaseForTests();
+    unsetenv("ZUNT_PREFIX");
+    std::filesystem::remove_all(root_);
+}
+
+void InstallerTest::Listen()
+{
+    // Short server-side waits keep the stop at the end of a test from waiting on idle connections.
+    server_.set_keep_alive_timeout(1);
+    server_.set_read_timeout(1);
+    server_.set_write_timeout(1);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running())
+        std::this_thread::yield();
+}
+
+std::string InstallerTest::Base() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+std::string InstallerTest::Url(const std::string& path) const
+{
+    return Base() + path;
+}
+
+void InstallerTest::HostFile(const std::string& relative, const std::string& content)
+{
+    std::filesystem::path file = host_folder_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+void InstallerTest::HostManifest(const std::string& text, const std::string& name)
+{
+    HostFile(name, text);
+}
+
+std::filesystem::path InstallerTest::Local(const std::string& windows_path) const
+{
+    std::optional<std::string> path = ToLinuxPath(windows_path);
+    EXPECT_TRUE(path.has_value()) << windows_path;
+    return path.value_or("");
+}
+
+void InstallerTest::WriteLocal(const std::string& windows_path, const std::string& content)
+{
+    std::filesystem::path file = Local(windows_path);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string InstallerTest::ReadLocal(const std::string& windows_path) const
+{
+    return ReadBinary(Local(windows_path));
+}
+
+int InstallerTest::Requests(const std::string& path)
+{
+    std::lock_guard guard(lock_);
+    return requests_[path];
+}
+
+std::string InstallerTest::ProgramFiles() const
+{
+    char path[MAX_PATH];
+    EXPECT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_PROGRAM_FILES, TRUE));
+    return path;
+}
+
+std::string InstallerTest::ReadBinary(const std::filesystem::path& path)
+{
+    std::ifstream input(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+}
+
+long InstallerTest::SizeOf(const std::filesystem::path& path)
+{
+    return static_cast<long>(std::filesystem::file_size(path));
+}
+
+} // namespace installertest

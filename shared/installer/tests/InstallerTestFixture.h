@@ -1,0 +1,85 @@
+#pragma once
+
+// A fresh prefix and a loopback update host for each test.
+
+#include <platform/base/Types.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace installertest {
+
+// One File element of a manifest the tests build.
+struct FileEntry {
+    FileEntry(std::string name, std::string target_folder, std::string source, long type, long size,
+              std::string version, std::string extra = "")
+        : name(std::move(name)), target_folder(std::move(target_folder)), source(std::move(source)), type(type),
+          size(size), version(std::move(version)), extra(std::move(extra))
+    {
+    }
+    std::string name;
+    std::string target_folder;
+    std::string source; // a whole address
+    long type;
+    long size;
+    std::string version;
+    std::string extra; // further child elements, as XML
+};
+
+std::string ManifestText(const std::string& root_attributes, const std::vector<FileEntry>& files);
+
+// A registry value as the tests compare it: its type and its bytes.
+struct RegValue {
+    win::DWORD type = 0;
+    std::string data;
+    friend bool operator==(const RegValue&, const RegValue&) = default;
+};
+RegValue Text(const std::string& text);
+RegValue Number(win::DWORD number);
+std::map<std::string, RegValue> MachineValues(const std::string& key_path);
+bool MachineKeyExists(const std::string& key_path);
+void SetMachineText(const std::string& key_path, const char* name, const std::string& text);
+win::DWORD Registrations();
+
+class InstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the server once the test's own routes are in place.
+    void Listen();
+    std::string Base() const;
+    std::string Url(const std::string& path) const;
+    // Puts a file on the update host below /zdownload/.
+    void HostFile(const std::string& relative, const std::string& content);
+    void HostManifest(const std::string& text, const std::string& name = "ZuntAutoUpdate.xml");
+    // The Linux path of a Windows path in the prefix.
+    std::filesystem::path Local(const std::string& windows_path) const;
+    void WriteLocal(const std::string& windows_path, const std::string& content);
+    std::string ReadLocal(const std::string& windows_path) const;
+    // How often the host was asked for a path.
+    int Requests(const std::string& path);
+    std::string ProgramFiles() const;
+
+    static std::string ReadBinary(const std::filesystem::path& path);
+    static long SizeOf(const std::filesystem::path& path);
+
+    httplib::Server server_;
+    std::filesystem::path root_;
+    std::filesystem::path host_folder_;
+    int port_ = 0;
+
+private:
+    std::thread thread_;
+    std::mutex lock_;
+    std::map<std::string, int> requests_;
+};
+
+} // namespace installertest

@@ -74,4 +74,17 @@ HRESULT UnregisterComClass(const ClassRegistration& entry)
     return ok ? S_OK : SELFREG_E_CLASS;
 }
 
+HRESULT RegisterAppId(REFGUID app_id, const std::string& name, const std::string& module_file_name)
+{
+    std::string id = GuidToString(app_id);
+    bool ok = WriteRegistryText(HKEY_CLASSES_ROOT, "AppID\\" + id, "", name) &&
+              WriteRegistryText(HKEY_CLASSES_ROOT, "AppID\\" + module_file_name, "AppID", id);
+    return ok ? S_OK : SELFREG_E_CLASS;
+}
+
+HRESULT UnregisterAppId(const std::string& module_file_name)
+{
+    return DeleteRegistryTree(HKEY_CLASSES_ROOT, "AppID\\" + module_file_name) ? S_OK : SELFREG_E_CLASS;
+}
+
 } // namespace win

@@ -42,4 +42,10 @@ struct ClassRegistration {
 HRESULT RegisterComClass(const ClassRegistration& entry);
 HRESULT UnregisterComClass(const ClassRegistration& entry);
 
+// A server's AppID: AppID\{appid} = name, and AppID\<module file name> with the value AppID.
+// Unregistering removes the module's key; the AppID key itself stays, as other servers of the
+// application may name it.
+HRESULT RegisterAppId(REFGUID app_id, const std::string& name, const std::string& module_file_name);
+HRESULT UnregisterAppId(const std::string& module_file_name);
+
 } // namespace win

@@ -58,6 +58,8 @@ TEST_F(InstalledServer, RegisterWritesTheClassAndItsProgIds)
     EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, key + "\\InprocServer32", ""), kServerPath);
     EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel"), "Apartment");
     EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, "ComTest.Counter\\CurVer", ""), "ComTest.Counter.1");
+    EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, key, "AppID"), "{2A1F0C3B-5D21-4E0A-9B11-3C55106E7A04}");
+    EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, "AppID\\ComTest.dll", "AppID"), "{2A1F0C3B-5D21-4E0A-9B11-3C55106E7A04}");
     LPOLESTR prog_id = nullptr;
     ASSERT_EQ(ProgIDFromCLSID(kCounter, &prog_id), S_OK);
     EXPECT_EQ(std::u16string(prog_id), u"ComTest.Counter.1");
@@ -111,6 +113,7 @@ TEST_F(InstalledServer, UnregisterRemovesTheClassButLeavesTheCategory)
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + GuidToString(kCounter)));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "ComTest.Counter"));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "ComTest.Counter.1"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "AppID\\ComTest.dll"));
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, category));
     ComPtr<IUnknown> none;
     EXPECT_EQ(CoCreateInstance(kCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, none.PutVoid()), REGDB_E_CLASSNOTREG);

@@ -19,6 +19,7 @@ namespace {
 
 constexpr CLSID kCounterClsid = {0x2A1F0C3B, 0x5D21, 0x4E0A, {0x9B, 0x11, 0x3C, 0x55, 0x10, 0x6E, 0x7A, 0x01}};
 constexpr IID kCounterEvents = {0x2A1F0C3B, 0x5D21, 0x4E0A, {0x9B, 0x11, 0x3C, 0x55, 0x10, 0x6E, 0x7A, 0x02}};
+constexpr GUID kTestAppId = {0x2A1F0C3B, 0x5D21, 0x4E0A, {0x9B, 0x11, 0x3C, 0x55, 0x10, 0x6E, 0x7A, 0x04}};
 constexpr CATID kTestCategory = {0x2A1F0C3B, 0x5D21, 0x4E0A, {0x9B, 0x11, 0x3C, 0x55, 0x10, 0x6E, 0x7A, 0x03}};
 
 std::atomic<long> objects{0};
@@ -120,6 +121,7 @@ ClassRegistration registration()
     r.prog_id = "ComTest.Counter.1";
     r.version_independent_prog_id = "ComTest.Counter";
     r.programmable = true;
+    r.app_id = kTestAppId;
     return r;
 }
 
@@ -149,7 +151,7 @@ extern "C" HRESULT DllCanUnloadNow() { return objects == 0 && locks == 0 ? S_OK 
 
 extern "C" HRESULT DllRegisterServer()
 {
-    if (FAILED(RegisterComClass(registration())))
+    if (FAILED(RegisterAppId(kTestAppId, "ComTest", "ComTest.dll")) || FAILED(RegisterComClass(registration())))
         return SELFREG_E_CLASS;
     if (FAILED(RegisterCategories({{kTestCategory, 0x409, u"Test objects"}})) ||
         FAILED(RegisterClassImplCategories(kCounterClsid, {kTestCategory})))
@@ -157,4 +159,8 @@ extern "C" HRESULT DllRegisterServer()
     return S_OK;
 }
 
-extern "C" HRESULT DllUnregisterServer() { return UnregisterComClass(registration()); }
+extern "C" HRESULT DllUnregisterServer()
+{
+    HRESULT hr = UnregisterComClass(registration());
+    return SUCCEEDED(hr) ? UnregisterAppId("ComTest.dll") : hr;
+}

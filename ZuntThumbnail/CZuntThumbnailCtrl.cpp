@@ -1,0 +1,375 @@
+#include <ZuntThumbnail/CZuntThumbnailCtrl.h>
+
+#include <ZuntThumbnail/ImageServices.h>
+#include <ZuntThumbnail/ThumbnailPaths.h>
+#include <ZuntThumbnail/ZuntThumbnailIds.h>
+
+#include <platform/base/Text.h>
+#include <platform/kernel/Process.h>
+#include <platform/kernel/SpecialFolder.h>
+
+#include <chrono>
+#include <limits>
+#include <new>
+
+namespace zunt {
+using namespace win;
+namespace {
+
+LONG clamp32(std::int64_t v)
+{
+    if (v > std::numeric_limits<LONG>::max())
+        return std::numeric_limits<LONG>::max();
+    return v < std::numeric_limits<LONG>::min() ? std::numeric_limits<LONG>::min() : static_cast<LONG>(v);
+}
+
+std::string lowered(std::string text)
+{
+    MakeLower(text);
+    return text;
+}
+
+// Reads the listed text arguments in order; the first failure is the call's result.
+HRESULT texts(DispatchCall& call, std::initializer_list<std::string*> out)
+{
+    UINT i = 0;
+    for (std::string* s : out)
+        if (HRESULT hr = call.GetUtf8(i++, *s); FAILED(hr))
+            return hr;
+    return S_OK;
+}
+
+using Member = DispatchMember<CZuntThumbnailCtrl>;
+template <HRESULT (CZuntThumbnailCtrl::*F)(DispatchCall&)>
+HRESULT call_member(CZuntThumbnailCtrl& c, DispatchCall& call)
+{
+    return (c.*F)(call);
+}
+
+} // namespace
+
+CZuntThumbnailCtrl::CZuntThumbnailCtrl(SitePolicy policy, UploadWorker::TransportFactory transports,
+                                       UploadWorker::ThreadStarter starter)
+    : events_(*this, DIID__DZuntThumbnailEvents), policy_(std::move(policy)),
+      worker_(*this, transports ? std::move(transports) : UploadWorker::TransportFactory([] { return CreateCurlTransport(); }),
+              std::move(starter))
+{
+    ++live_;
+}
+
+CZuntThumbnailCtrl::~CZuntThumbnailCtrl()
+{
+    worker_.Stop();
+    --live_;
+}
+
+HRESULT CZuntThumbnailCtrl::Create(REFIID iid, void** object)
+{
+    auto* control = new (std::nothrow) CZuntThumbnailCtrl;
+    if (!control)
+        return E_OUTOFMEMORY;
+    HRESULT hr = control->QueryInterface(iid, object);
+    control->Release();
+    return hr;
+}
+
+HRESULT CZuntThumbnailCtrl::QueryInterface(REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID__DZuntThumbnail)
+        *object = static_cast<IDispatch*>(this);
+    else if (iid == IID_IConnectionPointContainer)
+        *object = static_cast<IConnectionPointContainer*>(this);
+    else if (iid == IID_IZuntThumbnailHost)
+        *object = static_cast<IZuntThumbnailHost*>(this);
+    else
+        return *object = nullptr, E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+ULONG CZuntThumbnailCtrl::AddRef() { return ++references_; }
+
+ULONG CZuntThumbnailCtrl::Release()
+{
+    ULONG left = --references_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT CZuntThumbnailCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO* exception, UINT* arg_error)
+{
+    if (!policy_.AllowsPage(page_url_))
+        return E_ACCESSDENIED;
+    return DispatchObject::Invoke(id, iid, lcid, flags, params, result, exception, arg_error);
+}
+
+HRESULT CZuntThumbnailCtrl::EnumConnectionPoints(IEnumConnectionPoints** points)
+{
+    if (points)
+        *points = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CZuntThumbnailCtrl::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
+{
+    if (!point)
+        return E_POINTER;
+    if (iid != DIID__DZuntThumbnailEvents)
+        return *point = nullptr, CONNECT_E_NOCONNECTION;
+    *point = &events_;
+    AddRef();
+    return S_OK;
+}
+
+const DispatchTable<CZuntThumbnailCtrl>& CZuntThumbnailCtrl::Table()
+{
+    using C = CZuntThumbnailCtrl;
+    static const DispatchTable<C> table{{
+        {1, u"GetThumbnail", DISPATCH_METHOD, call_member<&C::GetThumbnail>},
+        {2, u"DeleteThumbnail", DISPATCH_METHOD, call_member<&C::DeleteThumbnail>},
+        {3, u"GetFileSize", DISPATCH_METHOD, call_member<&C::GetFileSize>},
+        {4, u"AddUploadFile", DISPATCH_METHOD, call_member<&C::AddUploadFile>},
+        {5, u"InitFormVariable", DISPATCH_METHOD, call_member<&C::InitFormVariable>},
+        {6, u"AddFormVariable", DISPATCH_METHOD, call_member<&C::AddFormVariable>},
+        {7, u"Action", DISPATCH_PROPERTYGET, call_member<&C::GetAction>},
+        {7, u"Action", DISPATCH_PROPERTYPUT, call_member<&C::PutAction>},
+        {8, u"Cookie", DISPATCH_PROPERTYGET, call_member<&C::GetCookie>},
+        {8, u"Cookie", DISPATCH_PROPERTYPUT, call_member<&C::PutCookie>},
+        {9, u"Submit", DISPATCH_METHOD, call_member<&C::Submit>},
+        {10, u"OpenPictureDir", DISPATCH_METHOD, call_member<&C::OpenPictureDir>},
+        {11, u"GetFlashSnapshot", DISPATCH_METHOD, call_member<&C::GetFlashSnapshot>},
+        {12, u"AddCachedPathDomain", DISPATCH_METHOD, call_member<&C::AddCachedPathDomain>},
+        {13, u"GetCachedPath", DISPATCH_METHOD, call_member<&C::GetCachedPath>},
+        {14, u"GetImageWH", DISPATCH_METHOD, call_member<&C::GetImageWH>},
+    }};
+    return table;
+}
+
+HRESULT CZuntThumbnailCtrl::GetThumbnail(DispatchCall& call)
+{
+    std::string path;
+    LONG width = 0, height = 0, ratio = 0;
+    HRESULT hr = texts(call, {&path});
+    for (auto [i, out] : {std::pair{1u, &width}, {2u, &height}, {3u, &ratio}})
+        if (SUCCEEDED(hr))
+            hr = call.GetLong(i, *out);
+    if (FAILED(hr))
+        return hr;
+    std::string thumbnail = ImageServices::GetThumbnail(path, width, height, ratio);
+    if (!thumbnail.empty() && offered_by_member(path))
+        offered_.insert(lowered(thumbnail));
+    call.SetResultUtf8(thumbnail);
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::DeleteThumbnail(DispatchCall& call)
+{
+    std::string path;
+    if (HRESULT hr = texts(call, {&path}); FAILED(hr))
+        return hr;
+    ImageServices::DeleteThumbnail(path);
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::GetFileSize(DispatchCall& call)
+{
+    std::string path;
+    if (HRESULT hr = texts(call, {&path}); FAILED(hr))
+        return hr;
+    call.SetResult(ImageServices::GetFileSize(path));
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::AddUploadFile(DispatchCall& call)
+{
+    std::string name, path;
+    if (HRESULT hr = texts(call, {&name, &path}); FAILED(hr))
+        return hr;
+    // A file the member did not offer is answered as one that cannot be opened.
+    LONG size = offered_by_member(path) ? ImageServices::GetFileSize(path) : kFileSizeUnopenable;
+    if (size > 0)
+        files_.push_back({name, path});
+    call.SetResult(size > 0 ? 1 : size);
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::InitFormVariable(DispatchCall&)
+{
+    files_.clear();
+    variables_.clear();
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::AddFormVariable(DispatchCall& call)
+{
+    std::string name, value;
+    if (HRESULT hr = texts(call, {&name, &value}); FAILED(hr))
+        return hr;
+    variables_.push_back({name, value});
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::GetAction(DispatchCall& call)
+{
+    call.SetResultUtf8(action_);
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::PutAction(DispatchCall& call)
+{
+    if (HRESULT hr = call.GetPutUtf8(action_); FAILED(hr))
+        return hr;
+    modified_ = true;
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::GetCookie(DispatchCall& call)
+{
+    call.SetResultUtf8(cookie_);
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::PutCookie(DispatchCall& call)
+{
+    std::string cookie;
+    if (HRESULT hr = call.GetPutUtf8(cookie); FAILED(hr))
+        return hr;
+    if (cookie.find_first_of("\r\n") != std::string::npos)
+        return E_INVALIDARG;
+    cookie_ = cookie;
+    modified_ = true;
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::Submit(DispatchCall&)
+{
+    // The cookie line follows the Cookie of this moment: an emptied Cookie sends none.
+    UploadJob job{action_, CookieHeaderLine(cookie_), variables_, files_};
+    return worker_.Start(std::move(job)) ? S_OK : E_FAIL;
+}
+
+HRESULT CZuntThumbnailCtrl::OpenPictureDir(DispatchCall&)
+{
+    char folder[MAX_PATH] = {};
+    if (SHGetSpecialFolderPath(nullptr, folder, CSIDL_MYPICTURES, FALSE))
+        ShellExecute(nullptr, "explore", folder, nullptr, nullptr, SW_SHOWNORMAL);
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::GetFlashSnapshot(DispatchCall& call)
+{
+    std::string name;
+    ComPtr<IDispatch> element;
+    HRESULT hr = texts(call, {&name});
+    if (SUCCEEDED(hr))
+        hr = call.GetDispatch(1, element);
+    if (FAILED(hr))
+        return hr;
+    call.SetResultUtf8(ImageServices::GetFlashSnapshot(name, element.Get(), elements_));
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::AddCachedPathDomain(DispatchCall& call)
+{
+    std::string domain;
+    if (HRESULT hr = texts(call, {&domain}); FAILED(hr))
+        return hr;
+    cached_domains_.push_back(lowered(domain));
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::GetCachedPath(DispatchCall& call)
+{
+    std::string url;
+    if (HRESULT hr = texts(call, {&url}); FAILED(hr))
+        return hr;
+    call.SetResultUtf8(ImageServices::GetCachedPath(url, cached_domains_, cache_));
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::GetImageWH(DispatchCall& call)
+{
+    std::string path;
+    if (HRESULT hr = texts(call, {&path}); FAILED(hr))
+        return hr;
+    call.SetResultUtf8(ImageServices::GetImageWH(path));
+    return S_OK;
+}
+
+void CZuntThumbnailCtrl::SetPageUrl(const std::string& url) { page_url_ = url; }
+void CZuntThumbnailCtrl::SetUploadPoster(IUploadPoster* poster) { poster_ = poster; }
+
+void CZuntThumbnailCtrl::SetBrowser(IElementSnapshotSource* elements, IBrowserCache* cache)
+{
+    elements_ = elements;
+    cache_ = cache;
+}
+
+void CZuntThumbnailCtrl::NoteChosenFile(const std::string& path) { offered_.insert(lowered(path)); }
+
+bool CZuntThumbnailCtrl::offered_by_member(const std::string& path) const { return offered_.count(lowered(path)) > 0; }
+
+bool CZuntThumbnailCtrl::HandleDrop(const std::vector<std::string>& paths)
+{
+    DropVerdict verdict = ImageServices::JudgeDrop(paths);
+    for (const std::string& p : verdict.accepted) {
+        offered_.insert(lowered(p));
+        events_.Fire(DISPID_OnImageDragged, {Variant::FromUtf8(p)});
+    }
+    return verdict.any_refused;
+}
+
+BOOL CZuntThumbnailCtrl::Post(UINT message, WPARAM wparam)
+{
+    if (IUploadPoster* poster = poster_)
+        return poster->Post(message, wparam);
+    {
+        std::lock_guard guard(queue_lock_);
+        queue_.emplace_back(message, wparam);
+    }
+    queued_.notify_one();
+    return TRUE;
+}
+
+int CZuntThumbnailCtrl::PumpMessages(int limit_ms)
+{
+    std::deque<std::pair<UINT, WPARAM>> taken;
+    {
+        std::unique_lock guard(queue_lock_);
+        queued_.wait_for(guard, std::chrono::milliseconds(limit_ms), [&] { return !queue_.empty(); });
+        taken.swap(queue_);
+    }
+    for (const auto& [message, wparam] : taken)
+        HandleUploadMessage(message, wparam);
+    return static_cast<int>(taken.size());
+}
+
+void CZuntThumbnailCtrl::HandleUploadMessage(UINT message, WPARAM wparam)
+{
+    if (message == WM_UPLOAD_PROGRESS)
+        fire_progress();
+    else if (message == WM_UPLOAD_DONE)
+        fire_completed(static_cast<DWORD>(wparam));
+}
+
+void CZuntThumbnailCtrl::fire_progress()
+{
+    UploadProgress p = worker_.Progress();
+    events_.Fire(DISPID_OnUploading, {Variant::FromUtf8(p.file_path), Variant(clamp32(p.file_size)),
+                                      Variant(clamp32(p.file_sent)), Variant(clamp32(static_cast<std::int64_t>(
+                                                                         std::min<std::uint64_t>(p.total_size, INT64_MAX)))),
+                                      Variant(LONG{p.index}), Variant(LONG{p.count})});
+}
+
+void CZuntThumbnailCtrl::fire_completed(DWORD code)
+{
+    UploadResponse r = code == kUploadSucceeded ? worker_.Response() : UploadResponse{};
+    events_.Fire(DISPID_OnUploadCompleted, {Variant(static_cast<LONG>(code)), Variant::FromUtf8(r.headers),
+                                            Variant::FromUtf8(r.body)});
+}
+
+} // namespace zunt

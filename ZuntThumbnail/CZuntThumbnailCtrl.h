@@ -1,0 +1,115 @@
+#pragma once
+
+// The thumbnail and upload control without its window: the scripting interface _DZuntThumbnail
+// (methods and the Action and Cookie properties), the events _DZuntThumbnailEvents through a
+// connection point, and the upload worker. The window (drawing, the drop target, posted
+// messages) sits on top through IZuntThumbnailHost.
+//
+// Script chooses local paths and addresses, so the control guards both: it answers script only
+// on pages of the service's sites (SitePolicy), and uploads only files the member dropped on it
+// or chose in one of our dialogs (and the thumbnails made of them). A Cookie holding CR or LF is
+// refused.
+
+#include <ZuntThumbnail/IZuntThumbnailHost.h>
+#include <ZuntThumbnail/SitePolicy.h>
+#include <ZuntThumbnail/UploadWorker.h>
+
+#include <platform/com/ConnectionPoint.h>
+#include <platform/com/DispatchTable.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+
+namespace zunt {
+
+// The event numbers of _DZuntThumbnailEvents.
+inline constexpr win::DISPID DISPID_OnUploading = 1;
+inline constexpr win::DISPID DISPID_OnUploadCompleted = 2;
+inline constexpr win::DISPID DISPID_OnImageDragged = 3;
+
+inline constexpr char kDropRefusedMessage[] = "500KB 미만의 gif, jpg, bmp, png 파일만 지원됩니다.";
+
+class CZuntThumbnailCtrl final : public win::DispatchObject<CZuntThumbnailCtrl>,
+                                 public win::IConnectionPointContainer,
+                                 public IZuntThumbnailHost,
+                                 private IUploadPoster {
+public:
+    explicit CZuntThumbnailCtrl(SitePolicy policy = SitePolicy::FromSettings(),
+                                UploadWorker::TransportFactory transports = {},
+                                UploadWorker::ThreadStarter starter = {});
+    ~CZuntThumbnailCtrl();
+
+    // Creates a control for the class factory, answering iid.
+    static win::HRESULT Create(win::REFIID iid, void** object);
+
+    win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
+    win::ULONG AddRef() override;
+    win::ULONG Release() override;
+    win::HRESULT Invoke(win::DISPID id, win::REFIID iid, win::LCID lcid, win::WORD flags, win::DISPPARAMS* params,
+                        win::VARIANT* result, win::EXCEPINFO* exception, win::UINT* arg_error) override;
+    win::HRESULT EnumConnectionPoints(win::IEnumConnectionPoints** points) override;
+    win::HRESULT FindConnectionPoint(win::REFIID iid, win::IConnectionPoint** point) override;
+
+    void SetPageUrl(const std::string& url) override;
+    void SetUploadPoster(IUploadPoster* poster) override;
+    int PumpMessages(int limit_ms) override;
+    void HandleUploadMessage(win::UINT message, win::WPARAM wparam) override;
+    bool HandleDrop(const std::vector<std::string>& paths) override;
+    void NoteChosenFile(const std::string& path) override;
+    void SetBrowser(IElementSnapshotSource* elements, IBrowserCache* cache) override;
+    bool IsModified() override { return modified_; }
+
+    static const win::DispatchTable<CZuntThumbnailCtrl>& Table();
+    // Controls alive in the process, for DllCanUnloadNow.
+    static long LiveCount() { return live_; }
+
+private:
+    win::BOOL Post(win::UINT message, win::WPARAM wparam) override;
+
+    win::HRESULT GetThumbnail(win::DispatchCall& call);
+    win::HRESULT DeleteThumbnail(win::DispatchCall& call);
+    win::HRESULT GetFileSize(win::DispatchCall& call);
+    win::HRESULT AddUploadFile(win::DispatchCall& call);
+    win::HRESULT InitFormVariable(win::DispatchCall& call);
+    win::HRESULT AddFormVariable(win::DispatchCall& call);
+    win::HRESULT GetAction(win::DispatchCall& call);
+    win::HRESULT PutAction(win::DispatchCall& call);
+    win::HRESULT GetCookie(win::DispatchCall& call);
+    win::HRESULT PutCookie(win::DispatchCall& call);
+    win::HRESULT Submit(win::DispatchCall& call);
+    win::HRESULT OpenPictureDir(win::DispatchCall& call);
+    win::HRESULT GetFlashSnapshot(win::DispatchCall& call);
+    win::HRESULT AddCachedPathDomain(win::DispatchCall& call);
+    win::HRESULT GetCachedPath(win::DispatchCall& call);
+    win::HRESULT GetImageWH(win::DispatchCall& call);
+
+    void fire_progress();
+    void fire_completed(win::DWORD code);
+    bool offered_by_member(const std::string& path) const;
+
+    static inline std::atomic<long> live_{0};
+    std::atomic<win::ULONG> references_{1};
+    win::ConnectionPoint events_;
+    SitePolicy policy_;
+    std::string page_url_;
+    std::string action_;
+    std::string cookie_;
+    std::vector<std::string> cached_domains_;
+    std::vector<FormItem> files_;
+    std::vector<FormItem> variables_;
+    std::set<std::string> offered_;
+    bool modified_ = false;
+    IElementSnapshotSource* elements_ = nullptr;
+    IBrowserCache* cache_ = nullptr;
+
+    std::mutex queue_lock_;
+    std::condition_variable queued_;
+    std::deque<std::pair<win::UINT, win::WPARAM>> queue_;
+    std::atomic<IUploadPoster*> poster_{nullptr};
+    // Last, so that a running upload is stopped before anything it posts to goes.
+    UploadWorker worker_;
+};
+
+} // namespace zunt

@@ -1,0 +1,52 @@
+#pragma once
+
+// The upload's HTTP steps on libcurl: libcurl opens the connection (name lookup, TCP, and TLS
+// with certificate checks for an https target) in its connect-only mode; the request and its body
+// are then written, and the response read, through that connection by this class, so that every
+// step fails on its own. Each send and receive waits at most the silence time-out.
+
+#include <ZuntThumbnail/IUploadTransport.h>
+#include <ZuntThumbnail/ResponseReader.h>
+
+#include <curl/curl.h>
+
+namespace zunt {
+
+class CurlUploadTransport final : public IUploadTransport {
+public:
+    explicit CurlUploadTransport(const TransportLimits& limits);
+    ~CurlUploadTransport() override;
+
+    bool OpenSession(const std::string& agent) override;
+    bool Connect(const UploadTarget& target) override;
+    bool OpenRequest(const std::string& verb, const std::string& object) override;
+    bool AddHeaders(const std::string& headers) override;
+    bool SendRequest() override;
+    bool WriteData(const char* data, size_t size) override;
+    bool ReceiveResponse() override;
+    bool QueryHeaders(std::string& raw) override;
+    bool QueryDataAvailable(size_t& available) override;
+    bool ReadData(char* buffer, size_t size, size_t& read) override;
+    bool CloseRequest() override;
+    bool CloseConnection() override;
+    bool CloseSession() override;
+    void Abort() override;
+
+private:
+    bool wait_socket(bool for_write);
+    bool send_all(const char* data, size_t size);
+    // Reads what the connection has into the response reader; false on error or silence.
+    bool receive_some();
+
+    TransportLimits limits_;
+    CURL* curl_ = nullptr;
+    bool connected_ = false;
+    std::string agent_;
+    std::string host_header_;
+    std::string verb_;
+    std::string object_;
+    std::string headers_;
+    ResponseReader response_;
+};
+
+} // namespace zunt

@@ -1,0 +1,196 @@
+#include <ZuntThumbnail/UploadWorker.h>
+
+#include <platform/kernel/Path.h>
+
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+namespace zunt {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool default_starter(std::function<void()> body, std::thread& thread)
+{
+    try {
+        thread = std::thread(std::move(body));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+bool write_text(IUploadTransport& t, const std::string& text) { return t.WriteData(text.data(), text.size()); }
+
+int clamp_count(size_t n) { return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n); }
+
+} // namespace
+
+UploadWorker::UploadWorker(IUploadPoster& poster, TransportFactory transports, ThreadStarter starter)
+    : poster_(poster), transports_(std::move(transports)), starter_(starter ? std::move(starter) : default_starter)
+{
+}
+
+UploadWorker::~UploadWorker() { Stop(); }
+
+void UploadWorker::Stop()
+{
+    if (!thread_.joinable())
+        return;
+    stop_ = true;
+    thread_.join();
+}
+
+bool UploadWorker::Start(UploadJob job)
+{
+    Stop();
+    stop_ = false;
+    // The job is moved into the thread's function, so the worker has its copy before it runs.
+    return starter_(
+        [this, job = std::move(job)] {
+            UploadCode code = run(job);
+            poster_.Post(WM_UPLOAD_DONE, code);
+        },
+        thread_);
+}
+
+UploadProgress UploadWorker::Progress() const
+{
+    std::lock_guard guard(lock_);
+    return progress_;
+}
+
+UploadResponse UploadWorker::Response() const
+{
+    std::lock_guard guard(lock_);
+    return response_;
+}
+
+void UploadWorker::set_progress(const std::function<void(UploadProgress&)>& change)
+{
+    std::lock_guard guard(lock_);
+    change(progress_);
+}
+
+UploadCode UploadWorker::run(const UploadJob& job)
+{
+    UploadTarget target;
+    if (UploadCode code = ParseUploadAction(job.action, target); code != kUploadSucceeded)
+        return code;
+    std::unique_ptr<IUploadTransport> transport = transports_();
+    if (!transport)
+        return kUploadSessionFailed;
+    UploadCode code = send(*transport, job, target);
+    if (code != kUploadSucceeded) {
+        transport->Abort();
+        return code;
+    }
+    if (!transport->CloseRequest())
+        return transport->Abort(), kUploadCloseRequestFailed;
+    if (!transport->CloseConnection())
+        return transport->Abort(), kUploadCloseConnectionFailed;
+    if (!transport->CloseSession())
+        return transport->Abort(), kUploadCloseSessionFailed;
+    return kUploadSucceeded;
+}
+
+UploadCode UploadWorker::send(IUploadTransport& t, const UploadJob& job, const UploadTarget& target)
+{
+    MultipartForm form(job.variables, job.files);
+    set_progress([&](UploadProgress& p) {
+        p = UploadProgress{};
+        p.total_size = form.TotalFileBytes();
+        p.count = clamp_count(form.Files().size());
+    });
+    if (!t.OpenSession(kUploadAgent))
+        return kUploadSessionFailed;
+    if (!t.Connect(target))
+        return kUploadConnectFailed;
+    if (!t.OpenRequest("POST", target.object))
+        return kUploadOpenRequestFailed;
+    if (!t.AddHeaders(form.RequestHeaders(job.cookie_line)))
+        return kUploadAddHeadersFailed;
+    if (!t.SendRequest())
+        return kUploadSendRequestFailed;
+    if (!write_text(t, form.VariableParts()))
+        return kUploadWriteFailed;
+    for (size_t i = 0; i < form.Files().size(); ++i)
+        if (UploadCode code = send_file(t, form, i); code != kUploadSucceeded)
+            return code;
+    if (!write_text(t, form.ClosingLine()))
+        return kUploadWriteFailed;
+    return read_response(t);
+}
+
+UploadCode UploadWorker::send_file(IUploadTransport& t, const MultipartForm& form, size_t index)
+{
+    set_progress([&](UploadProgress& p) { p.index = clamp_count(index + 1); });
+    if (stop_)
+        return kUploadWriteFailed;
+    if (!write_text(t, form.FileHeader(index)))
+        return kUploadWriteFailed;
+    if (UploadCode code = stream_file(t, form.Files()[index]); code != kUploadSucceeded)
+        return code;
+    return write_text(t, "\r\n") ? kUploadSucceeded : kUploadWriteFailed;
+}
+
+// Sends exactly the announced number of bytes: a file that is shorter now, or longer, ends
+// the request rather than break its Content-Length.
+UploadCode UploadWorker::stream_file(IUploadTransport& t, const FormFile& file)
+{
+    auto linux_path = win::ToLinuxPath(file.item.text);
+    File f(file.size >= 0 && linux_path ? std::fopen(linux_path->c_str(), "rb") : nullptr);
+    if (!f)
+        return kUploadFileOpenFailed;
+    set_progress([&](UploadProgress& p) {
+        p.file_path = file.item.text;
+        p.file_size = file.size;
+        p.file_sent = 0;
+    });
+    char chunk[kUploadChunkBytes];
+    std::int64_t left = file.size;
+    while (left > 0) {
+        size_t want = left < static_cast<std::int64_t>(sizeof chunk) ? static_cast<size_t>(left) : sizeof chunk;
+        size_t got = std::fread(chunk, 1, want, f.get());
+        if (got == 0 || stop_ || !t.WriteData(chunk, got))
+            return kUploadWriteFailed;
+        left -= static_cast<std::int64_t>(got);
+        set_progress([&](UploadProgress& p) { p.file_sent += static_cast<std::int64_t>(got); });
+        poster_.Post(WM_UPLOAD_PROGRESS, 0);
+    }
+    return std::fgetc(f.get()) == EOF ? kUploadSucceeded : kUploadWriteFailed;
+}
+
+UploadCode UploadWorker::read_response(IUploadTransport& t)
+{
+    if (!t.ReceiveResponse())
+        return kUploadNoResponse;
+    std::string headers;
+    if (!t.QueryHeaders(headers))
+        return kUploadHeadersFailed;
+    std::string body;
+    size_t available = 0;
+    if (!t.QueryDataAvailable(available))
+        return kUploadFirstQueryFailed;
+    std::vector<char> piece;
+    while (available > 0) {
+        piece.resize(available);
+        size_t read = 0;
+        if (!t.ReadData(piece.data(), available, read))
+            return kUploadReadFailed;
+        // The body is kept as text: a piece ends at its first zero byte.
+        std::string_view text(piece.data(), read);
+        body.append(text.substr(0, text.find('\0')));
+        if (!t.QueryDataAvailable(available))
+            return kUploadLaterQueryFailed;
+    }
+    std::lock_guard guard(lock_);
+    response_ = {std::move(headers), std::move(body)};
+    return kUploadSucceeded;
+}
+
+} // namespace zunt

@@ -1,0 +1,92 @@
+#pragma once
+
+// The upload worker: one thread per upload that sends the form as one multipart POST and posts
+// WM_UPLOAD_PROGRESS after each chunk and WM_UPLOAD_DONE once, with its completion code.
+//
+// The worker works on its own copy of the job. The progress record and the last response are
+// shared with the page's thread under one lock; the message handlers read them with Progress()
+// and Response().
+//
+// Where it departs from the control's first form, on purpose: a stop request, or a file whose
+// size no longer matches the size announced, ends the request at once (the connection is
+// dropped, so the server sees a short body and stops waiting) with kUploadWriteFailed, instead
+// of sending a closing line after a body shorter than its Content-Length.
+
+#include <ZuntThumbnail/IUploadPoster.h>
+#include <ZuntThumbnail/IUploadTransport.h>
+#include <ZuntThumbnail/MultipartForm.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace zunt {
+
+inline constexpr size_t kUploadChunkBytes = 8192;
+inline constexpr char kUploadAgent[] = "WinHTTP ZuntFileUploader/1.0";
+
+struct UploadJob {
+    std::string action;
+    std::string cookie_line;
+    std::vector<FormItem> variables;
+    std::vector<FormItem> files;
+};
+
+struct UploadProgress {
+    std::string file_path;
+    std::int64_t file_size = 0;
+    std::int64_t file_sent = 0;
+    std::uint64_t total_size = 0;
+    int index = 0;
+    int count = 0;
+};
+
+struct UploadResponse {
+    std::string headers;
+    std::string body;
+};
+
+class UploadWorker {
+public:
+    using TransportFactory = std::function<std::unique_ptr<IUploadTransport>()>;
+    // Starts the thread running the function; false when no thread could be made.
+    using ThreadStarter = std::function<bool(std::function<void()>, std::thread&)>;
+
+    UploadWorker(IUploadPoster& poster, TransportFactory transports, ThreadStarter starter = {});
+    // A running upload is stopped and waited for.
+    ~UploadWorker();
+    UploadWorker(const UploadWorker&) = delete;
+    UploadWorker& operator=(const UploadWorker&) = delete;
+
+    // Stops and waits for a previous upload, then starts this one and returns once the worker
+    // has taken its copy. False when the worker could not start; nothing is posted then.
+    bool Start(UploadJob job);
+    // Asks a running upload to stop before its next file or chunk, and waits for it.
+    void Stop();
+    // Asks without waiting: what the stop message does when it reaches the worker.
+    void RequestStop() { stop_ = true; }
+
+    UploadProgress Progress() const;
+    UploadResponse Response() const;
+
+private:
+    UploadCode run(const UploadJob& job);
+    UploadCode send(IUploadTransport& transport, const UploadJob& job, const UploadTarget& target);
+    UploadCode send_file(IUploadTransport& transport, const MultipartForm& form, size_t index);
+    UploadCode stream_file(IUploadTransport& transport, const FormFile& file);
+    UploadCode read_response(IUploadTransport& transport);
+    void set_progress(const std::function<void(UploadProgress&)>& change);
+
+    IUploadPoster& poster_;
+    TransportFactory transports_;
+    ThreadStarter starter_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex lock_;
+    UploadProgress progress_;
+    UploadResponse response_;
+};
+
+} // namespace zunt

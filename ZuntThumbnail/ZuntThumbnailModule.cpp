@@ -1,0 +1,115 @@
+// The library's entry points: the class object of the control, unloading, and the registration
+// of the control, its property page, its type library and its two component categories.
+
+#include <ZuntThumbnail/CZuntThumbnailCtrl.h>
+#include <ZuntThumbnail/ZuntThumbnailIds.h>
+
+#include <platform/com/ClassFactory.h>
+#include <platform/com/ClassRegistration.h>
+#include <platform/com/ComponentCategories.h>
+#include <platform/com/TypeLibRegistration.h>
+#include <platform/kernel/Module.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+
+using namespace win;
+using namespace zunt;
+
+namespace {
+
+std::atomic<long> server_locks{0};
+
+std::string library_path()
+{
+    Dl_info info{};
+    dladdr(reinterpret_cast<void*>(&library_path), &info);
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileName(reinterpret_cast<HMODULE>(info.dli_fbase), path, sizeof path);
+    return std::string(path, n < sizeof path ? n : 0);
+}
+
+TypeLibRegistration type_library()
+{
+    return {LIBID_ZuntThumbnailLib, 1, 0, "ZuntThumbnailLib", library_path(),
+            {{DIID__DZuntThumbnail, "_DZuntThumbnail"}, {DIID__DZuntThumbnailEvents, "_DZuntThumbnailEvents"}}};
+}
+
+ClassRegistration control_class()
+{
+    ClassRegistration r;
+    r.clsid = CLSID_ZuntThumbnail;
+    r.description = kControlTypeName;
+    r.server_path = library_path();
+    r.prog_id = kControlProgId;
+    r.type_library = LIBID_ZuntThumbnailLib;
+    r.version = "1.0";
+    r.control = true;
+    r.toolbox_bitmap = r.server_path + ", 1";
+    r.misc_status = kControlMiscStatus;
+    return r;
+}
+
+ClassRegistration property_page_class()
+{
+    ClassRegistration r;
+    r.clsid = CLSID_ZuntThumbnailPropPage;
+    r.description = kPropPageTypeName;
+    r.server_path = library_path();
+    r.prog_id = kPropPageProgId;
+    return r;
+}
+
+HRESULT register_categories()
+{
+    std::vector<CATEGORYINFO> categories = {
+        {CATID_SafeForScripting, 0x409, u"Controls that are safely scriptable"},
+        {CATID_SafeForInitializing, 0x409, u"Controls safely initializable from persistent data"},
+    };
+    if (FAILED(RegisterCategories(categories)) ||
+        FAILED(RegisterClassImplCategories(CLSID_ZuntThumbnail, {CATID_SafeForScripting, CATID_SafeForInitializing})))
+        return SELFREG_E_CLASS;
+    return S_OK;
+}
+
+} // namespace
+
+extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    // The property page needs the window layer; only the control is served.
+    if (clsid != CLSID_ZuntThumbnail)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    ClassFactory* factory = ClassFactory::Create(&CZuntThumbnailCtrl::Create, &server_locks);
+    if (!factory)
+        return E_OUTOFMEMORY;
+    HRESULT hr = factory->QueryInterface(iid, object);
+    factory->Release();
+    return hr;
+}
+
+extern "C" HRESULT DllCanUnloadNow()
+{
+    return CZuntThumbnailCtrl::LiveCount() == 0 && server_locks == 0 ? S_OK : S_FALSE;
+}
+
+extern "C" HRESULT DllRegisterServer()
+{
+    if (FAILED(RegisterTypeLib(type_library())))
+        return SELFREG_E_TYPELIB;
+    if (FAILED(RegisterComClass(control_class())) || FAILED(RegisterComClass(property_page_class())))
+        return SELFREG_E_CLASS;
+    return register_categories();
+}
+
+extern "C" HRESULT DllUnregisterServer()
+{
+    if (FAILED(UnRegisterTypeLib(type_library())))
+        return SELFREG_E_TYPELIB;
+    if (FAILED(UnregisterComClass(control_class())) || FAILED(UnregisterComClass(property_page_class())))
+        return SELFREG_E_CLASS;
+    return S_OK;
+}

@@ -1,0 +1,224 @@
+#include "TestServers.h"
+
+#include <ZuntThumbnail/UploadCodes.h>
+
+#include <platform/registry/Registry.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zunt::testing {
+namespace {
+
+constexpr int kPollMs = 100;
+constexpr int kClientLimitMs = 20000;
+
+std::string drive_c_file(const std::string& dir, const std::string& windows_name)
+{
+    std::string name = windows_name.substr(windows_name.rfind('\\') + 1);
+    return dir + "/drive_c/" + name;
+}
+
+} // namespace
+
+TempPrefix::TempPrefix()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "zunt-thumb-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data()) ? pattern : std::string();
+    std::filesystem::create_directories(dir_ + "/drive_c");
+    setenv("ZUNT_PREFIX", dir_.c_str(), 1);
+    win::RegCloseDatabaseForTests();
+}
+
+TempPrefix::~TempPrefix()
+{
+    win::RegCloseDatabaseForTests();
+    unsetenv("ZUNT_PREFIX");
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string TempPrefix::LinuxPath(const std::string& windows_name) const { return drive_c_file(dir_, windows_name); }
+
+std::string TempPrefix::WriteFile(const std::string& windows_name, const std::string& bytes) const
+{
+    std::ofstream(LinuxPath(windows_name), std::ios::binary) << bytes;
+    return "C:\\" + windows_name.substr(windows_name.rfind('\\') + 1);
+}
+
+win::BOOL MessageQueue::Post(win::UINT message, win::WPARAM wparam)
+{
+    {
+        std::lock_guard guard(lock_);
+        queue_.emplace_back(message, wparam);
+    }
+    arrived_.notify_one();
+    return win::TRUE;
+}
+
+bool MessageQueue::Next(std::pair<win::UINT, win::WPARAM>& out, int limit_ms)
+{
+    std::unique_lock guard(lock_);
+    if (!arrived_.wait_for(guard, std::chrono::milliseconds(limit_ms), [&] { return !queue_.empty(); }))
+        return false;
+    out = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+long MessageQueue::WaitDone(std::vector<std::pair<win::UINT, win::WPARAM>>* before)
+{
+    std::pair<win::UINT, win::WPARAM> m;
+    while (Next(m)) {
+        if (m.first == WM_UPLOAD_DONE)
+            return static_cast<long>(m.second);
+        if (before)
+            before->push_back(m);
+    }
+    return -1;
+}
+
+ReceiverServer::ReceiverServer(bool keep_contents) : log_("/upload", keep_contents)
+{
+    service::AddUploadRoutes(server_, log_);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+}
+
+ReceiverServer::~ReceiverServer()
+{
+    server_.stop();
+    thread_.join();
+}
+
+std::string ReceiverServer::Url(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+ScriptedServer::ScriptedServer(std::string reply) : reply_(std::move(reply))
+{
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
+    listen(listener_, 4);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+ScriptedServer::~ScriptedServer()
+{
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+}
+
+std::string ScriptedServer::Received()
+{
+    std::lock_guard guard(lock_);
+    return received_;
+}
+
+bool ScriptedServer::WaitEndedEarly(int limit_ms)
+{
+    std::unique_lock guard(lock_);
+    return ended_.wait_for(guard, std::chrono::milliseconds(limit_ms), [&] { return ended_early_ > 0; });
+}
+
+bool ScriptedServer::WaitAnswered(int count, int limit_ms)
+{
+    std::unique_lock guard(lock_);
+    return ended_.wait_for(guard, std::chrono::milliseconds(limit_ms), [&] { return answered_ >= count; });
+}
+
+void ScriptedServer::serve()
+{
+    for (;;) {
+        int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        answer(client);
+        close(client);
+    }
+}
+
+void ScriptedServer::answer(int client)
+{
+    std::string got;
+    size_t wanted = std::string::npos;
+    auto start = std::chrono::steady_clock::now();
+    while (got.size() < wanted &&
+           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kClientLimitMs)) {
+        pollfd fd{client, POLLIN, 0};
+        if (poll(&fd, 1, kPollMs) <= 0)
+            continue;
+        char block[65536];
+        ssize_t n = recv(client, block, sizeof block, 0);
+        if (n <= 0) {
+            std::lock_guard guard(lock_);
+            ended_early_ += wanted != std::string::npos ? 1 : 0;
+            ended_.notify_all();
+            break;
+        }
+        got.append(block, static_cast<size_t>(n));
+        size_t head = got.find("\r\n\r\n");
+        size_t length = got.find("Content-Length: ");
+        if (head != std::string::npos && length != std::string::npos && wanted == std::string::npos)
+            wanted = head + 4 + std::strtoull(got.c_str() + length + 16, nullptr, 10);
+    }
+    {
+        std::lock_guard guard(lock_);
+        received_ += got;
+        ++answered_;
+        ended_.notify_all();
+    }
+    if (!reply_.empty())
+        send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out.empty() ? "-" : out;
+}
+
+std::vector<std::string> ParseWithWerkzeug(const std::string& content_type, const std::string& body,
+                                           const std::string& work_dir)
+{
+    std::string body_path = work_dir + "/werkzeug-body";
+    std::string out_path = work_dir + "/werkzeug-out";
+    std::ofstream(body_path, std::ios::binary) << body;
+    std::string command = "/usr/bin/python3 '" WERKZEUG_PARSER "' '" + body_path + "' '" + content_type + "' > '" +
+                          out_path + "'";
+    std::vector<std::string> lines;
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "the Werkzeug parser failed: %s\n", command.c_str());
+        return lines;
+    }
+    std::ifstream in(out_path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace zunt::testing

@@ -1,0 +1,107 @@
+#pragma once
+
+// What the control's tests stand on: a fresh prefix, a queue that plays the control's window
+// for posted messages, the service's upload receiver on a loopback port, and a bare TCP server
+// that answers with whatever bytes a test gives it.
+
+#include <ZuntThumbnail/IUploadPoster.h>
+
+#include <tools/service/upload/UploadRoutes.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zunt::testing {
+
+class TempPrefix {
+public:
+    TempPrefix();
+    ~TempPrefix();
+    TempPrefix(const TempPrefix&) = delete;
+    TempPrefix& operator=(const TempPrefix&) = delete;
+
+    // Writes a file of the given bytes under drive C: and returns its Windows path.
+    std::string WriteFile(const std::string& windows_name, const std::string& bytes) const;
+    std::string LinuxPath(const std::string& windows_name) const;
+    const std::string& Dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+// Posted messages, in order, for the test thread to take as the control's window would.
+class MessageQueue final : public IUploadPoster {
+public:
+    win::BOOL Post(win::UINT message, win::WPARAM wparam) override;
+    // The next message; false when none came within the limit (which only a broken upload hits).
+    bool Next(std::pair<win::UINT, win::WPARAM>& out, int limit_ms = 60000);
+    // Takes messages until WM_UPLOAD_DONE and returns its code, or -1 when it never came.
+    long WaitDone(std::vector<std::pair<win::UINT, win::WPARAM>>* before = nullptr);
+
+private:
+    std::mutex lock_;
+    std::condition_variable arrived_;
+    std::deque<std::pair<win::UINT, win::WPARAM>> queue_;
+};
+
+// The service's upload receiver on a loopback port.
+class ReceiverServer {
+public:
+    explicit ReceiverServer(bool keep_contents = true);
+    ~ReceiverServer();
+
+    int Port() const { return port_; }
+    std::string Url(const std::string& path = "/upload") const;
+    service::UploadLog& Log() { return log_; }
+
+private:
+    service::UploadLog log_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// Accepts connections one after another; for each, reads the request head and as much of the
+// body as its Content-Length announces (or until the client ends), then writes the reply and
+// closes. A reply of "" closes without answering.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(std::string reply);
+    ~ScriptedServer();
+
+    int Port() const { return port_; }
+    // Everything received so far, over all connections.
+    std::string Received();
+    // Waits until a client has closed its connection before sending the whole body it
+    // announced; false when none did within the limit.
+    bool WaitEndedEarly(int limit_ms = 30000);
+    // Waits until this many connections have been read to their end.
+    bool WaitAnswered(int count, int limit_ms = 30000);
+
+private:
+    void serve();
+    void answer(int client);
+
+    std::string reply_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable ended_;
+    std::string received_;
+    int ended_early_ = 0;
+    int answered_ = 0;
+};
+
+// Runs the Werkzeug multipart parser over a body; one line per part:
+// "field <name> <hex value>" or "file <name> <filename> <hex content>".
+std::vector<std::string> ParseWithWerkzeug(const std::string& content_type, const std::string& body,
+                                           const std::string& work_dir);
+std::string Hex(const std::string& bytes);
+
+} // namespace zunt::testing

@@ -1,0 +1,228 @@
+#include <platform/com/Com.h>
+
+#include <platform/com/RegistryText.h>
+
+#include <platform/base/Text.h>
+#include <platform/kernel/Module.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace win {
+namespace {
+
+struct Apartment {
+    int depth = 0;
+    DWORD model = COINIT_APARTMENTTHREADED;
+};
+thread_local Apartment apartment;
+
+struct ClassEntry {
+    DWORD cookie;
+    CLSID clsid;
+    IUnknown* object;
+    DWORD context;
+};
+
+struct Library {
+    std::string path;
+    HMODULE module;
+};
+
+struct Runtime {
+    std::mutex lock;
+    std::vector<ClassEntry> classes;
+    std::vector<Library> libraries;
+    DWORD next_cookie = 1;
+};
+
+Runtime& runtime()
+{
+    static Runtime* r = new Runtime;
+    return *r;
+}
+
+// A registered class object for the context, referenced for the caller, or null.
+IUnknown* find_registered(REFCLSID clsid, DWORD context)
+{
+    Runtime& r = runtime();
+    std::lock_guard guard(r.lock);
+    for (const ClassEntry& e : r.classes)
+        if (e.clsid == clsid && (e.context & context)) {
+            e.object->AddRef();
+            return e.object;
+        }
+    return nullptr;
+}
+
+HMODULE load_server(const std::string& path)
+{
+    Runtime& r = runtime();
+    std::lock_guard guard(r.lock);
+    for (const Library& l : r.libraries)
+        if (EqualsNoCase(l.path, path))
+            return l.module;
+    HMODULE module = LoadLibrary(path.c_str());
+    if (module)
+        r.libraries.push_back({path, module});
+    return module;
+}
+
+HRESULT inproc_class_object(REFCLSID clsid, REFIID iid, void** object)
+{
+    auto path = ReadRegistryText(HKEY_CLASSES_ROOT, "CLSID\\" + GuidToString(clsid) + "\\InprocServer32", "");
+    if (!path || path->empty())
+        return REGDB_E_CLASSNOTREG;
+    HMODULE module = load_server(*path);
+    if (!module)
+        return CO_E_DLLNOTFOUND;
+    auto entry = reinterpret_cast<DllGetClassObjectProc>(GetProcAddress(module, "DllGetClassObject"));
+    if (!entry)
+        return CO_E_ERRORINDLL;
+    return entry(clsid, iid, object);
+}
+
+} // namespace
+
+HRESULT CoInitializeEx(void*, DWORD flags)
+{
+    DWORD model = flags & COINIT_APARTMENTTHREADED;
+    if (apartment.depth > 0 && apartment.model != model)
+        return RPC_E_CHANGED_MODE;
+    apartment.model = model;
+    return apartment.depth++ == 0 ? S_OK : S_FALSE;
+}
+
+HRESULT CoInitialize(void* reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
+
+void CoUninitialize()
+{
+    if (apartment.depth > 0)
+        --apartment.depth;
+}
+
+HRESULT OleInitialize(void* reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
+void OleUninitialize() { CoUninitialize(); }
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (apartment.depth == 0)
+        return CO_E_NOTINITIALIZED;
+    if (IUnknown* registered = find_registered(clsid, context)) {
+        HRESULT hr = registered->QueryInterface(iid, object);
+        registered->Release();
+        return hr;
+    }
+    if (context & CLSCTX_INPROC_SERVER)
+        return inproc_class_object(clsid, iid, object);
+    return REGDB_E_CLASSNOTREG;
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    ComPtr<IClassFactory> factory;
+    HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, factory.PutVoid());
+    if (FAILED(hr))
+        return hr;
+    return factory->CreateInstance(outer, iid, object);
+}
+
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* object, DWORD context, DWORD, DWORD* cookie)
+{
+    if (!object || !cookie)
+        return E_INVALIDARG;
+    if (apartment.depth == 0)
+        return CO_E_NOTINITIALIZED;
+    Runtime& r = runtime();
+    std::lock_guard guard(r.lock);
+    for (const ClassEntry& e : r.classes)
+        if (e.clsid == clsid && (e.context & context))
+            return CO_E_OBJISREG;
+    object->AddRef();
+    *cookie = r.next_cookie++;
+    r.classes.push_back({*cookie, clsid, object, context});
+    return S_OK;
+}
+
+HRESULT CoRevokeClassObject(DWORD cookie)
+{
+    IUnknown* object = nullptr;
+    {
+        Runtime& r = runtime();
+        std::lock_guard guard(r.lock);
+        for (auto it = r.classes.begin(); it != r.classes.end(); ++it)
+            if (it->cookie == cookie) {
+                object = it->object;
+                r.classes.erase(it);
+                break;
+            }
+    }
+    if (!object)
+        return E_INVALIDARG;
+    object->Release();
+    return S_OK;
+}
+
+void CoFreeUnusedLibraries()
+{
+    Runtime& r = runtime();
+    std::lock_guard guard(r.lock);
+    for (auto it = r.libraries.begin(); it != r.libraries.end();) {
+        auto can_unload = reinterpret_cast<DllCanUnloadNowProc>(GetProcAddress(it->module, "DllCanUnloadNow"));
+        if (can_unload && can_unload() == S_OK) {
+            FreeLibrary(it->module);
+            it = r.libraries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+HRESULT CLSIDFromProgID(LPCOLESTR prog_id, CLSID* clsid)
+{
+    if (!prog_id || !clsid)
+        return E_INVALIDARG;
+    std::string name = FromUtf16Lossy(prog_id);
+    auto text = ReadRegistryText(HKEY_CLASSES_ROOT, name + "\\CLSID", "");
+    if (!text) {
+        auto current = ReadRegistryText(HKEY_CLASSES_ROOT, name + "\\CurVer", "");
+        if (current)
+            text = ReadRegistryText(HKEY_CLASSES_ROOT, *current + "\\CLSID", "");
+    }
+    auto guid = text ? GuidFromString(*text) : std::nullopt;
+    if (!guid)
+        return CO_E_CLASSSTRING;
+    *clsid = *guid;
+    return S_OK;
+}
+
+HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* prog_id)
+{
+    if (!prog_id)
+        return E_INVALIDARG;
+    *prog_id = nullptr;
+    auto text = ReadRegistryText(HKEY_CLASSES_ROOT, "CLSID\\" + GuidToString(clsid) + "\\ProgID", "");
+    if (!text)
+        return REGDB_E_CLASSNOTREG;
+    std::u16string wide = ToUtf16Lossy(*text);
+    auto* out = static_cast<LPOLESTR>(CoTaskMemAlloc((wide.size() + 1) * sizeof(OLECHAR)));
+    if (!out)
+        return E_OUTOFMEMORY;
+    std::memcpy(out, wide.c_str(), (wide.size() + 1) * sizeof(OLECHAR));
+    *prog_id = out;
+    return S_OK;
+}
+
+void* CoTaskMemAlloc(SIZE_T size) { return std::malloc(size ? size : 1); }
+void CoTaskMemFree(void* block) { std::free(block); }
+
+} // namespace win

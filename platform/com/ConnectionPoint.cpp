@@ -1,0 +1,95 @@
+#include <platform/com/ConnectionPoint.h>
+
+namespace win {
+
+ConnectionPoint::ConnectionPoint(IConnectionPointContainer& owner, REFIID events) : owner_(owner), events_(events) {}
+
+ConnectionPoint::~ConnectionPoint()
+{
+    for (const Sink& s : sinks_)
+        s.sink->Release();
+}
+
+HRESULT ConnectionPoint::QueryInterface(REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
+        *object = static_cast<IConnectionPoint*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG ConnectionPoint::AddRef() { return owner_.AddRef(); }
+ULONG ConnectionPoint::Release() { return owner_.Release(); }
+
+HRESULT ConnectionPoint::GetConnectionInterface(IID* iid)
+{
+    if (!iid)
+        return E_POINTER;
+    *iid = events_;
+    return S_OK;
+}
+
+HRESULT ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container)
+{
+    if (!container)
+        return E_POINTER;
+    *container = &owner_;
+    owner_.AddRef();
+    return S_OK;
+}
+
+HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
+{
+    if (!sink || !cookie)
+        return E_POINTER;
+    IDispatch* dispatch = nullptr;
+    if (sink->QueryInterface(events_, reinterpret_cast<void**>(&dispatch)) != S_OK &&
+        sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)) != S_OK)
+        return CONNECT_E_CANNOTCONNECT;
+    *cookie = next_cookie_++;
+    sinks_.push_back({*cookie, dispatch});
+    return S_OK;
+}
+
+HRESULT ConnectionPoint::Unadvise(DWORD cookie)
+{
+    for (auto it = sinks_.begin(); it != sinks_.end(); ++it)
+        if (it->cookie == cookie) {
+            IDispatch* sink = it->sink;
+            sinks_.erase(it);
+            sink->Release();
+            return S_OK;
+        }
+    return CONNECT_E_NOCONNECTION;
+}
+
+HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections)
+{
+    if (connections)
+        *connections = nullptr;
+    return E_NOTIMPL;
+}
+
+void ConnectionPoint::Fire(DISPID id, const std::vector<Variant>& args)
+{
+    // The sinks are held for the firing, so one that unadvises inside its handler stays alive
+    // until the firing is over.
+    std::vector<Sink> sinks = sinks_;
+    for (const Sink& s : sinks)
+        s.sink->AddRef();
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    for (const Sink& s : sinks) {
+        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+        Variant result;
+        s.sink->Invoke(id, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+    }
+    for (const Sink& s : sinks)
+        s.sink->Release();
+}
+
+} // namespace win

@@ -1,0 +1,167 @@
+#include "RecordingSink.h"
+#include "TempPrefix.h"
+
+#include <platform/com/Com.h>
+#include <platform/com/ComponentCategories.h>
+#include <platform/com/ConnectionPoint.h>
+#include <platform/com/RegistryText.h>
+
+#include <platform/kernel/Module.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace win;
+
+namespace {
+
+const CLSID kCounter = {0x2A1F0C3B, 0x5D21, 0x4E0A, {0x9B, 0x11, 0x3C, 0x55, 0x10, 0x6E, 0x7A, 0x01}};
+const IID kCounterEvents = {0x2A1F0C3B, 0x5D21, 0x4E0A, {0x9B, 0x11, 0x3C, 0x55, 0x10, 0x6E, 0x7A, 0x02}};
+const CATID kTestCategory = {0x2A1F0C3B, 0x5D21, 0x4E0A, {0x9B, 0x11, 0x3C, 0x55, 0x10, 0x6E, 0x7A, 0x03}};
+const char* const kServerPath = "C:\\Program Files\\ComTest\\ComTest.dll";
+
+// A prefix with the test server installed as a .dll, COM initialised on this thread.
+class InstalledServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::path folder = prefix_.DriveC() + "/Program Files/ComTest";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(COM_TEST_SERVER, folder / "ComTest.dll");
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    }
+    void TearDown() override
+    {
+        CoFreeUnusedLibraries();
+        CoUninitialize();
+    }
+
+    HRESULT CallEntry(const char* name)
+    {
+        HMODULE module = LoadLibrary(kServerPath);
+        if (!module)
+            return E_FAIL;
+        auto entry = reinterpret_cast<DllRegisterServerProc>(GetProcAddress(module, name));
+        HRESULT hr = entry ? entry() : E_FAIL;
+        FreeLibrary(module);
+        return hr;
+    }
+
+    comtest::TempPrefix prefix_;
+};
+
+TEST_F(InstalledServer, RegisterWritesTheClassAndItsProgIds)
+{
+    ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
+    std::string key = "CLSID\\" + GuidToString(kCounter);
+    EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, key + "\\InprocServer32", ""), kServerPath);
+    EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, "ComTest.Counter\\CurVer", ""), "ComTest.Counter.1");
+    EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, key, "AppID"), "{2A1F0C3B-5D21-4E0A-9B11-3C55106E7A04}");
+    EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, "AppID\\ComTest.dll", "AppID"), "{2A1F0C3B-5D21-4E0A-9B11-3C55106E7A04}");
+    LPOLESTR prog_id = nullptr;
+    ASSERT_EQ(ProgIDFromCLSID(kCounter, &prog_id), S_OK);
+    EXPECT_EQ(std::u16string(prog_id), u"ComTest.Counter.1");
+    CoTaskMemFree(prog_id);
+}
+
+TEST_F(InstalledServer, CreatedByProgIdAndDrivenThroughDispatch)
+{
+    ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"comtest.counter", &clsid), S_OK);
+    ASSERT_EQ(clsid, kCounter);
+    ComPtr<IDispatch> counter;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, counter.PutVoid()), S_OK);
+
+    ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(counter.As(IID_IConnectionPointContainer, container), S_OK);
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(kCounterEvents, point.Put()), S_OK);
+    comtest::RecordingSink sink;
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+
+    Variant start(LONG{40});
+    ASSERT_EQ(DispatchByName(counter.Get(), u"VALUE", DISPATCH_PROPERTYPUT, &start, 1, nullptr), S_OK);
+    Variant total;
+    Variant args[2] = {Variant(u"2"), Variant()};
+    args[1].vt = VT_BYREF | VT_VARIANT;
+    args[1].pvarVal = &total;
+    Variant result;
+    ASSERT_EQ(DispatchByName(counter.Get(), u"add", DISPATCH_METHOD, args, 2, &result), S_OK);
+    args[1].vt = VT_EMPTY;
+    EXPECT_EQ(total.lVal, 42);
+    EXPECT_EQ(result.lVal, 2);
+    ASSERT_EQ(sink.calls.size(), 1u);
+    EXPECT_EQ(sink.calls[0].args, std::vector<std::string>{"42"});
+
+    EXPECT_EQ(point->Unadvise(cookie), S_OK);
+    EXPECT_EQ(sink.references, 1u);
+}
+
+TEST_F(InstalledServer, UnregisterRemovesTheClassButLeavesTheCategory)
+{
+    ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
+    ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
+    std::string category = "Component Categories\\" + GuidToString(kTestCategory);
+    EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, category, "409"), "Test objects");
+    EXPECT_TRUE(IsClassOfCategory(kCounter, kTestCategory));
+
+    ASSERT_EQ(CallEntry("DllUnregisterServer"), S_OK);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + GuidToString(kCounter)));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "ComTest.Counter"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "ComTest.Counter.1"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "AppID\\ComTest.dll"));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, category));
+    ComPtr<IUnknown> none;
+    EXPECT_EQ(CoCreateInstance(kCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, none.PutVoid()), REGDB_E_CLASSNOTREG);
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(u"ComTest.Counter", &clsid), CO_E_CLASSSTRING);
+}
+
+TEST_F(InstalledServer, MissingOrBrokenServersHaveTheirCodes)
+{
+    std::string key = "CLSID\\" + GuidToString(kCounter) + "\\InprocServer32";
+    ASSERT_TRUE(WriteRegistryText(HKEY_CLASSES_ROOT, key, "", "C:\\nowhere\\gone.dll"));
+    ComPtr<IUnknown> none;
+    EXPECT_EQ(CoCreateInstance(kCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, none.PutVoid()), CO_E_DLLNOTFOUND);
+    // Only a local server is asked for: the in-process entry is not looked at.
+    EXPECT_EQ(CoCreateInstance(kCounter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, none.PutVoid()), REGDB_E_CLASSNOTREG);
+}
+
+TEST(ComRuntime, NeedsInitialisationAndCountsIt)
+{
+    ComPtr<IUnknown> none;
+    EXPECT_EQ(CoCreateInstance(kCounter, nullptr, CLSCTX_ALL, IID_IUnknown, none.PutVoid()), CO_E_NOTINITIALIZED);
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    EXPECT_EQ(OleInitialize(nullptr), S_FALSE);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+    OleUninitialize();
+    CoUninitialize();
+}
+
+TEST(ComRuntime, LocalServerClassObjectsAreFoundUntilRevoked)
+{
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    int made = 0;
+    ClassFactory* factory = ClassFactory::Create([&](REFIID, void** out) {
+        ++made;
+        *out = nullptr;
+        return E_NOINTERFACE;
+    });
+    DWORD cookie = 0;
+    ASSERT_EQ(CoRegisterClassObject(kCounter, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+    EXPECT_EQ(CoRegisterClassObject(kCounter, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), CO_E_OBJISREG);
+    ComPtr<IUnknown> none;
+    EXPECT_EQ(CoCreateInstance(kCounter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, none.PutVoid()), E_NOINTERFACE);
+    EXPECT_EQ(made, 1);
+    ASSERT_EQ(CoRevokeClassObject(cookie), S_OK);
+    EXPECT_EQ(CoRevokeClassObject(cookie), E_INVALIDARG);
+    EXPECT_EQ(CoCreateInstance(kCounter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, none.PutVoid()), REGDB_E_CLASSNOTREG);
+    factory->Release();
+    CoUninitialize();
+}
+
+} // namespace

@@ -11,11 +11,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <signal.h>
+#include <spawn.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace win;
+
+extern char** environ;
 
 namespace {
 
@@ -78,27 +82,32 @@ void BM_SendOtherThread(benchmark::State& state)
 }
 BENCHMARK(BM_SendOtherThread)->UseRealTime();
 
+// The echo server of the process benchmark: this program started again with kServeArgument.
+constexpr const char* kServeArgument = "--serve-echo";
+
 void BM_SendOtherProcess(benchmark::State& state)
 {
     int ready[2];
     if (pipe(ready) != 0)
         return;
-    pid_t child = fork();
-    if (child == 0) {
-        HWND hwnd = EchoWindow();
-        [[maybe_unused]] ssize_t n = write(ready[1], &hwnd, sizeof hwnd);
-        RunLoop();
-        _exit(0);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 1);
+    char self[] = "/proc/self/exe";
+    char serve[] = "--serve-echo";
+    char* argv[] = {self, serve, nullptr};
+    pid_t child = -1;
+    posix_spawn(&child, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
     HWND hwnd = nullptr;
     [[maybe_unused]] ssize_t n = read(ready[0], &hwnd, sizeof hwnd);
+    close(ready[0]);
     LPARAM v = 0;
     for (auto _ : state)
         v = SendMessage(hwnd, WM_USER, 0, v);
     PostMessage(hwnd, WM_QUIT, 0, 0);
     waitpid(child, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
 }
 BENCHMARK(BM_SendOtherProcess)->UseRealTime();
 
@@ -108,18 +117,19 @@ void BM_UnixSocketPingPong(benchmark::State& state)
     socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
     pid_t child = fork();
     if (child == 0) {
+        close(fds[0]);
         char c;
         while (read(fds[1], &c, 1) == 1 && write(fds[1], &c, 1) == 1) {
         }
         _exit(0);
     }
+    close(fds[1]);
     char c = 'x';
     for (auto _ : state) {
         [[maybe_unused]] ssize_t a = write(fds[0], &c, 1);
         [[maybe_unused]] ssize_t b = read(fds[0], &c, 1);
     }
     close(fds[0]);
-    close(fds[1]);
     waitpid(child, nullptr, 0);
 }
 BENCHMARK(BM_UnixSocketPingPong)->UseRealTime();
@@ -128,6 +138,12 @@ BENCHMARK(BM_UnixSocketPingPong)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == kServeArgument) {
+        HWND hwnd = EchoWindow();
+        [[maybe_unused]] ssize_t n = write(1, &hwnd, sizeof hwnd);
+        RunLoop();
+        return 0;
+    }
     char pattern[] = "/tmp/user-bench-XXXXXX";
     std::string root = mkdtemp(pattern);
     setenv("ZUNT_DESKTOP", (root + "/desktop").c_str(), 1);

@@ -157,6 +157,13 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 {
     if (result)
         *result = 0;
+    // A window of this thread is called straight away: the common case, kept free of lookups.
+    if (auto w = LocalWindow(hwnd); w && w->tid == GetCurrentThreadId()) {
+        LRESULT value = user::CallProc(w, message, wparam, lparam);
+        if (result)
+            *result = static_cast<DWORD_PTR>(value);
+        return 1;
+    }
     DWORD pid = 0;
     DWORD tid = user::OwnerThread(hwnd, &pid);
     if (!tid) {

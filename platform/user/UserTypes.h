@@ -4,6 +4,7 @@
 // for Windows expect; they cross between processes of a desktop session unchanged.
 
 #include <platform/base/Types.h>
+#include <platform/kernel/Process.h> // the SW_ show commands
 
 namespace win {
 
@@ -254,18 +255,6 @@ inline constexpr UINT CS_SAVEBITS = 0x0800;
 inline constexpr UINT CS_DROPSHADOW = 0x00020000;
 
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
-
-inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_NORMAL = 1;
-inline constexpr int SW_SHOWMINIMIZED = 2;
-inline constexpr int SW_SHOWMAXIMIZED = 3;
-inline constexpr int SW_SHOWNOACTIVATE = 4;
-inline constexpr int SW_SHOW = 5;
-inline constexpr int SW_MINIMIZE = 6;
-inline constexpr int SW_SHOWMINNOACTIVE = 7;
-inline constexpr int SW_SHOWNA = 8;
-inline constexpr int SW_RESTORE = 9;
 
 inline constexpr UINT SWP_NOSIZE = 0x0001;
 inline constexpr UINT SWP_NOMOVE = 0x0002;

@@ -1,0 +1,230 @@
+// The notifier's start-up, single instance, shut-down and its side of the channels, with real
+// processes where another process is what the case is about.
+
+#include "../CNotiClientApp.h"
+#include "../NotiMessages.h"
+
+#include <platform/user/DesktopSession.h>
+#include <platform/user/User.h>
+#include <shared/channels/ZuntChannels.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace win;
+
+namespace {
+
+std::string g_root;
+
+// The notifier registers its messages during static initialisation, which opens the desktop
+// session: the test's own session must be chosen before that.
+struct EarlySession {
+    EarlySession()
+    {
+        char pattern[] = "/tmp/notifier-tests-XXXXXX";
+        g_root = mkdtemp(pattern);
+        setenv("ZUNT_DESKTOP", (g_root + "/desktop").c_str(), 1);
+        setenv("ZUNT_PREFIX", (g_root + "/prefix").c_str(), 1);
+        setenv("ZUNT_KERNEL_OBJECTS", (g_root + "/objects").c_str(), 1);
+    }
+};
+__attribute__((init_priority(101))) EarlySession g_early;
+
+class Fresh : public ::testing::Environment {
+public:
+    void TearDown() override { std::filesystem::remove_all(g_root); }
+};
+[[maybe_unused]] auto* const g_fresh = ::testing::AddGlobalTestEnvironment(new Fresh);
+
+// A child process, killed at the end of the test at the latest.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args, const char* desktop = nullptr)
+    {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (!desktop || std::string(*e).rfind("ZUNT_DESKTOP=", 0) != 0)
+                env.push_back(*e);
+        if (desktop)
+            env.push_back(std::string("ZUNT_DESKTOP=") + desktop);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
+    }
+    ~Child()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // The exit code once it ended within the bound, pumping this thread's messages meanwhile;
+    // -1 when it died of a signal, -2 when it is still running.
+    int WaitPumping(std::chrono::milliseconds bound = std::chrono::seconds(20))
+    {
+        auto end = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            MSG msg;
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&msg);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+        return -2;
+    }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+HWND WaitForNotifierWindow()
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (HWND hwnd = FindWindow(zunt::kNotifierWindowClass, nullptr))
+            return hwnd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return nullptr;
+}
+
+int CountNotifierWindows()
+{
+    int count = 0;
+    EnumWindows(
+        [](HWND hwnd, LPARAM p) {
+            char name[64];
+            GetClassName(hwnd, name, sizeof name);
+            if (std::string(name) == zunt::kNotifierWindowClass)
+                ++*reinterpret_cast<int*>(p);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+} // namespace
+
+TEST(Notifier, ASecondNotifierEndsSilentlyAndAPostedQuitEndsTheFirst)
+{
+    Child first({NOTIFIER_PROGRAM});
+    HWND hwnd = WaitForNotifierWindow();
+    ASSERT_NE(hwnd, nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    EXPECT_EQ(pid, static_cast<DWORD>(first.pid()));
+
+    Child second({NOTIFIER_PROGRAM});
+    EXPECT_EQ(second.WaitPumping(), 0);
+    // Another desktop session of the machine: the rule holds there too.
+    std::string other = g_root + "/other-desktop";
+    Child third({NOTIFIER_PROGRAM}, other.c_str());
+    EXPECT_EQ(third.WaitPumping(), 0);
+    EXPECT_EQ(CountNotifierWindows(), 1);
+    EXPECT_TRUE(IsWindow(hwnd));
+
+    // What the updater does: WM_QUIT to every window of the class.
+    ASSERT_TRUE(PostMessage(hwnd, WM_QUIT, 0, 0));
+    EXPECT_EQ(first.WaitPumping(), 0);
+    EXPECT_EQ(FindWindow(zunt::kNotifierWindowClass, nullptr), nullptr);
+}
+
+TEST(Notifier, ScrapsFromAnotherProcessReachTheMainWindowIntact)
+{
+    CMyMainWindow main;
+    ASSERT_TRUE(main.CreateMainWindow());
+    struct Case {
+        const char* code;
+        const char* parity;
+        const char16_t* expected;
+        ULONG_PTR slot;
+    } cases[] = {
+        {"1", "even", u"AddStyledContent('<STYLE></STYLE>','본문','http://a/','제목','','w','')", 1},
+        {"3", "odd", u"AddScrappedUrl('http://a/','t')Z", 3},
+        {"2", "even", u"SetRssUrl('http://b/')", 2},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.parity == std::string("odd") ? "AddScrappedUrl('http://a/','t')"
+                                                          : (c.slot == 1 ? "AddStyledContent('<STYLE></STYLE>','본문','http://a/','제목','','w','')"
+                                                                         : "SetRssUrl('http://b/')");
+        Child sender({SCRAP_SENDER, c.code, c.parity, text});
+        EXPECT_EQ(sender.WaitPumping(), 0) << c.code;
+        EXPECT_EQ(main.PendingScrap(c.slot).text, c.expected) << c.code;
+    }
+    // Codes other than 1 to 3 are ignored and still answered 0.
+    Child other({SCRAP_SENDER, "4", "even", "x"});
+    EXPECT_EQ(other.WaitPumping(), 0);
+    main.DestroyWindow();
+}
+
+TEST(Notifier, ChannelMessagesAnswerFromTheSignedOutState)
+{
+    CMyMainWindow main;
+    ASSERT_TRUE(main.CreateMainWindow());
+    EXPECT_EQ(SendMessage(main, WMZ_ISLOGIN, 1, 0), 0);
+    EXPECT_FALSE(IsWindowVisible(main));
+    EXPECT_EQ(SendMessage(main, WMZ_ISLOGIN, 0, 0), 0);
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_EQ(SendMessage(main, WMZ_GETZUNTID, 0, 0), 0);
+    SendMessage(main, WMZ_LOGOUT, 1, 0);
+    EXPECT_EQ(main.ConnectionState(), 103);
+    SendMessage(main, WMZ_LOGOUT, 0, 0);
+    EXPECT_EQ(main.ConnectionState(), 101);
+    main.DestroyWindow();
+}
+
+TEST(Notifier, TheVersionCodeFollowsTheSystemVersion)
+{
+    struct Case {
+        const char* version;
+        int code;
+    } cases[] = {{"5.1.2600 2", 2001}, {"5.2.3790 2", 0},  {"4.0.1381 2", 4},  {"5.0.2195 2", 2000},
+                 {"3.51.1057 2", 51},  {"6.1.7601 2", 2001}, {"4.10.1998 1", 98}, {"4.90.3000 1", 99},
+                 {"4.0.950 1", 95},    {"3.10.0 0", 32},     {"5.1.0 3", 0}};
+    for (const Case& c : cases) {
+        desktop::SetSetting("os-version", c.version);
+        EXPECT_EQ(CNotiClientApp::GetOSVersion(), c.code) << c.version;
+    }
+    desktop::SetSetting("os-version", "");
+}
+
+TEST(Notifier, TheShutDownCoreRunsOnceWhicheverRoadMeetsItFirst)
+{
+    CNotiClientApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_NE(FindWindow(zunt::kNotifierWindowClass, nullptr), nullptr);
+    // A second start in the same machine ends at the mutex, stopping only what it started.
+    CNotiClientApp second;
+    EXPECT_FALSE(second.InitInstance());
+    EXPECT_EQ(second.ExitInstance(), 0);
+    EXPECT_EQ(second.ShutdownCoreRuns(), 0);
+
+    PostQuitMessage(0);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.ShutdownCoreRuns(), 1); // met in PreTranslateMessage
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(app.ShutdownCoreRuns(), 1);
+    EXPECT_EQ(FindWindow(zunt::kNotifierWindowClass, nullptr), nullptr);
+}

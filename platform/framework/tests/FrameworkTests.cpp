@@ -1,0 +1,128 @@
+#include <platform/framework/App.h>
+#include <platform/framework/Wnd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+using namespace win;
+
+namespace {
+
+class Session : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/framework-tests-XXXXXX";
+        m_root = mkdtemp(pattern);
+        setenv("ZUNT_DESKTOP", (m_root + "/desktop").c_str(), 1);
+        setenv("ZUNT_PREFIX", (m_root + "/prefix").c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_root); }
+
+private:
+    std::string m_root;
+};
+[[maybe_unused]] auto* const g_session = ::testing::AddGlobalTestEnvironment(new Session);
+
+class Counter : public fw::Wnd {
+public:
+    std::vector<UINT> seen;
+    bool destroyed_after_detach = false;
+
+protected:
+    int OnCreate(CREATESTRUCT* cs) override
+    {
+        seen.push_back(WM_CREATE);
+        return cs->lpCreateParams ? -1 : 0;
+    }
+    void OnTimer(UINT_PTR id) override { seen.push_back(static_cast<UINT>(WM_TIMER + id)); }
+    LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override
+    {
+        if (message == WM_USER)
+            return 5;
+        return Wnd::WindowProc(message, wparam, lparam);
+    }
+    void PostNcDestroy() override { destroyed_after_detach = m_hWnd == nullptr; }
+};
+
+LRESULT OriginalProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_USER + 1)
+        return 11;
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+class QuitWatcher : public fw::App {
+public:
+    int quits_seen = 0;
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message == WM_QUIT)
+            ++quits_seen;
+        return FALSE;
+    }
+};
+
+} // namespace
+
+TEST(Framework, HandlersRunAndTheRestFallsThroughToTheDefault)
+{
+    fw::Wnd::RegisterClass("FrameworkCounter");
+    Counter w;
+    ASSERT_TRUE(w.CreateEx(0, "FrameworkCounter", "title", WS_POPUP, 0, 0, 10, 10, nullptr));
+    EXPECT_EQ(fw::Wnd::FromHandle(w), &w);
+    EXPECT_EQ(SendMessage(w, WM_USER, 0, 0), 5);
+    SendMessage(w, WM_TIMER, 3, 0);
+    char text[16];
+    EXPECT_EQ(GetWindowText(w, text, sizeof text), 5); // WM_GETTEXT fell through
+    EXPECT_EQ(w.seen, (std::vector<UINT>{WM_CREATE, WM_TIMER + 3}));
+    SendMessage(w, WM_CLOSE, 0, 0); // OnClose destroys
+    EXPECT_EQ(w.m_hWnd, nullptr);
+    EXPECT_TRUE(w.destroyed_after_detach);
+
+    Counter refused;
+    int refuse = 1;
+    EXPECT_FALSE(refused.CreateEx(0, "FrameworkCounter", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, &refuse));
+}
+
+TEST(Framework, ASubclassedWindowKeepsItsOldProcedureBelowTheObject)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = OriginalProc;
+    wc.lpszClassName = "FrameworkOriginal";
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindowEx(0, "FrameworkOriginal", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    Counter w;
+    ASSERT_TRUE(w.SubclassWindow(hwnd));
+    EXPECT_EQ(SendMessage(hwnd, WM_USER, 0, 0), 5);
+    EXPECT_EQ(SendMessage(hwnd, WM_USER + 1, 0, 0), 11);
+    EXPECT_EQ(w.UnsubclassWindow(), hwnd);
+    EXPECT_EQ(SendMessage(hwnd, WM_USER, 0, 0), 0);
+    DestroyWindow(hwnd);
+}
+
+TEST(Framework, TheLoopShowsWmQuitToPreTranslateAndReturnsItsCode)
+{
+    QuitWatcher app;
+    PostQuitMessage(9);
+    EXPECT_EQ(app.Run(), 9);
+    EXPECT_EQ(app.quits_seen, 1);
+    EXPECT_EQ(app.ExitInstance(), 9);
+}
+
+TEST(Framework, ProfileSettingsLiveUnderTheRegistryKeyAndProfileName)
+{
+    fw::App app;
+    app.SetRegistryKey("Orvane");
+    app.SetProfileName("Zunt");
+    EXPECT_EQ(app.ProfileKeyPath("Tivaro"), "Software\\Orvane\\Zunt\\Tivaro");
+    EXPECT_EQ(app.GetProfileInt("Tivaro", "Left", -1), static_cast<UINT>(-1));
+    EXPECT_TRUE(app.WriteProfileInt("Tivaro", "Left", 42));
+    EXPECT_EQ(app.GetProfileInt("Tivaro", "Left", -1), 42u);
+    EXPECT_TRUE(app.WriteProfileString("Tivaro", "Id", "member"));
+    EXPECT_EQ(app.GetProfileString("Tivaro", "Id"), "member");
+    EXPECT_EQ(app.GetProfileString("Tivaro", "Missing", "x"), "x");
+}

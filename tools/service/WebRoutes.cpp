@@ -1,5 +1,7 @@
 #include <tools/service/ServiceCore.h>
 
+#include <platform/base/Text.h>
+
 namespace service {
 
 namespace {
@@ -15,12 +17,13 @@ std::string RedirectPage(const std::string& address)
 
 void SignIn(const ServiceOptions& options, ServiceRecord& record, const httplib::Request& req, httplib::Response& res)
 {
-    const std::string member = req.get_param_value("ID");
+    // The form carries CP949 bytes; the accounts are written in UTF-8.
+    const std::string member = win::FromUtf16Lossy(win::ToUtf16Lossy(req.get_param_value("ID"), win::CP_949));
     const std::string password = req.get_param_value("PASSWD");
     const auto account = options.accounts.find(member);
-    const bool accepted = account != options.accounts.end() && account->second == password;
+    const bool accepted = account != options.accounts.end() &&
+                          win::Utf8ToCp949(account->second).value_or(account->second) == password;
     record.Add("web_logins", {{"id", member},
-                              {"password_matches", accepted},
                               {"redirect", req.get_param_value("redirect")},
                               {"errorPage", req.get_param_value("errorPage")},
                               {"body", req.body},

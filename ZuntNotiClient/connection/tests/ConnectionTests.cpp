@@ -4,6 +4,7 @@
 #include <ZuntNotiClient/connection/CMisc.h>
 #include <ZuntNotiClient/connection/CNotiConnection.h>
 #include <platform/base/Errors.h>
+#include <platform/registry/Registry.h>
 #include <shared/crypto/CSeedHexText.h>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ protected:
     void TearDown() override
     {
         connection_.reset();
+        win::RegCloseDatabaseForTests();
         unsetenv("ZUNT_PREFIX");
         std::filesystem::remove_all(root_);
     }

@@ -4,12 +4,28 @@
 #include <platform/base/Types.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace win;
 
 bool CPacketReader::ReadExactly(void* destination, std::size_t n, HANDLE stop_event)
 {
-    return m_source->Read(destination, n, INFINITE, stop_event) == static_cast<int>(n);
+    char* out = static_cast<char*>(destination);
+    while (n > 0) {
+        if (m_aheadPos == m_aheadEnd) {
+            const int got = m_source->ReadSome(m_ahead.get(), kReadAhead, INFINITE, stop_event);
+            if (got <= 0)
+                return false;
+            m_aheadPos = 0;
+            m_aheadEnd = static_cast<std::size_t>(got);
+        }
+        const std::size_t piece = std::min(n, m_aheadEnd - m_aheadPos);
+        std::memcpy(out, m_ahead.get() + m_aheadPos, piece);
+        m_aheadPos += piece;
+        out += piece;
+        n -= piece;
+    }
+    return true;
 }
 
 bool CPacketReader::FindMagic(HANDLE stop_event)

@@ -25,7 +25,12 @@ public:
     CPacketReader() = default;
     explicit CPacketReader(IPacketSource* source) : m_source(source) {}
 
-    void SetBuffer(IPacketSource* source) { m_source = source; }
+    // A new source starts with nothing read ahead.
+    void SetBuffer(IPacketSource* source)
+    {
+        m_source = source;
+        m_aheadPos = m_aheadEnd = 0;
+    }
 
     // Every read waits without a time limit for its bytes and gives up at once when stop_event
     // is set.
@@ -36,7 +41,14 @@ private:
     bool FindMagic(win::HANDLE stop_event);
     bool SkipBody(std::size_t length, win::HANDLE stop_event);
 
+    // Bytes taken from the source ahead of the packet being read; the source is asked for
+    // whatever it holds, up to this much, so that small packets cost one lock each chunk.
+    static constexpr std::size_t kReadAhead = 16 * 1024;
+
     IPacketSource* m_source = nullptr;
+    std::unique_ptr<char[]> m_ahead{new char[kReadAhead]};
+    std::size_t m_aheadPos = 0;
+    std::size_t m_aheadEnd = 0;
     // One more byte than the largest body, so that a body without its terminator gets one.
     std::array<char, noti::kMaxRecvBody + 1> m_body{};
 };

@@ -81,17 +81,43 @@ DWORD CRingBuffer::WaitForData(std::size_t n, DWORD timeout_ms, HANDLE stop_even
     return 0;
 }
 
+std::size_t CRingBuffer::TryTake(unsigned char* destination, std::size_t min, std::size_t max)
+{
+    Locked lock(&m_lock);
+    if (m_count < min)
+        return 0;
+    const std::size_t n = std::min(max, m_count);
+    CopyOut(destination, n);
+    m_count -= n;
+    return n;
+}
+
+int CRingBuffer::Take(void* destination, std::size_t min, std::size_t max, DWORD timeout_ms, HANDLE stop_event)
+{
+    if (max == 0)
+        return 0;
+    for (;;) {
+        // Most reads find their bytes already there: one pass under the lock, no wait.
+        if (min <= m_capacity)
+            if (const std::size_t n = TryTake(static_cast<unsigned char*>(destination), min, max))
+                return static_cast<int>(n);
+        const DWORD waited = WaitForData(min, timeout_ms, stop_event);
+        if (waited == WAIT_TIMEOUT)
+            return kTimedOut;
+        // A failed wait ends the reader as a stop does, rather than spinning on it.
+        if (waited != 0)
+            return kStopped;
+    }
+}
+
 int CRingBuffer::Read(void* destination, std::size_t n, DWORD timeout_ms, HANDLE stop_event)
 {
-    const DWORD waited = WaitForData(n, timeout_ms, stop_event);
-    if (waited == WAIT_TIMEOUT)
-        return kTimedOut;
-    if (waited != 0)
-        return kStopped;
-    Locked lock(&m_lock);
-    CopyOut(static_cast<unsigned char*>(destination), n);
-    m_count -= n;
-    return static_cast<int>(n);
+    return Take(destination, n, n, timeout_ms, stop_event);
+}
+
+int CRingBuffer::ReadSome(void* destination, std::size_t capacity, DWORD timeout_ms, HANDLE stop_event)
+{
+    return Take(destination, 1, capacity, timeout_ms, stop_event);
 }
 
 void CRingBuffer::Clear()

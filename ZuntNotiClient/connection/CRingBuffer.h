@@ -27,6 +27,7 @@ public:
     win::DWORD WaitForData(std::size_t n, win::DWORD timeout_ms, win::HANDLE stop_event);
 
     int Read(void* destination, std::size_t n, win::DWORD timeout_ms, win::HANDLE stop_event) override;
+    int ReadSome(void* destination, std::size_t capacity, win::DWORD timeout_ms, win::HANDLE stop_event) override;
 
     // Forgets every byte held. A new connection starts with an empty buffer, so that the tail of
     // the last one cannot run into the first packet of the next.
@@ -38,6 +39,9 @@ public:
 private:
     void CopyIn(const unsigned char* bytes, std::size_t n);
     void CopyOut(unsigned char* destination, std::size_t n);
+    // Reads between min and max bytes when at least min are held; 0 when fewer are.
+    std::size_t TryTake(unsigned char* destination, std::size_t min, std::size_t max);
+    int Take(void* destination, std::size_t min, std::size_t max, win::DWORD timeout_ms, win::HANDLE stop_event);
 
     std::unique_ptr<unsigned char[]> m_storage;
     mutable win::CRITICAL_SECTION m_lock;

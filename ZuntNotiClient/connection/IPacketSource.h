@@ -17,4 +17,8 @@ public:
     // Copies exactly n bytes into destination once they are there and returns n; kTimedOut
     // after timeout_ms without them, kStopped as soon as stop_event (may be null) is set.
     virtual int Read(void* destination, std::size_t n, win::DWORD timeout_ms, win::HANDLE stop_event) = 0;
+
+    // The same, but takes whatever is there, at least one byte and at most capacity, so that a
+    // reader can take many packets' worth in one go.
+    virtual int ReadSome(void* destination, std::size_t capacity, win::DWORD timeout_ms, win::HANDLE stop_event) = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <ZuntNotiClient/connection/IPacketSource.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -16,6 +17,16 @@ public:
     {
         if (n > m_bytes.size() - m_pos)
             return kStopped;
+        std::memcpy(destination, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return static_cast<int>(n);
+    }
+
+    int ReadSome(void* destination, std::size_t capacity, win::DWORD, win::HANDLE) override
+    {
+        const std::size_t n = std::min(capacity, m_bytes.size() - m_pos);
+        if (n == 0)
+            return capacity == 0 ? 0 : kStopped;
         std::memcpy(destination, m_bytes.data() + m_pos, n);
         m_pos += n;
         return static_cast<int>(n);

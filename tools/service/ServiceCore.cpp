@@ -1,5 +1,7 @@
 #include <tools/service/ServiceCore.h>
 
+#include <chrono>
+
 namespace service {
 
 namespace {
@@ -35,6 +37,10 @@ bool ServiceCore::Start(std::string* error)
     m_notiPorts = m_noti.Start();
     m_threads.emplace_back([this] { m_web.listen_after_bind(); });
     m_threads.emplace_back([this] { m_control.listen_after_bind(); });
+    // A stop that comes before a server runs would not reach it, and its accept would hold the
+    // stop for ever: the ready line waits until both run.
+    while (!m_web.is_running() || !m_control.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

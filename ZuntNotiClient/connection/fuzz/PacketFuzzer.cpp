@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const CRecvPacket::Item& item : packet.Items())
             if (item.size() != packet.SubfieldCount())
                 std::abort();
-        if (packet.SubfieldCount() > 0 &&
-            static_cast<long>(packet.Items().size()) != CRecvPacket::Number(packet.Fields()[packet.Fields().size() - 2]))
+        if (packet.SubfieldCount() == 0)
+            continue;
+        const long announced = CRecvPacket::Number(packet.Fields()[packet.Fields().size() - 2]);
+        if (static_cast<long>(packet.Items().size()) != (announced > 0 ? announced : 0))
             std::abort();
     }
     return 0;

@@ -54,6 +54,17 @@ TEST(RingBuffer, ReadTimesOutOrStops)
     win::CloseHandle(stop);
 }
 
+TEST(RingBuffer, ReadSomeTakesWhatIsThereUpToItsRoom)
+{
+    CRingBuffer ring(kCapacity);
+    ring.Write("abcdefghijkl", 12);
+    char out[kCapacity];
+    EXPECT_EQ(ring.ReadSome(out, 5, 0, nullptr), 5);
+    EXPECT_EQ(ring.ReadSome(out, sizeof out, 0, nullptr), 7);
+    EXPECT_EQ(std::string(out, 7), "fghijkl");
+    EXPECT_EQ(ring.ReadSome(out, sizeof out, 0, nullptr), IPacketSource::kTimedOut);
+}
+
 TEST(RingBuffer, ClearForgetsEverything)
 {
     CRingBuffer ring(kCapacity);

@@ -1,5 +1,7 @@
 #include "ServiceProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdio>
 #include <spawn.h>
@@ -9,6 +11,11 @@
 extern char** environ;
 
 namespace noticonn_test {
+
+namespace {
+constexpr int kStopTries = 1000;
+constexpr useconds_t kStopPollMicroseconds = 10000;
+} // namespace
 
 bool ServiceProcess::Start(const std::vector<std::string>& arguments)
 {
@@ -51,9 +58,16 @@ void ServiceProcess::Stop()
     control_.reset();
     if (pid_ <= 0)
         return;
+    // A service that does not stop when asked is stopped hard, so the test never waits on it.
     kill(pid_, SIGTERM);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    for (int tries = 0; tries < kStopTries && waitpid(pid_, &status, WNOHANG) == 0; ++tries)
+        usleep(kStopPollMicroseconds);
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+        ADD_FAILURE() << "the service did not stop when asked";
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+    }
     pid_ = -1;
 }
 

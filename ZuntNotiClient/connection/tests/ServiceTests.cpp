@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 using noticonn_test::PacketQueue;
 using noticonn_test::ServiceProcess;
@@ -118,6 +119,33 @@ TEST_F(ServiceTest, WebSignInAcceptedAndRefused)
                                      CMisc::URLEncode(endpoints_.LoginProcessUrl()) +
                                      "&errorPage=" + CMisc::URLEncode(endpoints_.LoginFailUrl()));
     EXPECT_EQ(logins[0]["redirect"], endpoints_.LoginProcessUrl());
+}
+
+TEST_F(ServiceTest, ARedirectFromTheServletIsNotFollowed)
+{
+    // A servlet that redirects straight to the process page, without a page of its own: the
+    // sign-in must not follow it, and sees no address.
+    httplib::Server servlet;
+    bool processPageCalled = false;
+    servlet.Post("/servlets/LoginServlet", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "/user/loginProcess.do?mode=zs");
+    });
+    servlet.Get("/user/loginProcess.do", [&](const httplib::Request&, httplib::Response& res) {
+        processPageCalled = true;
+        res.set_content("\"http://127.0.0.1/user/loginProcess.do?mode=zs\"", "text/html");
+    });
+    const int port = servlet.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { servlet.listen_after_bind(); });
+    while (!servlet.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CServiceEndpoints redirecting;
+    redirecting.signInServer = redirecting.serviceBase = "http://127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(CMisc::WebLogin(redirecting, kMember, kPassword), 0);
+    servlet.stop();
+    serving.join();
+    EXPECT_FALSE(processPageCalled);
 }
 
 TEST_F(ServiceTest, WebSignInWithoutAServerIsRefused)

@@ -1,0 +1,130 @@
+#include <ZuntNotiClient/connection/CNotiConnection.h>
+
+#include <ZuntNotiClient/connection/CMisc.h>
+#include <ZuntNotiClient/connection/NotiProtocol.h>
+#include <platform/base/Errors.h>
+#include <platform/base/Tick.h>
+#include <platform/kernel/Sync.h>
+#include <shared/crypto/CSeedHexText.h>
+
+using namespace win;
+
+namespace {
+
+// Clears a flag when the scope ends, whichever way it ends.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+constexpr DWORD kDrainPollMs = 5;
+
+} // namespace
+
+CNotiConnection::CNotiConnection(std::unique_ptr<INotiTransport> transport, PacketPoster poster,
+                                 ClosedHandler onClosed)
+    : m_transport(std::move(transport)), m_onClosed(std::move(onClosed)), m_ring(noti::kRingCapacity),
+      m_reader(m_ring, std::move(poster)), m_receiveBuffer(new char[noti::kReceiveChunk])
+{
+}
+
+CNotiConnection::~CNotiConnection() { Close(); }
+
+BOOL CNotiConnection::Connect(const std::string& address, std::string_view member, std::string_view password)
+{
+    if (m_connecting) {
+        SetLastError(noti::WSAEALREADY);
+        return FALSE;
+    }
+    FlagScope connecting(m_connecting);
+    m_connected = false;
+    if (!ConnectAnyPort(address)) {
+        const DWORD error = GetLastError();
+        Close();
+        SetLastError(error);
+        return FALSE;
+    }
+    m_connected = true;
+    return Send(SignInPacket(member, password));
+}
+
+BOOL CNotiConnection::ConnectAnyPort(const std::string& address)
+{
+    for (WORD port : noti::kServerPorts) {
+        Close();
+        m_ring.Clear();
+        if (m_transport->Connect(address, port, noti::kConnectTimeoutMs))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+CSendPacket CNotiConnection::SignInPacket(std::string_view member, std::string_view password)
+{
+    CSeedHexText seed(CSeedHexText::ConfiguredKeyText());
+    const std::string& hex = seed.Encrypt(CMisc::URLEncode(password));
+    CSendPacket packet(noti::NP_LOGIN);
+    packet.AddString(member);
+    packet.AddString(CMisc::URLEncode(hex));
+    return packet;
+}
+
+BOOL CNotiConnection::Send(const CSendPacket& packet)
+{
+    return packet.Send(*m_transport);
+}
+
+void CNotiConnection::OnReceive(const void* bytes, std::size_t n)
+{
+    if (!m_reader.IsRunning())
+        m_reader.Start();
+    m_ring.Write(bytes, n);
+}
+
+void CNotiConnection::OnClose(DWORD error)
+{
+    WaitForReaderToDrain();
+    m_reader.Stop();
+    m_connected = false;
+    if (m_onClosed)
+        m_onClosed(error);
+}
+
+// The server's last words (a disconnect notice) are often in the same chunk as its close; they
+// get until the ring buffer is empty, or the grace time, to reach the owner.
+void CNotiConnection::WaitForReaderToDrain()
+{
+    const DWORD start = GetTickCount();
+    while (m_reader.IsRunning() && m_ring.Count() > 0 && GetTickCount() - start < noti::kCloseGraceMs)
+        Sleep(kDrainPollMs);
+}
+
+CNotiConnection::PumpResult CNotiConnection::Pump(DWORD timeout_ms)
+{
+    if (!m_transport->IsOpen() || !m_connected)
+        return PumpResult::NotConnected;
+    const int got = m_transport->Receive(m_receiveBuffer.get(), noti::kReceiveChunk, timeout_ms);
+    if (got > 0) {
+        OnReceive(m_receiveBuffer.get(), static_cast<std::size_t>(got));
+        return PumpResult::Received;
+    }
+    if (got == INotiTransport::kClosed) {
+        OnClose(ERROR_SUCCESS);
+        return PumpResult::Closed;
+    }
+    // A receive error leaves the connection as it is, until the server or the owner closes it.
+    return PumpResult::Idle;
+}
+
+void CNotiConnection::Close()
+{
+    m_reader.Stop();
+    m_transport->Close();
+    m_connected = false;
+}

@@ -1,0 +1,244 @@
+#include "PacketBytes.h"
+#include "PacketQueue.h"
+
+#include <ZuntNotiClient/connection/CMisc.h>
+#include <ZuntNotiClient/connection/CNotiConnection.h>
+#include <platform/base/Errors.h>
+#include <platform/registry/Registry.h>
+#include <shared/crypto/CSeedHexText.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <utility>
+
+using noticonn_test::kEveryType;
+using noticonn_test::Packet;
+using noticonn_test::PacketQueue;
+
+namespace {
+
+// A transport that accepts the ports it is told to, keeps what is sent, and gives the chunks
+// queued for it.
+class FakeTransport final : public INotiTransport {
+public:
+    std::vector<win::WORD> openPorts;
+    std::vector<win::WORD> attempts;
+    std::vector<win::DWORD> timeouts;
+    std::string sent;
+    std::deque<int> receives; // a count to hand out from `incoming`, or kClosed
+    std::string incoming;
+    std::function<void()> duringConnect;
+    bool open = false;
+
+    win::BOOL Connect(const std::string&, win::WORD port, win::DWORD timeout_ms) override
+    {
+        EXPECT_FALSE(open) << "a socket was left open before the next attempt";
+        attempts.push_back(port);
+        timeouts.push_back(timeout_ms);
+        // The hook runs once; it is taken out first, so that it may connect again itself.
+        if (auto hook = std::exchange(duringConnect, nullptr))
+            hook();
+        open = std::find(openPorts.begin(), openPorts.end(), port) != openPorts.end();
+        if (!open)
+            win::SetLastError(noti::WSAECONNREFUSED);
+        return open ? win::TRUE : win::FALSE;
+    }
+    win::BOOL SendAll(const void* bytes, std::size_t n) override
+    {
+        sent.append(static_cast<const char*>(bytes), n);
+        return win::TRUE;
+    }
+    int Receive(void* destination, std::size_t capacity, win::DWORD) override
+    {
+        if (receives.empty())
+            return kNothing;
+        const int n = receives.front();
+        receives.pop_front();
+        if (n <= 0)
+            return n;
+        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n), capacity);
+        std::memcpy(destination, incoming.data(), count);
+        incoming.erase(0, count);
+        return static_cast<int>(count);
+    }
+    void Close() override { open = false; }
+    bool IsOpen() const override { return open; }
+};
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/noticonn-test-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        root_ = folder;
+        setenv("ZUNT_PREFIX", root_.c_str(), 1);
+        auto transport = std::make_unique<FakeTransport>();
+        fake_ = transport.get();
+        fake_->openPorts = {10288};
+        connection_ = std::make_unique<CNotiConnection>(std::move(transport), queue_.Poster(),
+                                                        [this](win::DWORD error) { closes_.push_back(error); });
+    }
+    void TearDown() override
+    {
+        connection_.reset();
+        win::RegCloseDatabaseForTests();
+        unsetenv("ZUNT_PREFIX");
+        std::filesystem::remove_all(root_);
+    }
+
+    std::string StreamOfEveryType() const
+    {
+        std::string stream;
+        for (const auto& [type, body] : kEveryType)
+            stream += Packet(type, body);
+        return stream;
+    }
+    std::vector<win::LONG> EveryType() const
+    {
+        std::vector<win::LONG> types;
+        for (const auto& entry : kEveryType)
+            types.push_back(entry.first);
+        return types;
+    }
+
+    std::string root_;
+    PacketQueue queue_;
+    FakeTransport* fake_ = nullptr;
+    std::unique_ptr<CNotiConnection> connection_;
+    std::vector<win::DWORD> closes_;
+};
+
+TEST_F(ConnectionTest, PortsAreTriedInTurnUntilOneAccepts)
+{
+    fake_->openPorts = {80};
+    ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    EXPECT_EQ(fake_->attempts, (std::vector<win::WORD>{10288, 1863, 80}));
+    EXPECT_EQ(fake_->timeouts, (std::vector<win::DWORD>(3, noti::kConnectTimeoutMs)));
+    EXPECT_TRUE(connection_->IsConnected());
+    std::string wire;
+    ASSERT_TRUE(CNotiConnection::SignInPacket("member", "pw").Build(&wire));
+    EXPECT_EQ(fake_->sent, wire);
+}
+
+TEST_F(ConnectionTest, NoPortAcceptsAndNothingIsSent)
+{
+    fake_->openPorts = {};
+    EXPECT_FALSE(connection_->Connect("127.0.0.1", "member", "pw"));
+    EXPECT_EQ(win::GetLastError(), noti::WSAECONNREFUSED);
+    EXPECT_EQ(fake_->attempts.size(), 3u);
+    EXPECT_FALSE(connection_->IsConnected());
+    EXPECT_TRUE(fake_->sent.empty());
+}
+
+TEST_F(ConnectionTest, ASignInDuringTheConnectIsRefused)
+{
+    win::BOOL nested = win::TRUE;
+    win::DWORD nestedError = 0;
+    fake_->duringConnect = [&] {
+        nested = connection_->Connect("127.0.0.1", "other", "pw");
+        nestedError = win::GetLastError();
+    };
+    ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(nestedError, noti::WSAEALREADY);
+    EXPECT_EQ(fake_->attempts.size(), 1u);
+}
+
+TEST_F(ConnectionTest, SignInCarriesTheProtectedPassword)
+{
+    struct Case {
+        const char* password;
+        std::size_t hexDigits;
+    };
+    // The password is URL-encoded before it is enciphered: "a b" is sent as "a+b", and the
+    // Korean syllable as its two CP949 bytes, "%b0%a1".
+    const Case cases[] = {{"", 0}, {"a b", 32}, {"\xEA\xB0\x80", 32}, {"0123456789abcdef", 32}, {"0123456789abcdefg", 64}};
+    for (const Case& c : cases) {
+        const CSendPacket packet = CNotiConnection::SignInPacket("member", c.password);
+        EXPECT_EQ(packet.Type(), noti::NP_LOGIN);
+        CSeedHexText seed;
+        const std::string hex = seed.Encrypt(CMisc::URLEncode(c.password));
+        EXPECT_EQ(hex.size(), c.hexDigits) << c.password;
+        EXPECT_EQ(packet.Body(), "member\n" + hex) << c.password;
+        EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    }
+}
+
+TEST_F(ConnectionTest, PacketsArriveInOrderOneByteAtATime)
+{
+    ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    for (char byte : StreamOfEveryType())
+        connection_->OnReceive(&byte, 1);
+    ASSERT_TRUE(queue_.WaitFor(std::size(kEveryType)));
+    EXPECT_EQ(queue_.Types(), EveryType());
+    EXPECT_EQ(queue_.Take(0)->Field(1), "1001;home");
+}
+
+TEST_F(ConnectionTest, ManyPacketsInOneChunk)
+{
+    ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    std::string stream;
+    for (int round = 0; round < 20; ++round)
+        stream += StreamOfEveryType();
+    ASSERT_LE(stream.size(), noti::kReceiveChunk);
+    EXPECT_FALSE(connection_->IsReaderRunning());
+    connection_->OnReceive(stream.data(), stream.size());
+    EXPECT_TRUE(connection_->IsReaderRunning());
+    ASSERT_TRUE(queue_.WaitFor(20 * std::size(kEveryType)));
+    EXPECT_EQ(queue_.Size(), 20 * std::size(kEveryType));
+}
+
+TEST_F(ConnectionTest, ANewConnectionStartsWithAnEmptyRing)
+{
+    ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    const std::string half = Packet(24, "-\n1").substr(0, 7);
+    connection_->OnReceive(half.data(), half.size());
+    ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    EXPECT_EQ(connection_->Ring().Count(), 0u);
+    const std::string next = Packet(10, "-\n5");
+    connection_->OnReceive(next.data(), next.size());
+    ASSERT_TRUE(queue_.WaitFor(1));
+    EXPECT_EQ(queue_.Take(0)->Field(1), "5");
+}
+
+TEST_F(ConnectionTest, CloseEndsAReaderWaitingInsideAPacket)
+{
+    ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    const std::string half = Packet(24, "-\n1").substr(0, 14);
+    connection_->OnReceive(half.data(), half.size());
+    ASSERT_TRUE(connection_->IsReaderRunning());
+    connection_->Close();
+    EXPECT_FALSE(connection_->IsReaderRunning());
+    EXPECT_EQ(queue_.Size(), 0u);
+}
+
+TEST_F(ConnectionTest, TheServersLastPacketArrivesBeforeTheCloseIsReported)
+{
+    ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    fake_->incoming = Packet(noti::NP_DISCONNECT, "-\n1");
+    fake_->receives = {static_cast<int>(fake_->incoming.size()), INotiTransport::kClosed};
+    EXPECT_EQ(connection_->Pump(0), CNotiConnection::PumpResult::Received);
+    EXPECT_EQ(connection_->Pump(0), CNotiConnection::PumpResult::Closed);
+    EXPECT_EQ(closes_.size(), 1u);
+    EXPECT_FALSE(connection_->IsReaderRunning());
+    ASSERT_EQ(queue_.Size(), 1u);
+    EXPECT_EQ(queue_.Take(0)->Type(), noti::NP_DISCONNECT);
+    EXPECT_EQ(connection_->Pump(0), CNotiConnection::PumpResult::NotConnected);
+}
+
+TEST_F(ConnectionTest, ASentPacketTooLargeIsAFailure)
+{
+    ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    const std::size_t before = fake_->sent.size();
+    CSendPacket packet(noti::NP_BOX_POST);
+    packet.AddString(std::string(noti::kMaxSendBody, 'x'));
+    EXPECT_FALSE(connection_->Send(packet));
+    EXPECT_EQ(fake_->sent.size(), before);
+}
+
+} // namespace

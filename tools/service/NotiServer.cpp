@@ -1,0 +1,250 @@
+#include <tools/service/NotiServer.h>
+
+#include <tools/service/WirePacket.h>
+
+#include <platform/base/Text.h>
+#include <shared/crypto/CSeedHexText.h>
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace service {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+constexpr int kListenBacklog = 16;
+// The refusal code of a sign-in whose ID or password is wrong.
+constexpr int kRefusedCode = 2;
+
+int Listen(const std::string& address, int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+    if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || listen(s, kListenBacklog) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+bool SendAll(int s, const char* bytes, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t sent = send(s, bytes, n, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        bytes += sent;
+        n -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+std::string UrlEncode(const std::string& bytes)
+{
+    std::string out;
+    char hex[4];
+    for (unsigned char c : bytes) {
+        if (std::isalnum(c))
+            out += static_cast<char>(c);
+        else if (c == ' ')
+            out += '+';
+        else {
+            std::snprintf(hex, sizeof hex, "%%%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string UrlDecode(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+')
+            out += ' ';
+        else if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else
+            out += text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+struct NotiServer::Connection {
+    int socket = -1;
+    int port = 0;
+    std::thread thread;
+};
+
+NotiServer::NotiServer(const ServiceOptions& options, ServiceRecord& record) : m_options(options), m_record(record) {}
+
+NotiServer::~NotiServer() { Stop(); }
+
+std::string NotiServer::ProtectedPassword(const std::string& password, const std::string& keyText)
+{
+    const std::string wire = win::Utf8ToCp949(password).value_or(password);
+    CSeedHexText seed(keyText.empty() ? CSeedHexText::kBuiltInKeyText : std::string_view(keyText));
+    return seed.Encrypt(UrlEncode(wire));
+}
+
+std::vector<int> NotiServer::Start()
+{
+    std::vector<int> bound;
+    for (int port : m_options.notiPorts) {
+        const int s = Listen(m_options.notiAddress, port);
+        if (s >= 0) {
+            m_listeners.emplace_back(s, port);
+            bound.push_back(port);
+        }
+    }
+    if (pipe2(m_wake, O_CLOEXEC) != 0)
+        return {};
+    m_acceptThread = std::thread([this] { AcceptLoop(); });
+    return bound;
+}
+
+void NotiServer::AcceptLoop()
+{
+    std::vector<pollfd> entries{{m_wake[0], POLLIN, 0}};
+    for (const auto& [s, port] : m_listeners)
+        entries.push_back({s, POLLIN, 0});
+    for (;;) {
+        if (poll(entries.data(), entries.size(), -1) < 0)
+            continue;
+        if (entries[0].revents)
+            return;
+        for (std::size_t i = 1; i < entries.size(); ++i)
+            if (entries[i].revents & POLLIN)
+                Accept(m_listeners[i - 1].first, m_listeners[i - 1].second);
+    }
+}
+
+void NotiServer::Accept(int listener, int port)
+{
+    const int s = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (s < 0)
+        return;
+    const int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto connection = std::make_unique<Connection>();
+    connection->socket = s;
+    connection->port = port;
+    Connection* raw = connection.get();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_record.Add("connections", {{"port", port}});
+    connection->thread = std::thread([this, raw] { Serve(raw); });
+    m_connections.push_back(std::move(connection));
+}
+
+void NotiServer::Serve(Connection* connection)
+{
+    WireDecoder decoder;
+    char chunk[kReadChunk];
+    for (;;) {
+        const ssize_t got = recv(connection->socket, chunk, sizeof chunk, 0);
+        if (got <= 0)
+            return;
+        decoder.Feed(chunk, static_cast<std::size_t>(got));
+        WirePacket packet;
+        while (decoder.Next(&packet))
+            Handle(connection, packet.type, packet.body);
+    }
+}
+
+void NotiServer::Handle(Connection* connection, std::int32_t type, const std::string& body)
+{
+    std::vector<std::string> fields = SplitLines(body);
+    nlohmann::json texts = nlohmann::json::array();
+    for (const std::string& field : fields)
+        texts.push_back(win::FromUtf16Lossy(win::ToUtf16Lossy(field, win::CP_949)));
+    m_record.Add("packets", {{"type", type}, {"fields", texts}, {"port", connection->port}});
+    if (type == 1)
+        AnswerSignIn(connection, fields);
+}
+
+void NotiServer::AnswerSignIn(Connection* connection, const std::vector<std::string>& fields)
+{
+    const std::string member = win::FromUtf16Lossy(win::ToUtf16Lossy(fields[0], win::CP_949));
+    const std::string sent = fields.size() > 1 ? UrlDecode(fields[1]) : std::string();
+    const auto account = m_options.accounts.find(member);
+    const bool accepted =
+        account != m_options.accounts.end() && sent == ProtectedPassword(account->second, m_options.seedKeyText);
+    m_record.Add("noti_logins", {{"id", member}, {"password", sent}, {"accepted", accepted}});
+    const std::string body =
+        accepted ? JoinBody({"0", std::to_string(m_options.serviceNumber) + ";" + m_options.homeName, "2"},
+                            {{"0", "3"}, {"1", "0"}})
+                 : std::to_string(kRefusedCode);
+    const std::string wire = EncodePacket(1, body);
+    SendAll(connection->socket, wire.data(), wire.size());
+}
+
+int NotiServer::SendToAll(const std::string& bytes, bool bytewise)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    int reached = 0;
+    for (const auto& connection : m_connections) {
+        bool ok = true;
+        if (bytewise)
+            for (std::size_t i = 0; ok && i < bytes.size(); ++i)
+                ok = SendAll(connection->socket, &bytes[i], 1);
+        else
+            ok = SendAll(connection->socket, bytes.data(), bytes.size());
+        reached += ok ? 1 : 0;
+    }
+    return reached;
+}
+
+int NotiServer::DisconnectAll()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int count = static_cast<int>(m_connections.size());
+    for (const auto& connection : m_connections) {
+        shutdown(connection->socket, SHUT_RDWR);
+        connection->thread.join();
+        close(connection->socket);
+    }
+    m_connections.clear();
+    return count;
+}
+
+int NotiServer::ConnectionCount()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return static_cast<int>(m_connections.size());
+}
+
+void NotiServer::Stop()
+{
+    if (m_acceptThread.joinable()) {
+        const char wake = 1;
+        if (write(m_wake[1], &wake, 1) == 1)
+            m_acceptThread.join();
+    }
+    DisconnectAll();
+    for (const auto& [s, port] : m_listeners)
+        close(s);
+    m_listeners.clear();
+    for (int& fd : m_wake)
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+}
+
+} // namespace service

@@ -1,0 +1,67 @@
+#include <tools/service/ServiceCore.h>
+
+#include <platform/base/Text.h>
+
+namespace service {
+
+namespace {
+
+constexpr char kHtml[] = "text/html; charset=euc-kr";
+
+// The servlet's answer: a page that sends the browser on to one address.
+std::string RedirectPage(const std::string& address)
+{
+    return "<html><head><script language=\"javascript\">\nlocation.href = \"" + address +
+           "\";\n</script></head>\n<body></body></html>\n";
+}
+
+void SignIn(const ServiceOptions& options, ServiceRecord& record, const httplib::Request& req, httplib::Response& res)
+{
+    // The form carries CP949 bytes; the accounts are written in UTF-8.
+    const std::string member = win::FromUtf16Lossy(win::ToUtf16Lossy(req.get_param_value("ID"), win::CP_949));
+    const std::string password = req.get_param_value("PASSWD");
+    const auto account = options.accounts.find(member);
+    const bool accepted = account != options.accounts.end() &&
+                          win::Utf8ToCp949(account->second).value_or(account->second) == password;
+    record.Add("web_logins", {{"id", member},
+                              {"redirect", req.get_param_value("redirect")},
+                              {"errorPage", req.get_param_value("errorPage")},
+                              {"body", req.body},
+                              {"accepted", accepted}});
+    res.set_content(RedirectPage(req.get_param_value(accepted ? "redirect" : "errorPage")), kHtml);
+}
+
+void Page(httplib::Server& server, const std::string& path, const std::string& text)
+{
+    server.Get(path, [text](const httplib::Request&, httplib::Response& res) { res.set_content(text, kHtml); });
+}
+
+} // namespace
+
+void RegisterWebRoutes(httplib::Server& server, const ServiceOptions& options, ServiceRecord& record)
+{
+    server.Post("/servlets/LoginServlet", [&options, &record](const httplib::Request& req, httplib::Response& res) {
+        SignIn(options, record, req, res);
+    });
+    server.Get("/user/loginProcess.do", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/user/zslogin_ok.vm");
+    });
+    server.Get("/user/zslogin_ok.vm", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "SYS_USER_ID=member; Path=/");
+        res.set_content("<html><body>signed in</body></html>\n", kHtml);
+    });
+    Page(server, "/user/zslogin.vm",
+         "<html><script>function SetAccount(id, pw) {} function SubmitForm() {}</script><body></body></html>\n");
+    Page(server, "/user/zslogin_fail.vm", "<html><body>sign-in failed</body></html>\n");
+    server.Get("/user/logout.do", [&record](const httplib::Request&, httplib::Response& res) {
+        record.Add("logouts", nlohmann::json::object());
+        res.set_content("<html><body>signed out</body></html>\n", kHtml);
+    });
+    server.Get("/snabber/stat.vm", [&record](const httplib::Request& req, httplib::Response& res) {
+        const std::size_t query = req.target.find('?');
+        record.Add("statistics", {{"query", query == std::string::npos ? "" : req.target.substr(query + 1)}});
+        res.set_content("OK", "text/plain");
+    });
+}
+
+} // namespace service

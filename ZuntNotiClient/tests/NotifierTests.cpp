@@ -26,21 +26,21 @@ using namespace win;
 
 namespace {
 
-std::string g_root;
-
 // The notifier registers its messages during static initialisation, which opens the desktop
 // session: the test's own session must be chosen before that.
 struct EarlySession {
     EarlySession()
     {
         char pattern[] = "/tmp/notifier-tests-XXXXXX";
-        g_root = mkdtemp(pattern);
-        setenv("ZUNT_DESKTOP", (g_root + "/desktop").c_str(), 1);
-        setenv("ZUNT_PREFIX", (g_root + "/prefix").c_str(), 1);
-        setenv("ZUNT_KERNEL_OBJECTS", (g_root + "/objects").c_str(), 1);
+        root = mkdtemp(pattern);
+        setenv("ZUNT_DESKTOP", (root + "/desktop").c_str(), 1);
+        setenv("ZUNT_PREFIX", (root + "/prefix").c_str(), 1);
+        setenv("ZUNT_KERNEL_OBJECTS", (root + "/objects").c_str(), 1);
     }
+    std::string root;
 };
 __attribute__((init_priority(101))) EarlySession g_early;
+const std::string& g_root = g_early.root;
 
 class Fresh : public ::testing::Environment {
 public:

@@ -6,6 +6,8 @@
 #include <shared/crypto/CSeedHexText.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <cstdlib>
 #include <cctype>
 #include <cstdio>
 #include <fcntl.h>
@@ -75,8 +77,9 @@ std::string UrlDecode(const std::string& text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+')
             out += ' ';
-        else if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                 std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
             i += 2;
         } else
             out += text[i];
@@ -89,6 +92,7 @@ std::string UrlDecode(const std::string& text)
 struct NotiServer::Connection {
     int socket = -1;
     int port = 0;
+    std::atomic<bool> alive{true};
     std::thread thread;
 };
 
@@ -158,8 +162,10 @@ void NotiServer::Serve(Connection* connection)
     char chunk[kReadChunk];
     for (;;) {
         const ssize_t got = recv(connection->socket, chunk, sizeof chunk, 0);
-        if (got <= 0)
+        if (got <= 0) {
+            connection->alive = false;
             return;
+        }
         decoder.Feed(chunk, static_cast<std::size_t>(got));
         WirePacket packet;
         while (decoder.Next(&packet))
@@ -199,6 +205,8 @@ int NotiServer::SendToAll(const std::string& bytes, bool bytewise)
     std::lock_guard<std::mutex> lock(m_lock);
     int reached = 0;
     for (const auto& connection : m_connections) {
+        if (!connection->alive)
+            continue;
         bool ok = true;
         if (bytewise)
             for (std::size_t i = 0; ok && i < bytes.size(); ++i)
@@ -226,7 +234,10 @@ int NotiServer::DisconnectAll()
 int NotiServer::ConnectionCount()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return static_cast<int>(m_connections.size());
+    int alive = 0;
+    for (const auto& connection : m_connections)
+        alive += connection->alive ? 1 : 0;
+    return alive;
 }
 
 void NotiServer::Stop()

@@ -177,8 +177,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         return TRUE;
     case WM_SETCURSOR:
         return FALSE;
-    case WM_ERASEBKGND:
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
         return 0;
+    }
+    case WM_ERASEBKGND: {
+        auto w = user::LocalWindow(hwnd);
+        if (!w || !w->cls->background)
+            return 0;
+        RECT client;
+        GetClientRect(hwnd, &client);
+        FillRect(reinterpret_cast<HDC>(wparam), &client, w->cls->background);
+        return 1;
+    }
     case WM_QUERYENDSESSION:
         return TRUE;
     default:

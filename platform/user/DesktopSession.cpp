@@ -204,6 +204,12 @@ void PurgeDead(Store& store)
         while (sqlite3_step(t) == SQLITE_ROW)
             unlink(QueueSocketPath(static_cast<DWORD>(sqlite3_column_int64(t, 0))).c_str());
         sqlite3_reset(t);
+        sqlite3_stmt* w = store.Prepare("SELECT id FROM windows WHERE pid = ? AND start = ? AND parent = 0");
+        sqlite3_bind_int64(w, 1, pid);
+        sqlite3_bind_int64(w, 2, start);
+        while (sqlite3_step(w) == SQLITE_ROW)
+            unlink((store.folder + "/s." + std::to_string(reinterpret_cast<uintptr_t>(HandleOf(sqlite3_column_int64(w, 0))))).c_str());
+        sqlite3_reset(w);
         sqlite3_stmt* d = store.Prepare("DELETE FROM windows WHERE pid = ? AND start = ?");
         sqlite3_bind_int64(d, 1, pid);
         sqlite3_bind_int64(d, 2, start);

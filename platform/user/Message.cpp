@@ -132,6 +132,10 @@ bool Fetch(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove_flags, bool wait
         }
         if (eaten)
             continue;
+        if (user::TakePaint(queue, msg, hwnd)) {
+            queue.last = *msg;
+            return true;
+        }
         if (user::TakeTimer(queue, msg, hwnd, remove)) {
             queue.last = *msg;
             return true;

@@ -30,6 +30,9 @@ struct ClassObject {
 
 // A window of this process. Its place in the tree, rectangle, styles and title are mirrored in
 // the session's table, where other processes read them.
+// A top-level window's pixels, shared with the session through a file in its folder.
+struct Surface;
+
 struct WindowObject {
     HWND hwnd = nullptr;
     DWORD tid = 0;
@@ -50,7 +53,17 @@ struct WindowObject {
     HRGN region = nullptr;
     bool destroying = false;
     bool track_leave = false;
+    std::shared_ptr<Surface> surface; // top-level windows only
+    HRGN update = nullptr;            // the part still to paint, in window coordinates
+    bool erase = false;               // WM_ERASEBKGND due at the next BeginPaint
 };
+
+// Painting: the window layer tells the painter what happened to a window.
+void PaintCreated(const std::shared_ptr<WindowObject>& window);
+void PaintDestroyed(WindowObject& window);
+// After SetWindowPos changed a window: old is its former rectangle (parent coordinates).
+void PaintMoved(const std::shared_ptr<WindowObject>& window, const RECT& old, bool sized, bool shown, bool hidden);
+bool TakePaint(class ThreadQueue& queue, MSG* msg, HWND filter);
 
 std::shared_ptr<WindowObject> LocalWindow(HWND hwnd);
 // The window's own procedure with the window kept alive around the call.

@@ -169,6 +169,7 @@ void ForgetThreadWindows(DWORD tid)
                 gone.push_back(it->first);
                 if (it->second->region)
                     DeleteObject(it->second->region);
+                user::PaintDestroyed(*it->second);
                 it = g_windows.erase(it);
             } else {
                 ++it;
@@ -365,6 +366,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
         std::lock_guard guard(g_lock);
         g_windows[w->hwnd] = w;
     }
+    user::PaintCreated(w);
     HWND hwnd = w->hwnd;
     CREATESTRUCT cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), title, class_name,
                     ex_style};
@@ -413,6 +415,7 @@ void DestroyTree(const std::shared_ptr<WindowObject>& w)
     if (w->region)
         DeleteObject(w->region);
     w->region = nullptr;
+    user::PaintDestroyed(*w);
     desktop::DeleteWindow(w->hwnd);
 }
 
@@ -604,13 +607,18 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
             desktop::MoveBelow(hwnd, after);
         }
     }
+    bool shown = false, hidden = false;
     if ((wp.flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
         w->style |= WS_VISIBLE;
         Mirror(*w);
+        shown = true;
     } else if ((wp.flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) {
         w->style &= ~WS_VISIBLE;
         Mirror(*w);
+        hidden = true;
     }
+    if (moved || sized || shown || hidden)
+        user::PaintMoved(w, old, sized, shown, hidden);
     if (top_level && !(wp.flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE) && !(w->ex_style & WS_EX_NOACTIVATE))
         SetActiveWindow(hwnd);
     WINDOWPOS done{hwnd, wp.hwndInsertAfter, static_cast<int>(now.left), static_cast<int>(now.top),
@@ -1119,6 +1127,8 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL)
         }
     }
     desktop::UpdateRegion(hwnd, &rects);
+    if (w->style & WS_VISIBLE)
+        InvalidateRect(hwnd, nullptr, TRUE);
     return 1;
 }
 

@@ -1,0 +1,550 @@
+#include "UserInternal.h"
+
+#include <platform/base/Errors.h>
+#include <platform/gdi/SurfaceDC.h>
+#include <platform/kernel/Thread.h>
+#include <platform/user/WindowSurface.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace win {
+
+namespace user {
+
+struct Surface {
+    std::string path;
+    int fd = -1;
+    void* map = nullptr;
+    size_t size = 0;
+    int width = 0;
+    int height = 0;
+
+    ~Surface()
+    {
+        if (map)
+            munmap(map, size);
+        if (fd >= 0)
+            close(fd);
+    }
+    desktop::SurfaceHeader* header() const { return static_cast<desktop::SurfaceHeader*>(map); }
+    PIXEL* pixels() const { return reinterpret_cast<PIXEL*>(static_cast<BYTE*>(map) + sizeof(desktop::SurfaceHeader)); }
+};
+
+} // namespace user
+
+using user::LocalWindow;
+using user::Surface;
+using user::WindowObject;
+
+namespace {
+
+constexpr int kMaxSurfaceSide = 16384;
+
+// DCs handed out keep the pixels they draw on alive, even when the window is resized meanwhile.
+std::mutex g_dc_lock;
+std::map<HDC, std::shared_ptr<Surface>> g_dcs;
+
+std::shared_ptr<Surface> MakeSurface(HWND hwnd, int width, int height)
+{
+    auto surface = std::make_shared<Surface>();
+    surface->path = desktop::SurfacePath(hwnd);
+    surface->width = std::clamp(width, 0, kMaxSurfaceSide);
+    surface->height = std::clamp(height, 0, kMaxSurfaceSide);
+    surface->size = sizeof(desktop::SurfaceHeader) +
+                    static_cast<size_t>(surface->width) * static_cast<size_t>(surface->height) * 4;
+    surface->fd = open(surface->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (surface->fd < 0 || ftruncate(surface->fd, static_cast<off_t>(surface->size)) != 0)
+        return nullptr;
+    surface->map = mmap(nullptr, surface->size, PROT_READ | PROT_WRITE, MAP_SHARED, surface->fd, 0);
+    if (surface->map == MAP_FAILED) {
+        surface->map = nullptr;
+        return nullptr;
+    }
+    std::memset(surface->map, 0, surface->size);
+    *surface->header() = {desktop::kSurfaceMagic, static_cast<std::uint32_t>(surface->width),
+                          static_cast<std::uint32_t>(surface->height), static_cast<std::uint32_t>(surface->width), 1};
+    return surface;
+}
+
+bool IsTopLevel(const WindowObject& w) { return !(w.style & WS_CHILD) || !w.parent; }
+
+// The top-level window whose surface w paints into, w's origin in it, and the part of the
+// surface w may show (its rectangle within every ancestor, and every region on the way).
+struct Placement {
+    std::shared_ptr<WindowObject> top;
+    POINT origin{};
+    HRGN visible = nullptr; // caller deletes
+};
+
+bool Place(const std::shared_ptr<WindowObject>& w, Placement* placement)
+{
+    std::vector<std::shared_ptr<WindowObject>> chain{w};
+    while (!IsTopLevel(*chain.back())) {
+        auto parent = LocalWindow(chain.back()->parent);
+        if (!parent)
+            return false;
+        chain.push_back(parent);
+    }
+    placement->top = chain.back();
+    if (!placement->top->surface)
+        return false;
+    POINT origin{0, 0};
+    HRGN visible = CreateRectRgn(0, 0, placement->top->surface->width, placement->top->surface->height);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const WindowObject& link = **it;
+        if (it != chain.rbegin()) {
+            origin.x += link.rect.left;
+            origin.y += link.rect.top;
+        }
+        int width = link.rect.right - link.rect.left;
+        int height = link.rect.bottom - link.rect.top;
+        HRGN box = CreateRectRgn(origin.x, origin.y, origin.x + width, origin.y + height);
+        CombineRgn(visible, visible, box, RGN_AND);
+        DeleteObject(box);
+        if (link.region) {
+            HRGN shape = CreateRectRgn(0, 0, 0, 0);
+            CombineRgn(shape, link.region, nullptr, RGN_COPY);
+            OffsetRgn(shape, origin.x, origin.y);
+            CombineRgn(visible, visible, shape, RGN_AND);
+            DeleteObject(shape);
+        }
+    }
+    placement->origin = origin;
+    placement->visible = visible;
+    return true;
+}
+
+// The windows of a top-level window in the order they paint: parent first, then each child's
+// tree from the bottom of the z-order up.
+void PaintOrder(HWND hwnd, std::vector<std::shared_ptr<WindowObject>>* out)
+{
+    auto w = LocalWindow(hwnd);
+    if (!w || !(w->style & WS_VISIBLE))
+        return;
+    out->push_back(w);
+    auto children = desktop::ChildRows(hwnd);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        PaintOrder(it->hwnd, out);
+}
+
+void AddUpdate(WindowObject& w, HRGN area_in_window, bool erase)
+{
+    if (!w.update)
+        w.update = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(w.update, w.update, area_in_window, RGN_OR);
+    w.erase |= erase;
+    RECT box;
+    if (GetRgnBox(w.update, &box) == NULLREGION) {
+        DeleteObject(w.update);
+        w.update = nullptr;
+    }
+}
+
+// Invalidates `area` (surface coordinates of w's top-level window) in w and in every window that
+// paints after it over that area.
+void InvalidateFrom(const std::shared_ptr<WindowObject>& w, HRGN area, bool erase)
+{
+    Placement start;
+    if (!Place(w, &start))
+        return;
+    DeleteObject(start.visible);
+    std::vector<std::shared_ptr<WindowObject>> order;
+    PaintOrder(start.top->hwnd, &order);
+    bool reached = false;
+    for (const auto& other : order) {
+        reached |= other == w;
+        if (!reached)
+            continue;
+        Placement place;
+        if (!Place(other, &place))
+            continue;
+        HRGN part = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(part, area, place.visible, RGN_AND);
+        OffsetRgn(part, -place.origin.x, -place.origin.y);
+        AddUpdate(*other, part, erase || other != w);
+        DeleteObject(part);
+        DeleteObject(place.visible);
+    }
+}
+
+void InvalidateWhole(const std::shared_ptr<WindowObject>& w, bool erase)
+{
+    Placement place;
+    if (!Place(w, &place))
+        return;
+    InvalidateFrom(w, place.visible, erase);
+    DeleteObject(place.visible);
+}
+
+HDC SurfaceDC(const std::shared_ptr<WindowObject>& w, HRGN clip_in_window)
+{
+    Placement place;
+    if (!Place(w, &place))
+        return nullptr;
+    if (clip_in_window) {
+        HRGN clip = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(clip, clip_in_window, nullptr, RGN_COPY);
+        OffsetRgn(clip, place.origin.x, place.origin.y);
+        CombineRgn(place.visible, place.visible, clip, RGN_AND);
+        DeleteObject(clip);
+    }
+    auto surface = place.top->surface;
+    gdi::SurfaceView view{surface->pixels(), surface->width, surface->height, surface->width};
+    HDC hdc = gdi::CreateSurfaceDC(view, place.origin, place.visible);
+    DeleteObject(place.visible);
+    if (hdc) {
+        std::lock_guard guard(g_dc_lock);
+        g_dcs[hdc] = surface;
+    }
+    return hdc;
+}
+
+void FinishDC(HDC hdc)
+{
+    std::shared_ptr<Surface> surface;
+    {
+        std::lock_guard guard(g_dc_lock);
+        auto it = g_dcs.find(hdc);
+        if (it == g_dcs.end())
+            return;
+        surface = it->second;
+        g_dcs.erase(it);
+    }
+    DeleteDC(hdc);
+    __atomic_add_fetch(&surface->header()->generation, 1, __ATOMIC_RELEASE);
+}
+
+std::shared_ptr<WindowObject> OwnThreadWindow(HWND hwnd)
+{
+    auto w = LocalWindow(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    return w;
+}
+
+} // namespace
+
+namespace user {
+
+void PaintCreated(const std::shared_ptr<WindowObject>& window)
+{
+    if (IsTopLevel(*window))
+        window->surface = MakeSurface(window->hwnd, window->rect.right - window->rect.left,
+                                      window->rect.bottom - window->rect.top);
+}
+
+void PaintDestroyed(WindowObject& window)
+{
+    if (window.update)
+        DeleteObject(window.update);
+    window.update = nullptr;
+    if (window.surface)
+        unlink(window.surface->path.c_str());
+    window.surface.reset();
+}
+
+void PaintMoved(const std::shared_ptr<WindowObject>& window, const RECT& old, bool sized, bool shown, bool hidden)
+{
+    bool visible = window->style & WS_VISIBLE;
+    if (IsTopLevel(*window)) {
+        if (sized) {
+            window->surface = MakeSurface(window->hwnd, window->rect.right - window->rect.left,
+                                          window->rect.bottom - window->rect.top);
+            if (window->update)
+                DeleteObject(window->update);
+            window->update = nullptr;
+        }
+        if (visible && (sized || shown))
+            InvalidateWhole(window, true);
+        return;
+    }
+    // A child leaves its old place to its parent and paints afresh where it is now.
+    auto parent = LocalWindow(window->parent);
+    if (parent && (hidden || (visible && (old != window->rect)))) {
+        HRGN area = CreateRectRgnIndirect(&old);
+        HRGN in_window = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(in_window, area, nullptr, RGN_COPY);
+        InvalidateRgn(parent->hwnd, in_window, TRUE);
+        DeleteObject(area);
+        DeleteObject(in_window);
+    }
+    if (visible && (sized || shown || old != window->rect))
+        InvalidateWhole(window, true);
+}
+
+bool TakePaint(ThreadQueue& queue, MSG* msg, HWND filter)
+{
+    for (const auto& row : desktop::ChildRows(nullptr)) {
+        if (row.tid != queue.tid())
+            continue;
+        std::vector<std::shared_ptr<WindowObject>> order;
+        PaintOrder(row.hwnd, &order);
+        for (const auto& w : order) {
+            if (!w->update || (filter && filter != w->hwnd && !IsChild(filter, w->hwnd)))
+                continue;
+            *msg = MSG{w->hwnd, WM_PAINT, 0, 0, 0, {}};
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace user
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
+{
+    auto w = OwnThreadWindow(hwnd);
+    if (!w || !paint)
+        return nullptr;
+    std::memset(paint, 0, sizeof *paint);
+    HRGN update = w->update;
+    bool erase = w->erase;
+    w->update = nullptr;
+    w->erase = false;
+    if (update)
+        GetRgnBox(update, &paint->rcPaint);
+    HDC hdc = SurfaceDC(w, update ? update : nullptr);
+    if (!update) {
+        // Nothing invalid: the DC draws nowhere, as Windows' empty paint.
+        HRGN none = CreateRectRgn(0, 0, 0, 0);
+        SelectClipRgn(hdc, none);
+        DeleteObject(none);
+    }
+    if (update)
+        DeleteObject(update);
+    paint->hdc = hdc;
+    if (hdc && erase)
+        paint->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+    return hdc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* paint)
+{
+    if (paint && paint->hdc)
+        FinishDC(paint->hdc);
+    return TRUE;
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase)
+{
+    auto w = OwnThreadWindow(hwnd);
+    if (!w)
+        return FALSE;
+    Placement place;
+    if (!Place(w, &place))
+        return TRUE; // not placed on a surface (hidden ancestry): nothing to repaint
+    HRGN area = CreateRectRgn(0, 0, 0, 0);
+    if (region) {
+        CombineRgn(area, region, nullptr, RGN_COPY);
+        OffsetRgn(area, place.origin.x, place.origin.y);
+        CombineRgn(area, area, place.visible, RGN_AND);
+    } else {
+        CombineRgn(area, place.visible, nullptr, RGN_COPY);
+    }
+    DeleteObject(place.visible);
+    InvalidateFrom(w, area, erase);
+    DeleteObject(area);
+    user::ThreadQueue::CurrentShared()->Wake();
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
+{
+    if (!rect)
+        return InvalidateRgn(hwnd, nullptr, erase);
+    HRGN region = CreateRectRgnIndirect(rect);
+    BOOL ok = InvalidateRgn(hwnd, region, erase);
+    DeleteObject(region);
+    return ok;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect)
+{
+    auto w = OwnThreadWindow(hwnd);
+    if (!w)
+        return FALSE;
+    if (!w->update)
+        return TRUE;
+    if (!rect) {
+        DeleteObject(w->update);
+        w->update = nullptr;
+        w->erase = false;
+        return TRUE;
+    }
+    HRGN part = CreateRectRgnIndirect(rect);
+    CombineRgn(w->update, w->update, part, RGN_DIFF);
+    DeleteObject(part);
+    RECT box;
+    if (GetRgnBox(w->update, &box) == NULLREGION) {
+        DeleteObject(w->update);
+        w->update = nullptr;
+    }
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL)
+{
+    auto w = LocalWindow(hwnd);
+    RECT box{};
+    bool any = w && w->update && GetRgnBox(w->update, &box) != NULLREGION;
+    if (rect)
+        *rect = any ? box : RECT{};
+    return any ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd)
+{
+    auto w = OwnThreadWindow(hwnd);
+    if (!w)
+        return FALSE;
+    std::vector<std::shared_ptr<WindowObject>> order;
+    PaintOrder(hwnd, &order);
+    for (const auto& other : order)
+        if (other->update && IsWindow(other->hwnd))
+            SendMessage(other->hwnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
+{
+    if (!flags)
+        return TRUE;
+    if (flags & RDW_INVALIDATE) {
+        BOOL ok = region ? InvalidateRgn(hwnd, region, (flags & RDW_ERASE) != 0)
+                         : InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
+        if (!ok)
+            return FALSE;
+    } else if (flags & RDW_VALIDATE) {
+        ValidateRect(hwnd, rect);
+    }
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
+        UpdateWindow(hwnd);
+    return TRUE;
+}
+
+HDC GetDC(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    auto w = OwnThreadWindow(hwnd);
+    return w ? SurfaceDC(w, nullptr) : nullptr;
+}
+
+HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+
+int ReleaseDC(HWND, HDC hdc)
+{
+    if (!hdc)
+        return 0;
+    FinishDC(hdc);
+    return 1;
+}
+
+namespace desktop {
+
+std::string SurfacePath(HWND hwnd)
+{
+    std::string folder = SessionFolder();
+    if (folder.empty())
+        return {};
+    return folder + "/s." + std::to_string(reinterpret_cast<uintptr_t>(hwnd));
+}
+
+namespace {
+
+// Maps a window's surface file read-only for the length of one capture.
+bool ReadSurface(HWND hwnd, std::vector<std::uint32_t>* pixels, int* width, int* height)
+{
+    int fd = open(SurfacePath(hwnd).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    SurfaceHeader header{};
+    bool ok = pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+              header.magic == kSurfaceMagic && header.width <= kMaxSurfaceSide && header.height <= kMaxSurfaceSide &&
+              header.pitch >= header.width;
+    if (ok) {
+        size_t count = static_cast<size_t>(header.pitch) * header.height;
+        pixels->assign(count, 0);
+        ok = pread(fd, pixels->data(), count * 4, sizeof header) == static_cast<ssize_t>(count * 4);
+        *width = static_cast<int>(header.width);
+        *height = static_cast<int>(header.height);
+        if (ok && header.pitch != header.width) {
+            for (std::uint32_t y = 1; y < header.height; ++y)
+                std::memmove(pixels->data() + y * header.width, pixels->data() + y * header.pitch, header.width * 4);
+            pixels->resize(static_cast<size_t>(header.width) * header.height);
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+bool Inside(const WindowRow& row, int x, int y)
+{
+    if (!row.has_region)
+        return true;
+    for (const RECT& r : row.region)
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool CaptureWindow(HWND hwnd, Image* image)
+{
+    auto row = FindRow(hwnd);
+    if (!row)
+        return false;
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!ReadSurface(hwnd, &pixels, &width, &height))
+        return false;
+    image->width = width;
+    image->height = height;
+    image->pixels.assign(pixels.size(), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (Inside(*row, x, y))
+                image->pixels[static_cast<size_t>(y) * width + x] = pixels[static_cast<size_t>(y) * width + x] | 0xFF000000u;
+    return true;
+}
+
+Image CaptureScreen()
+{
+    RECT screen = ScreenRect();
+    Image image;
+    image.width = screen.right - screen.left;
+    image.height = screen.bottom - screen.top;
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0xFF000000u);
+    auto rows = ChildRows(nullptr);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const WindowRow& row = *it;
+        if (!(row.style & WS_VISIBLE) || (row.style & WS_MINIMIZE))
+            continue;
+        Image window;
+        if (!CaptureWindow(row.hwnd, &window))
+            continue;
+        for (int y = 0; y < window.height; ++y) {
+            int sy = row.rect.top + y;
+            if (sy < 0 || sy >= image.height)
+                continue;
+            for (int x = 0; x < window.width; ++x) {
+                int sx = row.rect.left + x;
+                std::uint32_t p = window.pixels[static_cast<size_t>(y) * window.width + x];
+                if (sx >= 0 && sx < image.width && (p >> 24))
+                    image.pixels[static_cast<size_t>(sy) * image.width + sx] = p;
+            }
+        }
+    }
+    return image;
+}
+
+} // namespace desktop
+
+} // namespace win

@@ -1,0 +1,140 @@
+// Painting: invalidation, the paint order, backgrounds, regions, and the session's surfaces.
+
+#include <platform/user/User.h>
+#include <platform/user/WindowSurface.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace win;
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xFFFF0000u;
+constexpr std::uint32_t kBlue = 0xFF0000FFu;
+constexpr std::uint32_t kGreen = 0xFF00FF00u;
+
+std::vector<HWND>* g_painted = nullptr;
+
+// Fills its whole client area with the colour in its title ("blue" or "green").
+LRESULT FillerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_PAINT) {
+        if (g_painted)
+            g_painted->push_back(hwnd);
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hwnd, &ps);
+        char title[16];
+        GetWindowText(hwnd, title, sizeof title);
+        HBRUSH brush = CreateSolidBrush(std::string(title) == "blue" ? RGB(0, 0, 255) : RGB(0, 255, 0));
+        RECT client;
+        GetClientRect(hwnd, &client);
+        FillRect(hdc, &client, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+void Register()
+{
+    static bool once = [] {
+        WNDCLASS red{};
+        red.lpfnWndProc = DefWindowProc;
+        red.hbrBackground = CreateSolidBrush(RGB(255, 0, 0));
+        red.lpszClassName = "PaintRed";
+        WNDCLASS filler{};
+        filler.lpfnWndProc = FillerProc;
+        filler.lpszClassName = "PaintFiller";
+        return RegisterClass(&red) && RegisterClass(&filler);
+    }();
+    ASSERT_TRUE(once);
+}
+
+void PaintAll()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+}
+
+std::uint32_t At(const desktop::Image& image, int x, int y)
+{
+    return image.pixels[static_cast<size_t>(y) * image.width + x];
+}
+
+} // namespace
+
+TEST(Paint, ParentsPaintFirstAndChildrenOverThemFromTheBottomUp)
+{
+    Register();
+    HWND top = CreateWindowEx(0, "PaintRed", "", WS_POPUP | WS_VISIBLE, 700, 100, 100, 80, nullptr, nullptr, nullptr,
+                              nullptr);
+    HWND lower = CreateWindowEx(0, "PaintFiller", "blue", WS_CHILD | WS_VISIBLE, 10, 10, 40, 40, top, nullptr,
+                                nullptr, nullptr);
+    HWND upper = CreateWindowEx(WS_EX_TRANSPARENT, "PaintFiller", "green", WS_CHILD | WS_VISIBLE, 30, 30, 40, 40, top,
+                                nullptr, nullptr, nullptr);
+    std::vector<HWND> painted;
+    g_painted = &painted;
+    PaintAll();
+    EXPECT_EQ(painted, (std::vector<HWND>{lower, upper}));
+
+    desktop::Image image;
+    ASSERT_TRUE(desktop::CaptureWindow(top, &image));
+    ASSERT_EQ(image.width, 100);
+    EXPECT_EQ(At(image, 2, 2), kRed);
+    EXPECT_EQ(At(image, 15, 15), kBlue);
+    EXPECT_EQ(At(image, 45, 45), kGreen); // the upper child over the lower
+    EXPECT_EQ(At(image, 65, 65), kGreen);
+
+    // Repainting the lower child repaints the upper one where it lies over it.
+    painted.clear();
+    InvalidateRect(lower, nullptr, TRUE);
+    RECT update;
+    EXPECT_TRUE(GetUpdateRect(upper, &update, FALSE));
+    EXPECT_EQ(update, (RECT{0, 0, 20, 20}));
+    UpdateWindow(top);
+    EXPECT_EQ(painted, (std::vector<HWND>{lower, upper}));
+    desktop::CaptureWindow(top, &image);
+    EXPECT_EQ(At(image, 45, 45), kGreen);
+    EXPECT_FALSE(GetUpdateRect(lower, &update, FALSE));
+
+    // A moved child leaves its old place to the parent's background.
+    MoveWindow(upper, 60, 0, 40, 40, TRUE);
+    PaintAll();
+    desktop::CaptureWindow(top, &image);
+    EXPECT_EQ(At(image, 65, 65), kRed);
+    EXPECT_EQ(At(image, 45, 45), kBlue);
+    EXPECT_EQ(At(image, 65, 5), kGreen);
+    g_painted = nullptr;
+    DestroyWindow(top);
+}
+
+TEST(Paint, TheScreenShowsWindowsInZOrderThroughTheirRegions)
+{
+    Register();
+    HWND below = CreateWindowEx(0, "PaintFiller", "blue", WS_POPUP | WS_VISIBLE, 900, 600, 60, 60, nullptr, nullptr,
+                                nullptr, nullptr);
+    HWND above = CreateWindowEx(0, "PaintRed", "", WS_POPUP | WS_VISIBLE, 900, 600, 60, 60, nullptr, nullptr, nullptr,
+                                nullptr);
+    PaintAll();
+    desktop::Image screen = desktop::CaptureScreen();
+    ASSERT_EQ(screen.width, 1280);
+    EXPECT_EQ(At(screen, 910, 610), kRed);
+    SetWindowRgn(above, CreateRectRgn(0, 0, 30, 60), TRUE);
+    PaintAll();
+    screen = desktop::CaptureScreen();
+    EXPECT_EQ(At(screen, 910, 610), kRed);
+    EXPECT_EQ(At(screen, 945, 610), kBlue);
+    desktop::Image one;
+    ASSERT_TRUE(desktop::CaptureWindow(above, &one));
+    EXPECT_EQ(At(one, 45, 10) >> 24, 0u); // outside the region
+    ShowWindow(above, SW_HIDE);
+    screen = desktop::CaptureScreen();
+    EXPECT_EQ(At(screen, 910, 610), kBlue);
+    DestroyWindow(above);
+    DestroyWindow(below);
+    EXPECT_FALSE(desktop::CaptureWindow(below, &one));
+}

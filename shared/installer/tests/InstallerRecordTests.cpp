@@ -7,7 +7,6 @@
 #include <platform/kernel/SpecialFolder.h>
 #include <platform/registry/Registry.h>
 
-#include <regex>
 
 namespace installertest {
 namespace {
@@ -53,13 +52,25 @@ protected:
         };
     }
 
+    // "YYYYMMDD-hhmmss", with or without the terminator the value was stored with.
+    static bool IsStamp(std::string text)
+    {
+        if (!text.empty() && text.back() == '\0')
+            text.pop_back();
+        if (text.size() != 15 || text[8] != '-')
+            return false;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (i != 8 && (text[i] < '0' || text[i] > '9'))
+                return false;
+        return true;
+    }
+
     // The record's values with DownloadTime checked for its form and left out.
     static Values RecordWithoutTime(const std::string& file)
     {
         Values values = MachineValues(kWebInstallerKeyPath + std::string(kPackage) + "\\" + file);
         EXPECT_EQ(values["DownloadTime"].type, win::REG_SZ);
-        EXPECT_TRUE(std::regex_match(values["DownloadTime"].data, std::regex("[0-9]{8}-[0-9]{6}")))
-            << values["DownloadTime"].data;
+        EXPECT_TRUE(IsStamp(values["DownloadTime"].data)) << values["DownloadTime"].data;
         values.erase("DownloadTime");
         return values;
     }

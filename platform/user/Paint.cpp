@@ -280,6 +280,8 @@ void PaintMoved(const std::shared_ptr<WindowObject>& window, const RECT& old, bo
 
 bool TakePaint(ThreadQueue& queue, MSG* msg, HWND filter)
 {
+    if (!AnyPaintPending(queue.tid()))
+        return false;
     for (const auto& row : desktop::ChildRows(nullptr)) {
         if (row.tid != queue.tid())
             continue;

@@ -73,6 +73,8 @@ LRESULT CallProc(const std::shared_ptr<WindowObject>& window, UINT message, WPAR
 DWORD OwnerThread(HWND hwnd, DWORD* pid = nullptr);
 // Drops the windows of a thread that ends, without messages.
 void ForgetThreadWindows(DWORD tid);
+// Whether a window of the thread has something to paint (cheap: no session lookups).
+bool AnyPaintPending(DWORD tid);
 // The screen rectangle of a window of any process.
 bool ScreenRectOf(HWND hwnd, RECT* rect);
 

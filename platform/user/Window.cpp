@@ -180,6 +180,15 @@ void ForgetThreadWindows(DWORD tid)
         desktop::DeleteWindow(hwnd);
 }
 
+bool AnyPaintPending(DWORD tid)
+{
+    std::lock_guard guard(g_lock);
+    for (const auto& [hwnd, w] : g_windows)
+        if (w->tid == tid && w->update)
+            return true;
+    return false;
+}
+
 bool ScreenRectOf(HWND hwnd, RECT* rect)
 {
     HWND parent = nullptr;

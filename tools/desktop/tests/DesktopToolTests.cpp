@@ -39,8 +39,8 @@ struct Result {
     std::string out;
 };
 
-// Runs the tool, answering this thread's messages while it runs.
-Result Tool(std::vector<std::string> args)
+// Runs the tool, answering this thread's messages while it runs; `desktop` replaces the session.
+Result Tool(std::vector<std::string> args, const char* desktop = nullptr)
 {
     args.insert(args.begin(), DESKTOP_TOOL);
     std::vector<char*> argv;
@@ -52,8 +52,18 @@ Result Tool(std::vector<std::string> args)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!desktop || std::string(*e).rfind("ZUNT_DESKTOP=", 0) != 0)
+            env.push_back(*e);
+    if (desktop)
+        env.push_back(std::string("ZUNT_DESKTOP=") + desktop);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    posix_spawn(&pid, DESKTOP_TOOL, &actions, nullptr, argv.data(), environ);
+    posix_spawn(&pid, DESKTOP_TOOL, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     Result result;
@@ -186,4 +196,14 @@ TEST(DesktopTool, WritesScreenshotsOfTheScreenAndOfOneWindow)
     EXPECT_EQ(Tool({"screenshot", g_early.root + "/one.png", "class:ToolTestTarget"}).code, 0);
     EXPECT_EQ(Tool({"screenshot", g_early.root + "/none.png", "class:NoSuchClass"}).code, 1);
     EXPECT_EQ(Tool({"frobnicate"}).code, 1);
+}
+
+TEST(DesktopTool, ASessionFolderOthersMayEnterIsRefused)
+{
+    std::string open_folder = g_early.root + "/open-desktop";
+    std::filesystem::create_directory(open_folder);
+    std::filesystem::permissions(open_folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::group_exec);
+    EXPECT_EQ(Tool({"list"}, open_folder.c_str()).code, 1);
+    EXPECT_FALSE(std::filesystem::exists(open_folder + "/session.db"));
 }

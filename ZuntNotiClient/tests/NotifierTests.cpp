@@ -7,20 +7,16 @@
 #include <platform/user/DesktopSession.h>
 #include <platform/user/User.h>
 #include <shared/channels/ZuntChannels.h>
+#include <tests/support/ChildProcess.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 using namespace win;
 
@@ -48,57 +44,7 @@ public:
 };
 [[maybe_unused]] auto* const g_fresh = ::testing::AddGlobalTestEnvironment(new Fresh);
 
-// A child process, killed at the end of the test at the latest.
-class Child {
-public:
-    explicit Child(std::vector<std::string> args, const char* desktop = nullptr)
-    {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (!desktop || std::string(*e).rfind("ZUNT_DESKTOP=", 0) != 0)
-                env.push_back(*e);
-        if (desktop)
-            env.push_back(std::string("ZUNT_DESKTOP=") + desktop);
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
-    }
-    ~Child()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // The exit code once it ended within the bound, pumping this thread's messages meanwhile;
-    // -1 when it died of a signal, -2 when it is still running.
-    int WaitPumping(std::chrono::milliseconds bound = std::chrono::seconds(20))
-    {
-        auto end = std::chrono::steady_clock::now() + bound;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&msg);
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        }
-        return -2;
-    }
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-};
+using Child = testsupport::ChildProcess;
 
 HWND WaitForNotifierWindow()
 {
@@ -140,7 +86,7 @@ TEST(Notifier, ASecondNotifierEndsSilentlyAndAPostedQuitEndsTheFirst)
     EXPECT_EQ(second.WaitPumping(), 0);
     // Another desktop session of the machine: the rule holds there too.
     std::string other = g_root + "/other-desktop";
-    Child third({NOTIFIER_PROGRAM}, other.c_str());
+    Child third({NOTIFIER_PROGRAM}, {"ZUNT_DESKTOP=" + other});
     EXPECT_EQ(third.WaitPumping(), 0);
     EXPECT_EQ(CountNotifierWindows(), 1);
     EXPECT_TRUE(IsWindow(hwnd));

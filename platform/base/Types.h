@@ -103,6 +103,16 @@ struct RECT {
     friend bool operator==(const RECT&, const RECT&) = default;
 };
 
+// Class, interface and codec identifiers: COM and GDI+ compare and store them.
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+    friend bool operator==(const GUID&, const GUID&) = default;
+};
+using CLSID = GUID;
+
 struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;

@@ -11,18 +11,6 @@
 
 namespace win {
 
-#ifndef WIN_GUID_DEFINED
-#define WIN_GUID_DEFINED
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-    friend bool operator==(const GUID&, const GUID&) = default;
-};
-using CLSID = GUID;
-#endif
-
 using IID = GUID;
 using CATID = GUID;
 using REFGUID = const GUID&;

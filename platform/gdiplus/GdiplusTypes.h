@@ -7,19 +7,6 @@
 
 namespace win {
 
-#ifndef WIN_GUID_DEFINED
-#define WIN_GUID_DEFINED
-// Until the COM component defines it for everyone, the codec interfaces need GUIDs here.
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-    friend bool operator==(const GUID&, const GUID&) = default;
-};
-using CLSID = GUID;
-#endif
-
 namespace Gdiplus {
 
 enum Status {

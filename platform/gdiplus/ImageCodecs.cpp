@@ -44,7 +44,7 @@ Status Allocate(Picture& p, UINT width, UINT height)
     if (width > kMaxImageSide || height > kMaxImageSide)
         return OutOfMemory;
     const std::size_t count = static_cast<std::size_t>(width) * height;
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(DWORD))
+    if (count > kMaxImagePixels)
         return OutOfMemory;
     p.width = width;
     p.height = height;

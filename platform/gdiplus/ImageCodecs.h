@@ -14,6 +14,13 @@ namespace win::Gdiplus::codec {
 
 // Pictures larger than this on either side are refused.
 inline constexpr UINT kMaxImageSide = 16384;
+// Pictures of more pixels are refused too (OutOfMemory): 512 MB of canvas. The fuzzing build
+// lowers the bound so that every input it tries stays quick under the sanitizers.
+#ifdef GDIPLUS_MAX_PIXELS
+inline constexpr std::size_t kMaxImagePixels = GDIPLUS_MAX_PIXELS;
+#else
+inline constexpr std::size_t kMaxImagePixels = std::size_t{1} << 27;
+#endif
 // Encoded files larger than this are refused before they are read.
 inline constexpr std::size_t kMaxEncodedBytes = std::size_t{256} << 20;
 inline constexpr int kDefaultJpegQuality = 75;

@@ -196,6 +196,10 @@ TEST_F(Codecs, BadFilesAreRefusedCleanly)
     huge_bmp[23] = 0x4E;
     std::vector<BYTE> huge_gif = MakeGif(4, 3, {0, 1, 2, 3, 0, 1, 2, 3, 2, 1, 0, 0});
     huge_gif[6] = huge_gif[7] = huge_gif[8] = huge_gif[9] = 0xFF; // 65535 x 65535 screen
+    // Each side within bounds, but 12000 x 12000 pixels are more than a canvas may hold.
+    std::vector<BYTE> wide_gif = MakeGif(4, 3, {0, 1, 2, 3, 0, 1, 2, 3, 2, 1, 0, 0});
+    wide_gif[6] = wide_gif[8] = 0xE0;
+    wide_gif[7] = wide_gif[9] = 0x2E;
     std::vector<BYTE> huge_frame = MakeGif(4, 3, {0, 1, 2, 3, 0, 1, 2, 3, 2, 1, 0, 0});
     huge_frame[38] = huge_frame[39] = huge_frame[40] = huge_frame[41] = 0xFF; // a 65535 x 65535 frame on a 4 x 3 screen
     std::vector<BYTE> short_bmp = MakeBmp24();
@@ -210,6 +214,7 @@ TEST_F(Codecs, BadFilesAreRefusedCleanly)
         {"jpeg header only", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16}, InvalidParameter},
         {"truncated gif", MakeGif(4, 3, {0, 1, 2, 3, 0, 1, 2, 3, 2, 1, 0, 0}, true), InvalidParameter},
         {"huge gif", huge_gif, OutOfMemory},
+        {"gif of too many pixels", wide_gif, OutOfMemory},
         {"gif frame outside its screen", huge_frame, InvalidParameter},
         {"huge bmp", huge_bmp, OutOfMemory},
         {"bmp short of its rows", short_bmp, InvalidParameter},

@@ -1,8 +1,7 @@
 // Messages between the processes of one desktop session.
 
-#include "UserTestSupport.h"
-
 #include <platform/user/User.h>
+#include <tests/support/ChildProcess.h>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,17 @@
 #include <vector>
 
 using namespace win;
-using user_tests::Helper;
+
+namespace {
+
+struct Helper : testsupport::ChildProcess {
+    explicit Helper(const char* mode) : ChildProcess({USER_TEST_HELPER, mode}), line(FirstLine()) {}
+    const std::string& first_line() const { return line; }
+    int Wait() { return WaitPumping(); }
+    std::string line;
+};
+
+} // namespace
 
 namespace {
 

@@ -1,21 +1,16 @@
 // The desktop tool, run as its own process against windows of this test.
 
 #include <platform/user/User.h>
+#include <tests/support/ChildProcess.h>
 
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace win;
 
@@ -43,51 +38,13 @@ struct Result {
 Result Tool(std::vector<std::string> args, const char* desktop = nullptr)
 {
     args.insert(args.begin(), DESKTOP_TOOL);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (!desktop || std::string(*e).rfind("ZUNT_DESKTOP=", 0) != 0)
-            env.push_back(*e);
+    std::vector<std::string> overrides;
     if (desktop)
-        env.push_back(std::string("ZUNT_DESKTOP=") + desktop);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawn(&pid, DESKTOP_TOOL, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+        overrides.push_back(std::string("ZUNT_DESKTOP=") + desktop);
+    testsupport::ChildProcess tool(args, overrides);
     Result result;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
-    }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        result.out.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.code = tool.WaitPumping();
+    result.out = tool.output();
     return result;
 }
 

@@ -154,9 +154,8 @@ void CPngButton::Redraw(bool erase)
 
 bool CPngButton::ClientContains(POINT point) const
 {
-    RECT client;
-    GetClientRect(m_hWnd, &client);
-    return PtInRect(&client, point);
+    RECT client{};
+    return GetClientRect(m_hWnd, &client) && PtInRect(&client, point);
 }
 
 bool CPngButton::CursorOverButton() const

@@ -6,6 +6,8 @@
 
 #include <platform/base/Tick.h>
 #include <platform/gdiplus/Gdiplus.h>
+#include <platform/kernel/Sync.h>
+#include <platform/user/Menu.h>
 #include <platform/user/Injection.h>
 
 #include <cstdio>
@@ -25,12 +27,36 @@ void Pause()
     }
 }
 
+// The arrow button's press runs its menu's loop on this thread, so the press and the choice
+// are injected in one go, with the pause taken on the injecting thread.
+bool ChooseFromArrowMenu(SkinScene& scene)
+{
+    POINT centre = SkinScene::Centre(scene.arrow);
+    RECT button;
+    GetWindowRect(scene.arrow, &button);
+    POINT first{button.left - CPngArrowButton::kLeftMenuShift + 10,
+                button.bottom + CPngArrowButton::kMenuDrop + kSceneItemHeight / 2};
+    return Inject([&] {
+        bool ok = desktop::MouseMove(centre) && desktop::MouseButton(WM_LBUTTONDOWN, centre);
+        Sleep(kStepPauseMs);
+        ok = ok && desktop::MouseMove(first);
+        Sleep(kStepPauseMs);
+        return ok && desktop::Click(first);
+    });
+}
+
 bool Tour(SkinScene& scene)
 {
     POINT away{kParentOrigin.x + 5, kParentOrigin.y + 5};
     for (CPngButton* button : scene.Buttons()) {
-        if (button == &scene.arrow)
+        if (button == &scene.arrow) {
+            bool ok = ChooseFromArrowMenu(scene);
+            std::printf("arrow button: %s, %zu commands so far\n", ok ? "chose from its menu" : "failed",
+                        scene.commands.size());
+            if (!ok)
+                return false;
             continue;
+        }
         POINT centre = SkinScene::Centre(*button);
         bool ok = Inject([&] { return desktop::MouseMove(centre); });
         Pause();

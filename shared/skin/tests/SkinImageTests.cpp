@@ -52,7 +52,7 @@ TEST(CreateRegionFromBitmap, KeepsThePixelsWhoseAlphaIsAbove192)
         {"192 out, 193 in, at both edges", {{193, 192, 255, 192, 193}}, {"#.#.#"}},
         {"a run reaching the row's end is closed at the width", {{0, 0, 193, 193}}, {"..##"}},
         {"only the middle pixel", {{192, 192, 192}, {192, 193, 192}, {192, 192, 192}}, {"...", ".#.", "..."}},
-        {"rows stay apart", {{255, 0}, {0, 255}}, {"#.", ".#"}},
+        {"rows stay apart, 193 in the corners", {{193, 192}, {192, 193}}, {"#.", ".#"}},
         {"fully transparent", {{0, 0, 0}, {0, 0, 0}}, {"...", "..."}},
     };
     for (const RegionCase& c : cases) {

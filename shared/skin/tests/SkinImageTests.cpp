@@ -3,6 +3,7 @@
 #include <shared/channels/ZuntChannels.h>
 #include <shared/skin/SkinImage.h>
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -102,8 +103,7 @@ TEST(LoadPngResource, DecodesTheModulesPicturesAndNothingElse)
 
 namespace {
 
-// A small window tree; each window is a child of its parent in the table, made in order, so the
-// last made of two siblings is on top.
+// A small window tree below a frame that stands for the browser's window.
 class WindowTree : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -146,10 +146,13 @@ TEST_F(WindowTree, FindCaptureWindowSearchesDepthFirstForTheExactClass)
     EXPECT_EQ(FindCaptureWindow(frame), nullptr);
     HWND grandchild_of_lower = Child(Child(lower, "TreeOther"), zunt::kCaptureWindowClass);
     EXPECT_EQ(FindCaptureWindow(frame), grandchild_of_lower);
-    // Two below the frame: the one under the child first in z-order wins.
+    // Two below the frame: the one under the child first in z-order wins, however deep.
     HWND under_upper = Child(upper, zunt::kCaptureWindowClass);
-    HWND first_child = GetWindow(frame, GW_CHILD);
-    EXPECT_EQ(FindCaptureWindow(frame), first_child == upper ? under_upper : grandchild_of_lower);
+    constexpr UINT kZOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(upper, HWND_TOP, 0, 0, 0, 0, kZOnly);
+    EXPECT_EQ(FindCaptureWindow(frame), under_upper);
+    SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, kZOnly);
+    EXPECT_EQ(FindCaptureWindow(frame), grandchild_of_lower);
     // A direct child comes before any deeper one.
     HWND direct = Child(frame, zunt::kCaptureWindowClass);
     EXPECT_EQ(FindCaptureWindow(frame), direct);
@@ -175,4 +178,19 @@ TEST_F(WindowTree, TheTrayRectangleFollowsTheTaskbarAndItsNotificationArea)
                    nullptr);
     ASSERT_TRUE(GetTrayNotifyRect(&rect));
     EXPECT_EQ(rect, (RECT{800, 997, 990, 1021}));
+}
+
+TEST(LoadPngResource, EachModuleLoadsItsOwnPictures)
+{
+    void* library = dlopen(SKIN_TEST_MODULE, RTLD_NOW);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto width_in_module = reinterpret_cast<UINT (*)(UINT)>(dlsym(library, "skin_module_picture_width"));
+    ASSERT_NE(width_in_module, nullptr);
+    // The module's 201 is the number button's strip; the program's is the plain one.
+    EXPECT_EQ(width_in_module(kPngButton), 240u);
+    EXPECT_EQ(width_in_module(kPngArrowButton), 0u);
+    std::unique_ptr<Gdiplus::Bitmap> own(LoadPngResource(kPngButton));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetWidth(), 90u);
+    dlclose(library);
 }

@@ -1,0 +1,400 @@
+#include <platform/user/Menu.h>
+
+#include <platform/gdi/Gdi.h>
+#include <platform/user/User.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace win {
+
+namespace {
+
+struct MenuItem {
+    UINT flags = 0;
+    UINT id = 0;
+    std::string text;
+    ULONG_PTR data = 0;
+    HMENU submenu = nullptr;
+};
+
+struct Menu {
+    std::vector<MenuItem> items;
+};
+
+std::mutex g_lock;
+std::set<Menu*> g_menus;
+
+Menu* Lookup(HMENU handle)
+{
+    auto* menu = reinterpret_cast<Menu*>(handle);
+    std::lock_guard guard(g_lock);
+    return g_menus.count(menu) ? menu : nullptr;
+}
+
+HMENU NewMenu()
+{
+    auto* menu = new Menu;
+    std::lock_guard guard(g_lock);
+    g_menus.insert(menu);
+    return reinterpret_cast<HMENU>(menu);
+}
+
+MenuItem MakeItem(UINT flags, UINT_PTR id, LPCSTR text)
+{
+    MenuItem item;
+    item.flags = flags & ~(MF_BYPOSITION | MF_END);
+    if (flags & MF_POPUP)
+        item.submenu = reinterpret_cast<HMENU>(id);
+    else
+        item.id = static_cast<UINT>(id);
+    if (flags & MF_OWNERDRAW)
+        item.data = reinterpret_cast<ULONG_PTR>(text);
+    else if (text && !(flags & MF_SEPARATOR))
+        item.text = text;
+    return item;
+}
+
+MenuItem* FindItem(Menu* menu, UINT position, UINT flags)
+{
+    if (flags & MF_BYPOSITION)
+        return position < menu->items.size() ? &menu->items[position] : nullptr;
+    for (MenuItem& item : menu->items)
+        if (!item.submenu && item.id == position)
+            return &item;
+    return nullptr;
+}
+
+// Reads one level of a template into menu; `at` moves past it. False on a malformed table.
+bool ReadLevel(HMENU menu, const MENUTEMPLATEITEM* items, size_t count, size_t& at, int depth)
+{
+    if (depth > kMenuTemplateMaxDepth)
+        return false;
+    while (at < count) {
+        const MENUTEMPLATEITEM& entry = items[at++];
+        UINT_PTR id = entry.id;
+        if (entry.flags & MF_POPUP) {
+            HMENU sub = CreatePopupMenu();
+            id = reinterpret_cast<UINT_PTR>(sub);
+            bool ok = ReadLevel(sub, items, count, at, depth + 1);
+            AppendMenu(menu, entry.flags, id, entry.text);
+            if (!ok)
+                return false;
+        } else {
+            AppendMenu(menu, entry.flags, id, entry.text);
+        }
+        if (entry.flags & MF_END)
+            return true;
+    }
+    return depth == 0;
+}
+
+// What a tracked menu needs while its loop runs; the popup window points at it.
+struct Tracking {
+    Menu* menu = nullptr;
+    HMENU handle = nullptr;
+    HWND owner = nullptr;
+    HWND popup = nullptr;
+    UINT flags = 0;
+    std::vector<RECT> rects; // one per item, in the popup's client coordinates
+    int hot = -1;
+    bool done = false;
+    UINT chosen = 0;
+};
+
+bool Selectable(const MenuItem& item)
+{
+    return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) && !item.submenu && item.id != 0;
+}
+
+SIZE MeasureItem(const Tracking& t, const MenuItem& item, HDC hdc)
+{
+    if (item.flags & MF_SEPARATOR)
+        return SIZE{kMenuMinimumWidth, kMenuSeparatorHeight};
+    if (item.flags & MF_OWNERDRAW) {
+        MEASUREITEMSTRUCT measure{ODT_MENU, 0, item.id, 0, 0, item.data};
+        SendMessage(t.owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+        return SIZE{std::max<LONG>(static_cast<LONG>(measure.itemWidth), kMenuMinimumWidth),
+                    measure.itemHeight ? static_cast<LONG>(measure.itemHeight) : kMenuItemHeight};
+    }
+    SIZE extent{};
+    GetTextExtentPoint32(hdc, item.text.c_str(), -1, &extent);
+    return SIZE{std::max<LONG>(extent.cx + 2 * kMenuTextPadding, kMenuMinimumWidth), kMenuItemHeight};
+}
+
+// Lays the items out top to bottom; the result is the popup's size.
+SIZE Layout(Tracking& t)
+{
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+    std::vector<SIZE> sizes;
+    LONG width = kMenuMinimumWidth;
+    for (const MenuItem& item : t.menu->items) {
+        sizes.push_back(MeasureItem(t, item, hdc));
+        width = std::max(width, sizes.back().cx);
+    }
+    SelectObject(hdc, old);
+    DeleteDC(hdc);
+    LONG y = 0;
+    for (const SIZE& size : sizes) {
+        t.rects.push_back(RECT{0, y, width, y + size.cy});
+        y += size.cy;
+    }
+    return SIZE{width, y};
+}
+
+int ItemAt(const Tracking& t, POINT point)
+{
+    for (size_t i = 0; i < t.rects.size(); ++i)
+        if (PtInRect(&t.rects[i], point))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void DrawTextItem(const MenuItem& item, HDC hdc, RECT rect, bool hot)
+{
+    if (item.flags & MF_SEPARATOR) {
+        RECT line{rect.left + 2, (rect.top + rect.bottom) / 2, rect.right - 2, (rect.top + rect.bottom) / 2 + 1};
+        FillRect(hdc, &line, GetSysColorBrush(COLOR_GRAYTEXT));
+        return;
+    }
+    FillRect(hdc, &rect, GetSysColorBrush(hot ? COLOR_HIGHLIGHT : COLOR_MENU));
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    rect.left += kMenuTextPadding;
+    DrawText(hdc, item.text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+void DrawItem(const Tracking& t, size_t index, HDC hdc)
+{
+    const MenuItem& item = t.menu->items[index];
+    bool hot = static_cast<int>(index) == t.hot;
+    if (!(item.flags & MF_OWNERDRAW)) {
+        DrawTextItem(item, hdc, t.rects[index], hot);
+        return;
+    }
+    UINT state = (hot ? ODS_SELECTED : 0) | ((item.flags & MF_GRAYED) ? ODS_GRAYED : 0) |
+                 ((item.flags & MF_DISABLED) ? ODS_DISABLED : 0) | ((item.flags & MF_CHECKED) ? ODS_CHECKED : 0);
+    DRAWITEMSTRUCT draw{ODT_MENU, 0, item.id, ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(t.handle), hdc,
+                        t.rects[index], item.data};
+    SendMessage(t.owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+}
+
+void PaintPopup(const Tracking& t)
+{
+    PAINTSTRUCT paint;
+    HDC hdc = BeginPaint(t.popup, &paint);
+    RECT client;
+    GetClientRect(t.popup, &client);
+    FillRect(hdc, &client, GetSysColorBrush(COLOR_MENU));
+    HGDIOBJ old = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+    for (size_t i = 0; i < t.rects.size(); ++i)
+        DrawItem(t, i, hdc);
+    SelectObject(hdc, old);
+    EndPaint(t.popup, &paint);
+}
+
+Tracking* TrackingOf(HWND hwnd) { return reinterpret_cast<Tracking*>(GetWindowLongPtr(hwnd, GWLP_USERDATA)); }
+
+LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    Tracking* t = TrackingOf(hwnd);
+    if (t && message == WM_PAINT) {
+        PaintPopup(*t);
+        return 0;
+    }
+    if (t && message == WM_CAPTURECHANGED && reinterpret_cast<HWND>(lparam) != hwnd)
+        t->done = true;
+    if (message == WM_MOUSEACTIVATE)
+        return MA_NOACTIVATE;
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+void RegisterPopupClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = PopupProc;
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.lpszClassName = kPopupMenuClass;
+        RegisterClass(&wc);
+    });
+}
+
+void SetHot(Tracking& t, int hot)
+{
+    if (hot == t.hot)
+        return;
+    t.hot = hot;
+    InvalidateRect(t.popup, nullptr, FALSE);
+}
+
+// True when the message belonged to the menu and must not be dispatched.
+bool MenuInput(Tracking& t, const MSG& msg)
+{
+    if (msg.message == WM_KEYDOWN) {
+        if (msg.wParam == static_cast<WPARAM>(VK_ESCAPE))
+            t.done = true;
+        return true;
+    }
+    if (msg.message < WM_MOUSEFIRST || msg.message > WM_MOUSELAST || msg.hwnd != t.popup)
+        return false;
+    POINT point{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+    int index = ItemAt(t, point);
+    bool up = msg.message == WM_LBUTTONUP || (msg.message == WM_RBUTTONUP && (t.flags & TPM_RIGHTBUTTON));
+    if (msg.message == WM_MOUSEMOVE)
+        SetHot(t, index);
+    else if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) && index < 0)
+        t.done = true;
+    else if (up && index >= 0 && Selectable(t.menu->items[static_cast<size_t>(index)])) {
+        t.chosen = t.menu->items[static_cast<size_t>(index)].id;
+        t.done = true;
+    }
+    return true;
+}
+
+void RunMenuLoop(Tracking& t)
+{
+    while (!t.done) {
+        MSG msg;
+        if (!GetMessage(&msg, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        if (MenuInput(t, msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        if (!IsWindow(t.owner) || !IsWindow(t.popup))
+            return;
+    }
+}
+
+} // namespace
+
+HMENU CreateMenu() { return NewMenu(); }
+
+HMENU CreatePopupMenu() { return NewMenu(); }
+
+BOOL DestroyMenu(HMENU handle)
+{
+    Menu* menu = Lookup(handle);
+    if (!menu)
+        return FALSE;
+    for (MenuItem& item : menu->items)
+        if (item.submenu)
+            DestroyMenu(item.submenu);
+    {
+        std::lock_guard guard(g_lock);
+        g_menus.erase(menu);
+    }
+    delete menu;
+    return TRUE;
+}
+
+BOOL IsMenu(HMENU handle) { return Lookup(handle) != nullptr; }
+
+BOOL AppendMenu(HMENU handle, UINT flags, UINT_PTR id, LPCSTR text)
+{
+    Menu* menu = Lookup(handle);
+    if (!menu || ((flags & MF_POPUP) && !Lookup(reinterpret_cast<HMENU>(id))))
+        return FALSE;
+    menu->items.push_back(MakeItem(flags, id, text));
+    return TRUE;
+}
+
+BOOL ModifyMenu(HMENU handle, UINT position, UINT flags, UINT_PTR id, LPCSTR text)
+{
+    Menu* menu = Lookup(handle);
+    MenuItem* item = menu ? FindItem(menu, position, flags) : nullptr;
+    if (!item)
+        return FALSE;
+    HMENU keep = item->submenu;
+    *item = MakeItem(flags | (keep ? MF_POPUP : 0), keep ? reinterpret_cast<UINT_PTR>(keep) : id, text);
+    return TRUE;
+}
+
+HMENU GetSubMenu(HMENU handle, int position)
+{
+    Menu* menu = Lookup(handle);
+    if (!menu || position < 0 || static_cast<size_t>(position) >= menu->items.size())
+        return nullptr;
+    return menu->items[static_cast<size_t>(position)].submenu;
+}
+
+int GetMenuItemCount(HMENU handle)
+{
+    Menu* menu = Lookup(handle);
+    return menu ? static_cast<int>(menu->items.size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU handle, int position)
+{
+    Menu* menu = Lookup(handle);
+    if (!menu || position < 0 || static_cast<size_t>(position) >= menu->items.size())
+        return static_cast<UINT>(-1);
+    const MenuItem& item = menu->items[static_cast<size_t>(position)];
+    return item.submenu ? static_cast<UINT>(-1) : item.id;
+}
+
+UINT GetMenuState(HMENU handle, UINT position, UINT flags)
+{
+    Menu* menu = Lookup(handle);
+    MenuItem* item = menu ? FindItem(menu, position, flags) : nullptr;
+    return item ? item->flags : static_cast<UINT>(-1);
+}
+
+HMENU LoadMenuIndirect(const MENUTEMPLATEITEM* items, size_t count)
+{
+    if (!items || count == 0)
+        return nullptr;
+    HMENU menu = CreateMenu();
+    size_t at = 0;
+    if (!ReadLevel(menu, items, count, at, 0)) {
+        DestroyMenu(menu);
+        return nullptr;
+    }
+    return menu;
+}
+
+BOOL TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, const RECT*)
+{
+    Tracking t;
+    t.menu = Lookup(handle);
+    if (!t.menu || !IsWindow(owner))
+        return FALSE;
+    t.handle = handle;
+    t.owner = owner;
+    t.flags = flags;
+    SIZE size = Layout(t);
+    if (flags & TPM_RIGHTALIGN)
+        x -= size.cx;
+    else if (flags & TPM_CENTERALIGN)
+        x -= size.cx / 2;
+    RegisterPopupClass();
+    t.popup = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupMenuClass, "", WS_POPUP, x,
+                             y, size.cx, size.cy, owner, nullptr, nullptr, nullptr);
+    if (!t.popup)
+        return FALSE;
+    SetWindowLongPtr(t.popup, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&t));
+    ShowWindow(t.popup, SW_SHOWNOACTIVATE);
+    UpdateWindow(t.popup);
+    SetCapture(t.popup);
+    RunMenuLoop(t);
+    SetWindowLongPtr(t.popup, GWLP_USERDATA, 0);
+    if (GetCapture() == t.popup)
+        ReleaseCapture();
+    DestroyWindow(t.popup);
+    if (flags & TPM_RETURNCMD)
+        return static_cast<BOOL>(t.chosen);
+    if (t.chosen && !(flags & TPM_NONOTIFY))
+        PostMessage(owner, WM_COMMAND, t.chosen, 0);
+    return TRUE;
+}
+
+} // namespace win

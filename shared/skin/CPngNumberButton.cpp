@@ -1,0 +1,58 @@
+#include <shared/skin/CPngNumberButton.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace win;
+
+CPngNumberButton::~CPngNumberButton()
+{
+    DestroyWindow();
+    if (m_font)
+        DeleteObject(m_font);
+}
+
+void CPngNumberButton::SetNumber(int number)
+{
+    m_number = number;
+    Redraw(true);
+}
+
+void CPngNumberButton::AddNumber(int number) { SetNumber(m_number + number); }
+
+void CPngNumberButton::SubtractNumber(int number) { SetNumber(m_number - number); }
+
+RECT CPngNumberButton::BadgeRect() const
+{
+    RECT rect{};
+    GetClientRect(m_hWnd, &rect);
+    bool wide = std::find(std::begin(kWideBadgeCommands), std::end(kWideBadgeCommands), m_command_id) !=
+                std::end(kWideBadgeCommands);
+    rect.left += wide ? kWideBadgeOffset : kBadgeOffset;
+    return rect;
+}
+
+void CPngNumberButton::OnPaint()
+{
+    CPngButton::OnPaint();
+    DrawBadge();
+}
+
+void CPngNumberButton::DrawBadge()
+{
+    if (!m_font)
+        m_font = CreateFont(kBadgeFontHeight, kBadgeFontWidth, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                            0, 0, 0, 0, kBadgeFace);
+    HDC hdc = GetDC(m_hWnd);
+    if (!hdc)
+        return;
+    HGDIOBJ old_font = SelectObject(hdc, m_font);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, kBadgeColour);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", m_number);
+    RECT rect = BadgeRect();
+    DrawText(hdc, text, -1, &rect, DT_SINGLELINE | DT_VCENTER);
+    SelectObject(hdc, old_font);
+    ReleaseDC(m_hWnd, hdc);
+}

@@ -1,0 +1,126 @@
+#include <shared/skin/SkinImage.h>
+
+#include <platform/resources/Resource.h>
+#include <shared/channels/ZuntChannels.h>
+
+#include <cstdint>
+#include <cstring>
+
+using namespace win;
+
+namespace {
+
+// Its address names the module this copy of the library was linked into. It has internal
+// linkage, so a library's lookup is never bound to the program's copy instead of its own.
+const char kModuleAnchor = 0;
+
+// A run [x0, x1) of row y, added to the region.
+void AddRun(HRGN region, int x0, int x1, int y)
+{
+    HRGN run = CreateRectRgn(x0, y, x1, y + 1);
+    CombineRgn(region, region, run, RGN_OR);
+    DeleteObject(run);
+}
+
+void AddRow(HRGN region, const std::uint32_t* row, int width, int y)
+{
+    int start = -1;
+    for (int x = 0; x < width; ++x) {
+        bool inside = (row[x] >> 24) > kSkinShapeAlphaThreshold;
+        if (inside && start < 0)
+            start = x;
+        if (!inside && start >= 0) {
+            AddRun(region, start, x, y);
+            start = -1;
+        }
+    }
+    if (start >= 0)
+        AddRun(region, start, width, y);
+}
+
+bool HasClass(HWND hwnd, const char* name)
+{
+    char buffer[64];
+    int n = GetClassName(hwnd, buffer, sizeof buffer);
+    return n > 0 && std::strcmp(buffer, name) == 0;
+}
+
+HWND FindChildOfClass(HWND parent, const char* name)
+{
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (HasClass(child, name))
+            return child;
+    return nullptr;
+}
+
+} // namespace
+
+HMODULE SkinModule() { return ModuleOfAddress(&kModuleAnchor); }
+
+Gdiplus::Bitmap* LoadPngResource(LPCSTR name)
+{
+    HMODULE module = SkinModule();
+    HRSRC found = FindResource(module, name, RT_RCDATA);
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes)
+        return nullptr;
+    IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(bytes), SizeofResource(module, found));
+    if (!stream)
+        return nullptr;
+    auto* bitmap = new Gdiplus::Bitmap(stream);
+    stream->Release();
+    if (bitmap->GetLastStatus() != Gdiplus::Ok || bitmap->GetWidth() == 0) {
+        delete bitmap;
+        return nullptr;
+    }
+    return bitmap;
+}
+
+Gdiplus::Bitmap* LoadPngResource(UINT id) { return LoadPngResource(MAKEINTRESOURCE(static_cast<WORD>(id))); }
+
+HRGN CreateRegionFromBitmap(Gdiplus::Bitmap* bitmap)
+{
+    if (!bitmap)
+        return nullptr;
+    int width = static_cast<int>(bitmap->GetWidth());
+    int height = static_cast<int>(bitmap->GetHeight());
+    Gdiplus::Rect all(0, 0, width, height);
+    Gdiplus::BitmapData data{};
+    if (width <= 0 || height <= 0 ||
+        bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return nullptr;
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    auto* scan = static_cast<const BYTE*>(data.Scan0);
+    for (int y = 0; y < height; ++y)
+        AddRow(region, reinterpret_cast<const std::uint32_t*>(scan + static_cast<std::ptrdiff_t>(y) * data.Stride),
+               width, y);
+    bitmap->UnlockBits(&data);
+    return region;
+}
+
+HWND FindCaptureWindow(HWND parent)
+{
+    if (HWND direct = FindChildOfClass(parent, zunt::kCaptureWindowClass))
+        return direct;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (HWND below = FindCaptureWindow(child))
+            return below;
+    return nullptr;
+}
+
+BOOL GetTrayNotifyRect(RECT* rect)
+{
+    if (HWND taskbar = FindWindow(kTaskbarClass, nullptr)) {
+        if (HWND notify = FindWindowEx(taskbar, nullptr, kTrayNotifyClass, nullptr))
+            return GetWindowRect(notify, rect);
+        GetWindowRect(taskbar, rect);
+        rect->left = rect->right - kTaskbarCornerSide;
+        rect->top = rect->bottom - kTaskbarCornerSide;
+        return TRUE;
+    }
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    int height = GetSystemMetrics(SM_CYSCREEN);
+    *rect = RECT{width - kTrayFallbackWidth, height - kTrayFallbackHeight, width, height};
+    return TRUE;
+}

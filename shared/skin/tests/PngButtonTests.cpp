@@ -1,0 +1,376 @@
+// Each button kind driven by input injected from a second thread, as a person's mouse would.
+
+#include "SkinScene.h"
+
+#include <platform/user/Injection.h>
+#include <platform/user/Menu.h>
+#include <platform/user/WindowSurface.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+using namespace win;
+
+namespace {
+
+// The flat colour at the centre of each part of the strips (see res/draw_skin.py).
+constexpr std::uint32_t kPartColour[] = {0x4070C0, 0x50A0F0, 0x204080};
+constexpr std::uint32_t kCheckedPartColour[] = {0x30A040, 0x50D060, 0x206028};
+// Inside the parent, away from every button.
+constexpr POINT kFarAway{kParentOrigin.x + 5, kParentOrigin.y + 5};
+
+std::uint32_t Rgb(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+
+class Buttons : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_scene = std::make_unique<SkinScene>();
+        Pump();
+        // Start every case with the cursor away from the buttons.
+        ASSERT_TRUE(Move(kFarAway));
+    }
+    void TearDown() override { m_scene.reset(); }
+
+    static bool Move(POINT p)
+    {
+        return Inject([p] { return desktop::MouseMove(p); });
+    }
+    static bool Button(UINT message, POINT p)
+    {
+        return Inject([message, p] { return desktop::MouseButton(message, p); });
+    }
+    static bool Click(POINT p)
+    {
+        return Inject([p] { return desktop::Click(p); });
+    }
+    static POINT Outside(const CPngButton& button)
+    {
+        POINT c = SkinScene::Centre(button);
+        return POINT{c.x, c.y + 40};
+    }
+
+    // The colour the screen shows at a point of the parent window, from its shared surface.
+    std::uint32_t ShownAt(POINT screen)
+    {
+        UpdateWindow(m_scene->Parent());
+        desktop::Image image;
+        if (!desktop::CaptureWindow(m_scene->Parent(), &image))
+            return 0xFFFFFFFF;
+        int x = screen.x - kParentOrigin.x;
+        int y = screen.y - kParentOrigin.y;
+        return image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] &
+               0xFFFFFF;
+    }
+    std::uint32_t ShownOn(const CPngButton& button) { return ShownAt(SkinScene::Centre(button)); }
+
+    std::vector<WPARAM> Commands() const
+    {
+        std::vector<WPARAM> ids;
+        for (const PostedCommand& c : m_scene->commands)
+            ids.push_back(c.wparam);
+        return ids;
+    }
+
+    std::unique_ptr<SkinScene> m_scene;
+};
+
+} // namespace
+
+TEST_F(Buttons, EachKindGoesThroughHoverPressedAndClick)
+{
+    // The arrow button's press opens its menu instead; it has a case of its own.
+    for (CPngButton* button : std::vector<CPngButton*>{&m_scene->plain, &m_scene->push, &m_scene->check, &m_scene->number}) {
+        SCOPED_TRACE(button->GetCommandId());
+        m_scene->commands.clear();
+        POINT centre = SkinScene::Centre(*button);
+        EXPECT_EQ(button->GetState(), CPngButton::kNormal);
+        ASSERT_TRUE(Move(centre));
+        EXPECT_EQ(button->GetState(), CPngButton::kHover);
+        ASSERT_TRUE(Button(WM_LBUTTONDOWN, centre));
+        EXPECT_EQ(button->GetState(), CPngButton::kPressed);
+        EXPECT_TRUE(button->IsTracking());
+        EXPECT_EQ(GetCapture(), button->GetSafeHwnd());
+        ASSERT_TRUE(Button(WM_LBUTTONUP, centre));
+        EXPECT_EQ(button->GetState(), CPngButton::kHover);
+        EXPECT_EQ(GetCapture(), nullptr);
+        Pump();
+        ASSERT_EQ(m_scene->commands.size(), 1u);
+        EXPECT_EQ(m_scene->commands[0].wparam, MAKEWPARAM(static_cast<WORD>(button->GetCommandId()), 0));
+        EXPECT_EQ(m_scene->commands[0].lparam, reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+        // Leaving: the hover timer finds the cursor gone.
+        ASSERT_TRUE(Move(Outside(*button)));
+        EXPECT_TRUE(PumpUntil([button] { return button->GetState() == CPngButton::kNormal; }));
+    }
+}
+
+TEST_F(Buttons, TheDrawnPartFollowsTheState)
+{
+    CPngButton& button = m_scene->plain;
+    POINT centre = SkinScene::Centre(button);
+    EXPECT_EQ(ShownOn(button), kPartColour[0]);
+    ASSERT_TRUE(Move(centre));
+    EXPECT_EQ(ShownOn(button), kPartColour[1]);
+    ASSERT_TRUE(Button(WM_LBUTTONDOWN, centre));
+    EXPECT_EQ(ShownOn(button), kPartColour[2]);
+    ASSERT_TRUE(Button(WM_LBUTTONUP, centre));
+    EXPECT_EQ(ShownOn(button), kPartColour[1]);
+    // The strip's transparent corners show the parent.
+    RECT r;
+    GetWindowRect(button, &r);
+    EXPECT_EQ(ShownAt(POINT{r.left, r.top}), Rgb(kParentColour));
+}
+
+TEST_F(Buttons, AReleaseOutsidePostsNothingAndComingBackShowsPressedAgain)
+{
+    CPngButton& button = m_scene->plain;
+    POINT centre = SkinScene::Centre(button);
+    ASSERT_TRUE(Move(centre));
+    ASSERT_TRUE(Button(WM_LBUTTONDOWN, centre));
+    ASSERT_TRUE(Move(Outside(button)));
+    EXPECT_EQ(button.GetState(), CPngButton::kNormal);
+    ASSERT_TRUE(Button(WM_LBUTTONUP, Outside(button)));
+    EXPECT_EQ(button.GetState(), CPngButton::kNormal);
+    EXPECT_FALSE(button.IsTracking());
+    Pump();
+    EXPECT_TRUE(m_scene->commands.empty());
+
+    ASSERT_TRUE(Move(centre));
+    ASSERT_TRUE(Button(WM_LBUTTONDOWN, centre));
+    ASSERT_TRUE(Move(Outside(button)));
+    EXPECT_EQ(button.GetState(), CPngButton::kNormal);
+    ASSERT_TRUE(Move(centre));
+    EXPECT_EQ(button.GetState(), CPngButton::kPressed);
+    ASSERT_TRUE(Button(WM_LBUTTONUP, centre));
+    Pump();
+    EXPECT_EQ(Commands(), (std::vector<WPARAM>{kCmdPlain}));
+}
+
+TEST_F(Buttons, CancelModeEndsAPress)
+{
+    CPngButton& button = m_scene->plain;
+    POINT centre = SkinScene::Centre(button);
+    ASSERT_TRUE(Move(centre));
+    ASSERT_TRUE(Button(WM_LBUTTONDOWN, centre));
+    SendMessage(button, WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(button.GetState(), CPngButton::kNormal);
+    EXPECT_FALSE(button.IsTracking());
+    ReleaseCapture();
+}
+
+TEST_F(Buttons, APushedButtonIgnoresClicksAndStaysDrawnPressed)
+{
+    CPngPushButton& push = m_scene->push;
+    push.SetPushed(TRUE);
+    POINT centre = SkinScene::Centre(push);
+    EXPECT_EQ(ShownOn(push), kPartColour[2]);
+    ASSERT_TRUE(Move(centre));
+    EXPECT_EQ(push.GetState(), CPngButton::kHover);
+    EXPECT_EQ(ShownOn(push), kPartColour[2]);
+    ASSERT_TRUE(Click(centre));
+    Pump();
+    EXPECT_TRUE(m_scene->commands.empty());
+    EXPECT_EQ(GetCapture(), nullptr);
+    push.SetPushed(FALSE);
+    EXPECT_EQ(ShownOn(push), kPartColour[1]);
+    ASSERT_TRUE(Click(centre));
+    Pump();
+    EXPECT_EQ(Commands(), (std::vector<WPARAM>{kCmdPush}));
+}
+
+TEST_F(Buttons, ACheckButtonFlipsBeforeItsCommandAndShowsItsSecondPicture)
+{
+    CPngCheckButton& check = m_scene->check;
+    POINT centre = SkinScene::Centre(check);
+    ASSERT_TRUE(Click(centre));
+    Pump();
+    ASSERT_EQ(m_scene->commands.size(), 1u);
+    EXPECT_TRUE(m_scene->commands[0].check_state);
+    EXPECT_EQ(ShownOn(check), kCheckedPartColour[1]);
+    ASSERT_TRUE(Click(centre));
+    Pump();
+    ASSERT_EQ(m_scene->commands.size(), 2u);
+    EXPECT_FALSE(m_scene->commands[1].check_state);
+    EXPECT_EQ(ShownOn(check), kPartColour[1]);
+    check.SetCheck(TRUE, TRUE);
+    EXPECT_EQ(ShownOn(check), kCheckedPartColour[1]);
+    // A press released outside flips nothing.
+    ASSERT_TRUE(Button(WM_LBUTTONDOWN, centre));
+    ASSERT_TRUE(Button(WM_LBUTTONUP, Outside(check)));
+    EXPECT_TRUE(check.GetCheck());
+}
+
+namespace {
+
+// The leftmost column of the button where the badge's orange shows.
+int BadgeColumn(const desktop::Image& image, const RECT& button)
+{
+    for (int x = button.left; x < button.right; ++x)
+        for (int y = button.top; y < button.bottom; ++y) {
+            std::uint32_t p = image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) +
+                                           static_cast<size_t>(x)];
+            if (((p >> 16) & 0xFF) > 0xC0 && (p & 0xFF) < 0x60)
+                return x - button.left;
+        }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(Buttons, TheNumberBadgeIsDrawnAndMovesRightForTheWideCommands)
+{
+    CPngNumberButton wide(kCmdWideNumber, kPngNumberButton);
+    ASSERT_TRUE(wide.CreateButton(m_scene->Parent(), POINT{20, 50}));
+    for (int n : {0, -3, 7}) {
+        m_scene->number.SetNumber(n);
+        wide.SetNumber(n);
+        EXPECT_EQ(wide.GetNumber(), n);
+        UpdateWindow(m_scene->Parent());
+        desktop::Image image;
+        ASSERT_TRUE(desktop::CaptureWindow(m_scene->Parent(), &image));
+        RECT narrow_rect, wide_rect;
+        GetWindowRect(m_scene->number, &narrow_rect);
+        GetWindowRect(wide, &wide_rect);
+        OffsetRect(&narrow_rect, -kParentOrigin.x, -kParentOrigin.y);
+        OffsetRect(&wide_rect, -kParentOrigin.x, -kParentOrigin.y);
+        int narrow_at = BadgeColumn(image, narrow_rect);
+        EXPECT_GE(narrow_at, CPngNumberButton::kBadgeOffset) << n;
+        EXPECT_EQ(BadgeColumn(image, wide_rect), narrow_at + 10) << n;
+    }
+    wide.AddNumber(5);
+    wide.SubtractNumber(2);
+    EXPECT_EQ(wide.GetNumber(), 10);
+}
+
+TEST_F(Buttons, TheArrowButtonsMenuPostsTheChosenCommand)
+{
+    CPngArrowButton& arrow = m_scene->arrow;
+    POINT centre = SkinScene::Centre(arrow);
+    RECT button;
+    GetWindowRect(arrow, &button);
+    RECT menu{};
+    POINT second{button.left - CPngArrowButton::kLeftMenuShift + 10,
+                 button.bottom + CPngArrowButton::kMenuDrop + kSceneItemHeight + kSceneItemHeight / 2};
+    ASSERT_TRUE(Inject([&] {
+        if (!desktop::MouseMove(centre) || !desktop::MouseButton(WM_LBUTTONDOWN, centre))
+            return false;
+        // The menu's loop is running on the other thread now.
+        GetWindowRect(FindWindow(kPopupMenuClass, nullptr), &menu);
+        return desktop::MouseButton(WM_LBUTTONUP, centre) && desktop::Click(second);
+    }));
+    EXPECT_EQ(menu.left, button.left - CPngArrowButton::kLeftMenuShift);
+    EXPECT_EQ(menu.top, button.bottom + CPngArrowButton::kMenuDrop);
+    EXPECT_EQ(menu.right - menu.left, kSceneItemWidth);
+    EXPECT_EQ(menu.bottom - menu.top, 2 * kSceneItemHeight);
+    ASSERT_EQ(m_scene->commands.size(), 1u);
+    EXPECT_EQ(m_scene->commands[0].wparam, kCmdMenuSecond);
+    EXPECT_EQ(m_scene->commands[0].lparam, reinterpret_cast<LPARAM>(arrow.GetSafeHwnd()));
+    EXPECT_FALSE(arrow.IsTracking());
+    EXPECT_EQ(arrow.GetState(), CPngButton::kNormal);
+    EXPECT_EQ(FindWindow(kPopupMenuClass, nullptr), nullptr);
+}
+
+TEST_F(Buttons, EscapeOrAClickBesideTheMenuChoosesNothing)
+{
+    CPngArrowButton& arrow = m_scene->arrow;
+    POINT centre = SkinScene::Centre(arrow);
+    ASSERT_TRUE(Inject([&] {
+        return desktop::MouseMove(centre) && desktop::MouseButton(WM_LBUTTONDOWN, centre) &&
+               desktop::PressKey(VK_ESCAPE);
+    }));
+    EXPECT_EQ(arrow.GetState(), CPngButton::kHover);
+    ASSERT_TRUE(Inject([&] {
+        return desktop::MouseButton(WM_LBUTTONDOWN, centre) && desktop::Click(kFarAway);
+    }));
+    Pump();
+    EXPECT_TRUE(m_scene->commands.empty());
+    EXPECT_EQ(arrow.GetState(), CPngButton::kNormal);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST(PngButton, IsOnePartWideAndAMissingPictureDrawsNothing)
+{
+    SkinScene scene;
+    RECT r;
+    GetWindowRect(scene.plain, &r);
+    EXPECT_EQ(r.right - r.left, 30);
+    EXPECT_EQ(r.bottom - r.top, 20);
+    CPngButton missing(1, kMissingPicture);
+    EXPECT_TRUE(missing.CreateButton(scene.Parent(), POINT{0, 0}));
+    UpdateWindow(scene.Parent());
+    GetWindowRect(missing, &r);
+    EXPECT_EQ(r.right - r.left, 0);
+}
+
+TEST_F(Buttons, TheSecondSelectorsMenuHangsRightAlignedUnderTheButton)
+{
+    CPngArrowButton right(kCmdArrow, kPngArrowButton, 1);
+    ASSERT_TRUE(right.CreateButton(m_scene->Parent(), POINT{300, 50}));
+    UpdateWindow(m_scene->Parent());
+    POINT centre = SkinScene::Centre(right);
+    RECT button;
+    GetWindowRect(right, &button);
+    RECT menu{};
+    POINT item{button.right - 10, button.bottom + CPngArrowButton::kMenuDrop + kSceneItemHeight / 2};
+    ASSERT_TRUE(Inject([&] {
+        if (!desktop::MouseMove(centre) || !desktop::MouseButton(WM_LBUTTONDOWN, centre))
+            return false;
+        GetWindowRect(FindWindow(kPopupMenuClass, nullptr), &menu);
+        return desktop::Click(item);
+    }));
+    EXPECT_EQ(menu.right, button.right);
+    EXPECT_EQ(menu.top, button.bottom + CPngArrowButton::kMenuDrop);
+    EXPECT_EQ(Commands(), (std::vector<WPARAM>{kCmdOtherMenu}));
+}
+
+namespace {
+
+struct TemplateCase {
+    const char* what;
+    std::vector<MENUTEMPLATEITEM> items;
+    int top_count; // -1: the table is refused
+};
+
+} // namespace
+
+TEST(Menus, TemplatesNestByPopupAndEnd)
+{
+    const TemplateCase cases[] = {
+        {"flat", {{MF_STRING, 1, "a"}, {MF_END, 2, "b"}}, 2},
+        {"a popup ends its level with its own last item",
+         {{MF_POPUP, 0, "p"}, {MF_END, 10, "x"}, {MF_END, 3, "c"}},
+         2},
+        {"the top level may run to the table's end", {{MF_STRING, 1, "a"}}, 1},
+        {"a popup cut short", {{MF_POPUP, 0, "p"}, {MF_STRING, 10, "x"}}, -1},
+        {"empty", {}, -1},
+    };
+    for (const TemplateCase& c : cases) {
+        HMENU menu = LoadMenuIndirect(c.items.data(), c.items.size());
+        if (c.top_count < 0) {
+            EXPECT_EQ(menu, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(menu, nullptr) << c.what;
+        EXPECT_EQ(GetMenuItemCount(menu), c.top_count) << c.what;
+        EXPECT_TRUE(DestroyMenu(menu));
+        EXPECT_FALSE(IsMenu(menu));
+    }
+}
+
+TEST(Menus, ItemsAreFoundByPositionOrCommand)
+{
+    HMENU popup = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenu(popup, MF_STRING, 7, "seven"));
+    ASSERT_TRUE(AppendMenu(popup, MF_SEPARATOR, 0, nullptr));
+    ASSERT_TRUE(AppendMenu(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "more"));
+    EXPECT_EQ(GetMenuItemID(popup, 0), 7u);
+    EXPECT_EQ(GetMenuItemID(popup, 2), static_cast<UINT>(-1));
+    EXPECT_EQ(GetSubMenu(popup, 2), sub);
+    EXPECT_TRUE(ModifyMenu(popup, 7, MF_BYCOMMAND | MF_OWNERDRAW, 7, nullptr));
+    EXPECT_EQ(GetMenuState(popup, 0, MF_BYPOSITION), MF_OWNERDRAW);
+    EXPECT_EQ(GetMenuState(popup, 3, MF_BYPOSITION), static_cast<UINT>(-1));
+    EXPECT_TRUE(DestroyMenu(popup));
+    EXPECT_FALSE(IsMenu(sub));
+}

@@ -1,0 +1,174 @@
+// The whole road from the notification server to the main window's packet entry, against the
+// service stand-in in a network namespace of its own (see CMakeLists.txt): the window connects
+// and signs in, the service's packets arrive in order on the window's loop, and a close from the
+// server reaches the window.
+
+#include "../CMyMainWindow.h"
+#include "../NotiMessages.h"
+
+#include <ZuntNotiClient/connection/NotiProtocol.h>
+#include <ZuntNotiClient/connection/tests/PacketBytes.h>
+#include <ZuntNotiClient/connection/tests/ServiceProcess.h>
+#include <platform/base/Tick.h>
+#include <platform/registry/Registry.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace win;
+using noticonn_test::ServiceProcess;
+
+namespace {
+
+// The notifier registers its messages during static initialisation, which opens the desktop
+// session: the test's own session must be chosen before that.
+struct EarlySession {
+    EarlySession()
+    {
+        char pattern[] = "/tmp/notisocket-tests-XXXXXX";
+        root = mkdtemp(pattern);
+        setenv("ZUNT_DESKTOP", (root + "/desktop").c_str(), 1);
+        setenv("ZUNT_PREFIX", (root + "/prefix").c_str(), 1);
+        setenv("ZUNT_KERNEL_OBJECTS", (root + "/objects").c_str(), 1);
+        setenv("no_proxy", "127.0.0.1", 1);
+    }
+    std::string root;
+};
+__attribute__((init_priority(101))) EarlySession g_early;
+
+class Fresh : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        RegCloseDatabaseForTests();
+        std::filesystem::remove_all(g_early.root);
+    }
+};
+[[maybe_unused]] auto* const g_fresh = ::testing::AddGlobalTestEnvironment(new Fresh);
+
+constexpr char kMember[] = "member";
+constexpr char kPassword[] = "secret";
+// Long enough for any exchange on a loaded machine; a test that needs it has failed.
+constexpr DWORD kPatienceMs = 20000;
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= kPatienceMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kPatienceMs - elapsed, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    return true;
+}
+
+class NotiSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_window.CreateMainWindow());
+    }
+    void TearDown() override
+    {
+        m_window.DestroyWindow();
+        m_service.Stop();
+    }
+
+    void StartService(const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> arguments = {"--web-port", "0", "--account", std::string(kMember) + ":" + kPassword};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(m_service.Start(arguments));
+    }
+
+    // Connected, signed in and the sign-in answer taken.
+    void SignIn()
+    {
+        StartService();
+        ASSERT_EQ(m_service.NotiPorts().size(), 3u) << "run in a network namespace of its own";
+        ASSERT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 1);
+        EXPECT_TRUE(m_window.NotiConnected());
+        ASSERT_TRUE(WaitForPackets(1));
+        ASSERT_EQ(m_window.ReceivedPacketTypes(), (std::vector<LONG>{noti::NP_LOGIN}));
+    }
+
+    bool WaitForPackets(std::size_t n)
+    {
+        return PumpUntil([&] { return m_window.ReceivedPacketTypes().size() >= n; });
+    }
+
+    CMyMainWindow m_window;
+    ServiceProcess m_service;
+};
+
+class EveryTypeTest : public NotiSocketTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EveryTypeTest, EveryTypeTheNotifierReadsReachesThePacketEntryInOrder)
+{
+    SignIn();
+    const bool bytewise = GetParam();
+    std::vector<LONG> expected = {noti::NP_LOGIN};
+    for (const auto& [type, body] : noticonn_test::kEveryType) {
+        const std::string path = std::string("/control/raw") + (bytewise ? "?bytewise=1" : "");
+        ASSERT_EQ(m_service.Control(path, noticonn_test::Packet(type, body))["reached"], 1);
+        expected.push_back(type);
+    }
+    ASSERT_TRUE(WaitForPackets(expected.size()));
+    EXPECT_EQ(m_window.ReceivedPacketTypes(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeAndOneByteAtATime, EveryTypeTest, ::testing::Values(false, true));
+
+TEST_F(NotiSocketTest, AServerCloseReachesTheWindowAfterItsLastPacket)
+{
+    SignIn();
+    ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(noti::NP_DISCONNECT, "-\n1"))["reached"], 1);
+    ASSERT_EQ(m_service.Control("/control/disconnect")["reached"], 1);
+    ASSERT_TRUE(PumpUntil([&] { return !m_window.NotiConnected(); }));
+    EXPECT_EQ(m_window.ReceivedPacketTypes(), (std::vector<LONG>{noti::NP_LOGIN, noti::NP_DISCONNECT}));
+    EXPECT_EQ(m_window.ConnectionState(), 103);
+    EXPECT_FALSE(m_window.NotiSocket().IsReaderRunning());
+}
+
+TEST_F(NotiSocketTest, AServerOnlyOnPort80IsReachedAtTheThirdPort)
+{
+    StartService({"--noti-ports", "80"});
+    ASSERT_EQ(m_service.NotiPorts().size(), 1u) << "run in a network namespace of its own";
+    ASSERT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 1);
+    ASSERT_TRUE(WaitForPackets(1));
+    EXPECT_EQ(m_service.Received()["connections"][0]["port"], 80);
+}
+
+TEST_F(NotiSocketTest, NoPortAcceptingShowsTheLoginPanelMessage)
+{
+    StartService({"--noti-ports", "9"});
+    EXPECT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 0);
+    EXPECT_FALSE(m_window.NotiConnected());
+    EXPECT_EQ(m_window.LoginPanelMessage(), CMyMainWindow::kConnectFailedMessage);
+    EXPECT_EQ(m_window.NotiSocket().m_hSocket, INVALID_SOCKET);
+}
+
+TEST_F(NotiSocketTest, PacketsStillQueuedWhenTheWindowGoesAreFreed)
+{
+    SignIn();
+    ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(noti::NP_DAY_CHANGE, "-\n1\n0\x1B" "0\n"))["reached"], 1);
+    // The window goes without running its loop; the sanitizer build sees a packet left behind.
+    MSG peek;
+    const DWORD start = GetTickCount();
+    while (!PeekMessage(&peek, m_window, WMZ_PACKET_RECEIVED, WMZ_PACKET_RECEIVED, PM_NOREMOVE) &&
+           GetTickCount() - start < kPatienceMs)
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kPatienceMs, QS_POSTMESSAGE);
+    m_window.DestroyWindow();
+    EXPECT_EQ(m_window.ReceivedPacketTypes().size(), 1u);
+}
+
+} // namespace

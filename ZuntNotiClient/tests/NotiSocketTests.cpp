@@ -56,6 +56,22 @@ constexpr char kPassword[] = "secret";
 // Long enough for any exchange on a loaded machine; a test that needs it has failed.
 constexpr DWORD kPatienceMs = 20000;
 
+// Dispatches the thread's messages, but for the one held back, until done() holds.
+bool PumpUntilWithout(UINT held, const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= kPatienceMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kPatienceMs - elapsed, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, held - 1, PM_REMOVE) || PeekMessage(&msg, nullptr, held + 1, 0xFFFF, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    return true;
+}
+
 bool PumpUntil(const std::function<bool()>& done)
 {
     const DWORD start = GetTickCount();
@@ -161,12 +177,12 @@ TEST_F(NotiSocketTest, PacketsStillQueuedWhenTheWindowGoesAreFreed)
 {
     SignIn();
     ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(noti::NP_DAY_CHANGE, "-\n1\n0\x1B" "0\n"))["reached"], 1);
-    // The window goes without running its loop; the sanitizer build sees a packet left behind.
-    MSG peek;
-    const DWORD start = GetTickCount();
-    while (!PeekMessage(&peek, m_window, WMZ_PACKET_RECEIVED, WMZ_PACKET_RECEIVED, PM_NOREMOVE) &&
-           GetTickCount() - start < kPatienceMs)
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, kPatienceMs, QS_POSTMESSAGE);
+    // The loop runs for everything but the packet, which the window then leaves behind; the
+    // sanitizer build sees one that is not freed.
+    MSG msg;
+    ASSERT_TRUE(PumpUntilWithout(WMZ_PACKET_RECEIVED, [&] {
+        return PeekMessage(&msg, m_window, WMZ_PACKET_RECEIVED, WMZ_PACKET_RECEIVED, PM_NOREMOVE) != FALSE;
+    }));
     m_window.DestroyWindow();
     EXPECT_EQ(m_window.ReceivedPacketTypes().size(), 1u);
 }

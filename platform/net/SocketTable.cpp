@@ -112,15 +112,15 @@ bool SocketTable::Select(SOCKET s, HWND hwnd, UINT message, long events)
     return true;
 }
 
-void SocketTable::ConnectStarted(SOCKET s)
+void SocketTable::ConnectStarted(SOCKET s, bool blocking)
 {
     std::lock_guard guard(m_lock);
     auto it = m_entries.find(s);
     if (it == m_entries.end())
         return;
-    // A connect that finished at once still owes its FD_CONNECT, so both kinds go through the
-    // poller.
-    it->second.link = Link::Connecting;
+    // A non-blocking connect that finished at once still owes its FD_CONNECT, so both kinds go
+    // through the poller.
+    it->second.link = blocking ? Link::Connected : Link::Connecting;
     Watch(s, it->second);
 }
 

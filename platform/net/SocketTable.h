@@ -29,8 +29,9 @@ public:
 
     // The notification set and target of s; false when s is no socket of ours.
     bool Select(SOCKET s, HWND hwnd, UINT message, long events);
-    // A connect was started; its end, at once or later, is told by FD_CONNECT.
-    void ConnectStarted(SOCKET s);
+    // A connect was started on a non-blocking socket, whose end, at once or later, is owed an
+    // FD_CONNECT; or a blocking connect succeeded.
+    void ConnectStarted(SOCKET s, bool blocking);
     // recv was called: FD_READ may come again.
     void ReadTaken(SOCKET s);
     // send would have blocked: FD_WRITE comes once the socket can take bytes again.

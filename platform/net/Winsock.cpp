@@ -158,12 +158,13 @@ int connect(SOCKET s, const sockaddr* address, int length)
     ::sockaddr_in peer;
     if (!ToSystem(address, length, peer))
         return Fail(WSAEFAULT);
+    const bool blocking = (fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
     int rc;
     do
         rc = ::connect(fd, reinterpret_cast<::sockaddr*>(&peer), sizeof peer);
-    while (rc != 0 && errno == EINTR && (fcntl(fd, F_GETFL) & O_NONBLOCK) == 0);
+    while (rc != 0 && errno == EINTR && blocking);
     if (rc == 0 || errno == EINPROGRESS)
-        table.ConnectStarted(s);
+        table.ConnectStarted(s, blocking);
     return rc == 0 ? 0 : FailFromErrno();
 }
 

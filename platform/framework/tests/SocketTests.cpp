@@ -42,14 +42,15 @@ protected:
     void OnClose(int error) override { seen.push_back("close " + std::to_string(error)); }
 };
 
-// A window whose timer ticks while a connect waits, and stops the connect after a few ticks.
+// A window whose timer ticks while a connect waits, and acts on the connect after a few ticks.
 class TickingWindow {
 public:
     static constexpr UINT_PTR kTimer = 1;
     static constexpr UINT kPeriodMs = 10;
     static constexpr int kTicksBeforeStop = 3;
 
-    explicit TickingWindow(fw::Socket& socket) : m_socket(socket)
+    TickingWindow(fw::Socket& socket, std::function<void(fw::Socket&)> action)
+        : m_socket(socket), m_action(std::move(action))
     {
         s_current = this;
         WNDCLASSEX existing;
@@ -84,11 +85,12 @@ private:
         if (!m_socket.IsBlocking())
             return;
         if (++ticksWhileConnecting == kTicksBeforeStop)
-            m_socket.Close();
+            m_action(m_socket);
     }
 
     static inline TickingWindow* s_current = nullptr;
     fw::Socket& m_socket;
+    std::function<void(fw::Socket&)> m_action;
     HWND m_hwnd = nullptr;
 };
 
@@ -145,12 +147,27 @@ TEST(Socket, TheLoopKeepsRunningWhileAConnectWaits)
     silent.FillBacklog();
     fw::Socket socket;
     ASSERT_TRUE(socket.Create());
-    TickingWindow ticker(socket);
+    TickingWindow ticker(socket, [](fw::Socket& connecting) { connecting.Close(); });
     // The connect would wait its full ten seconds; the timer's third tick, run by the loop
     // inside the connect, closes the socket instead.
     EXPECT_FALSE(socket.Connect("127.0.0.1", static_cast<UINT>(silent.Port())));
     EXPECT_EQ(fw::AsyncSocket::GetLastError(), static_cast<int>(WSAEINTR));
     EXPECT_EQ(ticker.ticksWhileConnecting, TickingWindow::kTicksBeforeStop);
+}
+
+TEST(Socket, AQuitDuringAConnectEndsItAndIsLeftForTheOuterLoop)
+{
+    LoopbackPeer silent(0);
+    silent.FillBacklog();
+    fw::Socket socket;
+    ASSERT_TRUE(socket.Create());
+    TickingWindow ticker(socket, [](fw::Socket&) { PostQuitMessage(7); });
+    EXPECT_FALSE(socket.Connect("127.0.0.1", static_cast<UINT>(silent.Port())));
+    EXPECT_EQ(fw::AsyncSocket::GetLastError(), static_cast<int>(WSAEINTR));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 7u);
 }
 
 TEST(Socket, AConnectThatIsNeverAnsweredGivesUpAfterItsTimeOut)

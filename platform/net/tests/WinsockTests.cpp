@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -217,17 +218,33 @@ TEST(Winsock, CallsOnANumberThatIsNoSocketFailWithNotSock)
     ULONG argument = 1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    const std::vector<std::pair<const char*, int>> calls = {
-        {"send", send(none, &byte, 1, 0)},
-        {"recv", recv(none, &byte, 1, 0)},
-        {"closesocket", closesocket(none)},
-        {"ioctlsocket", ioctlsocket(none, FIONBIO, &argument)},
-        {"WSAAsyncSelect", WSAAsyncSelect(none, nullptr, 0, FD_READ)},
-        {"connect", connect(none, reinterpret_cast<sockaddr*>(&address), sizeof address)},
+    const std::vector<std::pair<const char*, std::function<int()>>> calls = {
+        {"send", [&] { return send(none, &byte, 1, 0); }},
+        {"recv", [&] { return recv(none, &byte, 1, 0); }},
+        {"closesocket", [&] { return closesocket(none); }},
+        {"ioctlsocket", [&] { return ioctlsocket(none, FIONBIO, &argument); }},
+        {"WSAAsyncSelect", [&] { return WSAAsyncSelect(none, nullptr, 0, FD_READ); }},
+        {"connect", [&] { return connect(none, reinterpret_cast<sockaddr*>(&address), sizeof address); }},
     };
-    for (const auto& [name, result] : calls)
-        EXPECT_EQ(result, SOCKET_ERROR) << name;
-    EXPECT_EQ(WSAGetLastError(), static_cast<int>(WSAENOTSOCK));
+    for (const auto& [name, call] : calls) {
+        WSASetLastError(0);
+        EXPECT_EQ(call(), SOCKET_ERROR) << name;
+        EXPECT_EQ(WSAGetLastError(), static_cast<int>(WSAENOTSOCK)) << name;
+    }
+}
+
+TEST_F(WinsockTest, ASocketConnectedWhileBlockingHearsItMayWriteWhenSelected)
+{
+    SOCKET blocking = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<USHORT>(m_peer.Port()));
+    peer.sin_addr.s_addr = inet_addr("127.0.0.1");
+    ASSERT_EQ(connect(blocking, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
+    ASSERT_EQ(WSAAsyncSelect(blocking, m_window, kSocketMessage, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE), 0);
+    ASSERT_TRUE(WaitForNotices(1));
+    EXPECT_EQ(g_notices, (std::vector<Notice>{{blocking, FD_WRITE, 0}}));
+    closesocket(blocking);
 }
 
 TEST(Winsock, SelectReplyPacksEventAndError)

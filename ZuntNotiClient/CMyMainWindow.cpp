@@ -83,6 +83,10 @@ BOOL CMyMainWindow::OnCopyData(HWND sender, COPYDATASTRUCT* data)
 
 int CMyMainWindow::ConnectNotiServer(const std::string& member_id, const std::string& password)
 {
+    // A sign-in started from a message that the waiting connect let through must not close the
+    // socket under it; it fails and leaves everything to the connect under way.
+    if (m_socket.IsBlocking())
+        return 0;
     m_member_id = member_id;
     m_password = password;
     m_connected = false;

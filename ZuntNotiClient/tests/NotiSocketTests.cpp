@@ -173,6 +173,56 @@ TEST_F(NotiSocketTest, NoPortAcceptingShowsTheLoginPanelMessage)
     EXPECT_EQ(m_window.NotiSocket().m_hSocket, INVALID_SOCKET);
 }
 
+// Runs a second sign-in from inside the loop of the first one's connect.
+class NestedSignIn {
+public:
+    explicit NestedSignIn(CMyMainWindow& window) : m_window(window)
+    {
+        s_current = this;
+        WNDCLASS wc{};
+        wc.lpszClassName = "NotiSocketTestNested";
+        wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+            if (message == WM_USER && s_current) {
+                s_current->result = s_current->m_window.ConnectNotiServer(kMember, kPassword);
+                s_current->ran = true;
+                return 0;
+            }
+            return DefWindowProc(hwnd, message, wparam, lparam);
+        };
+        RegisterClass(&wc);
+        m_hwnd = CreateWindowEx(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    }
+    ~NestedSignIn()
+    {
+        DestroyWindow(m_hwnd);
+        s_current = nullptr;
+    }
+    // Posted before the first connect starts, so its loop meets it before the connect's end.
+    void PostBeforeConnect() { PostMessage(m_hwnd, WM_USER, 0, 0); }
+
+    bool ran = false;
+    int result = -1;
+
+private:
+    static inline NestedSignIn* s_current = nullptr;
+    CMyMainWindow& m_window;
+    HWND m_hwnd = nullptr;
+};
+
+TEST_F(NotiSocketTest, ASignInFromInsideTheConnectsLoopLeavesTheConnectAlone)
+{
+    StartService();
+    ASSERT_EQ(m_service.NotiPorts().size(), 3u) << "run in a network namespace of its own";
+    NestedSignIn nested(m_window);
+    nested.PostBeforeConnect();
+    ASSERT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 1);
+    EXPECT_TRUE(nested.ran);
+    EXPECT_EQ(nested.result, 0);
+    EXPECT_TRUE(m_window.NotiConnected());
+    ASSERT_TRUE(WaitForPackets(1));
+    EXPECT_EQ(m_service.Received()["connections"].size(), 1u);
+}
+
 TEST_F(NotiSocketTest, PacketsStillQueuedWhenTheWindowGoesAreFreed)
 {
     SignIn();

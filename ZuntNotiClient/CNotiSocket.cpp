@@ -42,24 +42,33 @@ private:
 };
 
 CNotiSocket::CNotiSocket(CMyMainWindow* owner)
-    : m_owner(owner),
-      m_connection(std::make_unique<Transport>(*this),
-                   [this](std::unique_ptr<CRecvPacket> packet) { PostPacket(std::move(packet)); },
-                   [this](DWORD error) { m_owner->OnSocketClosed(error); }),
+    : m_owner(owner), m_connection(
+                          std::make_unique<Transport>(*this),
+                          [this](std::unique_ptr<CRecvPacket> packet) { PostPacket(std::move(packet)); },
+                          [this](DWORD error) { m_owner->OnSocketClosed(error); }),
       m_receiveBuffer(new char[noti::kReceiveChunk])
 {
 }
 
-CNotiSocket::~CNotiSocket() { m_connection.Close(); }
+CNotiSocket::~CNotiSocket()
+{
+    m_connection.Close();
+}
 
 BOOL CNotiSocket::ConnectServer(const std::string& address, std::string_view member, std::string_view password)
 {
     return m_connection.Connect(address, member, password);
 }
 
-BOOL CNotiSocket::SendPacket(const CSendPacket& packet) { return m_connection.Send(packet); }
+BOOL CNotiSocket::SendPacket(const CSendPacket& packet)
+{
+    return m_connection.Send(packet);
+}
 
-void CNotiSocket::Close() { m_connection.Close(); }
+void CNotiSocket::Close()
+{
+    m_connection.Close();
+}
 
 void CNotiSocket::OnReceive(int error)
 {
@@ -71,7 +80,10 @@ void CNotiSocket::OnReceive(int error)
     m_connection.OnReceive(m_receiveBuffer.get(), static_cast<std::size_t>(got));
 }
 
-void CNotiSocket::OnClose(int error) { m_connection.OnClose(static_cast<DWORD>(error)); }
+void CNotiSocket::OnClose(int error)
+{
+    m_connection.OnClose(static_cast<DWORD>(error));
+}
 
 // Runs on the reader thread. A packet whose post fails (the window is gone) is freed here.
 void CNotiSocket::PostPacket(std::unique_ptr<CRecvPacket> packet)

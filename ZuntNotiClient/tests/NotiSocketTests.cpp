@@ -66,7 +66,8 @@ bool PumpUntilWithout(UINT held, const std::function<bool()>& done)
             return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, kPatienceMs - elapsed, QS_ALLINPUT);
         MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, held - 1, PM_REMOVE) || PeekMessage(&msg, nullptr, held + 1, 0xFFFF, PM_REMOVE))
+        while (PeekMessage(&msg, nullptr, 0, held - 1, PM_REMOVE) ||
+               PeekMessage(&msg, nullptr, held + 1, 0xFFFF, PM_REMOVE))
             DispatchMessage(&msg);
     }
     return true;
@@ -89,10 +90,7 @@ bool PumpUntil(const std::function<bool()>& done)
 
 class NotiSocketTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_window.CreateMainWindow());
-    }
+    void SetUp() override { ASSERT_TRUE(m_window.CreateMainWindow()); }
     void TearDown() override
     {
         m_window.DestroyWindow();
@@ -226,7 +224,9 @@ TEST_F(NotiSocketTest, ASignInFromInsideTheConnectsLoopLeavesTheConnectAlone)
 TEST_F(NotiSocketTest, PacketsStillQueuedWhenTheWindowGoesAreFreed)
 {
     SignIn();
-    ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(noti::NP_DAY_CHANGE, "-\n1\n0\x1B" "0\n"))["reached"], 1);
+    ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(noti::NP_DAY_CHANGE, "-\n1\n0\x1B"
+                                                                                           "0\n"))["reached"],
+              1);
     // The loop runs for everything but the packet, which the window then leaves behind; the
     // sanitizer build sees one that is not freed.
     MSG msg;

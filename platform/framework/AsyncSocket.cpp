@@ -88,7 +88,10 @@ int AsyncSocket::Send(const void* bytes, int n, int flags)
     return send(m_hSocket, static_cast<const char*>(bytes), n, flags);
 }
 
-int AsyncSocket::Receive(void* bytes, int n, int flags) { return recv(m_hSocket, static_cast<char*>(bytes), n, flags); }
+int AsyncSocket::Receive(void* bytes, int n, int flags)
+{
+    return recv(m_hSocket, static_cast<char*>(bytes), n, flags);
+}
 
 void AsyncSocket::Close()
 {

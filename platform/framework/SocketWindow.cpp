@@ -38,7 +38,10 @@ SocketWindow* SocketWindow::ForThisThread()
     return t_window;
 }
 
-void SocketWindow::Attach(SOCKET s, AsyncSocket* socket) { m_sockets[s] = socket; }
+void SocketWindow::Attach(SOCKET s, AsyncSocket* socket)
+{
+    m_sockets[s] = socket;
+}
 
 void SocketWindow::Detach(SOCKET s)
 {

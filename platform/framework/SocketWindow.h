@@ -30,8 +30,7 @@ private:
     SocketWindow(const SocketWindow&) = delete;
     SocketWindow& operator=(const SocketWindow&) = delete;
 
-    static win::LRESULT WindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam,
-                                   win::LPARAM lparam);
+    static win::LRESULT WindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
     void Dispatch(win::SOCKET s, win::LPARAM lparam);
     void DestroyWhenUnused();
 

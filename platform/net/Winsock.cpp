@@ -36,7 +36,10 @@ int Fail(DWORD error)
     return SOCKET_ERROR;
 }
 
-int FailFromErrno() { return Fail(WsaErrorFromErrno(errno)); }
+int FailFromErrno()
+{
+    return Fail(WsaErrorFromErrno(errno));
+}
 
 // Our sockaddr_in and the system's carry the same fields; the copy spares a cast between them.
 bool ToSystem(const sockaddr* address, int length, ::sockaddr_in& out)
@@ -62,36 +65,53 @@ bool SetBlocking(int fd, bool blocking)
 
 } // namespace
 
+namespace {
+
+// The C library's errors and the Winsock codes that Windows gives in their place.
+struct ErrnoCode {
+    int err;
+    DWORD code;
+};
+constexpr ErrnoCode kErrnoCodes[] = {
+    {EINTR, WSAEINTR},
+    {EBADF, WSAENOTSOCK},
+    {EACCES, WSAEACCES},
+    {EFAULT, WSAEFAULT},
+    {EINVAL, WSAEINVAL},
+    {EMFILE, WSAEMFILE},
+    {ENFILE, WSAEMFILE},
+    {EAGAIN, WSAEWOULDBLOCK},
+    {EINPROGRESS, WSAEWOULDBLOCK},
+    {EALREADY, WSAEALREADY},
+    {ENOTSOCK, WSAENOTSOCK},
+    {EMSGSIZE, WSAEMSGSIZE},
+    {EPROTONOSUPPORT, WSAEPROTONOSUPPORT},
+    {EAFNOSUPPORT, WSAEAFNOSUPPORT},
+    {EADDRINUSE, WSAEADDRINUSE},
+    {EADDRNOTAVAIL, WSAEADDRNOTAVAIL},
+    {ENETDOWN, WSAENETDOWN},
+    {ENETUNREACH, WSAENETUNREACH},
+    {ECONNABORTED, WSAECONNABORTED},
+    {ECONNRESET, WSAECONNRESET},
+    {EPIPE, WSAECONNRESET},
+    {ENOBUFS, WSAENOBUFS},
+    {ENOMEM, WSAENOBUFS},
+    {EISCONN, WSAEISCONN},
+    {ENOTCONN, WSAENOTCONN},
+    {ESHUTDOWN, WSAESHUTDOWN},
+    {ETIMEDOUT, WSAETIMEDOUT},
+    {ECONNREFUSED, WSAECONNREFUSED},
+    {EHOSTUNREACH, WSAEHOSTUNREACH},
+};
+
+} // namespace
+
 DWORD WsaErrorFromErrno(int err)
 {
-    switch (err) {
-    case EINTR: return WSAEINTR;
-    case EBADF: return WSAENOTSOCK;
-    case EACCES: return WSAEACCES;
-    case EFAULT: return WSAEFAULT;
-    case EINVAL: return WSAEINVAL;
-    case EMFILE: case ENFILE: return WSAEMFILE;
-    case EAGAIN: case EINPROGRESS: return WSAEWOULDBLOCK;
-    case EALREADY: return WSAEALREADY;
-    case ENOTSOCK: return WSAENOTSOCK;
-    case EMSGSIZE: return WSAEMSGSIZE;
-    case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
-    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-    case EADDRINUSE: return WSAEADDRINUSE;
-    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-    case ENETDOWN: return WSAENETDOWN;
-    case ENETUNREACH: return WSAENETUNREACH;
-    case ECONNABORTED: return WSAECONNABORTED;
-    case ECONNRESET: case EPIPE: return WSAECONNRESET;
-    case ENOBUFS: case ENOMEM: return WSAENOBUFS;
-    case EISCONN: return WSAEISCONN;
-    case ENOTCONN: return WSAENOTCONN;
-    case ESHUTDOWN: return WSAESHUTDOWN;
-    case ETIMEDOUT: return WSAETIMEDOUT;
-    case ECONNREFUSED: return WSAECONNREFUSED;
-    case EHOSTUNREACH: return WSAEHOSTUNREACH;
-    default: return WSAEINVAL;
-    }
+    for (const ErrnoCode& entry : kErrnoCodes)
+        if (entry.err == err)
+            return entry.code;
+    return WSAEINVAL;
 }
 
 int WSAStartup(WORD version, WSADATA* data)
@@ -116,9 +136,15 @@ int WSACleanup()
     return 0;
 }
 
-int WSAGetLastError() { return static_cast<int>(GetLastError()); }
+int WSAGetLastError()
+{
+    return static_cast<int>(GetLastError());
+}
 
-void WSASetLastError(int error) { SetLastError(static_cast<DWORD>(error)); }
+void WSASetLastError(int error)
+{
+    SetLastError(static_cast<DWORD>(error));
+}
 
 SOCKET socket(int af, int type, int protocol)
 {
@@ -205,7 +231,10 @@ int recv(SOCKET s, char* bytes, int length, int flags)
     return static_cast<int>(got);
 }
 
-int closesocket(SOCKET s) { return net::SocketTable::Instance().Remove(s) ? 0 : Fail(WSAENOTSOCK); }
+int closesocket(SOCKET s)
+{
+    return net::SocketTable::Instance().Remove(s) ? 0 : Fail(WSAENOTSOCK);
+}
 
 int ioctlsocket(SOCKET s, long command, ULONG* argument)
 {
@@ -267,9 +296,21 @@ ULONG inet_addr(const char* dotted)
 
 // The C library may define these as macros; the parentheses keep its macros out.
 static_assert(std::endian::native == std::endian::little);
-USHORT(htons)(USHORT value) { return __builtin_bswap16(value); }
-USHORT(ntohs)(USHORT value) { return __builtin_bswap16(value); }
-ULONG(htonl)(ULONG value) { return __builtin_bswap32(value); }
-ULONG(ntohl)(ULONG value) { return __builtin_bswap32(value); }
+USHORT(htons)(USHORT value)
+{
+    return __builtin_bswap16(value);
+}
+USHORT(ntohs)(USHORT value)
+{
+    return __builtin_bswap16(value);
+}
+ULONG(htonl)(ULONG value)
+{
+    return __builtin_bswap32(value);
+}
+ULONG(ntohl)(ULONG value)
+{
+    return __builtin_bswap32(value);
+}
 
 } // namespace win

@@ -44,8 +44,14 @@ constexpr LPARAM WSAMAKESELECTREPLY(long event, DWORD error)
 {
     return static_cast<LPARAM>((static_cast<DWORD>(event) & 0xFFFF) | ((error & 0xFFFF) << 16));
 }
-constexpr WORD WSAGETSELECTEVENT(LPARAM lparam) { return static_cast<WORD>(lparam & 0xFFFF); }
-constexpr WORD WSAGETSELECTERROR(LPARAM lparam) { return static_cast<WORD>((lparam >> 16) & 0xFFFF); }
+constexpr WORD WSAGETSELECTEVENT(LPARAM lparam)
+{
+    return static_cast<WORD>(lparam & 0xFFFF);
+}
+constexpr WORD WSAGETSELECTERROR(LPARAM lparam)
+{
+    return static_cast<WORD>((lparam >> 16) & 0xFFFF);
+}
 
 struct in_addr {
     ULONG s_addr; // network byte order

@@ -129,10 +129,10 @@ TEST_F(WinsockTest, ConnectWriteReadCloseArriveInOrderOnTheOwningThread)
     EXPECT_EQ(ReceiveAll(16), "hello");
     m_peer.CloseConnection();
     ASSERT_TRUE(WaitForNotices(4));
-    EXPECT_EQ(g_notices, (std::vector<Notice>{{m_socket, FD_CONNECT, 0},
-                                              {m_socket, FD_WRITE, 0},
-                                              {m_socket, FD_READ, 0},
-                                              {m_socket, FD_CLOSE, 0}}));
+    EXPECT_EQ(
+        g_notices,
+        (std::vector<Notice>{
+            {m_socket, FD_CONNECT, 0}, {m_socket, FD_WRITE, 0}, {m_socket, FD_READ, 0}, {m_socket, FD_CLOSE, 0}}));
     char byte;
     EXPECT_EQ(recv(m_socket, &byte, 1, 0), 0);
 }

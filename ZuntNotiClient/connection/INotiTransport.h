@@ -1,7 +1,7 @@
 #pragma once
 
 // The stream under the notification connection. The connection uses it from one thread; the
-// POSIX form is CPosixTransport, and the window layer's socket may take its place later.
+// POSIX form is CPosixTransport; the notifier's CNotiSocket supplies one over its own socket.
 
 #include <platform/base/Types.h>
 

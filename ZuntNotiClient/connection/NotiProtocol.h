@@ -3,6 +3,7 @@
 // The notification server's wire format and the limits of the connection, in one place.
 
 #include <platform/base/Types.h>
+#include <platform/net/WinsockErrors.h>
 
 #include <array>
 #include <cstddef>
@@ -39,14 +40,14 @@ inline constexpr win::DWORD kConnectTimeoutMs = 10000;
 // buffer (a disconnect notice usually is) before it is stopped.
 inline constexpr win::DWORD kCloseGraceMs = 1000;
 
-// Windows socket error codes the connection reports (values of Winsock).
-inline constexpr win::DWORD WSAENOTSOCK = 10038;
-inline constexpr win::DWORD WSAEMSGSIZE = 10040;
-inline constexpr win::DWORD WSAENOTCONN = 10057;
-inline constexpr win::DWORD WSAETIMEDOUT = 10060;
-inline constexpr win::DWORD WSAECONNREFUSED = 10061;
-inline constexpr win::DWORD WSAEALREADY = 10037;
-inline constexpr win::DWORD WSAECONNRESET = 10054;
+// The Winsock error codes the connection reports, from the one table of the socket layer.
+using win::WSAEALREADY;
+using win::WSAECONNREFUSED;
+using win::WSAECONNRESET;
+using win::WSAEMSGSIZE;
+using win::WSAENOTCONN;
+using win::WSAENOTSOCK;
+using win::WSAETIMEDOUT;
 
 // Packet types. The notifier sends 1, 8, 21, 22, 23, 25 and 28; it reads the types that
 // CRecvPacket::ForType knows.

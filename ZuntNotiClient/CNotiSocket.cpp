@@ -1,0 +1,93 @@
+#include "CNotiSocket.h"
+
+#include "CMyMainWindow.h"
+#include "NotiMessages.h"
+
+#include <ZuntNotiClient/connection/NotiProtocol.h>
+#include <platform/base/Errors.h>
+
+using namespace win;
+
+// The connection's stream is this socket: each port gets a new socket, the blocking connect
+// keeps the UI thread's messages flowing, and sends wait on the loop as well.
+class CNotiSocket::Transport final : public INotiTransport {
+public:
+    explicit Transport(fw::Socket& socket) : m_socket(socket) {}
+
+    BOOL Connect(const std::string& address, WORD port, DWORD timeout_ms) override
+    {
+        m_socket.fw::Socket::Close();
+        if (!m_socket.Create())
+            return FALSE;
+        m_socket.SetConnectTimeout(timeout_ms);
+        return m_socket.fw::Socket::Connect(address.c_str(), port);
+    }
+    BOOL SendAll(const void* bytes, std::size_t n) override
+    {
+        return m_socket.fw::Socket::Send(bytes, static_cast<int>(n)) != SOCKET_ERROR;
+    }
+    // The socket's own read notifications do the receiving; this only takes what is there.
+    int Receive(void* destination, std::size_t capacity, DWORD) override
+    {
+        const int got = m_socket.fw::AsyncSocket::Receive(destination, static_cast<int>(capacity));
+        if (got >= 0)
+            return got;
+        return WSAGetLastError() == static_cast<int>(WSAEWOULDBLOCK) ? kNothing : kError;
+    }
+    void Close() override { m_socket.fw::Socket::Close(); }
+    bool IsOpen() const override { return m_socket.m_hSocket != INVALID_SOCKET; }
+
+private:
+    fw::Socket& m_socket;
+};
+
+CNotiSocket::CNotiSocket(CMyMainWindow* owner)
+    : m_owner(owner), m_connection(
+                          std::make_unique<Transport>(*this),
+                          [this](std::unique_ptr<CRecvPacket> packet) { PostPacket(std::move(packet)); },
+                          [this](DWORD error) { m_owner->OnSocketClosed(error); }),
+      m_receiveBuffer(new char[noti::kReceiveChunk])
+{
+}
+
+CNotiSocket::~CNotiSocket()
+{
+    m_connection.Close();
+}
+
+BOOL CNotiSocket::ConnectServer(const std::string& address, std::string_view member, std::string_view password)
+{
+    return m_connection.Connect(address, member, password);
+}
+
+BOOL CNotiSocket::SendPacket(const CSendPacket& packet)
+{
+    return m_connection.Send(packet);
+}
+
+void CNotiSocket::Close()
+{
+    m_connection.Close();
+}
+
+void CNotiSocket::OnReceive(int error)
+{
+    if (error != 0)
+        return;
+    const int got = AsyncSocket::Receive(m_receiveBuffer.get(), static_cast<int>(noti::kReceiveChunk));
+    if (got <= 0)
+        return;
+    m_connection.OnReceive(m_receiveBuffer.get(), static_cast<std::size_t>(got));
+}
+
+void CNotiSocket::OnClose(int error)
+{
+    m_connection.OnClose(static_cast<DWORD>(error));
+}
+
+// Runs on the reader thread. A packet whose post fails (the window is gone) is freed here.
+void CNotiSocket::PostPacket(std::unique_ptr<CRecvPacket> packet)
+{
+    if (PostMessage(m_owner->GetSafeHwnd(), WMZ_PACKET_RECEIVED, reinterpret_cast<WPARAM>(packet.get()), 0))
+        packet.release();
+}

@@ -1,0 +1,240 @@
+// The whole road from the notification server to the main window's packet entry, against the
+// service stand-in in a network namespace of its own (see CMakeLists.txt): the window connects
+// and signs in, the service's packets arrive in order on the window's loop, and a close from the
+// server reaches the window.
+
+#include "../CMyMainWindow.h"
+#include "../NotiMessages.h"
+
+#include <ZuntNotiClient/connection/NotiProtocol.h>
+#include <ZuntNotiClient/connection/tests/PacketBytes.h>
+#include <ZuntNotiClient/connection/tests/ServiceProcess.h>
+#include <platform/base/Tick.h>
+#include <platform/registry/Registry.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace win;
+using noticonn_test::ServiceProcess;
+
+namespace {
+
+// The notifier registers its messages during static initialisation, which opens the desktop
+// session: the test's own session must be chosen before that.
+struct EarlySession {
+    EarlySession()
+    {
+        char pattern[] = "/tmp/notisocket-tests-XXXXXX";
+        root = mkdtemp(pattern);
+        setenv("ZUNT_DESKTOP", (root + "/desktop").c_str(), 1);
+        setenv("ZUNT_PREFIX", (root + "/prefix").c_str(), 1);
+        setenv("ZUNT_KERNEL_OBJECTS", (root + "/objects").c_str(), 1);
+        setenv("no_proxy", "127.0.0.1", 1);
+    }
+    std::string root;
+};
+__attribute__((init_priority(101))) EarlySession g_early;
+
+class Fresh : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        RegCloseDatabaseForTests();
+        std::filesystem::remove_all(g_early.root);
+    }
+};
+[[maybe_unused]] auto* const g_fresh = ::testing::AddGlobalTestEnvironment(new Fresh);
+
+constexpr char kMember[] = "member";
+constexpr char kPassword[] = "secret";
+// Long enough for any exchange on a loaded machine; a test that needs it has failed.
+constexpr DWORD kPatienceMs = 20000;
+
+// Dispatches the thread's messages, but for the one held back, until done() holds.
+bool PumpUntilWithout(UINT held, const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= kPatienceMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kPatienceMs - elapsed, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, held - 1, PM_REMOVE) ||
+               PeekMessage(&msg, nullptr, held + 1, 0xFFFF, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    return true;
+}
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= kPatienceMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kPatienceMs - elapsed, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    return true;
+}
+
+class NotiSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_window.CreateMainWindow()); }
+    void TearDown() override
+    {
+        m_window.DestroyWindow();
+        m_service.Stop();
+    }
+
+    void StartService(const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> arguments = {"--web-port", "0", "--account", std::string(kMember) + ":" + kPassword};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(m_service.Start(arguments));
+    }
+
+    // Connected, signed in and the sign-in answer taken.
+    void SignIn()
+    {
+        StartService();
+        ASSERT_EQ(m_service.NotiPorts().size(), 3u) << "run in a network namespace of its own";
+        ASSERT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 1);
+        EXPECT_TRUE(m_window.NotiConnected());
+        ASSERT_TRUE(WaitForPackets(1));
+        ASSERT_EQ(m_window.ReceivedPacketTypes(), (std::vector<LONG>{noti::NP_LOGIN}));
+    }
+
+    bool WaitForPackets(std::size_t n)
+    {
+        return PumpUntil([&] { return m_window.ReceivedPacketTypes().size() >= n; });
+    }
+
+    CMyMainWindow m_window;
+    ServiceProcess m_service;
+};
+
+class EveryTypeTest : public NotiSocketTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EveryTypeTest, EveryTypeTheNotifierReadsReachesThePacketEntryInOrder)
+{
+    SignIn();
+    const bool bytewise = GetParam();
+    std::vector<LONG> expected = {noti::NP_LOGIN};
+    for (const auto& [type, body] : noticonn_test::kEveryType) {
+        const std::string path = std::string("/control/raw") + (bytewise ? "?bytewise=1" : "");
+        ASSERT_EQ(m_service.Control(path, noticonn_test::Packet(type, body))["reached"], 1);
+        expected.push_back(type);
+    }
+    ASSERT_TRUE(WaitForPackets(expected.size()));
+    EXPECT_EQ(m_window.ReceivedPacketTypes(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeAndOneByteAtATime, EveryTypeTest, ::testing::Values(false, true));
+
+TEST_F(NotiSocketTest, AServerCloseReachesTheWindowAfterItsLastPacket)
+{
+    SignIn();
+    ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(noti::NP_DISCONNECT, "-\n1"))["reached"], 1);
+    ASSERT_EQ(m_service.Control("/control/disconnect")["reached"], 1);
+    ASSERT_TRUE(PumpUntil([&] { return !m_window.NotiConnected(); }));
+    EXPECT_EQ(m_window.ReceivedPacketTypes(), (std::vector<LONG>{noti::NP_LOGIN, noti::NP_DISCONNECT}));
+    EXPECT_EQ(m_window.ConnectionState(), 103);
+    EXPECT_FALSE(m_window.NotiSocket().IsReaderRunning());
+}
+
+TEST_F(NotiSocketTest, AServerOnlyOnPort80IsReachedAtTheThirdPort)
+{
+    StartService({"--noti-ports", "80"});
+    ASSERT_EQ(m_service.NotiPorts().size(), 1u) << "run in a network namespace of its own";
+    ASSERT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 1);
+    ASSERT_TRUE(WaitForPackets(1));
+    EXPECT_EQ(m_service.Received()["connections"][0]["port"], 80);
+}
+
+TEST_F(NotiSocketTest, NoPortAcceptingShowsTheLoginPanelMessage)
+{
+    StartService({"--noti-ports", "9"});
+    EXPECT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 0);
+    EXPECT_FALSE(m_window.NotiConnected());
+    EXPECT_EQ(m_window.LoginPanelMessage(), CMyMainWindow::kConnectFailedMessage);
+    EXPECT_EQ(m_window.NotiSocket().m_hSocket, INVALID_SOCKET);
+}
+
+// Runs a second sign-in from inside the loop of the first one's connect.
+class NestedSignIn {
+public:
+    explicit NestedSignIn(CMyMainWindow& window) : m_window(window)
+    {
+        s_current = this;
+        WNDCLASS wc{};
+        wc.lpszClassName = "NotiSocketTestNested";
+        wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+            if (message == WM_USER && s_current) {
+                s_current->result = s_current->m_window.ConnectNotiServer(kMember, kPassword);
+                s_current->ran = true;
+                return 0;
+            }
+            return DefWindowProc(hwnd, message, wparam, lparam);
+        };
+        RegisterClass(&wc);
+        m_hwnd = CreateWindowEx(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    }
+    ~NestedSignIn()
+    {
+        DestroyWindow(m_hwnd);
+        s_current = nullptr;
+    }
+    // Posted before the first connect starts, so its loop meets it before the connect's end.
+    void PostBeforeConnect() { PostMessage(m_hwnd, WM_USER, 0, 0); }
+
+    bool ran = false;
+    int result = -1;
+
+private:
+    static inline NestedSignIn* s_current = nullptr;
+    CMyMainWindow& m_window;
+    HWND m_hwnd = nullptr;
+};
+
+TEST_F(NotiSocketTest, ASignInFromInsideTheConnectsLoopLeavesTheConnectAlone)
+{
+    StartService();
+    ASSERT_EQ(m_service.NotiPorts().size(), 3u) << "run in a network namespace of its own";
+    NestedSignIn nested(m_window);
+    nested.PostBeforeConnect();
+    ASSERT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 1);
+    EXPECT_TRUE(nested.ran);
+    EXPECT_EQ(nested.result, 0);
+    EXPECT_TRUE(m_window.NotiConnected());
+    ASSERT_TRUE(WaitForPackets(1));
+    EXPECT_EQ(m_service.Received()["connections"].size(), 1u);
+}
+
+TEST_F(NotiSocketTest, PacketsStillQueuedWhenTheWindowGoesAreFreed)
+{
+    SignIn();
+    ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(noti::NP_DAY_CHANGE, "-\n1\n0\x1B"
+                                                                                           "0\n"))["reached"],
+              1);
+    // The loop runs for everything but the packet, which the window then leaves behind; the
+    // sanitizer build sees one that is not freed.
+    MSG msg;
+    ASSERT_TRUE(PumpUntilWithout(WMZ_PACKET_RECEIVED, [&] {
+        return PeekMessage(&msg, m_window, WMZ_PACKET_RECEIVED, WMZ_PACKET_RECEIVED, PM_NOREMOVE) != FALSE;
+    }));
+    m_window.DestroyWindow();
+    EXPECT_EQ(m_window.ReceivedPacketTypes().size(), 1u);
+}
+
+} // namespace

@@ -70,8 +70,7 @@ public:
     void NoteChosenFile(const std::string& path) override;
     void SetBrowser(IElementSnapshotSource* elements, IBrowserCache* cache) override;
     bool IsModified() override { return OleControl::IsModified(); }
-    // Drops that held a refused file since the window was made (0 without a window).
-    int RefusedDrops() const { return drop_target_ ? drop_target_->RefusedDrops() : 0; }
+    int RefusedDrops() override { return drop_target_ ? drop_target_->RefusedDrops() : 0; }
 
     static const win::DispatchTable<CZuntThumbnailCtrl>& Table();
     // Controls alive in the process, for DllCanUnloadNow.

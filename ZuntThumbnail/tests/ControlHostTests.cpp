@@ -228,6 +228,7 @@ TEST_F(ControlHost, APageUploadsDroppedFilesAndFieldsToTheService)
     std::string scan = prefix_.WriteFile("scan.PNG", scan_bytes);
     std::string notes = prefix_.WriteFile("notes.txt", "not a picture");
     Drop({photo, notes, scan});
+    EXPECT_EQ(host_->RefusedDrops(), 1);
     ASSERT_EQ(log_.events.size(), 2u);
     EXPECT_EQ(log_.events[0].args, std::vector<std::string>{photo});
     EXPECT_EQ(log_.events[1].args, std::vector<std::string>{scan});

@@ -15,6 +15,7 @@
 #include <platform/com/ConnectionPoint.h>
 #include <platform/framework/OleControl.h>
 #include <platform/framework/OleDropTarget.h>
+#include <platform/framework/OlePropertyPage.h>
 #include <platform/kernel/Module.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
@@ -387,6 +388,29 @@ TEST_F(ControlHost, SavedStateKeepsTheVersionAndSizeButNotActionOrCookie)
     CLSID clsid{};
     ASSERT_EQ(fresh_persist->GetClassID(&clsid), S_OK);
     EXPECT_EQ(clsid, CLSID_ZuntThumbnail);
+}
+
+// The properties verb's page, served by the library's class object like the control.
+TEST_F(ControlHost, ThePropertyPageIsServedAndShownBesideTheControl)
+{
+    ComPtr<fw::IPropertyPageWindow> page;
+    ASSERT_EQ(CoCreateInstance(CLSID_ZuntThumbnailPropPage, nullptr, CLSCTX_INPROC_SERVER, fw::IID_IPropertyPageWindow,
+                               page.PutVoid()),
+              S_OK);
+    BSTR title = nullptr;
+    SIZE size{};
+    ASSERT_EQ(page->GetPageInfo(&title, &size), S_OK);
+    EXPECT_EQ(std::u16string(title), u"일반");
+    SysFreeString(title);
+    EXPECT_EQ(size, (SIZE{375, 100}));
+    IUnknown* objects[] = {control_.Get()};
+    ASSERT_EQ(page->SetObjects(1, objects), S_OK);
+    RECT rect{0, 0, size.cx, size.cy};
+    ASSERT_EQ(page->Activate(page_, &rect), S_OK);
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    ASSERT_EQ(page->Apply(), S_OK);
+    ASSERT_EQ(page->Deactivate(), S_OK);
+    ASSERT_EQ(page->SetObjects(0, nullptr), S_OK);
 }
 
 } // namespace

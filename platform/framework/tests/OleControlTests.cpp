@@ -1,8 +1,9 @@
 // The ActiveX control base: its window in a container's window, drawing, the property map in a
-// bag, the modified flag, and drops of files on its window.
+// bag, the modified flag, drops of files on its window, and the property page base.
 
 #include <platform/framework/OleControl.h>
 #include <platform/framework/OleDropTarget.h>
+#include <platform/framework/OlePropertyPage.h>
 
 #include <platform/user/WindowSurface.h>
 
@@ -254,6 +255,61 @@ TEST_F(Container, FilesDroppedOnTheControlReachItsTarget)
 
     target.Revoke();
     EXPECT_EQ(fw::DropFilesOnWindow(control.m_hWnd, {"C:\\a.png"}, {1, 1}), fw::DROPEFFECT_NONE);
+}
+
+// A page that tells which way its data went.
+class SamplePage final : public fw::OlePropertyPage {
+public:
+    explicit SamplePage(std::atomic<long>* live) : OlePropertyPage(u"일반", {250, 62}, "Sample", live) {}
+    std::vector<bool> exchanges;
+
+protected:
+    void DoDataExchange(bool save) override { exchanges.push_back(save); }
+};
+
+TEST_F(Container, APropertyPageShowsItsTextOnTheDialogFace)
+{
+    std::atomic<long> live{0};
+    auto* page_object = new SamplePage(&live);
+    EXPECT_EQ(live, 1);
+    BSTR title = nullptr;
+    SIZE size{};
+    ASSERT_EQ(page_object->GetPageInfo(&title, &size), S_OK);
+    EXPECT_EQ(std::u16string(title), u"일반");
+    SysFreeString(title);
+    EXPECT_EQ(size, (SIZE{375, 100})) << "250 x 62 dialog units";
+
+    SampleControl control;
+    IUnknown* objects[] = {static_cast<fw::IInPlaceControl*>(&control)};
+    ASSERT_EQ(page_object->SetObjects(1, objects), S_OK);
+    EXPECT_EQ(control.references, 2u);
+
+    RECT rect{0, 0, 120, 100};
+    ASSERT_EQ(page_object->Activate(page, &rect), S_OK);
+    EXPECT_EQ(page_object->Activate(page, &rect), E_UNEXPECTED);
+    PaintAll();
+    desktop::Image image;
+    ASSERT_TRUE(desktop::CaptureWindow(page, &image));
+    const std::uint32_t face = 0xFF000000u | (GetSysColor(COLOR_BTNFACE) & 0xFF) << 16 |
+                               (GetSysColor(COLOR_BTNFACE) & 0xFF00) | (GetSysColor(COLOR_BTNFACE) >> 16 & 0xFF);
+    EXPECT_EQ(At(image, 2, 2), face);
+    int text_pixels = 0;
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 60; ++x)
+            text_pixels += At(image, x, y) != face;
+    EXPECT_GT(text_pixels, 0) << "the static text is drawn";
+
+    page_object->SetModifiedFlag();
+    EXPECT_EQ(page_object->IsPageDirty(), S_OK);
+    ASSERT_EQ(page_object->Apply(), S_OK);
+    EXPECT_EQ(page_object->IsPageDirty(), S_FALSE);
+    EXPECT_EQ(page_object->exchanges, (std::vector<bool>{false, true}));
+
+    ASSERT_EQ(page_object->Deactivate(), S_OK);
+    ASSERT_EQ(page_object->SetObjects(0, nullptr), S_OK);
+    EXPECT_EQ(control.references, 1u);
+    page_object->Release();
+    EXPECT_EQ(live, 0);
 }
 
 } // namespace

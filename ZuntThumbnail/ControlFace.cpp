@@ -12,7 +12,10 @@ constexpr int kSourceBitCount = 24;
 constexpr int kSourceBytesPerPixel = 3;
 constexpr BYTE kOpaque = 0xFF;
 
-std::size_t stride_24(int width) { return (static_cast<std::size_t>(width) * kSourceBytesPerPixel + 3) & ~std::size_t{3}; }
+std::size_t stride_24(int width)
+{
+    return (static_cast<std::size_t>(width) * kSourceBytesPerPixel + 3) & ~std::size_t{3};
+}
 
 } // namespace
 

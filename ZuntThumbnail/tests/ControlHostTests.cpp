@@ -32,6 +32,7 @@ namespace {
 using namespace win;
 using testing::Call;
 using testing::EventLog;
+using testing::Hex;
 using testing::Put;
 using testing::Text;
 
@@ -67,8 +68,6 @@ private:
     std::string root_;
 };
 [[maybe_unused]] auto* const g_desktop = ::testing::AddGlobalTestEnvironment(new DesktopSession);
-
-std::string Hex(const std::string& bytes) { return testing::Hex(bytes); }
 
 class ControlHost : public ::testing::Test {
 protected:
@@ -110,7 +109,8 @@ protected:
     HRESULT Register()
     {
         HMODULE module = LoadLibrary(kInstalledDll);
-        auto entry = module ? reinterpret_cast<DllRegisterServerProc>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
+        auto entry =
+            module ? reinterpret_cast<DllRegisterServerProc>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
         HRESULT hr = entry ? entry() : E_FAIL;
         if (module)
             FreeLibrary(module);
@@ -373,7 +373,8 @@ TEST_F(ControlHost, SavedStateKeepsTheVersionAndSizeButNotActionOrCookie)
     EXPECT_EQ(width.lVal, kControlRect.right - kControlRect.left);
 
     ComPtr<IDispatch> fresh;
-    ASSERT_EQ(CoCreateInstance(CLSID_ZuntThumbnail, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, fresh.PutVoid()), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_ZuntThumbnail, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, fresh.PutVoid()),
+              S_OK);
     ComPtr<IZuntThumbnailHost> fresh_host;
     ASSERT_EQ(fresh.As(IID_IZuntThumbnailHost, fresh_host), S_OK);
     fresh_host->SetPageUrl(kServicePage);

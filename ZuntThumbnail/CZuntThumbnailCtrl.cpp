@@ -50,16 +50,21 @@ HRESULT call_member(CZuntThumbnailCtrl& c, DispatchCall& call)
 
 CZuntThumbnailCtrl::CZuntThumbnailCtrl(SitePolicy policy, UploadWorker::TransportFactory transports,
                                        UploadWorker::ThreadStarter starter)
-    : events_(*this, DIID__DZuntThumbnailEvents), policy_(std::move(policy)),
+    : OleControl(CLSID_ZuntThumbnail), events_(*this, DIID__DZuntThumbnailEvents), policy_(std::move(policy)),
       worker_(*this, transports ? std::move(transports) : UploadWorker::TransportFactory([] { return CreateCurlTransport(); }),
               std::move(starter))
 {
     ++live_;
+    face_.Load();
+    if (face_.IsLoaded())
+        SetInitialSize(face_.Size().cx, face_.Size().cy);
 }
 
+// The worker is stopped first, so that nothing is posted to the window as it goes.
 CZuntThumbnailCtrl::~CZuntThumbnailCtrl()
 {
     worker_.Stop();
+    InPlaceDeactivate();
     --live_;
 }
 
@@ -84,7 +89,7 @@ HRESULT CZuntThumbnailCtrl::QueryInterface(REFIID iid, void** object)
     else if (iid == IID_IZuntThumbnailHost)
         *object = static_cast<IZuntThumbnailHost*>(this);
     else
-        return *object = nullptr, E_NOINTERFACE;
+        return QueryBaseInterface(iid, object);
     AddRef();
     return S_OK;
 }
@@ -223,7 +228,7 @@ HRESULT CZuntThumbnailCtrl::PutAction(DispatchCall& call)
 {
     if (HRESULT hr = call.GetPutUtf8(action_); FAILED(hr))
         return hr;
-    modified_ = true;
+    SetModifiedFlag();
     return S_OK;
 }
 
@@ -241,7 +246,7 @@ HRESULT CZuntThumbnailCtrl::PutCookie(DispatchCall& call)
     if (cookie.find_first_of("\r\n") != std::string::npos)
         return E_INVALIDARG;
     cookie_ = cookie;
-    modified_ = true;
+    SetModifiedFlag();
     return S_OK;
 }
 
@@ -327,6 +332,8 @@ BOOL CZuntThumbnailCtrl::Post(UINT message, WPARAM wparam)
 {
     if (IUploadPoster* poster = poster_)
         return poster->Post(message, wparam);
+    if (HWND window = window_)
+        return PostMessage(window, message, wparam, 0);
     {
         std::lock_guard guard(queue_lock_);
         queue_.emplace_back(message, wparam);
@@ -370,6 +377,48 @@ void CZuntThumbnailCtrl::fire_completed(DWORD code)
     UploadResponse r = code == kUploadSucceeded ? worker_.Response() : UploadResponse{};
     events_.Fire(DISPID_OnUploadCompleted, {Variant(static_cast<LONG>(code)), Variant::FromUtf8(r.headers),
                                             Variant::FromUtf8(r.body)});
+}
+
+// The base creation, then the drop target on the new window.
+int CZuntThumbnailCtrl::OnCreate(CREATESTRUCT* cs)
+{
+    if (OleControl::OnCreate(cs) == -1)
+        return -1;
+    auto target = std::make_unique<CThumbnailDropTarget>(*this);
+    if (target->Register(this))
+        drop_target_ = std::move(target);
+    window_ = m_hWnd;
+    return 0;
+}
+
+void CZuntThumbnailCtrl::OnDestroy()
+{
+    window_ = nullptr;
+    drop_target_.reset();
+    OleControl::OnDestroy();
+}
+
+void CZuntThumbnailCtrl::OnDraw(HDC dc, const RECT& bounds, const RECT&) { face_.Draw(dc, bounds); }
+
+// Only the version and the stock state are kept: Action and Cookie belong to the page that
+// sets them, not to the control's saved state.
+void CZuntThumbnailCtrl::DoPropExchange(fw::PropExchange& px)
+{
+    DWORD version = kPropertyMapVersion;
+    px.ExchangeVersion(version, kPropertyMapVersion);
+    OleControl::DoPropExchange(px);
+}
+
+LRESULT CZuntThumbnailCtrl::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_UPLOAD_PROGRESS:
+    case WM_UPLOAD_DONE:
+        HandleUploadMessage(message, wparam);
+        return 0;
+    default:
+        return OleControl::WindowProc(message, wparam, lparam);
+    }
 }
 
 } // namespace zunt

@@ -1,28 +1,37 @@
 #pragma once
 
-// The thumbnail and upload control without its window: the scripting interface _DZuntThumbnail
-// (methods and the Action and Cookie properties), the events _DZuntThumbnailEvents through a
-// connection point, and the upload worker. The window (drawing, the drop target, posted
-// messages) sits on top through IZuntThumbnailHost.
+// The thumbnail and upload control: the scripting interface _DZuntThumbnail (methods and the
+// Action and Cookie properties), the events _DZuntThumbnailEvents through a connection point,
+// the upload worker, and the control's window on the ActiveX control base (the face, the drop
+// target, and the upload messages the worker posts to it, so that the events fire on the
+// window's thread in the order posted). Before the control has a window, or for a host that
+// gives it none, the posted messages wait in a queue of the control's own (PumpMessages).
 //
 // Script chooses local paths and addresses, so the control guards both: it answers script only
 // on pages of the service's sites (SitePolicy), and uploads only files the member dropped on it
 // or chose in one of our dialogs (and the thumbnails made of them). A Cookie holding CR or LF is
 // refused.
 
+#include <ZuntThumbnail/CThumbnailDropTarget.h>
+#include <ZuntThumbnail/ControlFace.h>
 #include <ZuntThumbnail/IZuntThumbnailHost.h>
 #include <ZuntThumbnail/SitePolicy.h>
 #include <ZuntThumbnail/UploadWorker.h>
 
 #include <platform/com/ConnectionPoint.h>
 #include <platform/com/DispatchTable.h>
+#include <platform/framework/OleControl.h>
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 
 namespace zunt {
+
+// The version of the control's property map.
+inline constexpr win::DWORD kPropertyMapVersion = 0x10000;
 
 // The event numbers of _DZuntThumbnailEvents.
 inline constexpr win::DISPID DISPID_OnUploading = 1;
@@ -34,6 +43,7 @@ inline constexpr char kDropRefusedMessage[] = "500KB 미만의 gif, jpg, bmp, pn
 class CZuntThumbnailCtrl final : public win::DispatchObject<CZuntThumbnailCtrl>,
                                  public win::IConnectionPointContainer,
                                  public IZuntThumbnailHost,
+                                 public fw::OleControl,
                                  private IUploadPoster {
 public:
     explicit CZuntThumbnailCtrl(SitePolicy policy = SitePolicy::FromSettings(),
@@ -59,11 +69,19 @@ public:
     bool HandleDrop(const std::vector<std::string>& paths) override;
     void NoteChosenFile(const std::string& path) override;
     void SetBrowser(IElementSnapshotSource* elements, IBrowserCache* cache) override;
-    bool IsModified() override { return modified_; }
+    bool IsModified() override { return OleControl::IsModified(); }
+    int RefusedDrops() override { return drop_target_ ? drop_target_->RefusedDrops() : 0; }
 
     static const win::DispatchTable<CZuntThumbnailCtrl>& Table();
     // Controls alive in the process, for DllCanUnloadNow.
     static long LiveCount() { return live_; }
+
+protected:
+    int OnCreate(win::CREATESTRUCT* cs) override;
+    void OnDestroy() override;
+    void OnDraw(win::HDC dc, const win::RECT& bounds, const win::RECT& invalid) override;
+    void DoPropExchange(fw::PropExchange& px) override;
+    win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
 
 private:
     win::BOOL Post(win::UINT message, win::WPARAM wparam) override;
@@ -100,7 +118,8 @@ private:
     std::vector<FormItem> files_;
     std::vector<FormItem> variables_;
     std::set<std::string> offered_;
-    bool modified_ = false;
+    std::unique_ptr<CThumbnailDropTarget> drop_target_;
+    ControlFace face_;
     IElementSnapshotSource* elements_ = nullptr;
     IBrowserCache* cache_ = nullptr;
 
@@ -108,6 +127,8 @@ private:
     std::condition_variable queued_;
     std::deque<std::pair<win::UINT, win::WPARAM>> queue_;
     std::atomic<IUploadPoster*> poster_{nullptr};
+    // The control's window while it exists, read by the worker when it posts.
+    std::atomic<win::HWND> window_{nullptr};
     // Last, so that a running upload is stopped before anything it posts to goes.
     UploadWorker worker_;
 };

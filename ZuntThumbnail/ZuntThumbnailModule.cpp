@@ -2,6 +2,7 @@
 // of the control, its property page, its type library and its two component categories.
 
 #include <ZuntThumbnail/CZuntThumbnailCtrl.h>
+#include <ZuntThumbnail/CZuntThumbnailPropPage.h>
 #include <ZuntThumbnail/ZuntThumbnailIds.h>
 
 #include <platform/com/ClassFactory.h>
@@ -13,6 +14,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <utility>
 
 using namespace win;
 using namespace zunt;
@@ -80,10 +82,14 @@ extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    // The property page needs the window layer; only the control is served.
-    if (clsid != CLSID_ZuntThumbnail)
+    ClassFactory::Creator creator;
+    if (clsid == CLSID_ZuntThumbnail)
+        creator = &CZuntThumbnailCtrl::Create;
+    else if (clsid == CLSID_ZuntThumbnailPropPage)
+        creator = &CZuntThumbnailPropPage::Create;
+    else
         return CLASS_E_CLASSNOTAVAILABLE;
-    ClassFactory* factory = ClassFactory::Create(&CZuntThumbnailCtrl::Create, &server_locks);
+    ClassFactory* factory = ClassFactory::Create(std::move(creator), &server_locks);
     if (!factory)
         return E_OUTOFMEMORY;
     HRESULT hr = factory->QueryInterface(iid, object);
@@ -93,7 +99,9 @@ extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 
 extern "C" HRESULT DllCanUnloadNow()
 {
-    return CZuntThumbnailCtrl::LiveCount() == 0 && server_locks == 0 ? S_OK : S_FALSE;
+    return CZuntThumbnailCtrl::LiveCount() == 0 && CZuntThumbnailPropPage::LiveCount() == 0 && server_locks == 0
+               ? S_OK
+               : S_FALSE;
 }
 
 extern "C" HRESULT DllRegisterServer()

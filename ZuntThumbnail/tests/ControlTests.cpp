@@ -1,3 +1,4 @@
+#include "PageScript.h"
 #include "TestServers.h"
 
 #include <ZuntThumbnail/CZuntThumbnailCtrl.h>
@@ -20,59 +21,10 @@ using namespace win;
 const char* const kInstalledDll = "C:\\Program Files\\Zunt\\ZuntThumbnail.dll";
 const char* const kServicePage = "http://www.zunt.com/photo/upload.do";
 
-// Records the control's events as a page's handlers would see them.
-class EventLog final : public IDispatch {
-public:
-    struct Event {
-        DISPID id;
-        std::vector<std::string> args;
-    };
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != DIID__DZuntThumbnailEvents)
-            return *object = nullptr, E_NOINTERFACE;
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override { return --references; }
-    HRESULT GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        Event e{id, {}};
-        for (UINT i = params->cArgs; i-- > 0;) {
-            std::string text;
-            Variant(params->rgvarg[i]).ToUtf8(text);
-            e.args.push_back(text);
-        }
-        events.push_back(e);
-        return S_OK;
-    }
-    std::vector<Event> events;
-    ULONG references = 1;
-};
-
-// A page's script: calls by name, arguments in the order written.
-HRESULT Call(IDispatch* control, std::u16string_view name, std::vector<Variant> args, Variant* result = nullptr)
-{
-    return DispatchByName(control, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args.data(),
-                          static_cast<UINT>(args.size()), result);
-}
-
-HRESULT Put(IDispatch* control, std::u16string_view name, const Variant& value)
-{
-    return DispatchByName(control, name, DISPATCH_PROPERTYPUT, &value, 1, nullptr);
-}
-
-std::string Text(const Variant& v)
-{
-    std::string out;
-    v.ToUtf8(out);
-    return out;
-}
+using testing::Call;
+using testing::EventLog;
+using testing::Put;
+using testing::Text;
 
 class InstalledControl : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -219,6 +220,90 @@ std::vector<std::string> ParseWithWerkzeug(const std::string& content_type, cons
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+namespace {
+
+constexpr int kServiceStartMs = 20000;
+
+// Reads one line from fd, waiting up to limit_ms in all.
+std::string read_line(int fd, int limit_ms)
+{
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    char c = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kPollMs) <= 0)
+            continue;
+        if (read(fd, &c, 1) != 1 || c == '\n')
+            break;
+        line += c;
+    }
+    return line;
+}
+
+// A loopback port that was free a moment ago, for the notification server that the upload
+// does not use (the service only takes fixed ports for it); losing it to another process only
+// leaves that server unbound.
+int spare_port()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
+        port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
+} // namespace
+
+ServiceProcess::ServiceProcess()
+{
+    const std::string noti_port = std::to_string(spare_port());
+    int out[2];
+    if (pipe(out) != 0)
+        return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(ZUNT_SERVICE_BIN, ZUNT_SERVICE_BIN, "--web-address", "127.0.0.1", "--web-port", "0", "--control-port",
+              "0", "--noti-ports", noti_port.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string ready = pid_ > 0 ? read_line(out[0], kServiceStartMs) : std::string();
+    close(out[0]);
+    // {"web": port, ...}
+    size_t at = ready.find("\"web\":");
+    if (at != std::string::npos)
+        web_port_ = std::atoi(ready.c_str() + at + 6);
+}
+
+ServiceProcess::~ServiceProcess()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
+
+std::string ServiceProcess::UploadUrl() const { return "http://127.0.0.1:" + std::to_string(web_port_) + "/upload"; }
+
+std::string ServiceProcess::Get(const std::string& path) const
+{
+    httplib::Client client("127.0.0.1", web_port_);
+    client.set_read_timeout(kClientLimitMs / 1000, 0);
+    auto res = client.Get(path);
+    return res && res->status == 200 ? res->body : std::string();
 }
 
 } // namespace zunt::testing

@@ -98,6 +98,26 @@ private:
     int answered_ = 0;
 };
 
+// The service stand-in itself, zunt-service, as its own process on loopback ports; stopped (and
+// waited for) when the object goes.
+class ServiceProcess {
+public:
+    ServiceProcess();
+    ~ServiceProcess();
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    // False when the service did not start or print its ports.
+    bool Started() const { return web_port_ > 0; }
+    std::string UploadUrl() const;
+    // GET of a path on the service's web port; the body, or "" when it failed.
+    std::string Get(const std::string& path) const;
+
+private:
+    int pid_ = -1;
+    int web_port_ = 0;
+};
+
 // Runs the Werkzeug multipart parser over a body; one line per part:
 // "field <name> <hex value>" or "file <name> <filename> <hex content>".
 std::vector<std::string> ParseWithWerkzeug(const std::string& content_type, const std::string& body,

@@ -1,5 +1,7 @@
 #include <tools/service/upload/UploadRoutes.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 
 namespace zunt::service {
@@ -43,12 +45,40 @@ void receive(UploadLog& log, const httplib::Request& req, httplib::Response& res
     res.set_content("received " + std::to_string(parts) + " parts\n", "text/plain");
 }
 
+std::string hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes)
+        out += {digits[c >> 4], digits[c & 15]};
+    return out;
+}
+
+// The log as JSON, the parts' bytes in hexadecimal so that they come back exactly.
+nlohmann::json records_json(const UploadLog& log)
+{
+    nlohmann::json records = nlohmann::json::array();
+    for (const UploadRecord& r : log.Records()) {
+        nlohmann::json parts = nlohmann::json::array();
+        for (const UploadPart& p : r.parts)
+            parts.push_back({{"name", p.name}, {"filename", p.filename}, {"content_type", p.content_type},
+                             {"size", p.size}, {"hash", p.hash}, {"content_hex", hex(p.content)}});
+        records.push_back({{"path", r.path}, {"user_agent", r.user_agent}, {"cookie", r.cookie},
+                           {"content_type", r.content_type}, {"content_length", r.content_length},
+                           {"complete", r.complete}, {"parts", parts}});
+    }
+    return records;
+}
+
 } // namespace
 
 void AddUploadRoutes(httplib::Server& server, UploadLog& log)
 {
     server.Post(log.Path(), [&log](const httplib::Request& req, httplib::Response& res,
                                    const httplib::ContentReader& reader) { receive(log, req, res, reader); });
+    server.Get(log.Path() + "/received", [&log](const httplib::Request&, httplib::Response& res) {
+        res.set_content(records_json(log).dump(), "application/json");
+    });
 }
 
 } // namespace zunt::service

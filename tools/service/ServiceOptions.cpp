@@ -25,7 +25,8 @@ bool ParsePorts(const std::string& text, std::vector<int>* ports)
     std::string one;
     while (std::getline(list, one, ',')) {
         const int port = std::atoi(one.c_str());
-        if (port <= 0 || port > 65535)
+        // 0 takes any free port, for tests that want no fixed one.
+        if (one.empty() || port < 0 || port > 65535)
             return false;
         ports->push_back(port);
     }

@@ -4,6 +4,9 @@
 #include <shared/installer/InstallRecord.h>
 
 #include <openssl/sha.h>
+#include <tests/support/ChildProcess.h>
+
+#include <cstdlib>
 
 namespace installertest {
 namespace {
@@ -61,6 +64,25 @@ TEST_F(InstallerRunTest, FirstInstallIntoAnEmptyPrefix)
     EXPECT_EQ(Registrations(), 1u);
     EXPECT_EQ(MachineValues(RecordKey("ZuntComp.dll"))["Version"], Text("1.0.0.1"));
     EXPECT_EQ(MachineValues(RecordKey("readme.txt"))["Version"], Text("1"));
+}
+
+// The same first install, from the service stand-in program serving the host folder.
+TEST_F(InstallerRunTest, FirstInstallFromTheServiceProgram)
+{
+    HostFile("files/ZuntComp.dll", v1_);
+    testsupport::ChildProcess service({ZUNT_SERVICE_PROGRAM, "--web-port", "0", "--noti-ports", "0",
+                                       "--update-folder", host_folder_.string()});
+    std::string ready = service.FirstLine();
+    auto web = ready.find("\"web\":");
+    ASSERT_NE(web, std::string::npos) << ready;
+    port_ = std::atoi(ready.c_str() + web + 6);
+    ASSERT_GT(port_, 0);
+    FileEntry component{"ZuntComp.dll",   "[APPLICATION]", Url("/zdownload/files/ZuntComp.dll"), 1,
+                        long(v1_.size()), "1.0.0.1"};
+    EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", {component})), 1);
+    EXPECT_EQ(ReadLocal(Installed() + "\\ZuntComp.dll"), v1_);
+    EXPECT_EQ(Registrations(), 1u);
+    EXPECT_EQ(MachineValues(RecordKey("ZuntComp.dll"))["Version"], Text("1.0.0.1"));
 }
 
 TEST_F(InstallerRunTest, UpdateFetchesOnlyTheFilesThatChanged)

@@ -13,6 +13,7 @@
 #include <platform/registry/Registry.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/FreshSession.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,31 +26,7 @@ using noticonn_test::ServiceProcess;
 
 namespace {
 
-// The notifier registers its messages during static initialisation, which opens the desktop
-// session: the test's own session must be chosen before that.
-struct EarlySession {
-    EarlySession()
-    {
-        char pattern[] = "/tmp/notisocket-tests-XXXXXX";
-        root = mkdtemp(pattern);
-        setenv("ZUNT_DESKTOP", (root + "/desktop").c_str(), 1);
-        setenv("ZUNT_PREFIX", (root + "/prefix").c_str(), 1);
-        setenv("ZUNT_KERNEL_OBJECTS", (root + "/objects").c_str(), 1);
-        setenv("no_proxy", "127.0.0.1", 1);
-    }
-    std::string root;
-};
-__attribute__((init_priority(101))) EarlySession g_early;
-
-class Fresh : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        RegCloseDatabaseForTests();
-        std::filesystem::remove_all(g_early.root);
-    }
-};
-[[maybe_unused]] auto* const g_fresh = ::testing::AddGlobalTestEnvironment(new Fresh);
+[[maybe_unused]] const std::string& g_root = testsupport::SessionRoot();
 
 constexpr char kMember[] = "member";
 constexpr char kPassword[] = "secret";

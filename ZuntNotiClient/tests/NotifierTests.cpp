@@ -8,6 +8,7 @@
 #include <platform/user/User.h>
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/ChildProcess.h>
+#include <tests/support/FreshSession.h>
 
 #include <gtest/gtest.h>
 
@@ -22,27 +23,7 @@ using namespace win;
 
 namespace {
 
-// The notifier registers its messages during static initialisation, which opens the desktop
-// session: the test's own session must be chosen before that.
-struct EarlySession {
-    EarlySession()
-    {
-        char pattern[] = "/tmp/notifier-tests-XXXXXX";
-        root = mkdtemp(pattern);
-        setenv("ZUNT_DESKTOP", (root + "/desktop").c_str(), 1);
-        setenv("ZUNT_PREFIX", (root + "/prefix").c_str(), 1);
-        setenv("ZUNT_KERNEL_OBJECTS", (root + "/objects").c_str(), 1);
-    }
-    std::string root;
-};
-__attribute__((init_priority(101))) EarlySession g_early;
-const std::string& g_root = g_early.root;
-
-class Fresh : public ::testing::Environment {
-public:
-    void TearDown() override { std::filesystem::remove_all(g_root); }
-};
-[[maybe_unused]] auto* const g_fresh = ::testing::AddGlobalTestEnvironment(new Fresh);
+const std::string& g_root = testsupport::SessionRoot();
 
 using Child = testsupport::ChildProcess;
 

@@ -24,9 +24,11 @@ bool ParsePorts(const std::string& text, std::vector<int>* ports)
     std::stringstream list(text);
     std::string one;
     while (std::getline(list, one, ',')) {
-        const int port = std::atoi(one.c_str());
         // 0 takes any free port, for tests that want no fixed one.
-        if (one.empty() || port < 0 || port > 65535)
+        if (one.empty() || one.size() > 5 || one.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        const int port = std::atoi(one.c_str());
+        if (port > 65535)
             return false;
         ports->push_back(port);
     }

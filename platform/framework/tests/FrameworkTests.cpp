@@ -2,6 +2,7 @@
 #include <platform/framework/Wnd.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/FreshSession.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,21 +12,7 @@ using namespace win;
 
 namespace {
 
-class Session : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/framework-tests-XXXXXX";
-        m_root = mkdtemp(pattern);
-        setenv("ZUNT_DESKTOP", (m_root + "/desktop").c_str(), 1);
-        setenv("ZUNT_PREFIX", (m_root + "/prefix").c_str(), 1);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
-
-private:
-    std::string m_root;
-};
-[[maybe_unused]] auto* const g_session = ::testing::AddGlobalTestEnvironment(new Session);
+[[maybe_unused]] const std::string& g_root = testsupport::SessionRoot();
 
 class Counter : public fw::Wnd {
 public:

@@ -8,6 +8,7 @@
 #include <platform/user/WindowSurface.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/FreshSession.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,21 +17,7 @@ using namespace win;
 
 namespace {
 
-class Session : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/olecontrol-tests-XXXXXX";
-        m_root = mkdtemp(pattern);
-        setenv("ZUNT_DESKTOP", (m_root + "/desktop").c_str(), 1);
-        setenv("ZUNT_PREFIX", (m_root + "/prefix").c_str(), 1);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
-
-private:
-    std::string m_root;
-};
-[[maybe_unused]] auto* const g_session = ::testing::AddGlobalTestEnvironment(new Session);
+[[maybe_unused]] const std::string& g_root = testsupport::SessionRoot();
 
 constexpr CLSID kSampleClsid = {0x1B2C3D4E, 0x5F60, 0x4718, {0x89, 0x9A, 0xAB, 0xBC, 0xCD, 0xDE, 0xEF, 0xF0}};
 constexpr std::uint32_t kContainerColour = 0xFFFF0000u;

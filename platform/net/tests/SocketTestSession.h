@@ -1,7 +1,7 @@
 #pragma once
 
-// A desktop session and a prefix of the test's own under a temporary folder, for tests whose
-// sockets notify windows; and a message loop that runs until a condition holds.
+// The session of tests whose sockets notify windows, and a message loop that runs until a
+// condition holds.
 
 #include <platform/base/Tick.h>
 #include <platform/user/User.h>
@@ -10,24 +10,15 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tests/support/FreshSession.h>
 #include <string>
 
 namespace net_test {
 
+// The test program's fresh desktop session and prefix (tests/support/FreshSession.h).
 class SocketTestSession : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/socket-tests-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        setenv("ZUNT_DESKTOP", (m_root + "/desktop").c_str(), 1);
-        setenv("ZUNT_PREFIX", (m_root + "/prefix").c_str(), 1);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
-
-private:
-    std::string m_root;
+    void SetUp() override { (void)testsupport::SessionRoot(); }
 };
 
 // Long enough for any loopback exchange on a loaded machine; a test that needs it has failed.

@@ -7,6 +7,7 @@
 #include <platform/user/User.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/FreshSession.h>
 
 #include <atomic>
 #include <string>
@@ -15,6 +16,8 @@
 using namespace win;
 
 namespace {
+
+[[maybe_unused]] const std::string& g_root = testsupport::SessionRoot();
 
 std::vector<UINT>* g_seen = nullptr;
 

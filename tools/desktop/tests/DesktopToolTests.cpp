@@ -2,6 +2,7 @@
 
 #include <platform/user/User.h>
 #include <tests/support/ChildProcess.h>
+#include <tests/support/FreshSession.h>
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -16,18 +17,7 @@ using namespace win;
 
 namespace {
 
-struct Early {
-    Early()
-    {
-        char pattern[] = "/tmp/desktop-tool-tests-XXXXXX";
-        root = mkdtemp(pattern);
-        setenv("ZUNT_DESKTOP", (root + "/desktop").c_str(), 1);
-        setenv("ZUNT_PREFIX", (root + "/prefix").c_str(), 1);
-    }
-    ~Early() { std::filesystem::remove_all(root); }
-    std::string root;
-};
-Early g_early;
+const std::string& g_root = testsupport::SessionRoot();
 
 struct Result {
     int code = -1;
@@ -137,7 +127,7 @@ TEST(DesktopTool, WritesScreenshotsOfTheScreenAndOfOneWindow)
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessage(&msg);
-    std::string path = g_early.root + "/screen.png";
+    std::string path = g_root + "/screen.png";
     ASSERT_EQ(Tool({"screenshot", path}).code, 0);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -150,14 +140,14 @@ TEST(DesktopTool, WritesScreenshotsOfTheScreenAndOfOneWindow)
     EXPECT_EQ(pixels[at], 0);
     EXPECT_EQ(pixels[at + 1], 128);
     EXPECT_EQ(pixels[at + 2], 255);
-    EXPECT_EQ(Tool({"screenshot", g_early.root + "/one.png", "class:ToolTestTarget"}).code, 0);
-    EXPECT_EQ(Tool({"screenshot", g_early.root + "/none.png", "class:NoSuchClass"}).code, 1);
+    EXPECT_EQ(Tool({"screenshot", g_root + "/one.png", "class:ToolTestTarget"}).code, 0);
+    EXPECT_EQ(Tool({"screenshot", g_root + "/none.png", "class:NoSuchClass"}).code, 1);
     EXPECT_EQ(Tool({"frobnicate"}).code, 1);
 }
 
 TEST(DesktopTool, ASessionFolderOthersMayEnterIsRefused)
 {
-    std::string open_folder = g_early.root + "/open-desktop";
+    std::string open_folder = g_root + "/open-desktop";
     std::filesystem::create_directory(open_folder);
     std::filesystem::permissions(open_folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                                   std::filesystem::perms::group_exec);

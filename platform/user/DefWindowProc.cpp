@@ -6,11 +6,6 @@ namespace win {
 
 using user::ThreadQueue;
 
-namespace user {
-LRESULT DefaultText(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-bool HandleInternalPosted(const MSG& msg);
-} // namespace user
-
 namespace {
 
 WPARAM SizeEdgeOfHit(LRESULT hit)

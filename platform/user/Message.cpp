@@ -16,9 +16,6 @@ using user::ThreadQueue;
 
 namespace user {
 
-bool RunInternal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
-bool HandleInternalPosted(const MSG& msg);
-
 LRESULT RunSent(ThreadQueue& queue, SentMessage& sent)
 {
     auto w = LocalWindow(sent.hwnd);
@@ -95,6 +92,7 @@ bool Fetch(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove_flags, bool wait
 {
     auto& queue = ThreadQueue::Current();
     bool remove = remove_flags & PM_REMOVE;
+    auto wanted = [&](UINT message) { return (min == 0 && max == 0) || (message >= min && message <= max); };
     for (;;) {
         queue.Pump();
         queue.DispatchAllSent();
@@ -114,17 +112,18 @@ bool Fetch(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove_flags, bool wait
         bool eaten = false;
         while (queue.TakeInput(&event, hwnd, false)) {
             MSG converted{};
-            if (!user::InputToMessage(queue, event, &converted, false) ||
-                !(min == 0 && max == 0 ? true : converted.message >= min && converted.message <= max)) {
-                if (!remove)
-                    break;
-            }
+            bool delivers = user::InputToMessage(queue, event, &converted, false);
+            // Input keeps its order: one outside the filter waits, and so does what follows it.
+            if (delivers && !wanted(converted.message))
+                break;
             if (!remove) {
+                if (!delivers)
+                    break;
                 *msg = converted;
                 return true;
             }
             queue.TakeInput(&event, hwnd, true);
-            if (user::InputToMessage(queue, event, msg, true)) {
+            if (delivers && user::InputToMessage(queue, event, msg, true)) {
                 queue.last = *msg;
                 return true;
             }
@@ -132,11 +131,11 @@ bool Fetch(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove_flags, bool wait
         }
         if (eaten)
             continue;
-        if (user::TakePaint(queue, msg, hwnd)) {
+        if (wanted(WM_PAINT) && user::TakePaint(queue, msg, hwnd)) {
             queue.last = *msg;
             return true;
         }
-        if (user::TakeTimer(queue, msg, hwnd, remove)) {
+        if (wanted(WM_TIMER) && user::TakeTimer(queue, msg, hwnd, remove)) {
             queue.last = *msg;
             return true;
         }
@@ -249,7 +248,8 @@ BOOL WaitMessage()
     auto& queue = ThreadQueue::Current();
     queue.Pump();
     queue.DispatchAllSent();
-    if (queue.HasPosted() || queue.HasInput() || queue.quit || user::NextTimerWait(queue) == 0)
+    if (queue.HasPosted() || queue.HasInput() || queue.quit || user::NextTimerWait(queue) == 0 ||
+        user::AnyPaintPending(queue.tid()))
         return TRUE;
     queue.FlushInputAcks();
     queue.WaitForActivity(user::NextTimerWait(queue));
@@ -315,6 +315,8 @@ DWORD GetQueueStatus(UINT flags)
         status |= QS_MOUSEBUTTON | QS_KEY;
     if (user::NextTimerWait(queue) == 0)
         status |= QS_TIMER;
+    if (user::AnyPaintPending(queue.tid()))
+        status |= QS_PAINT;
     status &= flags;
     return status << 16 | status;
 }
@@ -337,7 +339,8 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_al
         queue.DispatchAllSent();
         bool ready = ((wake_mask & QS_POSTMESSAGE) && (queue.HasPosted() || queue.quit)) ||
                      ((wake_mask & (QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON)) && queue.HasInput()) ||
-                     ((wake_mask & QS_TIMER) && user::NextTimerWait(queue) == 0);
+                     ((wake_mask & QS_TIMER) && user::NextTimerWait(queue) == 0) ||
+                     ((wake_mask & QS_PAINT) && user::AnyPaintPending(queue.tid()));
         if (ready)
             return WAIT_OBJECT_0 + count;
         DWORD elapsed = GetTickCount() - start;

@@ -268,11 +268,8 @@ void PaintMoved(const std::shared_ptr<WindowObject>& window, const RECT& old, bo
     auto parent = LocalWindow(window->parent);
     if (parent && (hidden || (visible && (old != window->rect)))) {
         HRGN area = CreateRectRgnIndirect(&old);
-        HRGN in_window = CreateRectRgn(0, 0, 0, 0);
-        CombineRgn(in_window, area, nullptr, RGN_COPY);
-        InvalidateRgn(parent->hwnd, in_window, TRUE);
+        InvalidateRgn(parent->hwnd, area, TRUE);
         DeleteObject(area);
-        DeleteObject(in_window);
     }
     if (visible && (sized || shown || old != window->rect))
         InvalidateWhole(window, true);

@@ -4,6 +4,7 @@
 #include <platform/base/Tick.h>
 #include <platform/kernel/Thread.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -405,11 +406,24 @@ bool ThreadQueue::WriteFrame(int fd, const Frame& frame, const BYTE* payload, si
             pollfd fds[2] = {{fd, POLLOUT, 0}, {m_epoll, POLLIN, 0}};
             poll(fds, 2, -1);
             Pump();
+            // Reading may have found this very connection closed, and its descriptor with it.
+            if (!Owns(fd))
+                return false;
             continue;
         }
         return false;
     }
     return true;
+}
+
+bool ThreadQueue::Owns(int fd) const
+{
+    if (m_accepted.count(fd))
+        return true;
+    for (const auto& [tid, connection] : m_outgoing)
+        if (connection.fd == fd)
+            return true;
+    return false;
 }
 
 ThreadQueue::Connection* ThreadQueue::Outgoing(DWORD target_tid)
@@ -525,7 +539,6 @@ void FillPayload(const MSG& msg, int* kind, ULONG_PTR* copy_data, std::vector<BY
 
 bool ThreadQueue::SendTo(DWORD target_tid, bool same_process, const MSG& msg, DWORD timeout_ms, LRESULT* result)
 {
-    DWORD start = GetTickCount();
     *result = 0;
     if (same_process) {
         auto target = ForThread(target_tid);
@@ -541,20 +554,10 @@ bool ThreadQueue::SendTo(DWORD target_tid, bool same_process, const MSG& msg, DW
         FillPayload(msg, &sent->payload_kind, &sent->copy_data, &sent->payload);
         sent->sender = shared_from_this();
         target->PushSent(sent);
-        for (;;) {
-            Pump();
-            DispatchAllSent();
-            if (sent->done.load()) {
-                *result = sent->result;
-                return true;
-            }
-            DWORD left = Remaining(start, timeout_ms);
-            if (left == 0) {
-                SetLastError(ERROR_TIMEOUT);
-                return false;
-            }
-            WaitForActivity(left);
-        }
+        if (!WaitAnswering(timeout_ms, [&] { return sent->done.load(); }, [] { return false; }))
+            return false;
+        *result = sent->result;
+        return true;
     }
 
     Connection* connection = Outgoing(target_tid);
@@ -581,31 +584,18 @@ bool ThreadQueue::SendTo(DWORD target_tid, bool same_process, const MSG& msg, DW
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
-    for (;;) {
-        Pump();
-        if (auto it = m_replies.find(frame.id); it != m_replies.end()) {
-            *result = it->second;
-            m_replies.erase(it);
-            return true;
-        }
-        // The receiver's process ended or closed its queue: no answer will come.
-        if (!m_outgoing.count(target_tid)) {
+    bool gone = false;
+    auto answered = [&] { return m_replies.count(frame.id) != 0; };
+    // The receiver's process ended or closed its queue: no answer will come.
+    auto closed = [&] { return gone = !m_outgoing.count(target_tid); };
+    if (!WaitAnswering(timeout_ms, answered, closed)) {
+        if (gone)
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return false;
-        }
-        DispatchAllSent();
-        if (auto it = m_replies.find(frame.id); it != m_replies.end()) {
-            *result = it->second;
-            m_replies.erase(it);
-            return true;
-        }
-        DWORD left = Remaining(start, timeout_ms);
-        if (left == 0) {
-            SetLastError(ERROR_TIMEOUT);
-            return false;
-        }
-        WaitForActivity(left);
+        return false;
     }
+    *result = m_replies[frame.id];
+    m_replies.erase(frame.id);
+    return true;
 }
 
 bool ThreadQueue::PostTo(DWORD target_tid, const MSG& msg)
@@ -662,21 +652,34 @@ bool ThreadQueue::InjectTo(DWORD target_tid, const InputEvent& event, DWORD time
     }
     // Wait until the receiver took the input and went idle, so that what it did with it (a
     // capture, a move loop) is in place before the next input is routed.
+    auto acked = [&] {
+        auto it = std::find(m_acked.begin(), m_acked.end(), frame.id);
+        if (it == m_acked.end())
+            return false;
+        m_acked.erase(it);
+        return true;
+    };
+    return WaitAnswering(timeout_ms, acked, [&] { return !m_outgoing.count(target_tid); });
+}
+
+bool ThreadQueue::WaitAnswering(DWORD timeout_ms, const std::function<bool()>& done,
+                                const std::function<bool()>& gone)
+{
     DWORD start = GetTickCount();
     for (;;) {
         Pump();
-        for (auto it = m_acked.begin(); it != m_acked.end(); ++it) {
-            if (*it == frame.id) {
-                m_acked.erase(it);
-                return true;
-            }
-        }
-        if (!m_outgoing.count(target_tid))
+        if (done())
+            return true;
+        if (gone())
             return false;
         DispatchAllSent();
+        if (done())
+            return true;
         DWORD left = Remaining(start, timeout_ms);
-        if (left == 0)
+        if (left == 0) {
+            SetLastError(ERROR_TIMEOUT);
             return false;
+        }
         WaitForActivity(left);
     }
 }

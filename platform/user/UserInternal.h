@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -188,9 +189,13 @@ private:
     void HandleFrame(const Frame& frame, const BYTE* payload, size_t size, int fd);
     bool WriteFrame(int fd, const Frame& frame, const BYTE* payload, size_t size);
     Connection* Outgoing(DWORD target_tid);
+    bool Owns(int fd) const;
     void DropOutgoing(DWORD target_tid);
     void Watch(int fd);
     void Answer(SentMessage& sent, LRESULT result);
+    // Keeps pumping and answering the sends made to this thread until done() holds (true), or
+    // gone() holds or the time runs out (false; ERROR_TIMEOUT for the time).
+    bool WaitAnswering(DWORD timeout_ms, const std::function<bool()>& done, const std::function<bool()>& gone);
 
     DWORD m_tid = 0;
     int m_epoll = -1;
@@ -208,6 +213,14 @@ private:
     std::vector<std::pair<int, std::uint64_t>> m_pending_acks;
     std::uint64_t m_next_id = 1;
 };
+
+// The requests SetWindowPos and ShowWindow send to another thread's window, run there; false for
+// any other message.
+bool RunInternal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+// The activation notices threads post each other; false for any other message.
+bool HandleInternalPosted(const MSG& msg);
+// DefWindowProc's share of the text messages.
+LRESULT DefaultText(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Runs a sent message on this thread: the window procedure, with InSendMessage answering TRUE.
 LRESULT RunSent(ThreadQueue& queue, SentMessage& sent);

@@ -714,7 +714,6 @@ BOOL ShowWindow(HWND hwnd, int command)
 
 namespace user {
 
-// The internal requests that SetWindowPos and ShowWindow send to a window's own thread.
 bool RunInternal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result)
 {
     if (message == kSetWindowPos) {
@@ -918,7 +917,6 @@ int GetWindowTextLength(HWND hwnd)
 
 namespace user {
 
-// DefWindowProc's share of the text messages.
 LRESULT DefaultText(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     auto w = LocalWindow(hwnd);

@@ -266,3 +266,18 @@ TEST(Windows, MonitorsWorkAreaAndVersionComeFromTheSessionSettings)
     bad.dwOSVersionInfoSize = 100;
     EXPECT_FALSE(GetVersionEx(&bad));
 }
+
+TEST(Windows, InputOutsideAFilterStaysQueued)
+{
+    HWND hwnd = Popup(600, 600, 40, 40, WS_EX_TOPMOST);
+    ASSERT_TRUE(desktop::MouseButton(WM_LBUTTONDOWN, {610, 610})); // this thread's own window: queued at once
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_LBUTTONDOWN);
+    EXPECT_EQ(msg.hwnd, hwnd);
+    desktop::MouseButton(WM_LBUTTONUP, {610, 610});
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    DestroyWindow(hwnd);
+}

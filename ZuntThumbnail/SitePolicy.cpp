@@ -52,7 +52,8 @@ std::string HostOfUrl(const std::string& url)
         if (lower.compare(0, s.size(), s) != 0)
             continue;
         std::string rest = lower.substr(s.size());
-        rest = rest.substr(0, rest.find_first_of("/?#"));
+        // A backslash ends the host as it does for the browser: "http://a.example\@b/" is on a.example.
+        rest = rest.substr(0, rest.find_first_of("/?#\\"));
         // Credentials before "@" and a port after ":" are not part of the host.
         if (size_t at = rest.rfind('@'); at != std::string::npos)
             rest = rest.substr(at + 1);

@@ -19,8 +19,14 @@ CNotiReaderThread::~CNotiReaderThread()
 
 BOOL CNotiReaderThread::Start()
 {
-    if (m_thread)
-        return TRUE;
+    if (m_thread) {
+        if (m_running)
+            return TRUE;
+        // The last reader ended on its own (its wait failed): join it, and read on with a new one.
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
     ResetEvent(m_stopEvent);
     m_running = true;
     m_thread = CreateThread(nullptr, 0, &CNotiReaderThread::ThreadProc, this, 0, nullptr);

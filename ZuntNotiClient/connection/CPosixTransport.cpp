@@ -2,6 +2,7 @@
 
 #include <ZuntNotiClient/connection/NotiProtocol.h>
 #include <platform/base/Errors.h>
+#include <platform/net/WinsockErrors.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -14,21 +15,6 @@
 using namespace win;
 
 namespace {
-
-DWORD SocketError(int err)
-{
-    switch (err) {
-    case ECONNREFUSED:
-        return noti::WSAECONNREFUSED;
-    case ETIMEDOUT:
-        return noti::WSAETIMEDOUT;
-    case ECONNRESET:
-    case EPIPE:
-        return noti::WSAECONNRESET;
-    default:
-        return noti::WSAENOTCONN;
-    }
-}
 
 int PollFor(int socket, short events, DWORD timeout_ms)
 {
@@ -63,7 +49,7 @@ BOOL CPosixTransport::Connect(const std::string& address, WORD port, DWORD timeo
     if (connect(m_socket, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0)
         return FinishConnect(0);
     if (errno != EINPROGRESS) {
-        SetLastError(SocketError(errno));
+        SetLastError(WsaErrorFromErrno(errno));
         Close();
         return FALSE;
     }
@@ -80,7 +66,7 @@ BOOL CPosixTransport::FinishConnect(DWORD timeout_ms)
     else if (getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &err, &length) != 0)
         err = errno;
     if (err != 0) {
-        SetLastError(SocketError(err));
+        SetLastError(WsaErrorFromErrno(err));
         Close();
         return FALSE;
     }
@@ -100,7 +86,7 @@ BOOL CPosixTransport::SendAll(const void* bytes, std::size_t n)
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent <= 0) {
-            SetLastError(SocketError(errno));
+            SetLastError(WsaErrorFromErrno(errno));
             return FALSE;
         }
         next += sent;
@@ -126,7 +112,7 @@ int CPosixTransport::Receive(void* destination, std::size_t capacity, DWORD time
     }
     if (got < 0) {
         const int err = errno;
-        SetLastError(SocketError(err));
+        SetLastError(WsaErrorFromErrno(err));
         // A reset is the peer going away, as a close is.
         return err == ECONNRESET ? kClosed : kError;
     }

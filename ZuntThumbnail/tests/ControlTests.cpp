@@ -249,6 +249,7 @@ TEST(SitePolicy, ServesTheListedSitesAndTheirSubdomains)
     EXPECT_TRUE(policy.AllowsPage("http://user@photo.zunt.net:81/x"));
     EXPECT_FALSE(policy.AllowsPage("http://notzunt.com/"));
     EXPECT_FALSE(policy.AllowsPage("http://zunt.com@evil.example/"));
+    EXPECT_FALSE(policy.AllowsPage("http://evil.example\\@zunt.com/"));
     EXPECT_FALSE(policy.AllowsPage("ftp://zunt.com/"));
 }
 

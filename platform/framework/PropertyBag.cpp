@@ -1,23 +1,12 @@
 #include <platform/framework/PropertyBag.h>
 
+#include <platform/base/Text.h>
+
 #include <algorithm>
 
 namespace fw {
 
 using namespace win;
-
-namespace {
-
-char16_t folded(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool same_name(const std::u16string& a, const std::u16string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-               return folded(x) == folded(y);
-           });
-}
-
-} // namespace
 
 HRESULT PropertyBag::QueryInterface(REFIID iid, void** object)
 {
@@ -32,7 +21,7 @@ HRESULT PropertyBag::QueryInterface(REFIID iid, void** object)
 
 PropertyBag::Entry* PropertyBag::find(const std::u16string& name)
 {
-    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return same_name(e.name, name); });
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return EqualsNoCase(e.name, name); });
     return it == m_entries.end() ? nullptr : &*it;
 }
 

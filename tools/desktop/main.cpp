@@ -10,10 +10,13 @@
 //   desktop type TEXT
 //   desktop screenshot OUT.png [WINDOW]
 //   desktop set NAME VALUE | desktop get NAME         the session's settings
+//   desktop show                                     the session on the X display ($DISPLAY), until
+//                                                    its last window closes
 //
 // WINDOW is a handle (decimal or 0x...) or class:NAME (the first top-level window of that class).
 // MESSAGE is a number, WM_CLOSE, WM_QUIT, WM_NULL, WM_COMMAND, WM_USER[+N], or a registered name.
 
+#include "DisplayMirror.h"
 #include "PngWriter.h"
 
 #include <platform/base/Text.h>
@@ -187,13 +190,15 @@ int Run(const std::string& command, const std::vector<std::string>& args)
         std::string error;
         return WritePng(args[0], image, &error) ? 0 : Fail(error);
     }
+    if (command == "show" && args.empty())
+        return desktop_show::ShowSession();
     if (command == "set" && args.size() == 2)
         return desktop::SetSetting(args[0], args[1]) ? 0 : Fail("the session cannot be written");
     if (command == "get" && args.size() == 1) {
         std::printf("%s\n", desktop::Setting(args[0]).c_str());
         return 0;
     }
-    return Fail("usage: desktop list | send | post | click | drag | key | type | screenshot | set | get (see the "
+    return Fail("usage: desktop list | send | post | click | drag | key | type | screenshot | show | set | get (see the "
                 "program's header)");
 }
 

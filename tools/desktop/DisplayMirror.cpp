@@ -1,0 +1,628 @@
+#include "DisplayMirror.h"
+
+#include "XKeys.h"
+
+#include <platform/base/Text.h>
+#include <platform/user/DesktopSession.h>
+#include <platform/user/Injection.h>
+#include <platform/user/User.h>
+#include <platform/user/WindowSurface.h>
+
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <xcb/shape.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+using namespace win;
+
+namespace desktop_show {
+
+namespace {
+
+// How often the window table is read (moves, stacking, new and closed windows) and how long the
+// loop sleeps between looks at the surfaces' generation counters.
+constexpr int kRowsIntervalMs = 30;
+constexpr int kPollMs = 2;
+// Surfaces above this size go through ordinary image requests instead of a shared segment.
+constexpr size_t kMaxSharedBytes = 64u << 20;
+
+long long NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+volatile std::sig_atomic_t g_signalled = 0;
+void OnSignal(int) { g_signalled = 1; }
+
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    // Requests on windows a window manager reparented, or that the session closed meanwhile,
+    // fail harmlessly; the next pass puts things right.
+    return 0;
+}
+
+int DisplayGone(Display*)
+{
+    std::fprintf(stderr, "desktop show: the display went away\n");
+    _exit(1);
+}
+
+} // namespace
+
+struct XDisplay {
+    Display* dpy = nullptr;
+    xcb_connection_t* c = nullptr;
+    xcb_screen_t* screen = nullptr;
+    bool shm = false;
+    XIM im = nullptr;
+    xcb_atom_t wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8 = 0, motif_hints = 0;
+    bool put_pending = false; // a shared-memory put the server may not have read yet
+
+    ~XDisplay()
+    {
+        if (im)
+            XCloseIM(im);
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+
+    xcb_atom_t Atom(const char* name) const
+    {
+        auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+        xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+
+    // A round trip, after which the server has read every shared segment it was given.
+    void Settle()
+    {
+        if (!put_pending)
+            return;
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        put_pending = false;
+    }
+};
+
+// One session window as shown on the display.
+struct Mirror {
+    HWND hwnd = nullptr;
+    xcb_window_t window = 0;
+    xcb_gcontext_t gc = 0;
+    XIC ic = nullptr;
+    desktop::WindowRow row;
+    bool mapped = false;
+    // The surface as last sent: its generation and its pixels.
+    std::uint64_t generation = 0;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> shown;
+    std::vector<std::uint32_t> scratch;
+    int surface_fd = -1;
+    // Shared segment of width × height pixels, when the server takes one.
+    int shmid = -1;
+    void* shm_addr = nullptr;
+    xcb_shm_seg_t seg = 0;
+    size_t shm_bytes = 0;
+
+    void DropShared(XDisplay& x)
+    {
+        if (!shm_addr)
+            return;
+        x.Settle();
+        xcb_shm_detach(x.c, seg);
+        shmdt(shm_addr);
+        shm_addr = nullptr;
+        shm_bytes = 0;
+    }
+
+    void Destroy(XDisplay& x)
+    {
+        DropShared(x);
+        if (ic)
+            XDestroyIC(ic);
+        if (gc)
+            xcb_free_gc(x.c, gc);
+        if (window)
+            xcb_destroy_window(x.c, window);
+        if (surface_fd >= 0)
+            close(surface_fd);
+    }
+};
+
+namespace {
+
+bool Framed(const desktop::WindowRow& row) { return (row.style & WS_CAPTION) == WS_CAPTION; }
+
+bool Shown(const desktop::WindowRow& row)
+{
+    return (row.style & WS_VISIBLE) && !(row.style & WS_MINIMIZE) && row.rect.right > row.rect.left &&
+           row.rect.bottom > row.rect.top;
+}
+
+bool SameRegion(const desktop::WindowRow& a, const desktop::WindowRow& b)
+{
+    if (a.has_region != b.has_region || a.region.size() != b.region.size())
+        return false;
+    for (size_t i = 0; i < a.region.size(); ++i)
+        if (std::memcmp(&a.region[i], &b.region[i], sizeof(RECT)) != 0)
+            return false;
+    return true;
+}
+
+void SetTitle(XDisplay& x, const Mirror& m)
+{
+    const std::string& title = m.row.title;
+    auto length = static_cast<uint32_t>(title.size());
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
+                        title.data());
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, x.net_wm_name, x.utf8, 8, length, title.data());
+}
+
+// A framed window is managed (it has a title, and the window manager may list it), but it draws
+// its own frame, so the manager is asked for no decorations and for the session's position.
+void DescribeManaged(XDisplay& x, Mirror& m)
+{
+    SetTitle(x, m);
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, x.wm_protocols, XCB_ATOM_ATOM, 32, 1, &x.wm_delete);
+    const uint32_t motif[5] = {2, 0, 0, 0, 0}; // flags: decorations given; decorations: none
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, x.motif_hints, x.motif_hints, 32, 5, motif);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize | PPosition | PSize;
+    hints.x = m.row.rect.left;
+    hints.y = m.row.rect.top;
+    hints.width = m.row.rect.right - m.row.rect.left;
+    hints.height = m.row.rect.bottom - m.row.rect.top;
+    XSetWMNormalHints(x.dpy, m.window, &hints);
+    const char klass[] = "desktop-show\0desktop-show";
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof klass,
+                        klass);
+}
+
+void ApplyShape(XDisplay& x, const Mirror& m)
+{
+    if (!m.row.has_region) {
+        xcb_shape_mask(x.c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m.window, 0, 0, XCB_NONE);
+        return;
+    }
+    std::vector<xcb_rectangle_t> rects;
+    for (const RECT& r : m.row.region) {
+        if (r.right <= r.left || r.bottom <= r.top)
+            continue;
+        rects.push_back({static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
+                         static_cast<uint16_t>(r.right - r.left), static_cast<uint16_t>(r.bottom - r.top)});
+    }
+    xcb_shape_rectangles(x.c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, m.window, 0, 0,
+                         static_cast<uint32_t>(rects.size()), rects.data());
+}
+
+std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
+{
+    auto m = std::make_unique<Mirror>();
+    m->hwnd = row.hwnd;
+    m->row = row;
+    m->window = xcb_generate_id(x.c);
+    const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    const uint32_t values[] = {
+        x.screen->black_pixel, Framed(row) ? 0u : 1u,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+            XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(x.c, x.screen->root_depth, m->window, x.screen->root, static_cast<int16_t>(row.rect.left),
+                      static_cast<int16_t>(row.rect.top), static_cast<uint16_t>(row.rect.right - row.rect.left),
+                      static_cast<uint16_t>(row.rect.bottom - row.rect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      x.screen->root_visual, mask, values);
+    if (Framed(row))
+        DescribeManaged(x, *m);
+    ApplyShape(x, *m);
+    m->gc = xcb_generate_id(x.c);
+    xcb_create_gc(x.c, m->gc, m->window, 0, nullptr);
+    if (x.im)
+        m->ic = XCreateIC(x.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                          static_cast<Window>(m->window), XNFocusWindow, static_cast<Window>(m->window), nullptr);
+    xcb_map_window(x.c, m->window);
+    m->mapped = true;
+    return m;
+}
+
+void UpdateMirror(XDisplay& x, Mirror& m, const desktop::WindowRow& row)
+{
+    const RECT& a = m.row.rect;
+    const RECT& b = row.rect;
+    if (std::memcmp(&a, &b, sizeof(RECT)) != 0) {
+        const uint32_t values[] = {static_cast<uint32_t>(b.left), static_cast<uint32_t>(b.top),
+                                   static_cast<uint32_t>(b.right - b.left), static_cast<uint32_t>(b.bottom - b.top)};
+        xcb_configure_window(x.c, m.window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+    }
+    bool reshape = !SameRegion(m.row, row);
+    bool retitle = Framed(row) && row.title != m.row.title;
+    m.row = row;
+    if (reshape)
+        ApplyShape(x, m);
+    if (retitle)
+        SetTitle(x, m);
+}
+
+bool ReadHeader(int fd, desktop::SurfaceHeader* header)
+{
+    return pread(fd, header, sizeof *header, 0) == static_cast<ssize_t>(sizeof *header) &&
+           header->magic == desktop::kSurfaceMagic && header->pitch >= header->width && header->width <= 16384 &&
+           header->height <= 16384;
+}
+
+bool ReadPixels(int fd, const desktop::SurfaceHeader& header, std::vector<std::uint32_t>* pixels)
+{
+    size_t count = static_cast<size_t>(header.pitch) * header.height;
+    pixels->resize(count);
+    if (pread(fd, pixels->data(), count * 4, sizeof header) != static_cast<ssize_t>(count * 4))
+        return false;
+    if (header.pitch != header.width) {
+        for (std::uint32_t y = 1; y < header.height; ++y)
+            std::memmove(pixels->data() + y * header.width, pixels->data() + y * header.pitch, header.width * 4);
+        pixels->resize(static_cast<size_t>(header.width) * header.height);
+    }
+    return true;
+}
+
+void AttachShared(XDisplay& x, Mirror& m)
+{
+    size_t bytes = static_cast<size_t>(m.width) * m.height * 4;
+    if (!x.shm || bytes == 0 || bytes > kMaxSharedBytes)
+        return;
+    m.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (m.shmid < 0)
+        return;
+    m.shm_addr = shmat(m.shmid, nullptr, 0);
+    if (m.shm_addr == reinterpret_cast<void*>(-1)) {
+        m.shm_addr = nullptr;
+        shmctl(m.shmid, IPC_RMID, nullptr);
+        return;
+    }
+    m.seg = xcb_generate_id(x.c);
+    auto cookie = xcb_shm_attach_checked(x.c, m.seg, static_cast<uint32_t>(m.shmid), 0);
+    xcb_generic_error_t* error = xcb_request_check(x.c, cookie);
+    // Once the server holds it, the segment goes when both sides let go, whatever ends us.
+    shmctl(m.shmid, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        shmdt(m.shm_addr);
+        m.shm_addr = nullptr;
+        x.shm = false; // a server that refuses one segment (a remote display) refuses them all
+        return;
+    }
+    m.shm_bytes = bytes;
+}
+
+// Sends rows [top, bottom) of the mirror's pixels.
+void PutRows(XDisplay& x, Mirror& m, int top, int bottom)
+{
+    const std::uint32_t* rows = m.shown.data() + static_cast<size_t>(top) * m.width;
+    if (m.shm_addr) {
+        x.Settle();
+        std::memcpy(static_cast<std::uint32_t*>(m.shm_addr) + static_cast<size_t>(top) * m.width, rows,
+                    static_cast<size_t>(bottom - top) * m.width * 4);
+        xcb_shm_put_image(x.c, m.window, m.gc, static_cast<uint16_t>(m.width), static_cast<uint16_t>(m.height), 0,
+                          static_cast<uint16_t>(top), static_cast<uint16_t>(m.width),
+                          static_cast<uint16_t>(bottom - top), 0, static_cast<int16_t>(top), x.screen->root_depth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m.seg, 0);
+        x.put_pending = true;
+        return;
+    }
+    size_t limit = static_cast<size_t>(xcb_get_maximum_request_length(x.c)) * 4 - 64;
+    int chunk = std::max(1, static_cast<int>(limit / (static_cast<size_t>(m.width) * 4)));
+    for (int y = top; y < bottom; y += chunk) {
+        int n = std::min(chunk, bottom - y);
+        xcb_put_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, m.window, m.gc, static_cast<uint16_t>(m.width),
+                      static_cast<uint16_t>(n), 0, static_cast<int16_t>(y), 0, x.screen->root_depth,
+                      static_cast<uint32_t>(static_cast<size_t>(n) * m.width * 4),
+                      reinterpret_cast<const uint8_t*>(m.shown.data() + static_cast<size_t>(y) * m.width));
+    }
+}
+
+void PassButton(const XButtonEvent& event)
+{
+    bool down = event.type == ButtonPress;
+    UINT message = 0;
+    if (event.button == Button1)
+        message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    else if (event.button == Button3)
+        message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    if (!message)
+        return;
+    POINT point{event.x_root, event.y_root};
+    desktop::MouseMove(point);
+    desktop::MouseButton(message, point);
+}
+
+// Keys without text (Enter, arrows, function keys, modifiers) and shortcuts with Control or Alt
+// go in as key strokes; everything that produces text goes in as the characters the display's
+// input method composed, Korean included.
+void PassKey(Mirror& m, XKeyEvent& event)
+{
+    bool down = event.type == KeyPress;
+    char text[64] = {};
+    KeySym keysym = NoSymbol;
+    Status status = XLookupNone;
+    int length = 0;
+    if (down && m.ic)
+        length = Xutf8LookupString(m.ic, &event, text, sizeof text - 1, &keysym, &status);
+    else
+        length = XLookupString(&event, text, sizeof text - 1, &keysym, nullptr);
+    if (status == XBufferOverflow)
+        length = 0;
+    int vk = VirtualKeyOf(keysym, event.state);
+    if (vk) {
+        desktop::Key(vk, down);
+        return;
+    }
+    if (down && length > 0 && status != XLookupKeySym)
+        if (auto utf16 = ToUtf16(std::string_view(text, static_cast<size_t>(length))))
+            desktop::Type(*utf16);
+}
+
+} // namespace
+
+DisplayMirror::DisplayMirror() = default;
+
+DisplayMirror::~DisplayMirror()
+{
+    if (!m_x)
+        return;
+    for (auto& [hwnd, mirror] : m_mirrors)
+        mirror->Destroy(*m_x);
+    xcb_flush(m_x->c);
+}
+
+bool DisplayMirror::Open(const std::string& display, std::string* error)
+{
+    auto x = std::make_unique<XDisplay>();
+    x->dpy = XOpenDisplay(display.empty() ? nullptr : display.c_str());
+    if (!x->dpy) {
+        const char* name = display.empty() ? std::getenv("DISPLAY") : display.c_str();
+        *error = name && *name ? std::string("cannot open the display ") + name : "no display (DISPLAY is not set)";
+        return false;
+    }
+    XSetErrorHandler(IgnoreXError);
+    XSetIOErrorHandler(DisplayGone);
+    x->c = XGetXCBConnection(x->dpy);
+    x->screen = xcb_setup_roots_iterator(xcb_get_setup(x->c)).data;
+    if (x->screen->root_depth != 24 && x->screen->root_depth != 32) {
+        *error = "the display's depth is not 24 or 32 bits";
+        return false;
+    }
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(x->c, &xcb_shm_id);
+    x->shm = shm && shm->present;
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(x->c, &xcb_shape_id);
+    if (!shape || !shape->present) {
+        *error = "the display has no SHAPE extension";
+        return false;
+    }
+    x->wm_protocols = x->Atom("WM_PROTOCOLS");
+    x->wm_delete = x->Atom("WM_DELETE_WINDOW");
+    x->net_wm_name = x->Atom("_NET_WM_NAME");
+    x->utf8 = x->Atom("UTF8_STRING");
+    x->motif_hints = x->Atom("_MOTIF_WM_HINTS");
+    XSetLocaleModifiers("");
+    x->im = XOpenIM(x->dpy, nullptr, nullptr, nullptr);
+    m_x = std::move(x);
+    FollowDisplayGeometry();
+    return true;
+}
+
+// The session's screen becomes the display's, and its work area the one the window manager
+// announces, or the screen less the taskbar strip when none does.
+void DisplayMirror::FollowDisplayGeometry()
+{
+    int width = m_x->screen->width_in_pixels, height = m_x->screen->height_in_pixels;
+    desktop::SetSetting("screen", std::to_string(width) + "x" + std::to_string(height));
+    RECT work{0, 0, width, height - 30};
+    xcb_atom_t workarea = m_x->Atom("_NET_WORKAREA");
+    auto cookie = xcb_get_property(m_x->c, 0, m_x->screen->root, workarea, XCB_ATOM_CARDINAL, 0, 4);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_x->c, cookie, nullptr)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
+            auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            work = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]),
+                        static_cast<LONG>(v[1] + v[3])};
+        }
+        std::free(reply);
+    }
+    desktop::SetSetting("work-area", std::to_string(work.left) + "," + std::to_string(work.top) + "," +
+                                         std::to_string(work.right) + "," + std::to_string(work.bottom));
+}
+
+void DisplayMirror::Stop() { m_stop = true; }
+
+int DisplayMirror::Run()
+{
+    int fd = ConnectionNumber(m_x->dpy);
+    while (!m_stop && !g_signalled) {
+        HandleEvents();
+        Sync();
+        if (xcb_connection_has_error(m_x->c)) {
+            std::fprintf(stderr, "desktop show: the display went away\n");
+            return 1;
+        }
+        if (m_seen_window && m_mirrors.empty() && desktop::ChildRows(nullptr).empty())
+            return 0;
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, kPollMs);
+    }
+    return 0;
+}
+
+void DisplayMirror::Sync()
+{
+    long long now = NowMs();
+    if (now - m_last_rows_ms >= kRowsIntervalMs) {
+        m_last_rows_ms = now;
+        SyncWindows();
+    }
+    for (auto& [hwnd, mirror] : m_mirrors)
+        SyncPixels(*mirror);
+    xcb_flush(m_x->c);
+}
+
+void DisplayMirror::SyncWindows()
+{
+    std::vector<desktop::WindowRow> rows = desktop::ChildRows(nullptr);
+    if (!rows.empty())
+        m_seen_window = true;
+    std::vector<HWND> order;
+    std::map<HWND, bool> alive;
+    for (const auto& row : rows) {
+        if (!Shown(row))
+            continue;
+        alive[row.hwnd] = true;
+        order.push_back(row.hwnd);
+        auto it = m_mirrors.find(row.hwnd);
+        if (it == m_mirrors.end())
+            m_mirrors[row.hwnd] = CreateMirror(*m_x, row);
+        else
+            UpdateMirror(*m_x, *it->second, row);
+    }
+    for (auto it = m_mirrors.begin(); it != m_mirrors.end();) {
+        if (alive.count(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->Destroy(*m_x);
+        it = m_mirrors.erase(it);
+    }
+    Restack(order);
+}
+
+void DisplayMirror::Restack(const std::vector<HWND>& order)
+{
+    if (order == m_stacking)
+        return;
+    for (size_t i = 0; i < order.size(); ++i) {
+        Mirror& m = *m_mirrors[order[i]];
+        if (i == 0) {
+            const uint32_t mode = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(m_x->c, m.window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+            continue;
+        }
+        const uint32_t values[] = {m_mirrors[order[i - 1]]->window, XCB_STACK_MODE_BELOW};
+        xcb_configure_window(m_x->c, m.window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    }
+    m_stacking = order;
+}
+
+// Looks at the surface's generation; when it moved, reads the pixels and sends the bands of rows
+// that differ from what the display already has.
+void DisplayMirror::SyncPixels(Mirror& m)
+{
+    if (m.surface_fd < 0) {
+        m.surface_fd = open(desktop::SurfacePath(m.hwnd).c_str(), O_RDONLY | O_CLOEXEC);
+        if (m.surface_fd < 0)
+            return;
+    }
+    desktop::SurfaceHeader header{};
+    if (!ReadHeader(m.surface_fd, &header) || header.generation == m.generation)
+        return;
+    if (!ReadPixels(m.surface_fd, header, &m.scratch))
+        return;
+    int width = static_cast<int>(header.width), height = static_cast<int>(header.height);
+    bool resized = width != m.width || height != m.height;
+    if (resized) {
+        m.DropShared(*m_x);
+        m.width = width;
+        m.height = height;
+        m.shown.assign(m.scratch.size(), 0);
+        AttachShared(*m_x, m);
+    }
+    m.generation = header.generation;
+    int band = -1;
+    for (int y = 0; y <= height; ++y) {
+        bool changed = y < height && (resized || std::memcmp(m.scratch.data() + static_cast<size_t>(y) * width,
+                                                             m.shown.data() + static_cast<size_t>(y) * width,
+                                                             static_cast<size_t>(width) * 4) != 0);
+        if (changed && band < 0)
+            band = y;
+        if (!changed && band >= 0) {
+            std::memcpy(m.shown.data() + static_cast<size_t>(band) * width,
+                        m.scratch.data() + static_cast<size_t>(band) * width, static_cast<size_t>(y - band) * width * 4);
+            PutRows(*m_x, m, band, y);
+            band = -1;
+        }
+    }
+}
+
+Mirror* DisplayMirror::MirrorOf(unsigned long window)
+{
+    for (auto& [hwnd, mirror] : m_mirrors)
+        if (mirror->window == window)
+            return mirror.get();
+    return nullptr;
+}
+
+void DisplayMirror::HandleEvents()
+{
+    while (XPending(m_x->dpy)) {
+        XEvent event;
+        XNextEvent(m_x->dpy, &event);
+        if (XFilterEvent(&event, None))
+            continue;
+        Mirror* m = MirrorOf(event.xany.window);
+        if (!m)
+            continue;
+        switch (event.type) {
+        case Expose:
+            // The display lost what it had: send it all again.
+            if (event.xexpose.count == 0)
+                m->generation = 0, m->width = -1;
+            break;
+        case MotionNotify: {
+            XEvent next;
+            while (XCheckTypedWindowEvent(m_x->dpy, event.xany.window, MotionNotify, &next))
+                event = next;
+            desktop::MouseMove({event.xmotion.x_root, event.xmotion.y_root});
+            break;
+        }
+        case ButtonPress:
+        case ButtonRelease:
+            PassButton(event.xbutton);
+            break;
+        case KeyPress:
+        case KeyRelease:
+            PassKey(*m, event.xkey);
+            break;
+        case ClientMessage:
+            if (static_cast<xcb_atom_t>(event.xclient.data.l[0]) == m_x->wm_delete)
+                PostMessage(m->hwnd, WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+int ShowSession()
+{
+    DisplayMirror mirror;
+    std::string error;
+    if (!mirror.Open("", &error)) {
+        std::fprintf(stderr, "desktop show: %s\n", error.c_str());
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    return mirror.Run();
+}
+
+} // namespace desktop_show

@@ -1,0 +1,60 @@
+#pragma once
+
+// `desktop show`: the desktop session presented on an X11 display. Every visible top-level window
+// of the session becomes an X window of the same place, size, stacking and shape; the rows of a
+// window's surface that changed since the last look are sent to it, through shared memory where
+// the server offers it; mouse and keyboard input on those X windows goes back into the session
+// through the same injection that `desktop click` and `desktop type` use. The session never
+// learns that it is shown.
+
+#include <platform/base/Types.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace desktop_show {
+
+struct XDisplay;
+struct Mirror;
+
+class DisplayMirror {
+public:
+    DisplayMirror();
+    ~DisplayMirror();
+    DisplayMirror(const DisplayMirror&) = delete;
+    DisplayMirror& operator=(const DisplayMirror&) = delete;
+
+    // Connects to the display named by `display` (empty: $DISPLAY); false with a message when
+    // there is none.
+    bool Open(const std::string& display, std::string* error);
+    // Shows the session until its last window closes, Stop() is called, or the display goes.
+    // Returns the exit status of the command.
+    int Run();
+    void Stop();
+
+    // One pass: takes the session's windows and surfaces as they stand and brings the display to
+    // match. Public so that a caller may drive it step by step.
+    void Sync();
+
+private:
+    void FollowDisplayGeometry();
+    void SyncWindows();
+    void SyncPixels(Mirror& mirror);
+    void Restack(const std::vector<win::HWND>& order);
+    void HandleEvents();
+    Mirror* MirrorOf(unsigned long window);
+
+    std::unique_ptr<XDisplay> m_x;
+    std::map<win::HWND, std::unique_ptr<Mirror>> m_mirrors;
+    std::vector<win::HWND> m_stacking; // topmost first, as last sent to the display
+    bool m_seen_window = false;
+    volatile bool m_stop = false;
+    long long m_last_rows_ms = -1000;
+};
+
+// The command's entry: `desktop show`.
+int ShowSession();
+
+} // namespace desktop_show

@@ -1,0 +1,345 @@
+// `desktop show` against an X server of the test's own (Xvfb): the windows of this test's session
+// appear on the display pixel for pixel, follow changes, take input from the X side, and go when
+// the session closes them or their process dies.
+
+#include <platform/base/Tick.h>
+#include <platform/gdi/Gdi.h>
+#include <platform/user/DesktopSession.h>
+#include <platform/user/User.h>
+#include <platform/user/WindowSurface.h>
+#include <tests/support/ChildProcess.h>
+#include <tests/support/FreshSession.h>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace win;
+
+namespace {
+
+const std::string& g_root = testsupport::SessionRoot();
+
+std::vector<MSG> g_seen;
+COLORREF g_fill = RGB(38, 92, 160);
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+// Waits for `done`, answering this thread's messages meanwhile.
+bool PumpUntil(const std::function<bool()>& done, DWORD bound_ms = 5000)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > bound_ms)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        Pump();
+    }
+    return true;
+}
+
+LRESULT PanelProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hwnd, &ps);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        HBRUSH fill = CreateSolidBrush(g_fill);
+        FillRect(hdc, &client, fill);
+        DeleteObject(fill);
+        HFONT font = CreateFont(-20, 0, 0, 0, 700, 0, 0, 0, 129, 0, 0, 4, 0, "NanumGothic");
+        HGDIOBJ old = SelectObject(hdc, font);
+        SetBkMode(hdc, TRANSPARENT);
+        SetTextColor(hdc, RGB(255, 255, 255));
+        DrawText(hdc, "준트 화면 보기", -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        SelectObject(hdc, old);
+        DeleteObject(font);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_CHAR:
+    case WM_KEYDOWN:
+    case WM_CLOSE:
+        g_seen.push_back(MSG{hwnd, message, wparam, lparam, 0, {}});
+        if (message == WM_CLOSE)
+            return 0;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+HWND MakeWindow(const char* title, DWORD style, RECT r)
+{
+    static bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = PanelProc;
+        wc.lpszClassName = "ShowTestPanel";
+        return RegisterClass(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    HWND hwnd = CreateWindowEx(0, "ShowTestPanel", title, style | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                               r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    UpdateWindow(hwnd);
+    return hwnd;
+}
+
+// An X server of the test's own, on a display number it chooses itself.
+class Display {
+public:
+    Display() : m_server({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"})
+    {
+        std::string number = m_server.FirstLine();
+        while (!number.empty() && (number.back() == '\n' || number.back() == '\r'))
+            number.pop_back();
+        if (number.empty())
+            return;
+        m_name = ":" + number;
+        m_c = xcb_connect(m_name.c_str(), nullptr);
+        if (xcb_connection_has_error(m_c)) {
+            xcb_disconnect(m_c);
+            m_c = nullptr;
+        }
+    }
+    ~Display()
+    {
+        if (m_c)
+            xcb_disconnect(m_c);
+    }
+
+    bool ok() const { return m_c != nullptr; }
+    const std::string& name() const { return m_name; }
+    xcb_connection_t* c() const { return m_c; }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root; }
+
+    // The display's pixels in a rectangle of the root window, as 0x00RRGGBB.
+    std::vector<std::uint32_t> Pixels(RECT r) const
+    {
+        auto cookie = xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), static_cast<int16_t>(r.left),
+                                    static_cast<int16_t>(r.top), static_cast<uint16_t>(r.right - r.left),
+                                    static_cast<uint16_t>(r.bottom - r.top), ~0u);
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(xcb_get_image_reply(m_c, cookie, nullptr),
+                                                                           &std::free);
+        std::vector<std::uint32_t> pixels;
+        if (!reply)
+            return pixels;
+        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
+        pixels.assign(data, data + (r.right - r.left) * (r.bottom - r.top));
+        for (auto& p : pixels)
+            p &= 0xFFFFFFu;
+        return pixels;
+    }
+
+    // The mapped children of the root window.
+    std::vector<xcb_window_t> Shown() const
+    {
+        std::vector<xcb_window_t> shown;
+        auto* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, root()), nullptr);
+        if (!tree)
+            return shown;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            auto* a = xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, children[i]), nullptr);
+            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE)
+                shown.push_back(children[i]);
+            std::free(a);
+        }
+        std::free(tree);
+        return shown;
+    }
+
+    std::string Title(xcb_window_t window) const
+    {
+        auto cookie = xcb_get_property(m_c, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256);
+        auto* reply = xcb_get_property_reply(m_c, cookie, nullptr);
+        std::string title;
+        if (reply)
+            title.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        return title;
+    }
+
+private:
+    testsupport::ChildProcess m_server;
+    std::string m_name;
+    xcb_connection_t* m_c = nullptr;
+};
+
+// The session's own composition of the screen, in the same rectangle and form as Display::Pixels.
+std::vector<std::uint32_t> SessionPixels(RECT r)
+{
+    desktop::Image screen = desktop::CaptureScreen();
+    std::vector<std::uint32_t> pixels;
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x)
+            pixels.push_back(screen.pixels[static_cast<size_t>(y) * screen.width + x] & 0xFFFFFFu);
+    return pixels;
+}
+
+// Runs an X client of the test (xdotool) while this thread answers the input it causes.
+int XClient(const Display& display, std::vector<std::string> argv)
+{
+    testsupport::ChildProcess client(std::move(argv), {"DISPLAY=" + display.name()});
+    return client.WaitPumping();
+}
+
+class DesktopShow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_display.ok()) << "Xvfb did not start";
+        desktop::SetSetting("screen", "1280x1024");
+    }
+    void StartShow()
+    {
+        m_show = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{DESKTOP_TOOL, "show"},
+                                                             std::vector<std::string>{"DISPLAY=" + m_display.name()});
+    }
+    bool DisplayMatchesSession(RECT r)
+    {
+        return PumpUntil([&] { return m_display.Pixels(r) == SessionPixels(r); });
+    }
+
+    Display m_display;
+    std::unique_ptr<testsupport::ChildProcess> m_show;
+};
+
+TEST_F(DesktopShow, ShowsEveryWindowPixelForPixelAndFollowsItsChanges)
+{
+    HWND plain = MakeWindow("plain", WS_POPUP, {120, 100, 420, 300});
+    HWND framed = MakeWindow("화면 창", WS_POPUP | WS_CAPTION, {380, 260, 700, 460});
+    // A cross: the display must show the window's own shape, with what lies below in its corners.
+    HRGN cross = CreateRectRgn(0, 40, 320, 160);
+    HRGN bar = CreateRectRgn(60, 0, 260, 200);
+    CombineRgn(cross, cross, bar, RGN_OR);
+    DeleteObject(bar);
+    SetWindowRgn(framed, cross, TRUE);
+    Pump();
+    StartShow();
+    RECT both{100, 80, 720, 480};
+    EXPECT_TRUE(DisplayMatchesSession(both));
+    EXPECT_EQ(m_display.Pixels({200, 150, 201, 151}), (std::vector<std::uint32_t>{0x265CA0}));
+
+    std::vector<std::string> titles;
+    for (xcb_window_t w : m_display.Shown())
+        titles.push_back(m_display.Title(w));
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "화면 창"), titles.end());
+
+    // A change of colour and a move both reach the display.
+    g_fill = RGB(214, 120, 40);
+    InvalidateRect(plain, nullptr, TRUE);
+    UpdateWindow(plain);
+    SetWindowPos(framed, nullptr, 500, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Pump();
+    EXPECT_TRUE(DisplayMatchesSession({100, 80, 840, 720}));
+    EXPECT_EQ(m_display.Pixels({200, 150, 201, 151}), (std::vector<std::uint32_t>{0xD67828}));
+    g_fill = RGB(38, 92, 160);
+
+    // A window the session destroys leaves the display.
+    size_t before = m_display.Shown().size();
+    DestroyWindow(framed);
+    EXPECT_TRUE(PumpUntil([&] { return m_display.Shown().size() == before - 1; }));
+    DestroyWindow(plain);
+    // With the session's last window gone, the command ends.
+    EXPECT_EQ(m_show->WaitPumping(std::chrono::seconds(5)), 0);
+}
+
+TEST_F(DesktopShow, PassesClicksTextAndClosingIntoTheSession)
+{
+    HWND hwnd = MakeWindow("입력", WS_POPUP | WS_CAPTION, {300, 300, 600, 500});
+    Pump();
+    StartShow();
+    ASSERT_TRUE(DisplayMatchesSession({300, 300, 600, 500}));
+    g_seen.clear();
+    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "340", "320", "click", "1"}), 0);
+    ASSERT_TRUE(PumpUntil([] { return g_seen.size() >= 2; }));
+    EXPECT_EQ(g_seen[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(g_seen[0].lParam, MAKELPARAM(40, 20));
+    EXPECT_EQ(g_seen[1].message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_EQ(GetForegroundWindow(), hwnd);
+
+    g_seen.clear();
+    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "type", "--delay", "20", "a한B"}), 0);
+    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "key", "Return"}), 0);
+    std::vector<WPARAM> chars;
+    PumpUntil([&] {
+        chars.clear();
+        for (const MSG& m : g_seen)
+            if (m.message == WM_CHAR)
+                chars.push_back(m.wParam);
+        return chars.size() >= 4;
+    });
+    EXPECT_EQ(chars, (std::vector<WPARAM>{'a', 0xD55C, 'B', '\r'}));
+
+    // The window manager's close request (here sent by hand) becomes WM_CLOSE.
+    xcb_window_t mirror = 0;
+    for (xcb_window_t w : m_display.Shown())
+        if (m_display.Title(w) == "입력")
+            mirror = w;
+    ASSERT_NE(mirror, 0u);
+    auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(m_display.c(),
+                                            xcb_intern_atom(m_display.c(), 0, static_cast<uint16_t>(std::strlen(name)),
+                                                            name),
+                                            nullptr);
+        xcb_atom_t a = reply->atom;
+        std::free(reply);
+        return a;
+    };
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = mirror;
+    close.type = atom("WM_PROTOCOLS");
+    close.data.data32[0] = atom("WM_DELETE_WINDOW");
+    xcb_send_event(m_display.c(), 0, mirror, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    xcb_flush(m_display.c());
+    g_seen.clear();
+    EXPECT_TRUE(PumpUntil([] { return !g_seen.empty() && g_seen.back().message == WM_CLOSE; }));
+    DestroyWindow(hwnd);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+TEST_F(DesktopShow, TakesTheWindowsOfADeadProcessOffTheDisplay)
+{
+    HWND keeper = MakeWindow("keeper", WS_POPUP, {0, 0, 50, 50});
+    testsupport::ChildProcess demo({SKIN_DEMO});
+    ASSERT_TRUE(PumpUntil([] { return desktop::ChildRows(nullptr).size() >= 3; }));
+    StartShow();
+    ASSERT_TRUE(PumpUntil([&] { return m_display.Shown().size() >= 3; }));
+    demo.Kill();
+    DWORD killed = GetTickCount();
+    EXPECT_TRUE(PumpUntil([&] { return m_display.Shown().size() == 1; }, 3000));
+    EXPECT_LT(GetTickCount() - killed, 1500u);
+    DestroyWindow(keeper);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+TEST(DesktopShowWithoutDisplay, FailsWithAMessage)
+{
+    testsupport::ChildProcess show({DESKTOP_TOOL, "show"}, {"DISPLAY="});
+    EXPECT_EQ(show.WaitPumping(), 1);
+}
+
+} // namespace

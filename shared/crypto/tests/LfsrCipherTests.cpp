@@ -28,7 +28,7 @@ TEST(LfsrCipher, SetKeyLoadsTwelveCharactersBigEndian)
         {std::string("\0\0\0\0abcd\0\0\0\0", 12), startA, Chars('a', 'b', 'c', 'd'), startC},
     };
     for (const auto& c : cases) {
-        CLfsrCipher cipher;
+        CLfsrCipher cipher(CLfsrCipher::kBuiltInKeyText);
         cipher.SetKey(c.key);
         const auto r = cipher.GetRegisters();
         EXPECT_EQ(r.a, c.a) << "key of length " << c.key.size();
@@ -86,7 +86,7 @@ TEST(LfsrCipher, CryptNeverMakesZeroAndUndoesItself)
     const std::string plain = AllNonZeroBytes(4);
     for (const std::string& key :
          {std::string(), std::string("k"), std::string(CLfsrCipher::kBuiltInKeyText), std::string("\0\0\0\0", 4)}) {
-        CLfsrCipher cipher;
+        CLfsrCipher cipher(CLfsrCipher::kBuiltInKeyText);
         std::string text = plain;
         EXPECT_EQ(cipher.Crypt(key, text.data(), static_cast<DWORD>(text.size())), text.size());
         EXPECT_EQ(text.find('\0'), std::string::npos) << "key of length " << key.size();
@@ -98,7 +98,7 @@ TEST(LfsrCipher, CryptNeverMakesZeroAndUndoesItself)
 
 TEST(LfsrCipher, EqualInputsGiveEqualOutputs)
 {
-    CLfsrCipher cipher;
+    CLfsrCipher cipher(CLfsrCipher::kBuiltInKeyText);
     std::string first = "same text", second = "same text";
     cipher.Crypt("key", first.data(), static_cast<DWORD>(first.size()));
     cipher.Crypt("key", second.data(), static_cast<DWORD>(second.size()));
@@ -110,7 +110,7 @@ TEST(LfsrCipher, EqualInputsGiveEqualOutputs)
 
 TEST(LfsrCipher, EncryptAndDecryptUseTheCipherKey)
 {
-    CLfsrCipher cipher;
+    CLfsrCipher cipher(CLfsrCipher::kBuiltInKeyText);
     BYTE sealed[CCredentialStore::kRecordBufferSize];
     DWORD length = 0;
     ASSERT_TRUE(cipher.Encrypt("plain text", sealed, &length));

@@ -1,5 +1,5 @@
-// A small program for the kernel tests: another process that holds mutexes, reports its
-// command line, or ends with a given code.
+// A small program for the kernel tests: another process that holds mutexes (also as another
+// user, when started by root), reports its command line, or ends with a given code.
 
 #include <platform/base/Errors.h>
 #include <platform/kernel/Mutex.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <grp.h>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -85,5 +86,11 @@ int main(int argc, char** argv)
             pause();
     if (mode == "mutex")
         return serve_mutex_commands();
+    if (mode == "mutex-as" && argc > 2) {
+        const auto id = static_cast<uid_t>(std::atoi(argv[2]));
+        if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0)
+            return 4;
+        return serve_mutex_commands();
+    }
     return 1;
 }

@@ -189,7 +189,9 @@ TEST(NamedMutex, AnUnusableFolderOfNamesGivesNoHandle)
     const struct {
         std::string folder;
         const char* name;
-    } cases[] = {{file, "Global\\unusable"}, {file, "unusable"}, {file + "/below", "Global\\unusable"},
+    } cases[] = {{file, "Global\\unusable"},
+                 {file, "unusable"},
+                 {file + "/below", "Global\\unusable"},
                  {usable, "Global\\unusable"}};
     for (const auto& c : cases) {
         ObjectsFolder folder(c.folder);
@@ -197,6 +199,26 @@ TEST(NamedMutex, AnUnusableFolderOfNamesGivesNoHandle)
         EXPECT_EQ(CreateMutex(nullptr, TRUE, c.name), nullptr) << c.folder << " " << c.name;
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << c.folder << " " << c.name;
     }
+}
+
+// Wherever the kernel's own refusal cannot be had (below), the helper is refused every O_CREAT
+// without O_EXCL, which is what fs.protected_regular does over another user's file.
+TEST(NamedMutexAcrossProcesses, AnExistingNameOpensWithoutAskingToCreateIt)
+{
+#if !defined(__x86_64__) && !defined(__aarch64__)
+    GTEST_SKIP() << "no seccomp filter for this architecture";
+#endif
+    HANDLE mine = CreateMutex(nullptr, TRUE, "Global\\create-refused");
+    ASSERT_NE(mine, nullptr);
+    HelperProcess helper({"mutex-refusing-create"});
+    EXPECT_EQ(helper.Ask("create Global\\create-refused 1"), "exists");
+    EXPECT_EQ(helper.Ask("wait 0"), code(WAIT_TIMEOUT));
+    EXPECT_TRUE(ReleaseMutex(mine));
+    EXPECT_EQ(helper.Ask("wait 20000"), code(WAIT_OBJECT_0));
+    EXPECT_EQ(helper.Ask("release"), "ok");
+    CloseHandle(mine);
+    // A missing name is still made, exclusively.
+    EXPECT_EQ(helper.Ask("create Global\\made-exclusively 0"), "new");
 }
 
 TEST(NamedMutexAcrossProcesses, AnotherUsersNameOpensWhereCreatingOverItIsRefused)

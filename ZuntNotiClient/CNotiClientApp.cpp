@@ -41,11 +41,13 @@ BOOL CNotiClientApp::InitInstance()
     SetProfileName("Zunt");
 
     // The mutex lives exactly as long as this notifier: a second one, of any user of the machine,
-    // finds it and ends without a word.
+    // finds it and ends without a word. Without a handle nobody can tell whether another one
+    // runs, so this one ends the same way rather than risk two.
     m_once_mutex = CreateMutex(nullptr, TRUE, kOnceMutexName);
-    bool already = GetLastError() == ERROR_ALREADY_EXISTS;
-    if (m_once_mutex)
-        ReleaseMutex(m_once_mutex);
+    if (!m_once_mutex)
+        return FALSE;
+    const bool already = GetLastError() == ERROR_ALREADY_EXISTS;
+    ReleaseMutex(m_once_mutex);
     if (already)
         return FALSE;
 

@@ -44,6 +44,12 @@ BOOL CNotiConnection::Connect(const std::string& address, std::string_view membe
     }
     FlagScope connecting(m_connecting);
     m_connected = false;
+    // Made before any port is tried: without its key the sign-in cannot be sent at all.
+    const std::optional<CSendPacket> signIn = SignInPacket(member, password);
+    if (!signIn) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
     if (!ConnectAnyPort(address)) {
         const DWORD error = GetLastError();
         Close();
@@ -51,7 +57,7 @@ BOOL CNotiConnection::Connect(const std::string& address, std::string_view membe
         return FALSE;
     }
     m_connected = true;
-    return Send(SignInPacket(member, password));
+    return Send(*signIn);
 }
 
 BOOL CNotiConnection::ConnectAnyPort(const std::string& address)
@@ -65,9 +71,11 @@ BOOL CNotiConnection::ConnectAnyPort(const std::string& address)
     return FALSE;
 }
 
-CSendPacket CNotiConnection::SignInPacket(std::string_view member, std::string_view password)
+std::optional<CSendPacket> CNotiConnection::SignInPacket(std::string_view member, std::string_view password)
 {
-    CSeedHexText seed(CSeedHexText::ConfiguredKeyText());
+    CSeedHexText seed;
+    if (!seed.IsReady())
+        return std::nullopt;
     const std::string& hex = seed.Encrypt(CMisc::URLEncode(password));
     CSendPacket packet(noti::NP_LOGIN);
     packet.AddString(member);

@@ -14,6 +14,7 @@
 #include <ZuntNotiClient/connection/INotiTransport.h>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,14 +34,16 @@ public:
     CNotiConnection& operator=(const CNotiConnection&) = delete;
 
     // Connects to the server on the first of its ports that accepts and sends the sign-in
-    // packet. FALSE with the last error when no port accepts, when the send fails, or, with
-    // WSAEALREADY, when a connect is already under way (a sign-in started from a message that
-    // the waiting connect let through).
+    // packet. FALSE with the last error when no port accepts, when the send fails, with
+    // ERROR_INVALID_DATA, before any port is tried, when the sign-in's key text setting cannot be
+    // read, or, with WSAEALREADY, when a connect is already under way (a sign-in started from a
+    // message that the waiting connect let through).
     win::BOOL Connect(const std::string& address, std::string_view member, std::string_view password);
 
     // The sign-in packet: the member ID, and the password URL-encoded, protected with SEED into
-    // hexadecimal and URL-encoded again (which leaves the hexadecimal as it is).
-    static CSendPacket SignInPacket(std::string_view member, std::string_view password);
+    // hexadecimal and URL-encoded again (which leaves the hexadecimal as it is); nothing when the
+    // key text setting cannot be read.
+    static std::optional<CSendPacket> SignInPacket(std::string_view member, std::string_view password);
 
     win::BOOL Send(const CSendPacket& packet);
 

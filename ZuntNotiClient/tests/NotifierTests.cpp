@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,11 @@ TEST(Notifier, ASecondNotifierEndsSilentlyAndAPostedQuitEndsTheFirst)
     std::string other = g_root + "/other-desktop";
     Child third({NOTIFIER_PROGRAM}, {"ZUNT_DESKTOP=" + other});
     EXPECT_EQ(third.WaitPumping(), 0);
+    // One that cannot use the folder of kernel objects cannot tell: it ends all the same.
+    const std::string notAFolder = g_root + "/not-a-folder";
+    std::ofstream(notAFolder).put('x');
+    Child fourth({NOTIFIER_PROGRAM}, {"ZUNT_KERNEL_OBJECTS=" + notAFolder});
+    EXPECT_EQ(fourth.WaitPumping(std::chrono::seconds(10)), 0);
     EXPECT_EQ(CountNotifierWindows(), 1);
     EXPECT_TRUE(IsWindow(hwnd));
 

@@ -113,6 +113,21 @@ bool lock_byte(int fd, off_t byte, short type, bool wait)
     }
 }
 
+// Opens the file of an existing name as it is, and makes a missing one only with O_EXCL. An
+// existing file is never opened with O_CREAT: in the shared sticky folder the kernel refuses that
+// for another user's file (fs.protected_regular), although opening it plainly is allowed. A
+// symbolic link is no name's file, and following one could truncate whatever it points at.
+int open_name_file(const std::string& path, bool create, mode_t mode, bool* made)
+{
+    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+    int fd = open(path.c_str(), kFlags);
+    if (fd >= 0 || errno != ENOENT || !create)
+        return fd;
+    fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, mode);
+    *made = fd >= 0;
+    return fd;
+}
+
 std::optional<std::string> path_of(const std::string& name)
 {
     if (name.size() > kMaxNameLength) {
@@ -145,14 +160,16 @@ std::unique_ptr<MutexFile> MutexFile::Open(const std::string& name, bool create,
     bool global = scope_of(name).global;
     *owned = false;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        int fd = open(path->c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0),
-                      global ? kGlobalFileMode : kPrivateFileMode);
+        bool made = false;
+        int fd = open_name_file(*path, create, global ? kGlobalFileMode : kPrivateFileMode, &made);
+        if (fd < 0 && errno == EEXIST)
+            continue; // made by someone else since we looked: open theirs
         if (fd < 0) {
             SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : Win32ErrorFromErrno(errno));
             return nullptr;
         }
-        if (global)
-            fchmod(fd, kGlobalFileMode); // past the umask; fails harmlessly on another user's file
+        if (made && global)
+            fchmod(fd, kGlobalFileMode); // past the umask
         std::unique_ptr<MutexFile> file(new MutexFile(fd, *path));
         if (lock_byte(fd, kNameByte, F_WRLCK, false)) {
             // Alone with the name: it does not exist, whatever file an earlier holder left.

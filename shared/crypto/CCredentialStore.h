@@ -21,7 +21,8 @@ class CLfsrCipher;
 // Where the record lives, for the notifier's login panel and the band alike.
 inline constexpr char kCredentialKeyPath[] = "Software\\Orvane\\Zunt\\Tivaro";
 inline constexpr char kCredentialValueName[] = "Data";
-// The installation's settings under HKEY_LOCAL_MACHINE, among them the ciphers' key texts.
+// The installation's settings under HKEY_LOCAL_MACHINE, among them the ciphers' key texts, and
+// the longest key text a setting may hold (a record's limit): a longer one is refused, not cut.
 inline constexpr char kSettingsKeyPath[] = "Software\\Orvane\\Zunt";
 inline constexpr std::size_t kMaxSettingLength = 255;
 

@@ -8,6 +8,7 @@
 #include <platform/registry/Registry.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 using namespace win;
@@ -32,29 +33,36 @@ private:
     HKEY m_key = nullptr;
 };
 
-// A text setting of HKEY_LOCAL_MACHINE "Software\Orvane\Zunt"; the fallback when it is missing,
-// empty or not a text. REG_SZ keeps what was written, so a stored terminator is dropped here.
-std::string TextSetting(const char* name, std::string_view fallback)
+// A text setting of HKEY_LOCAL_MACHINE "Software\Orvane\Zunt": the fallback when it is missing
+// or empty, nothing when it is there but cannot be the text it names (longer than
+// kMaxSettingLength characters, or not a text). REG_SZ keeps what was written, so a stored
+// terminator is dropped here; the buffer has room for the longest text with one.
+std::optional<std::string> TextSetting(const char* name, std::string_view fallback)
 {
     DWORD type = 0;
     char buffer[kMaxSettingLength + 1] = {};
-    DWORD size = kMaxSettingLength;
-    if (SHGetValue(HKEY_LOCAL_MACHINE, kSettingsKeyPath, name, &type, buffer, &size) != ERROR_SUCCESS || type != REG_SZ)
+    DWORD size = sizeof buffer;
+    const DWORD error = SHGetValue(HKEY_LOCAL_MACHINE, kSettingsKeyPath, name, &type, buffer, &size);
+    if (error == ERROR_FILE_NOT_FOUND)
         return std::string(fallback);
+    if (error != ERROR_SUCCESS || type != REG_SZ)
+        return std::nullopt;
     std::string text(buffer, size);
     while (!text.empty() && text.back() == '\0')
         text.pop_back();
+    if (text.size() > kMaxSettingLength)
+        return std::nullopt;
     return text.empty() ? std::string(fallback) : text;
 }
 
 } // namespace
 
-std::string CLfsrCipher::ConfiguredKeyText()
+std::optional<std::string> CLfsrCipher::ConfiguredKeyText()
 {
     return TextSetting(kKeyTextSetting, kBuiltInKeyText);
 }
 
-std::string CSeedHexText::ConfiguredKeyText()
+std::optional<std::string> CSeedHexText::ConfiguredKeyText()
 {
     return TextSetting(kKeyTextSetting, kBuiltInKeyText);
 }

@@ -42,6 +42,16 @@ CLfsrCipher::CLfsrCipher(std::string_view keyText)
 {
 }
 
+CLfsrCipher::CLfsrCipher() : CLfsrCipher(std::string_view())
+{
+    std::optional<std::string> configured = ConfiguredKeyText();
+    m_ready = configured.has_value();
+    if (configured) {
+        m_cipherKey = *configured;
+        Wipe(*configured);
+    }
+}
+
 CLfsrCipher::~CLfsrCipher()
 {
     Wipe(m_key);
@@ -100,7 +110,7 @@ DWORD CLfsrCipher::Crypt(std::string_view key, char* text, DWORD length)
 
 BOOL CLfsrCipher::Encrypt(const char* input, BYTE* output, DWORD* length)
 {
-    if (!input || !output || !length)
+    if (!m_ready || !input || !output || !length)
         return FALSE;
     const std::size_t n = std::strlen(input);
     if (n > kMaxRecordLength)
@@ -115,7 +125,7 @@ BOOL CLfsrCipher::Encrypt(const char* input, BYTE* output, DWORD* length)
 
 BOOL CLfsrCipher::Decrypt(char* buffer, DWORD size, DWORD* length)
 {
-    if (!buffer || !length)
+    if (!m_ready || !buffer || !length)
         return FALSE;
     *length = Crypt(GetKey(), buffer, static_cast<DWORD>(strnlen(buffer, size)));
     return TRUE;

@@ -7,6 +7,7 @@
 
 #include <shared/crypto/CCredentialStore.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,15 +39,21 @@ public:
     static constexpr std::size_t kKeyLength = 12;
 
     // The setting that replaces kBuiltInKeyText: a text value under HKEY_LOCAL_MACHINE
-    // kSettingsKeyPath. Callers construct the cipher with ConfiguredKeyText().
+    // kSettingsKeyPath. The built-in text when the value is missing or empty; nothing when it is
+    // there but unusable (longer than kMaxSettingLength, or not a text), so that a record is
+    // never sealed or opened with another key than the one configured.
     static constexpr char kKeyTextSetting[] = "CredentialKeyText";
-    static std::string ConfiguredKeyText();
+    static std::optional<std::string> ConfiguredKeyText();
 
-    explicit CLfsrCipher(std::string_view keyText = kBuiltInKeyText);
+    // Keyed with ConfiguredKeyText(); not ready, and failing every seal and open, when it gives
+    // nothing.
+    CLfsrCipher();
+    // Keyed with a text of the caller's, who then stands for it being the configured one.
+    explicit CLfsrCipher(std::string_view keyText);
     ~CLfsrCipher() override;
 
     // The cipher's fill of the store's slots.
-    win::BOOL IsReady() override { return win::TRUE; }
+    win::BOOL IsReady() override { return m_ready ? win::TRUE : win::FALSE; }
     win::BOOL Seal(const char* input, win::BYTE* output, win::DWORD* length) override
     {
         return Encrypt(input, output, length);
@@ -58,13 +65,13 @@ public:
     virtual win::DWORD Crypt(std::string_view key, char* text, win::DWORD length);
 
     // Enciphers a zero-terminated input of at most kMaxRecordLength bytes with GetKey into
-    // `output`, without a terminator; `length` receives the count.
+    // `output`, without a terminator; `length` receives the count. Both fail when not ready.
     win::BOOL Encrypt(const char* input, win::BYTE* output, win::DWORD* length);
     // Deciphers in place the text at the start of the buffer: its bytes up to the first zero byte,
     // at most `size` of them; the byte after them is left as it was.
     win::BOOL Decrypt(char* buffer, win::DWORD size, win::DWORD* length);
 
-    // The key text of the records (the setting; kBuiltInKeyText by default).
+    // The key text of the records (the setting; kBuiltInKeyText by default), empty when not ready.
     const std::string& GetKey() const { return m_cipherKey; }
 
     // Loads the registers from the key text (or kFallbackKeyText when it is empty), repeated to
@@ -79,6 +86,7 @@ public:
     Registers GetRegisters() const { return {m_a, m_b, m_c}; }
 
 private:
+    bool m_ready = true;
     std::string m_cipherKey;
     std::string m_key;
     win::DWORD m_a, m_b, m_c;

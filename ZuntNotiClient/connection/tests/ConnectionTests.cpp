@@ -121,7 +121,8 @@ TEST_F(ConnectionTest, PortsAreTriedInTurnUntilOneAccepts)
     EXPECT_EQ(fake_->timeouts, (std::vector<win::DWORD>(3, noti::kConnectTimeoutMs)));
     EXPECT_TRUE(connection_->IsConnected());
     std::string wire;
-    ASSERT_TRUE(CNotiConnection::SignInPacket("member", "pw").Build(&wire));
+    const std::optional<CSendPacket> signIn = CNotiConnection::SignInPacket("member", "pw");
+    ASSERT_TRUE(signIn && signIn->Build(&wire));
     EXPECT_EQ(fake_->sent, wire);
 }
 
@@ -159,14 +160,37 @@ TEST_F(ConnectionTest, SignInCarriesTheProtectedPassword)
     // Korean syllable as its two CP949 bytes, "%b0%a1".
     const Case cases[] = {{"", 0}, {"a b", 32}, {"\xEA\xB0\x80", 32}, {"0123456789abcdef", 32}, {"0123456789abcdefg", 64}};
     for (const Case& c : cases) {
-        const CSendPacket packet = CNotiConnection::SignInPacket("member", c.password);
-        EXPECT_EQ(packet.Type(), noti::NP_LOGIN);
-        CSeedHexText seed;
+        const std::optional<CSendPacket> packet = CNotiConnection::SignInPacket("member", c.password);
+        ASSERT_TRUE(packet);
+        EXPECT_EQ(packet->Type(), noti::NP_LOGIN);
+        CSeedHexText seed(CSeedHexText::kBuiltInKeyText);
         const std::string hex = seed.Encrypt(CMisc::URLEncode(c.password));
         EXPECT_EQ(hex.size(), c.hexDigits) << c.password;
-        EXPECT_EQ(packet.Body(), "member\n" + hex) << c.password;
+        EXPECT_EQ(packet->Body(), "member\n" + hex) << c.password;
         EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     }
+}
+
+TEST_F(ConnectionTest, TheSignInKeyTextComesFromTheSettingsOrNoPortIsTried)
+{
+    ASSERT_EQ(win::SHSetValue(win::HKEY_LOCAL_MACHINE, "Software\\Orvane\\Zunt", CSeedHexText::kKeyTextSetting,
+                              win::REG_SZ, "1234567890123", 13),
+              win::ERROR_SUCCESS);
+    CSeedHexText configured("1234567890123");
+    const std::optional<CSendPacket> packet = CNotiConnection::SignInPacket("member", "pw");
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(packet->Body(), "member\n" + configured.Encrypt("pw"));
+
+    const std::string tooLong(256, '1');
+    ASSERT_EQ(win::SHSetValue(win::HKEY_LOCAL_MACHINE, "Software\\Orvane\\Zunt", CSeedHexText::kKeyTextSetting,
+                              win::REG_SZ, tooLong.c_str(), 257),
+              win::ERROR_SUCCESS);
+    EXPECT_FALSE(CNotiConnection::SignInPacket("member", "pw"));
+    EXPECT_FALSE(connection_->Connect("127.0.0.1", "member", "pw"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_DATA);
+    EXPECT_TRUE(fake_->attempts.empty());
+    EXPECT_TRUE(fake_->sent.empty());
+    EXPECT_FALSE(connection_->IsConnected());
 }
 
 TEST_F(ConnectionTest, PacketsArriveInOrderOneByteAtATime)

@@ -100,7 +100,7 @@ TEST_F(CredentialStore, RecordIsTheCipheredPlainText)
     const auto record = Seal("member", "secret");
     ASSERT_TRUE(record);
     std::string plain = "member\x18" + kThisMachineText + "\x18secret";
-    CLfsrCipher cipher;
+    CLfsrCipher cipher(CLfsrCipher::kBuiltInKeyText);
     cipher.Crypt(CLfsrCipher::kBuiltInKeyText, plain.data(), static_cast<DWORD>(plain.size()));
     EXPECT_EQ(std::string(record->begin(), record->end()), plain);
 }
@@ -210,7 +210,7 @@ TEST_F(CredentialStore, PasswordBytesEqualToTheirKeyStreamSurvive)
     const std::string head = "member\x18" + kThisMachineText + "\x18";
     constexpr std::size_t kLength = 40;
     std::string ones(head.size() + kLength, '\x01'), twos(head.size() + kLength, '\x02');
-    CLfsrCipher cipher;
+    CLfsrCipher cipher(CLfsrCipher::kBuiltInKeyText);
     cipher.Crypt(CLfsrCipher::kBuiltInKeyText, ones.data(), static_cast<DWORD>(ones.size()));
     cipher.Crypt(CLfsrCipher::kBuiltInKeyText, twos.data(), static_cast<DWORD>(twos.size()));
     std::string password;

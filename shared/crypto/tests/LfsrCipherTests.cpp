@@ -28,7 +28,7 @@ TEST(LfsrCipher, SetKeyLoadsTwelveCharactersBigEndian)
         {std::string("\0\0\0\0abcd\0\0\0\0", 12), startA, Chars('a', 'b', 'c', 'd'), startC},
     };
     for (const auto& c : cases) {
-        CLfsrCipher cipher;
+        CLfsrCipher cipher(CLfsrCipher::kBuiltInKeyText);
         cipher.SetKey(c.key);
         const auto r = cipher.GetRegisters();
         EXPECT_EQ(r.a, c.a) << "key of length " << c.key.size();
@@ -38,18 +38,37 @@ TEST(LfsrCipher, SetKeyLoadsTwelveCharactersBigEndian)
     EXPECT_EQ(CLfsrCipher::kFallbackKeyText.size(), 17u);
 }
 
-TEST(LfsrCipher, DesignValuesStartNoRegisterAtZero)
+// The answers of lfsr_model.py, an independent model of the cipher: a changed key stream would
+// leave every stored record unopenable after an update, and only fixed answers notice it.
+struct KnownAnswer {
+    const char* what;
+    const char* key;
+    const char* text;
+    const char* enciphered;
+};
+constexpr KnownAnswer kKnownAnswers[] = {
+#include "LfsrCipherVectors.inc"
+};
+
+std::string FromHex(const char* digits)
 {
-    for (const auto& design : {CLfsrCipher::kRegisterA, CLfsrCipher::kRegisterB, CLfsrCipher::kRegisterC})
-        EXPECT_NE(design.start, 0u);
-    CLfsrCipher cipher;
-    const auto r = cipher.GetRegisters();
-    EXPECT_EQ(r.a, CLfsrCipher::kRegisterA.start);
-    EXPECT_EQ(r.b, CLfsrCipher::kRegisterB.start);
-    EXPECT_EQ(r.c, CLfsrCipher::kRegisterC.start);
-    EXPECT_TRUE(cipher.IsReady());
-    EXPECT_EQ(cipher.GetKey(), CLfsrCipher::kBuiltInKeyText);
-    EXPECT_EQ(CLfsrCipher("other").GetKey(), "other");
+    std::string bytes;
+    for (const char* p = digits; p[0] && p[1]; p += 2)
+        bytes.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
+    return bytes;
+}
+
+TEST(LfsrCipher, KnownAnswersOfTheModel)
+{
+    for (const KnownAnswer& answer : kKnownAnswers) {
+        const std::string key = FromHex(answer.key), plain = FromHex(answer.text);
+        CLfsrCipher cipher(CLfsrCipher::kBuiltInKeyText);
+        std::string text = plain;
+        EXPECT_EQ(cipher.Crypt(key, text.data(), static_cast<DWORD>(text.size())), text.size()) << answer.what;
+        EXPECT_EQ(text, FromHex(answer.enciphered)) << answer.what;
+        cipher.Crypt(key, text.data(), static_cast<DWORD>(text.size()));
+        EXPECT_EQ(text, plain) << answer.what;
+    }
 }
 
 // Every non-zero byte at every position of a long text, under several keys.
@@ -67,7 +86,7 @@ TEST(LfsrCipher, CryptNeverMakesZeroAndUndoesItself)
     const std::string plain = AllNonZeroBytes(4);
     for (const std::string& key :
          {std::string(), std::string("k"), std::string(CLfsrCipher::kBuiltInKeyText), std::string("\0\0\0\0", 4)}) {
-        CLfsrCipher cipher;
+        CLfsrCipher cipher(CLfsrCipher::kBuiltInKeyText);
         std::string text = plain;
         EXPECT_EQ(cipher.Crypt(key, text.data(), static_cast<DWORD>(text.size())), text.size());
         EXPECT_EQ(text.find('\0'), std::string::npos) << "key of length " << key.size();
@@ -79,7 +98,7 @@ TEST(LfsrCipher, CryptNeverMakesZeroAndUndoesItself)
 
 TEST(LfsrCipher, EqualInputsGiveEqualOutputs)
 {
-    CLfsrCipher cipher;
+    CLfsrCipher cipher(CLfsrCipher::kBuiltInKeyText);
     std::string first = "same text", second = "same text";
     cipher.Crypt("key", first.data(), static_cast<DWORD>(first.size()));
     cipher.Crypt("key", second.data(), static_cast<DWORD>(second.size()));
@@ -89,28 +108,9 @@ TEST(LfsrCipher, EqualInputsGiveEqualOutputs)
     EXPECT_NE(first, otherKey);
 }
 
-TEST(LfsrCipher, ByteEqualToItsKeyStreamByteStays)
-{
-    // The key stream at each position, from two texts whose bytes it cannot both leave alone.
-    CLfsrCipher cipher;
-    std::string ones(64, '\x01'), twos(64, '\x02');
-    cipher.Crypt("key", ones.data(), 64);
-    cipher.Crypt("key", twos.data(), 64);
-    std::string plain;
-    for (std::size_t i = 0; i < 64; ++i) {
-        const BYTE y1 = static_cast<BYTE>(ones[i]), y2 = static_cast<BYTE>(twos[i]);
-        const BYTE k = y1 != 1 ? BYTE(y1 ^ 1) : (y2 != 2 ? BYTE(y2 ^ 2) : BYTE(0));
-        plain.push_back(k != 0 ? static_cast<char>(k) : 'z');
-    }
-    // Every byte equals its key-stream byte (or meets a zero one), so nothing changes.
-    std::string text = plain;
-    cipher.Crypt("key", text.data(), 64);
-    EXPECT_EQ(text, plain);
-}
-
 TEST(LfsrCipher, EncryptAndDecryptUseTheCipherKey)
 {
-    CLfsrCipher cipher;
+    CLfsrCipher cipher(CLfsrCipher::kBuiltInKeyText);
     BYTE sealed[CCredentialStore::kRecordBufferSize];
     DWORD length = 0;
     ASSERT_TRUE(cipher.Encrypt("plain text", sealed, &length));

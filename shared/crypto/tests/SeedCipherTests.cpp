@@ -203,7 +203,7 @@ TEST(SeedKeyText, HexTextIsKeyedFromItsKeyText)
     const std::string password = "p%40ss";
     CSeedCipher byHand = CipherWithKey("cc000000000000002c0000006b000000");
     const std::string expected = byHand.EncryptToHex(reinterpret_cast<const BYTE*>(password.data()), password.size());
-    CSeedHexText builtIn;
+    CSeedHexText builtIn(CSeedHexText::kBuiltInKeyText);
     EXPECT_EQ(builtIn.Encrypt(password), expected);
     EXPECT_EQ(builtIn.LastResult(), expected);
     CSeedHexText other("1234567890123");

@@ -472,16 +472,16 @@ void OverlayRow(DWORD* picture, const DWORD* texture, int w)
 }
 
 // Makes a temporary of the surface's size and owner, runs f(temporary, surface) and swaps the
-// result in.
-template <class F> void ThroughTemporary(BMPSurface& surface, F f)
+// result in. False, the surface unchanged, when it is empty or f fails.
+template <class F> bool ThroughTemporary(BMPSurface& surface, F f)
 {
     if (surface.IsEmpty())
-        return;
+        return false;
     ImageSurface temporary(surface.Owner());
-    if (!temporary.Create(nullptr, surface.Width(), surface.Height(), 0))
-        return;
-    if (f(temporary, surface))
-        surface.Swap(temporary);
+    if (!temporary.Create(nullptr, surface.Width(), surface.Height(), 0) || !f(temporary, surface))
+        return false;
+    surface.Swap(temporary);
+    return true;
 }
 
 constexpr std::array<DWORD, 245> MakeSepia()
@@ -852,22 +852,22 @@ void SoftGlow(BMPSurface& surface, float strength)
         GlowInPlace(surface, strength);
 }
 
-void SharpenSurface(BMPSurface& surface)
+bool SharpenSurface(BMPSurface& surface)
 {
-    ThroughTemporary(surface, [](BMPSurface& t, const BMPSurface& s) { return Sharpen(t, s); });
+    return ThroughTemporary(surface, [](BMPSurface& t, const BMPSurface& s) { return Sharpen(t, s); });
 }
 
-void GaussianBlurSurface(BMPSurface& surface, float radius)
+bool GaussianBlurSurface(BMPSurface& surface, float radius)
 {
-    ThroughTemporary(surface, [radius](BMPSurface& t, const BMPSurface& s) { return GaussianBlur(t, s, radius); });
+    return ThroughTemporary(surface, [radius](BMPSurface& t, const BMPSurface& s) { return GaussianBlur(t, s, radius); });
 }
 
-void ApplyMosaic(BMPSurface& surface, int n)
+bool ApplyMosaic(BMPSurface& surface, int n)
 {
-    ThroughTemporary(surface, [n](BMPSurface& t, const BMPSurface& s) { return ApplyMosaicBlocks(t, s, n); });
+    return ThroughTemporary(surface, [n](BMPSurface& t, const BMPSurface& s) { return ApplyMosaicBlocks(t, s, n); });
 }
 
-void AddNoiseInPlace(BMPSurface& surface, int low, int high) { AddNoise(surface, surface, low, high); }
+bool AddNoiseInPlace(BMPSurface& surface, int low, int high) { return AddNoise(surface, surface, low, high); }
 
 void ApplyGrain(BMPSurface& surface, int strength)
 {

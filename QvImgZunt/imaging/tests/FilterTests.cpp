@@ -222,6 +222,15 @@ TEST(Mosaic, BlocksFromTheTopLeftWithNarrowEdges)
                     ASSERT_EQ(d.Pixel(x, y), want) << bx << "," << by;
         }
     EXPECT_FALSE(ApplyMosaicBlocks(d, s, 0));
+    // The in-place form says so too, and leaves the picture alone.
+    const DWORD before = s.Pixel(3, 4);
+    EXPECT_FALSE(ApplyMosaic(s, 0));
+    EXPECT_FALSE(ApplyMosaic(s, -3));
+    EXPECT_EQ(s.Pixel(3, 4), before);
+    EXPECT_TRUE(ApplyMosaic(s, 5));
+    EXPECT_EQ(s.Pixel(3, 4), d.Pixel(3, 4));
+    ImageSurface empty;
+    EXPECT_FALSE(SharpenSurface(empty));
 }
 
 TEST(Noise, OffsetsStayInRangeAndCoverIt)

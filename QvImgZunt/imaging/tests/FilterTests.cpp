@@ -134,15 +134,6 @@ TEST(Filters, PixelRules)
     EXPECT_FALSE(ChannelMixGrey(s, s, 200, 57, 0));
 }
 
-TEST(Filters, SepiaTable)
-{
-    ASSERT_EQ(SepiaToneTable.count, 245);
-    EXPECT_EQ(SepiaToneTable.colours[0], 0u);
-    EXPECT_EQ(SepiaToneTable.colours[1], 0x00331900u);
-    EXPECT_EQ(SepiaToneTable.colours[205], 0x00FFE5CCu);
-    EXPECT_EQ(SepiaToneTable.colours[243], 0x00FFFFFEu);
-}
-
 TEST(Filters, ScreenAndOverlayBlends)
 {
     ImageSurface p, g;

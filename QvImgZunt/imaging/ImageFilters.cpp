@@ -704,7 +704,11 @@ bool GaussianBlur(BMPSurface& dst, const BMPSurface& src, float radius)
     static const std::int32_t b1[] = {1}, b3[] = {1, 2, 1}, b5[] = {1, 4, 6, 4, 1}, b7[] = {1, 6, 15, 20, 15, 6, 1};
     static const std::int32_t c0[] = {0, 1, 0}, c1[] = {1, 4, 1};
     static const std::int32_t* const cross[] = {c0, c1, c0};
-    const int side = std::min(2 * static_cast<int>(std::ceil(std::max(radius, 0.0f))) + 1, kMaxKernelSide);
+    // Cut before the conversion: a radius past the largest kernel (or not a number) must not
+    // reach the int arithmetic.
+    const float half_side = kMaxKernelSide / 2;
+    const float r = radius > 0.0f ? std::min(radius, half_side) : 0.0f;
+    const int side = 2 * static_cast<int>(std::ceil(r)) + 1;
     if (side == 3) {
         if (!SameSize(dst, src) || &dst == &src)
             return false;

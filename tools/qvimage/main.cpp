@@ -123,11 +123,11 @@ struct Filter {
 };
 
 const Filter kFilters[] = {
-    {"autolevels", false, 0, false, [](BMPSurface& s, double) { return AutoLevels(s), true; }},
-    {"softglow", true, 0.8, false, [](BMPSurface& s, double v) { return SoftGlow(s, static_cast<float>(v)), true; }},
-    {"grey", false, 0, false, [](BMPSurface& s, double) { return MakeGrey(s), true; }},
-    {"sepia", false, 0, false, [](BMPSurface& s, double) { return ApplyToneTable(s, SepiaToneTable, false), true; }},
-    {"grain", true, 60, true, [](BMPSurface& s, double v) { return ApplyGrain(s, static_cast<int>(v)), true; }},
+    {"autolevels", false, 0, false, [](BMPSurface& s, double) { AutoLevels(s); return true; }},
+    {"softglow", true, 0.8, false, [](BMPSurface& s, double v) { SoftGlow(s, static_cast<float>(v)); return true; }},
+    {"grey", false, 0, false, [](BMPSurface& s, double) { MakeGrey(s); return true; }},
+    {"sepia", false, 0, false, [](BMPSurface& s, double) { ApplyToneTable(s, SepiaToneTable, false); return true; }},
+    {"grain", true, 60, true, [](BMPSurface& s, double v) { ApplyGrain(s, static_cast<int>(v)); return true; }},
     {"mosaic", true, 5, true, [](BMPSurface& s, double v) { return ApplyMosaic(s, static_cast<int>(v)); }},
     {"sharpen", false, 0, false, [](BMPSurface& s, double) { return SharpenSurface(s); }},
     {"blur", true, 1, false, [](BMPSurface& s, double v) { return GaussianBlurSurface(s, static_cast<float>(v)); }},
@@ -135,15 +135,18 @@ const Filter kFilters[] = {
      [](BMPSurface& s, double v) { return AddNoiseInPlace(s, -static_cast<int>(v), static_cast<int>(v)); }},
 };
 
-// Strengths, sizes and radii are never negative; a whole-number value must fit an int.
+// Strengths, sizes and radii are never negative, and none does anything new this far out; the
+// bound keeps every value inside an int and a float.
+constexpr double kMaxFilterValue = 1e9;
+
 bool ParseFilterValue(const std::string& text, bool whole, double& value)
 {
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < 0)
+    if (text.empty() || *end != '\0' || errno == ERANGE || !(value >= 0 && value <= kMaxFilterValue))
         return false;
-    return !whole || (value == std::floor(value) && value <= INT_MAX);
+    return !whole || value == std::floor(value);
 }
 
 // Runs NAME[=VALUE]; false with the reason in `error`.

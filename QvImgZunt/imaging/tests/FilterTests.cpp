@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -107,6 +108,25 @@ TEST(Filters, UniformPictureStaysUniformUnderEveryKernel)
     for (int y = 0; y < 8; y++)
         for (int x = 0; x < 9; x++)
             ASSERT_EQ(d.Pixel(x, y), Rgb(90, 140, 230));
+}
+
+// Radii past the largest kernel take the largest; no radius, or not a number, the single tap.
+TEST(GaussianBlur, RadiusIsCutToTheKernelSides)
+{
+    BMPSurface src, want, got;
+    Noise(src, 9, 8, 9);
+    ASSERT_TRUE(want.Create(nullptr, 9, 8, 0));
+    ASSERT_TRUE(got.Create(nullptr, 9, 8, 0));
+    struct Case {
+        float radius, same_as;
+    } cases[] = {{1e30f, 3.0f}, {4.0f, 3.0f}, {-2.0f, 0.0f}, {std::nanf(""), 0.0f}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(GaussianBlur(want, src, c.same_as));
+        ASSERT_TRUE(GaussianBlur(got, src, c.radius)) << c.radius;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 9; x++)
+                ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << c.radius << ": " << x << "," << y;
+    }
 }
 
 TEST(Filters, PixelRules)

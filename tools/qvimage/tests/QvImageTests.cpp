@@ -293,6 +293,7 @@ TEST_F(QvImage, BadInputGivesAMessageAndNoOutput)
         {{good, out, "--filter", "mosaic=2.5"}, "bad filter value mosaic=2.5"},
         {{good, out, "--filter", "blur=wide"}, "bad filter value blur=wide"},
         {{good, out, "--filter", "grey=3"}, "bad filter value grey=3"},
+        {{good, out, "--filter", "blur=1e300"}, "bad filter value blur=1e300"},
     };
     for (const Case& c : cases) {
         const Result r = Run(c.args);

@@ -34,11 +34,15 @@ bool ValidSize(int width, int height)
 }
 
 // The scale of the thumbnail and fitting rules is single precision: the quotient and the
-// product are both float, and the product is rounded down.
+// product are both float, and the product is rounded down. A product past the largest side
+// becomes one more than it, a size Create refuses, before the conversion could overflow.
 int ScaledSide(int num, int den, int side)
 {
     const float scale = static_cast<float>(num) / static_cast<float>(den);
-    return static_cast<int>(scale * static_cast<float>(side));
+    const float product = scale * static_cast<float>(side);
+    if (!(product < static_cast<float>(kMaxSurfaceSide + 1)))
+        return product > 0 ? kMaxSurfaceSide + 1 : 0;
+    return product > 0 ? static_cast<int>(product) : 0;
 }
 
 } // namespace
@@ -246,14 +250,16 @@ void BMPSurface::PlaceUnscaled(BMPSurface& target, int column, int stored_row) c
                     bits_ + static_cast<std::size_t>(r) * desc_.stride, bytes);
 }
 
-void BMPSurface::MakeThumbnail(int width, int height, DWORD background, bool enlarge)
+bool BMPSurface::MakeThumbnail(int width, int height, DWORD background, bool enlarge)
 {
     const int W = desc_.width, H = desc_.height;
-    if (IsEmpty() || (W == width && H == height))
-        return;
+    if (IsEmpty())
+        return false;
+    if (W == width && H == height)
+        return true;
     ImageSurface temporary(owner_);
     if (temporary.CreateFilled(background, width, height) != kLoadOk)
-        return;
+        return false;
     if (enlarge || W >= width || H >= height) {
         const float sx = static_cast<float>(width) / static_cast<float>(W);
         const float sy = static_cast<float>(height) / static_cast<float>(H);
@@ -270,29 +276,33 @@ void BMPSurface::MakeThumbnail(int width, int height, DWORD background, bool enl
         PlaceUnscaled(temporary, (width - W) / 2, (height - H) / 2);
     }
     TakeFrom(temporary);
+    return true;
 }
 
-void BMPSurface::ScaleToWidth(int width, bool force)
+bool BMPSurface::ScaleToWidth(int width, bool force)
 {
-    if (!IsEmpty() && (force || desc_.width >= width))
-        Resize(width, ScaledSide(width, desc_.width, desc_.height));
+    if (IsEmpty())
+        return false;
+    return (!force && desc_.width < width) || Resize(width, ScaledSide(width, desc_.width, desc_.height));
 }
 
-void BMPSurface::ScaleToHeight(int height, bool force)
+bool BMPSurface::ScaleToHeight(int height, bool force)
 {
-    if (!IsEmpty() && (force || desc_.height >= height))
-        Resize(ScaledSide(height, desc_.height, desc_.width), height);
+    if (IsEmpty())
+        return false;
+    return (!force && desc_.height < height) || Resize(ScaledSide(height, desc_.height, desc_.width), height);
 }
 
-void BMPSurface::FitWithin(int width, int height, bool force)
+bool BMPSurface::FitWithin(int width, int height, bool force)
 {
     const int W = desc_.width, H = desc_.height;
-    if (IsEmpty() || (W == width && H == height) || (!force && W < width && H < height))
-        return;
+    if (IsEmpty())
+        return false;
+    if ((W == width && H == height) || (!force && W < width && H < height))
+        return true;
     const float sx = static_cast<float>(width) / static_cast<float>(W);
     const float sy = static_cast<float>(height) / static_cast<float>(H);
     if (sx < sy)
-        Resize(width, ScaledSide(width, W, H));
-    else
-        Resize(ScaledSide(height, H, W), height);
+        return Resize(width, ScaledSide(width, W, H));
+    return Resize(ScaledSide(height, H, W), height);
 }

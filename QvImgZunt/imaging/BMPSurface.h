@@ -47,10 +47,14 @@ public:
     void Rotate(int turn);
     // This surface becomes the source turned (0: a copy); no source: Rotate in place.
     void RotateFrom(int turn, const BMPSurface* source);
-    void MakeThumbnail(int width, int height, win::DWORD background, bool enlarge);
-    void ScaleToWidth(int width, bool force);
-    void ScaleToHeight(int height, bool force);
-    void FitWithin(int width, int height, bool force);
+    // The scaling operations below return false when the size they arrive at cannot be made (a
+    // side not positive or above imaging::kMaxSurfaceSide, a section that cannot be made) or the
+    // surface is empty; the surface is then unchanged. True when it holds the result, including
+    // when the rule leaves it as it is (already that size; smaller and not forced).
+    bool MakeThumbnail(int width, int height, win::DWORD background, bool enlarge);
+    bool ScaleToWidth(int width, bool force);
+    bool ScaleToHeight(int height, bool force);
+    bool FitWithin(int width, int height, bool force);
 
     // A path, or "color://r g b width height". 0 on success, else imaging::kLoad* codes; the
     // format text ("jpg", "bmp", "gif") is written only on success from a file.

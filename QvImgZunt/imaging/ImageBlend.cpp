@@ -6,6 +6,7 @@
 #include <platform/gdi/Gdi.h>
 
 #include <algorithm>
+#include <cstdint>
 
 using namespace win;
 
@@ -29,6 +30,10 @@ bool SelectedSection(HDC dc, RenderDesc& desc)
     desc.bottom_up = 1;
     return true;
 }
+
+// The tint's mix of the destination and the tinted source, in 1/(65536 x 256) steps.
+constexpr std::int64_t kTintDestScale = std::int64_t{65536} * 256;
+constexpr int kTintShift = 24;
 
 DWORD SourceAlpha(DWORD d, DWORD s)
 {
@@ -58,6 +63,9 @@ DWORD GlobalAlpha(DWORD d, DWORD s, int g)
     return out;
 }
 
+// The source scaled by the tint colour, s x p_c, is in 1/256 steps and k in 1/65536 steps, so the
+// destination is raised to 1/(65536 x 256) steps and the mix shifted down by 24. The result lies
+// between d and s x p_c / 256, a byte whatever the inputs.
 DWORD Tint(DWORD d, DWORD s, DWORD p)
 {
     const std::int64_t k = static_cast<std::int64_t>(s >> 24) * (p >> 24);
@@ -66,7 +74,7 @@ DWORD Tint(DWORD d, DWORD s, DWORD p)
     DWORD out = 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
         const std::int64_t dc = (d >> shift) & 0xFF, sc = (s >> shift) & 0xFF, pc = (p >> shift) & 0xFF;
-        out |= static_cast<DWORD>(((65536 * dc + k * (sc * pc - 256 * dc)) >> 16) & 0xFF) << shift;
+        out |= static_cast<DWORD>((kTintDestScale * dc + k * (sc * pc - 256 * dc)) >> kTintShift) << shift;
     }
     return out;
 }

@@ -472,16 +472,16 @@ void OverlayRow(DWORD* picture, const DWORD* texture, int w)
 }
 
 // Makes a temporary of the surface's size and owner, runs f(temporary, surface) and swaps the
-// result in.
-template <class F> void ThroughTemporary(BMPSurface& surface, F f)
+// result in. False, the surface unchanged, when it is empty or f fails.
+template <class F> bool ThroughTemporary(BMPSurface& surface, F f)
 {
     if (surface.IsEmpty())
-        return;
+        return false;
     ImageSurface temporary(surface.Owner());
-    if (!temporary.Create(nullptr, surface.Width(), surface.Height(), 0))
-        return;
-    if (f(temporary, surface))
-        surface.Swap(temporary);
+    if (!temporary.Create(nullptr, surface.Width(), surface.Height(), 0) || !f(temporary, surface))
+        return false;
+    surface.Swap(temporary);
+    return true;
 }
 
 constexpr std::array<DWORD, 245> MakeSepia()
@@ -704,7 +704,11 @@ bool GaussianBlur(BMPSurface& dst, const BMPSurface& src, float radius)
     static const std::int32_t b1[] = {1}, b3[] = {1, 2, 1}, b5[] = {1, 4, 6, 4, 1}, b7[] = {1, 6, 15, 20, 15, 6, 1};
     static const std::int32_t c0[] = {0, 1, 0}, c1[] = {1, 4, 1};
     static const std::int32_t* const cross[] = {c0, c1, c0};
-    const int side = std::min(2 * static_cast<int>(std::ceil(std::max(radius, 0.0f))) + 1, kMaxKernelSide);
+    // Cut before the conversion: a radius past the largest kernel (or not a number) must not
+    // reach the int arithmetic.
+    const float half_side = kMaxKernelSide / 2;
+    const float r = radius > 0.0f ? std::min(radius, half_side) : 0.0f;
+    const int side = 2 * static_cast<int>(std::ceil(r)) + 1;
     if (side == 3) {
         if (!SameSize(dst, src) || &dst == &src)
             return false;
@@ -852,22 +856,22 @@ void SoftGlow(BMPSurface& surface, float strength)
         GlowInPlace(surface, strength);
 }
 
-void SharpenSurface(BMPSurface& surface)
+bool SharpenSurface(BMPSurface& surface)
 {
-    ThroughTemporary(surface, [](BMPSurface& t, const BMPSurface& s) { return Sharpen(t, s); });
+    return ThroughTemporary(surface, [](BMPSurface& t, const BMPSurface& s) { return Sharpen(t, s); });
 }
 
-void GaussianBlurSurface(BMPSurface& surface, float radius)
+bool GaussianBlurSurface(BMPSurface& surface, float radius)
 {
-    ThroughTemporary(surface, [radius](BMPSurface& t, const BMPSurface& s) { return GaussianBlur(t, s, radius); });
+    return ThroughTemporary(surface, [radius](BMPSurface& t, const BMPSurface& s) { return GaussianBlur(t, s, radius); });
 }
 
-void ApplyMosaic(BMPSurface& surface, int n)
+bool ApplyMosaic(BMPSurface& surface, int n)
 {
-    ThroughTemporary(surface, [n](BMPSurface& t, const BMPSurface& s) { return ApplyMosaicBlocks(t, s, n); });
+    return ThroughTemporary(surface, [n](BMPSurface& t, const BMPSurface& s) { return ApplyMosaicBlocks(t, s, n); });
 }
 
-void AddNoiseInPlace(BMPSurface& surface, int low, int high) { AddNoise(surface, surface, low, high); }
+bool AddNoiseInPlace(BMPSurface& surface, int low, int high) { return AddNoise(surface, surface, low, high); }
 
 void ApplyGrain(BMPSurface& surface, int strength)
 {

@@ -44,10 +44,13 @@ bool ApplyMosaicBlocks(BMPSurface& dst, const BMPSurface& src, int n);
 bool AddNoise(BMPSurface& dst, const BMPSurface& src, int low, int high);
 bool ContainsValue(int count, const std::int32_t* values, std::int32_t value);
 void SoftGlow(BMPSurface& surface, float strength);
-void SharpenSurface(BMPSurface& surface);
-void GaussianBlurSurface(BMPSurface& surface, float radius);
-void ApplyMosaic(BMPSurface& surface, int n);
-void AddNoiseInPlace(BMPSurface& surface, int low, int high);
+// The filter of the same name into a temporary swapped in (AddNoiseInPlace: in place). False,
+// the surface unchanged, when it is empty or the filter refuses its parameter (a block size
+// below 1).
+bool SharpenSurface(BMPSurface& surface);
+bool GaussianBlurSurface(BMPSurface& surface, float radius);
+bool ApplyMosaic(BMPSurface& surface, int n);
+bool AddNoiseInPlace(BMPSurface& surface, int low, int high);
 void ApplyGrain(BMPSurface& surface, int strength);
 
 // The process-wide generator behind AddNoise: values 0 to 32767, never seeded, so every process

@@ -14,6 +14,9 @@
 #include <QvImgZunt/imaging/ImageFilters.h>
 #include <QvImgZunt/imaging/ImageSurface.h>
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -44,6 +47,18 @@ bool ParseSize(const std::string& text, int& w, int& h)
     return std::sscanf(text.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0;
 }
 
+// A whole decimal number that fits an int, nothing else in the text.
+bool ParseInt(const std::string& text, int& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
 {
     std::vector<std::string> plain;
@@ -56,7 +71,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
                 return error = "bad size " + std::string(argv[i]), false;
         } else if (a == "--width" && has_value) {
             o.size_kind = a;
-            o.width = std::atoi(argv[++i]);
+            if (!ParseInt(argv[++i], o.width) || o.width <= 0)
+                return error = "bad width " + std::string(argv[i]), false;
         } else if (a == "--filter" && has_value) {
             o.filter = argv[++i];
         } else if (a == "--blend" && has_value) {
@@ -96,23 +112,59 @@ int Load(BMPSurface& s, const std::string& path)
     return s.LoadMemory(reinterpret_cast<const win::BYTE*>(bytes.data()), bytes.size());
 }
 
-bool ApplyFilter(BMPSurface& s, const std::string& option)
+// A filter by name: whether it takes a value, the value when none is given, and whether that
+// value must be a whole number.
+struct Filter {
+    const char* name;
+    bool takes_value;
+    double fallback;
+    bool whole;
+    bool (*apply)(BMPSurface&, double);
+};
+
+const Filter kFilters[] = {
+    {"autolevels", false, 0, false, [](BMPSurface& s, double) { AutoLevels(s); return true; }},
+    {"softglow", true, 0.8, false, [](BMPSurface& s, double v) { SoftGlow(s, static_cast<float>(v)); return true; }},
+    {"grey", false, 0, false, [](BMPSurface& s, double) { MakeGrey(s); return true; }},
+    {"sepia", false, 0, false, [](BMPSurface& s, double) { ApplyToneTable(s, SepiaToneTable, false); return true; }},
+    {"grain", true, 60, true, [](BMPSurface& s, double v) { ApplyGrain(s, static_cast<int>(v)); return true; }},
+    {"mosaic", true, 5, true, [](BMPSurface& s, double v) { return ApplyMosaic(s, static_cast<int>(v)); }},
+    {"sharpen", false, 0, false, [](BMPSurface& s, double) { return SharpenSurface(s); }},
+    {"blur", true, 1, false, [](BMPSurface& s, double v) { return GaussianBlurSurface(s, static_cast<float>(v)); }},
+    {"noise", true, 20, true,
+     [](BMPSurface& s, double v) { return AddNoiseInPlace(s, -static_cast<int>(v), static_cast<int>(v)); }},
+};
+
+// Strengths, sizes and radii are never negative, and none does anything new this far out; the
+// bound keeps every value inside an int and a float.
+constexpr double kMaxFilterValue = 1e9;
+
+bool ParseFilterValue(const std::string& text, bool whole, double& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !(value >= 0 && value <= kMaxFilterValue))
+        return false;
+    return !whole || value == std::floor(value);
+}
+
+// Runs NAME[=VALUE]; false with the reason in `error`.
+bool ApplyFilter(BMPSurface& s, const std::string& option, std::string& error)
 {
     const std::size_t eq = option.find('=');
     const std::string name = option.substr(0, eq);
-    const double v = eq == std::string::npos ? -1 : std::atof(option.c_str() + eq + 1);
-    auto value = [v](double fallback) { return v < 0 ? fallback : v; };
-    if (name == "autolevels") AutoLevels(s);
-    else if (name == "softglow") SoftGlow(s, static_cast<float>(value(0.8)));
-    else if (name == "grey") MakeGrey(s);
-    else if (name == "sepia") ApplyToneTable(s, SepiaToneTable, false);
-    else if (name == "grain") ApplyGrain(s, static_cast<int>(value(60)));
-    else if (name == "mosaic") ApplyMosaic(s, static_cast<int>(value(5)));
-    else if (name == "sharpen") SharpenSurface(s);
-    else if (name == "blur") GaussianBlurSurface(s, static_cast<float>(value(1)));
-    else if (name == "noise") AddNoiseInPlace(s, -static_cast<int>(value(20)), static_cast<int>(value(20)));
-    else return false;
-    return true;
+    for (const Filter& f : kFilters) {
+        if (name != f.name)
+            continue;
+        double v = f.fallback;
+        if (eq != std::string::npos && (!f.takes_value || !ParseFilterValue(option.substr(eq + 1), f.whole, v)))
+            return error = "bad filter value " + option, false;
+        if (!f.apply(s, v))
+            return error = "cannot apply filter " + option, false;
+        return true;
+    }
+    return error = "unknown filter " + option, false;
 }
 
 bool Resize(BMPSurface& s, const Options& o)
@@ -120,12 +172,12 @@ bool Resize(BMPSurface& s, const Options& o)
     if (o.size_kind == "--size")
         return s.Resize(o.width, o.height);
     if (o.size_kind == "--width")
-        s.ScaleToWidth(o.width, true);
-    else if (o.size_kind == "--fit")
-        s.FitWithin(o.width, o.height, true);
-    else if (o.size_kind == "--thumb")
-        s.MakeThumbnail(o.width, o.height, 0xFFFFFFFFu, false);
-    return !s.IsEmpty();
+        return s.ScaleToWidth(o.width, true);
+    if (o.size_kind == "--fit")
+        return s.FitWithin(o.width, o.height, true);
+    if (o.size_kind == "--thumb")
+        return s.MakeThumbnail(o.width, o.height, 0xFFFFFFFFu, false);
+    return true;
 }
 
 bool EndsWith(const std::string& s, const std::string& tail)
@@ -140,8 +192,8 @@ int Run(const Options& o)
         return Fail(o.input + ": cannot read the picture (" + (r == 2 ? "cannot open" : r == 1 ? "unknown format" : "bad data") + ")");
     if (!Resize(picture, o))
         return Fail("cannot resample to the size asked for");
-    if (!o.filter.empty() && !ApplyFilter(picture, o.filter))
-        return Fail("unknown filter " + o.filter);
+    if (std::string error; !o.filter.empty() && !ApplyFilter(picture, o.filter, error))
+        return Fail(error);
     if (o.blend >= 0) {
         ImageSurface over;
         if (o.with.empty() || Load(over, o.with) != 0)

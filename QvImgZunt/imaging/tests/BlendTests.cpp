@@ -37,9 +37,13 @@ TEST(BlendBlt, ModeRules)
         // k = 255 x 128: 0 + floor(32640 x 200 / 65536) = 99; toward a darker source the floor goes down.
         {"global alpha", 0xFF00C800u, 0xFFC80000u, 2, 128, 0xFF636400u},
         {"global alpha zero", 0xFF00C800u, 0xFFC80000u, 2, 0, 0xFF00C800u},
-        // k = 255 x 255; red: (65536 x 0 + 65025 x (200 x 255 - 0)) >> 16 = 50600 >> 0 ... as a byte.
-        {"tint", 0xFF000000u, 0xFFC80000u, 3, 0xFFFF0000u,
-         0xFF000000u | static_cast<DWORD>(((65025LL * 200 * 255) >> 16) & 0xFF) << 16},
+        // The source times the tint colour, mixed in by k = a x tint alpha / 65536: white at full
+        // strength over black gives the source nearly unchanged, 255 x 255 x 65025 / 2^24 = 252.
+        {"tint white over black", 0xFF000000u, 0xFFFF2A3Bu, 3, 0xFFFFFFFFu, 0xFFFC293Au},
+        // Red tint of half strength (k = 255 x 128) over grey 100: red 100 + (200 - 100) x 32640
+        // / 65536 = 149 (149.8 floored); green and blue fall toward 0: 100 - 100 x 0.498 = 50.
+        {"tint half red over grey", 0xFF646464u, 0xFFC8C8C8u, 3, 0x80FF0000u, 0xFF953232u},
+        {"tint transparent", 0xFF102030u, 0x00FFFFFFu, 3, 0xFFFFFFFFu, 0xFF102030u},
         {"silhouette", 0xFF000000u, 0x01000000u, 4, 0xFFABCDEFu, 0xFFABCDEFu},
         {"silhouette transparent", 0xFF000000u, 0x00FFFFFFu, 4, 0xFFABCDEFu, 0xFF000000u},
         {"unknown mode", 0xFF000000u, 0xFFFFFFFFu, 9, 0, 0xFF000000u},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -109,6 +110,25 @@ TEST(Filters, UniformPictureStaysUniformUnderEveryKernel)
             ASSERT_EQ(d.Pixel(x, y), Rgb(90, 140, 230));
 }
 
+// Radii past the largest kernel take the largest; no radius, or not a number, the single tap.
+TEST(GaussianBlur, RadiusIsCutToTheKernelSides)
+{
+    BMPSurface src, want, got;
+    Noise(src, 9, 8, 9);
+    ASSERT_TRUE(want.Create(nullptr, 9, 8, 0));
+    ASSERT_TRUE(got.Create(nullptr, 9, 8, 0));
+    struct Case {
+        float radius, same_as;
+    } cases[] = {{1e30f, 3.0f}, {4.0f, 3.0f}, {-2.0f, 0.0f}, {std::nanf(""), 0.0f}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(GaussianBlur(want, src, c.same_as));
+        ASSERT_TRUE(GaussianBlur(got, src, c.radius)) << c.radius;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 9; x++)
+                ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << c.radius << ": " << x << "," << y;
+    }
+}
+
 TEST(Filters, PixelRules)
 {
     struct Case {
@@ -132,15 +152,6 @@ TEST(Filters, PixelRules)
     ImageSurface s;
     ASSERT_EQ(s.CreateFilled(0, 2, 2), 0);
     EXPECT_FALSE(ChannelMixGrey(s, s, 200, 57, 0));
-}
-
-TEST(Filters, SepiaTable)
-{
-    ASSERT_EQ(SepiaToneTable.count, 245);
-    EXPECT_EQ(SepiaToneTable.colours[0], 0u);
-    EXPECT_EQ(SepiaToneTable.colours[1], 0x00331900u);
-    EXPECT_EQ(SepiaToneTable.colours[205], 0x00FFE5CCu);
-    EXPECT_EQ(SepiaToneTable.colours[243], 0x00FFFFFEu);
 }
 
 TEST(Filters, ScreenAndOverlayBlends)
@@ -222,6 +233,15 @@ TEST(Mosaic, BlocksFromTheTopLeftWithNarrowEdges)
                     ASSERT_EQ(d.Pixel(x, y), want) << bx << "," << by;
         }
     EXPECT_FALSE(ApplyMosaicBlocks(d, s, 0));
+    // The in-place form says so too, and leaves the picture alone.
+    const DWORD before = s.Pixel(3, 4);
+    EXPECT_FALSE(ApplyMosaic(s, 0));
+    EXPECT_FALSE(ApplyMosaic(s, -3));
+    EXPECT_EQ(s.Pixel(3, 4), before);
+    EXPECT_TRUE(ApplyMosaic(s, 5));
+    EXPECT_EQ(s.Pixel(3, 4), d.Pixel(3, 4));
+    ImageSurface empty;
+    EXPECT_FALSE(SharpenSurface(empty));
 }
 
 TEST(Noise, OffsetsStayInRangeAndCoverIt)

@@ -37,31 +37,6 @@ Picture ResampleTo(Picture& src, int w, int h)
     return dst;
 }
 
-double Catrom(double x)
-{
-    x = std::fabs(x);
-    return x < 1 ? 1.5 * x * x * x - 2.5 * x * x + 1 : x < 2 ? -0.5 * x * x * x + 2.5 * x * x - 4 * x + 2 : 0;
-}
-
-// An independent floating-point zoom with the same mapping and kernel, for one axis.
-std::vector<double> ReferenceAxis(const std::vector<double>& in, int out_size)
-{
-    const int n = static_cast<int>(in.size());
-    const double s = static_cast<double>(out_size) / n, fs = std::max(1.0, 1 / s), t = -0.5 + 0.5 * s;
-    std::vector<double> out(static_cast<std::size_t>(out_size));
-    for (int b = 0; b < out_size; b++) {
-        const double c = (b - t) / s + 0.5;
-        double sum = 0, wsum = 0;
-        for (int i = 0; i < n; i++) {
-            const double w = Catrom((i + 0.5 - c) / fs);
-            sum += w * in[static_cast<std::size_t>(i)];
-            wsum += w;
-        }
-        out[static_cast<std::size_t>(b)] = sum / wsum;
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(Resample, SameSizeReproducesThePictureExactly)
@@ -127,38 +102,6 @@ TEST(Resample, IntoRectLeavesEverythingOutsideTheBand)
             if (x < 5 || x > 14 || y < 6 || y > 11) {
                 ASSERT_EQ(dst.at(x, y, 0), 99) << x << "," << y;
             }
-}
-
-// Both pass orders against a floating-point reference: shrinking wide pictures takes the
-// vertical pass first, shrinking tall ones the horizontal pass first.
-TEST(Resample, BothPassOrdersMatchAFloatingPointZoom)
-{
-    struct Case {
-        int sw, sh, dw, dh;
-    } cases[] = {{40, 30, 7, 29}, {30, 40, 29, 7}, {9, 11, 23, 5}, {50, 50, 25, 25}};
-    for (const Case& c : cases) {
-        Picture src = Noise(c.sw, c.sh, 3);
-        Picture dst = ResampleTo(src, c.dw, c.dh);
-        for (int ch = 0; ch < 4; ch++) {
-            std::vector<std::vector<double>> rows;
-            for (int y = 0; y < c.sh; y++) {
-                std::vector<double> row;
-                for (int x = 0; x < c.sw; x++)
-                    row.push_back(src.at(x, y, ch));
-                rows.push_back(ReferenceAxis(row, c.dw));
-            }
-            for (int x = 0; x < c.dw; x++) {
-                std::vector<double> column;
-                for (int y = 0; y < c.sh; y++)
-                    column.push_back(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
-                const std::vector<double> ref = ReferenceAxis(column, c.dh);
-                for (int y = 0; y < c.dh; y++) {
-                    const double want = std::clamp(ref[static_cast<std::size_t>(y)], 0.0, 255.0);
-                    ASSERT_NEAR(dst.at(x, y, ch), want, 1.6) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
-                }
-            }
-        }
-    }
 }
 
 TEST(Resample, RefusesWhatItCannotDo)

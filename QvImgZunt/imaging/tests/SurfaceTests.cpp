@@ -316,6 +316,48 @@ TEST(BMPSurface, FitWithinKeepsTheAspect)
     EXPECT_EQ(s.Height(), 100);
 }
 
+// Each scaling operation says whether the surface holds what was asked: a size that cannot be
+// made fails and leaves the 20 x 12 picture as it was; a rule that leaves it alone succeeds.
+TEST(BMPSurface, ScalingSaysWhetherTheSizeCouldBeMade)
+{
+    struct Case {
+        const char* name;
+        bool (*scale)(BMPSurface&);
+        bool ok;
+        int width, height;
+    } cases[] = {
+        {"width 0", [](BMPSurface& s) { return s.ScaleToWidth(0, true); }, false, 20, 12},
+        {"width -5", [](BMPSurface& s) { return s.ScaleToWidth(-5, true); }, false, 20, 12},
+        {"width too large", [](BMPSurface& s) { return s.ScaleToWidth(20000, true); }, false, 20, 12},
+        {"width giving no rows", [](BMPSurface& s) { return s.ScaleToWidth(1, true); }, false, 20, 12},
+        {"width past int", [](BMPSurface& s) { return s.ScaleToWidth(2147483647, true); }, false, 20, 12},
+        {"width 10", [](BMPSurface& s) { return s.ScaleToWidth(10, true); }, true, 10, 6},
+        {"wider, not forced", [](BMPSurface& s) { return s.ScaleToWidth(40, false); }, true, 20, 12},
+        {"height too large", [](BMPSurface& s) { return s.ScaleToHeight(17000, true); }, false, 20, 12},
+        {"height 6", [](BMPSurface& s) { return s.ScaleToHeight(6, true); }, true, 10, 6},
+        {"fit too large", [](BMPSurface& s) { return s.FitWithin(20000, 20000, true); }, false, 20, 12},
+        {"fit 0", [](BMPSurface& s) { return s.FitWithin(0, 10, true); }, false, 20, 12},
+        {"fit same size", [](BMPSurface& s) { return s.FitWithin(20, 12, true); }, true, 20, 12},
+        {"fit larger, not forced", [](BMPSurface& s) { return s.FitWithin(40, 40, false); }, true, 20, 12},
+        {"thumb too wide", [](BMPSurface& s) { return s.MakeThumbnail(20000, 20, 0, false); }, false, 20, 12},
+        {"thumb 0", [](BMPSurface& s) { return s.MakeThumbnail(0, 0, 0, true); }, false, 20, 12},
+        {"thumb same size", [](BMPSurface& s) { return s.MakeThumbnail(20, 12, 0, false); }, true, 20, 12},
+        {"thumb 16 x 16", [](BMPSurface& s) { return s.MakeThumbnail(16, 16, 0, false); }, true, 16, 16},
+    };
+    for (const Case& c : cases) {
+        BMPSurface s;
+        ASSERT_EQ(s.CreateFilled(0xFF102030u, 20, 12), 0);
+        EXPECT_EQ(c.scale(s), c.ok) << c.name;
+        EXPECT_EQ(s.Width(), c.width) << c.name;
+        EXPECT_EQ(s.Height(), c.height) << c.name;
+        EXPECT_FALSE(s.IsEmpty()) << c.name;
+    }
+    BMPSurface empty;
+    EXPECT_FALSE(empty.ScaleToWidth(10, true));
+    EXPECT_FALSE(empty.FitWithin(10, 10, true));
+    EXPECT_FALSE(empty.MakeThumbnail(10, 10, 0, true));
+}
+
 TEST(BMPSurface, CopyFromAndSwapKeepTheOwner)
 {
     auto* owner = reinterpret_cast<win::HWND>(0x1234);

@@ -111,6 +111,40 @@ TEST(EM_SWFMoveEffect2D, DirectionsEnterFromTheirSideAndOddOnesPush)
     }
 }
 
+// Between the end frames the pictures slide evenly: with 5 frames the overlap is 4 frames, at
+// t = 0, 1/3, 2/3 and 1; with 9 frames, 8 frames at t = i / 7.
+TEST(EM_SWFMoveEffect2D, MiddleFramesSlideByEqualSteps)
+{
+    struct Case {
+        int frames, direction;
+        int overlap;
+        double inX, inY, outX, outY; // at t = 0 for the incoming, t = 1 for the outgoing picture
+    } cases[] = {
+        {5, 3, 4, -400, 0, 400, 0},
+        {9, 6, 8, 0, 300, 0, 0},
+        {9, 7, 8, 0, 300, 0, -300},
+    };
+    for (const Case& c : cases) {
+        SpanObject from(0, 11), to(12, 23);
+        EM_SWFMoveEffect2D effect(&from, &to, c.frames, c.direction, 400, 300);
+        effect.Generate();
+        const std::vector<MatrixAt> in = Translations(to), out = Translations(from);
+        ASSERT_EQ(in.size(), static_cast<size_t>(c.overlap)) << c.frames;
+        ASSERT_EQ(out.size(), c.direction % 2 ? in.size() : 0u) << c.frames;
+        for (int i = 0; i < c.overlap; ++i) {
+            const double t = static_cast<double>(i) / (c.overlap - 1);
+            EXPECT_EQ(in[static_cast<size_t>(i)].frame, to.GetStartFrame() + i);
+            EXPECT_NEAR(in[static_cast<size_t>(i)].x, (1 - t) * c.inX, 1e-3) << c.frames << " frame " << i;
+            EXPECT_NEAR(in[static_cast<size_t>(i)].y, (1 - t) * c.inY, 1e-3) << c.frames << " frame " << i;
+            if (out.empty())
+                continue;
+            EXPECT_EQ(out[static_cast<size_t>(i)].frame, to.GetStartFrame() + i);
+            EXPECT_NEAR(out[static_cast<size_t>(i)].x, t * c.outX, 1e-3) << c.frames << " frame " << i;
+            EXPECT_NEAR(out[static_cast<size_t>(i)].y, t * c.outY, 1e-3) << c.frames << " frame " << i;
+        }
+    }
+}
+
 TEST(EM_SWFColorOverEffect2D, RectangleFadesInAndOutAroundTheSwitch)
 {
     SWFMovie movie;

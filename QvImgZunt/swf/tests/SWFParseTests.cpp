@@ -1,6 +1,8 @@
 // Movies written by the model and read back, tag by tag, by an independent parser (Debian's
 // python3-yaswfp, through swf_dump.py); every JPEG inside is decoded again with libjpeg.
 
+#include <QvImgZunt/swf/EM_SWFImage.h>
+#include <QvImgZunt/swf/EM_SWFMoveEffect2D.h>
 #include <QvImgZunt/swf/SWFMovie.h>
 #include <QvImgZunt/swf/tests/SwfTestSupport.h>
 
@@ -289,6 +291,51 @@ TEST_F(IndependentParse, SlideShowMovesSlideTheIncomingPictureFromItsSide)
     EXPECT_EQ(stage.frames[15].at(0).tx, kW * 20);
     EXPECT_EQ(stage.frames[16].size(), 1u);
     EXPECT_EQ(stage.frames[8].size(), 1u);
+    // In between, sixths of the 1600-twip stage width, truncated toward zero.
+    const long steps[] = {1333, 1066, 800, 533, 266};
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_EQ(stage.frames[9 + i].size(), 2u) << "frame " << 9 + i;
+        EXPECT_EQ(stage.frames[9 + i].at(1).tx, -steps[i - 1]) << "frame " << 9 + i;
+        EXPECT_EQ(stage.frames[9 + i].at(0).tx, steps[5 - i]) << "frame " << 9 + i;
+    }
+}
+
+// A movie built with the model alone, no composer: two pictures of 0-11 and 12-23 joined by a
+// pushing move of 5 frames, so that they overlap in frames 10-13 at t = 0, 1/3, 2/3 and 1. Every
+// frame's display list, and the frame count, are written out here by hand.
+TEST_F(IndependentParse, ModelMoveSlidesThroughEveryFrame)
+{
+    constexpr int kW = 80, kH = 60, kFrames = 24;
+    SWFMovie movie;
+    movie.SetHeader(6, kW, kH, kRate, kFrames);
+    movie.AddDepthLayer(10);
+    EM_SWFObject* pictures[2];
+    for (int i = 0; i < 2; ++i) {
+        auto image = std::make_unique<EM_SWFImage>();
+        ASSERT_TRUE(image->Set(0, Jpeg("p" + std::to_string(i) + ".jpg", kW, kH, 0x404040u * (i + 1)), 0, 0, kW, kH));
+        image->SetFrameSpan(12 * i, 12 * i + 11);
+        pictures[i] = movie.AddObject(std::move(image));
+    }
+    movie.AddEffect(std::make_unique<EM_SWFMoveEffect2D>(pictures[0], pictures[1], 5, 3, kW, kH));
+    Stage stage = ParseAndPlay(movie);
+
+    EXPECT_EQ(parsed["header"]["FrameCount"], kFrames);
+    ASSERT_EQ(stage.frames.size(), static_cast<size_t>(kFrames));
+    // Shape 2 (bitmap 1) at depth 0 and shape 4 (bitmap 3) at depth 1; translations in twips.
+    const long outgoing[] = {0, 533, 1066, 1600}, incoming[] = {-1600, -1066, -533, 0};
+    for (int f = 0; f < kFrames; ++f) {
+        std::map<int, std::pair<int, long>> want; // depth to shape and x
+        if (f <= 13)
+            want[0] = {2, f < 10 ? 0 : outgoing[f - 10]};
+        if (f >= 10)
+            want[1] = {4, f > 13 ? 0 : incoming[f - 10]};
+        std::map<int, std::pair<int, long>> got;
+        for (const auto& [depth, placed] : stage.frames[static_cast<size_t>(f)]) {
+            got[depth] = {placed.id, placed.tx};
+            EXPECT_EQ(placed.ty, 0) << "frame " << f;
+        }
+        EXPECT_EQ(got, want) << "frame " << f;
+    }
 }
 
 TEST_F(IndependentParse, FlipShowSwapsPicturesUnderThePointer)

@@ -306,16 +306,27 @@ TEST(SWFFile, HeaderLengthRateAndFrameCount)
     EXPECT_FALSE(file.Save(folder.File("missing/a.swf")));
 }
 
+// A 70000-byte picture makes both 32-bit lengths, the file's and the tag's, use three bytes.
 TEST(SWFFile, WideStageWidensTheFrameRectAndTheLength)
 {
+    constexpr size_t kJpegBytes = 70000;
     SWFFile file;
     file.SetHeader(6, 20000, 14000, 12);
+    SWFDefineBitsJPEG2 tag;
+    tag.SetBytes(std::vector<BYTE>(kJpegBytes, 0xAA));
+    tag.SetId(1);
+    file.WriteTag(tag);
     file.End();
     std::vector<BYTE> bytes = file.GetFileBytes();
     std::vector<BYTE> rect = ExpectedBytes().Bits({swftest::RectBits(20000, 14000, 16)}).Get();
-    ASSERT_EQ(bytes.size(), 8 + rect.size() + 4 + 2);
+    const size_t tagAt = 8 + rect.size() + 4;
+    ASSERT_EQ(bytes.size(), tagAt + 6 + 2 + kJpegBytes + 2);
     EXPECT_EQ(std::vector<BYTE>(bytes.begin() + 8, bytes.begin() + 8 + static_cast<long>(rect.size())), rect);
-    EXPECT_EQ(bytes[4], bytes.size());
+    const auto at = [&bytes](size_t from, size_t count) {
+        return std::vector<BYTE>(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(from + count));
+    };
+    EXPECT_EQ(at(4, 4), ExpectedBytes().UI32(static_cast<unsigned long>(bytes.size())).Get()) << "file length";
+    EXPECT_EQ(at(tagAt, 6), ExpectedBytes().UI16(21 << 6 | 0x3F).UI32(2 + kJpegBytes).Get()) << "long tag header";
 }
 
 TEST(SWFDefineBitsJPEG2, UnreadableFileLeavesAnEmptyBitmap)

@@ -282,6 +282,18 @@ TEST_F(QvImage, BadInputGivesAMessageAndNoOutput)
         {{good}, "usage:"},
         {{good, out, "--blend", "0", "--with", Path("missing.bmp")}, "--with"},
         {{good, Path("no-such-folder/out.png")}, "cannot write"},
+        {{good, out, "--width", "0"}, "bad width 0"},
+        {{good, out, "--width", "-5"}, "bad width -5"},
+        {{good, out, "--width", "12px"}, "bad width 12px"},
+        {{good, out, "--width", "20000"}, "cannot resample"},
+        {{good, out, "--fit", "20000x20000"}, "cannot resample"},
+        {{good, out, "--thumb", "20000x20"}, "cannot resample"},
+        {{good, out, "--filter", "mosaic=0"}, "cannot apply filter mosaic=0"},
+        {{good, out, "--filter", "mosaic=-3"}, "bad filter value mosaic=-3"},
+        {{good, out, "--filter", "mosaic=2.5"}, "bad filter value mosaic=2.5"},
+        {{good, out, "--filter", "blur=wide"}, "bad filter value blur=wide"},
+        {{good, out, "--filter", "grey=3"}, "bad filter value grey=3"},
+        {{good, out, "--filter", "blur=1e300"}, "bad filter value blur=1e300"},
     };
     for (const Case& c : cases) {
         const Result r = Run(c.args);

@@ -1,7 +1,10 @@
 #include <tools/swfmovie/MovieDescription.h>
 
+#include <QvImgZunt/swf/EM_SWFColorOverEffect2D.h>
 #include <QvImgZunt/swf/EM_SWFImage.h>
+#include <QvImgZunt/swf/EM_SWFImageButton.h>
 #include <QvImgZunt/swf/EM_SWFMoveEffect2D.h>
+#include <QvImgZunt/swf/EM_SWFRect.h>
 #include <QvImgZunt/swf/SWFMovie.h>
 #include <QvImgZunt/swf/tests/SwfTestSupport.h>
 
@@ -82,22 +85,62 @@ TEST_F(MovieDescriptionTest, WritesWhatTheModelWritesForTheSameMovie)
     EXPECT_EQ(swftest::ReadBytes(folder.File("tool.swf")), swftest::ReadBytes(folder.File("model.swf")));
 }
 
-TEST_F(MovieDescriptionTest, RectanglesButtonsAndEventsAreAccepted)
+// Every kind of object, event, action and effect the description has, written by the tool and
+// by the model built here by hand: the files must be the same bytes. The matrix is not
+// symmetric, so a tool that read it by columns would move the translation out of row 4 and the
+// skews into each other's place.
+TEST_F(MovieDescriptionTest, RectanglesButtonsEventsAndColourOverAreWrittenAsDescribed)
 {
     json d = TwoPictures();
     d["objects"].push_back(json::parse(R"({"type": "rect", "layer": 1, "x": 0, "y": 0, "width": 40, "height": 30,
         "fill": "#80FFFFFF", "line": "#000000", "start": 3, "end": 5,
         "events": [{"frame": 3, "alpha": 0}, {"frame": 4, "translate": [1.5, -2]},
-                   {"frame": 5, "matrix": [1,0,0,0, 0,1,0,0, 0,0,1,0, 3,4,0,1]}]})"));
+                   {"frame": 5, "matrix": [1,0.5,0,0, 0.25,1,0,0, 0,0,1,0, 3,4,0,1]}]})"));
     d["objects"].push_back(json::parse(R"({"type": "button", "layer": 2, "x": 5, "y": 5, "start": 0, "end": 23,
         "states": [{"flags": 15, "jpeg": "a.jpg", "width": 40, "height": 30}],
         "actions": [{"condition": 1, "do": [{"goto": 1}, "stop"]}]})"));
     d["effects"].push_back(json::parse(R"({"type": "colorover", "from": 1, "to": 0, "frames": 4, "layer": 1,
         "color": "#000000"})"));
-    MovieDescription reader(folder.Path());
+    ASSERT_EQ(Run(d.dump(), folder.File("tool.swf")), 0);
+
     SWFMovie movie;
-    EXPECT_TRUE(reader.Build(d.dump(), movie)) << reader.Error();
-    EXPECT_TRUE(movie.Save(folder.File("m.swf")));
+    movie.SetHeader(6, 40, 30, 12, 24);
+    for (int bound : {10, 10, 1000})
+        movie.AddDepthLayer(bound);
+    EM_SWFObject* pictures[2];
+    const char* files[] = {"a.jpg", "b.jpg"};
+    for (int i = 0; i < 2; ++i) {
+        auto image = std::make_unique<EM_SWFImage>();
+        image->Set(0, folder.File(files[i]), 0, 0, 40, 30);
+        image->SetFrameSpan(12 * i, 12 * (i + 1));
+        pictures[i] = movie.AddObject(std::move(image));
+    }
+    auto rect = std::make_unique<EM_SWFRect>();
+    rect->Set(1, 0, 0, 800, 600, true, 0x80FFFFFFu, true, 0xFF000000u);
+    rect->SetFrameSpan(3, 5);
+    rect->AddEvent(std::make_unique<EM_SWFAlphaEvent>(3, 0));
+    EM_SWFMatrix4 m;
+    EffectPreset::Init(m, 1.5f, -2.0f);
+    rect->AddEvent(std::make_unique<EM_SWFMatrixEvent>(4, m));
+    EffectPreset::Init(m, 3.0f, 4.0f);
+    m[0][1] = 0.5f;
+    m[1][0] = 0.25f;
+    rect->AddEvent(std::make_unique<EM_SWFMatrixEvent>(5, m));
+    movie.AddObject(std::move(rect));
+    auto button = std::make_unique<EM_SWFImageButton>();
+    button->Set(2, 5, 5);
+    ASSERT_TRUE(button->AddStateImage(15, folder.File("a.jpg"), 40, 30));
+    button->AddAction(1, movie.AdoptAction(std::make_unique<SWFActionGotoFrame>(1)));
+    button->AddAction(1, movie.AdoptAction(std::make_unique<SWFActionStop>()));
+    button->SetFrameSpan(0, 23);
+    movie.AddObject(std::move(button));
+    movie.AddEffect(std::make_unique<EM_SWFMoveEffect2D>(pictures[0], pictures[1], 6, 3, 40, 30));
+    movie.AddEffect(std::make_unique<EM_SWFColorOverEffect2D>(&movie, pictures[1], pictures[0], 4, 1, 0xFF000000u));
+    auto stop = std::make_unique<EM_SWFFrameAction>();
+    stop->Init(23, movie.AdoptAction(std::make_unique<SWFActionStop>()));
+    movie.AddFrameAction(std::move(stop));
+    ASSERT_TRUE(movie.Save(folder.File("model.swf")));
+    EXPECT_EQ(swftest::ReadBytes(folder.File("tool.swf")), swftest::ReadBytes(folder.File("model.swf")));
 }
 
 TEST_F(MovieDescriptionTest, FaultsAreReportedWhereTheyLie)

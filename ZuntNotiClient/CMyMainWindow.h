@@ -29,7 +29,8 @@ public:
     // Connects to the notification server of the settings with the member's ID and password
     // and sends the sign-in: 1 when connected and sent, else 0 (the login panel then shows
     // message 1229). The server's answer arrives later as a packet. A call made while a connect
-    // or the sign-in's send waits answers 0 and changes nothing.
+    // or the sign-in's send waits answers 0 and changes nothing. A sign-out or the window's end
+    // while the connect waits ends it: 0, no message, nothing left open or running.
     int ConnectNotiServer(const std::string& member_id, const std::string& password);
     // From the socket once the server closed the connection and the reader has stopped.
     void OnSocketClosed(win::DWORD error);

@@ -43,25 +43,37 @@ BOOL CNotiConnection::Connect(const std::string& address, std::string_view membe
         return FALSE;
     }
     FlagScope connecting(m_connecting);
+    m_cancelled = false;
     m_connected = false;
-    if (!ConnectAnyPort(address)) {
-        const DWORD error = GetLastError();
-        Close();
-        SetLastError(error);
-        return FALSE;
-    }
+    if (!ConnectAnyPort(address))
+        return FailConnect(GetLastError());
     m_connected = true;
-    return Send(SignInPacket(member, password));
+    // The send may wait on the loop as the connect did, and be ended the same way.
+    if (!Send(SignInPacket(member, password)) || m_cancelled)
+        return FailConnect(m_cancelled ? noti::WSAEINTR : GetLastError());
+    return TRUE;
 }
 
 BOOL CNotiConnection::ConnectAnyPort(const std::string& address)
 {
     for (WORD port : noti::kServerPorts) {
-        Close();
+        Shut();
         m_ring.Clear();
-        if (m_transport->Connect(address, port, noti::kConnectTimeoutMs))
+        if (m_transport->Connect(address, port, noti::kConnectTimeoutMs) && !m_cancelled)
             return TRUE;
+        // An interrupted wait is no refused port: the connect was ended from its own loop.
+        if (m_cancelled || GetLastError() == noti::WSAEINTR) {
+            SetLastError(noti::WSAEINTR);
+            return FALSE;
+        }
     }
+    return FALSE;
+}
+
+BOOL CNotiConnection::FailConnect(DWORD error)
+{
+    Shut();
+    SetLastError(error);
     return FALSE;
 }
 
@@ -123,6 +135,13 @@ CNotiConnection::PumpResult CNotiConnection::Pump(DWORD timeout_ms)
 }
 
 void CNotiConnection::Close()
+{
+    if (m_connecting)
+        m_cancelled = true;
+    Shut();
+}
+
+void CNotiConnection::Shut()
 {
     m_reader.Stop();
     m_transport->Close();

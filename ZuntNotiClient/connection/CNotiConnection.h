@@ -35,7 +35,9 @@ public:
     // Connects to the server on the first of its ports that accepts and sends the sign-in
     // packet. FALSE with the last error when no port accepts, when the send fails, or, with
     // WSAEALREADY, when a connect is already under way (a sign-in started from a message that
-    // the waiting connect let through).
+    // the waiting connect let through). A Close made from a message the waiting connect let
+    // through (a sign-out, the window's end), or a WM_QUIT met there, ends the whole connect:
+    // FALSE with WSAEINTR, no further port tried, nothing left open or running.
     win::BOOL Connect(const std::string& address, std::string_view member, std::string_view password);
 
     // The sign-in packet: the member ID, and the password URL-encoded, protected with SEED into
@@ -56,7 +58,7 @@ public:
     // OnClose.
     PumpResult Pump(win::DWORD timeout_ms);
 
-    // Stops and joins the reader, then closes the transport.
+    // Stops and joins the reader, then closes the transport; a connect under way ends.
     void Close();
 
     bool IsConnected() const { return m_connected; }
@@ -65,6 +67,9 @@ public:
 
 private:
     win::BOOL ConnectAnyPort(const std::string& address);
+    // Fails the connect under way with the error, leaving nothing open.
+    win::BOOL FailConnect(win::DWORD error);
+    void Shut();
     void WaitForReaderToDrain();
 
     std::unique_ptr<INotiTransport> m_transport;
@@ -74,4 +79,6 @@ private:
     std::unique_ptr<char[]> m_receiveBuffer;
     bool m_connected = false;
     bool m_connecting = false;
+    // Set by a Close while a connect waits: that connect is to end, not go on to another port.
+    bool m_cancelled = false;
 };

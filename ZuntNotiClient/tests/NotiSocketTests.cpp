@@ -198,6 +198,28 @@ TEST_F(NotiSocketTest, ASignInFromInsideTheConnectsLoopLeavesTheConnectAlone)
     EXPECT_EQ(m_service.Received()["connections"].size(), 1u);
 }
 
+// A sign-out or the window's close, posted before the connect starts, so that the connect's own
+// loop meets it before the connect's end.
+class EndDuringConnectTest : public NotiSocketTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EndDuringConnectTest, EndsTheWholeConnectAndLeavesNothingRunning)
+{
+    const bool signOut = GetParam();
+    StartService();
+    ASSERT_EQ(m_service.NotiPorts().size(), 3u) << "run in a network namespace of its own";
+    ASSERT_TRUE(PostMessage(m_window, signOut ? WMZ_LOGOUT : WM_CLOSE, 0, 0));
+    EXPECT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 0);
+    EXPECT_FALSE(m_window.NotiConnected());
+    EXPECT_EQ(m_window.LoginPanelMessage(), 0);
+    EXPECT_EQ(m_window.NotiSocket().m_hSocket, INVALID_SOCKET);
+    EXPECT_FALSE(m_window.NotiSocket().IsReaderRunning());
+    EXPECT_EQ(m_window.GetSafeHwnd() == nullptr, !signOut);
+    // Whatever reached the server, no sign-in did.
+    EXPECT_FALSE(m_service.Received().contains("noti_logins"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SignOutAndWindowClose, EndDuringConnectTest, ::testing::Values(true, false));
+
 TEST_F(NotiSocketTest, PacketsStillQueuedWhenTheWindowGoesAreFreed)
 {
     SignIn();

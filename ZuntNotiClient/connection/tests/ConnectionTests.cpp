@@ -32,7 +32,12 @@ public:
     std::deque<int> receives; // a count to hand out from `incoming`, or kClosed
     std::string incoming;
     std::function<void()> duringConnect;
+    std::function<void()> duringSend;
     bool open = false;
+    // As the blocking socket's wait: a close from inside it, or a WM_QUIT met there (set by a
+    // hook), ends the wait with WSAEINTR.
+    bool waiting = false;
+    bool interrupted = false;
 
     win::BOOL Connect(const std::string&, win::WORD port, win::DWORD timeout_ms) override
     {
@@ -40,8 +45,8 @@ public:
         attempts.push_back(port);
         timeouts.push_back(timeout_ms);
         // The hook runs once; it is taken out first, so that it may connect again itself.
-        if (auto hook = std::exchange(duringConnect, nullptr))
-            hook();
+        if (!Wait(duringConnect))
+            return win::FALSE;
         open = std::find(openPorts.begin(), openPorts.end(), port) != openPorts.end();
         if (!open)
             win::SetLastError(noti::WSAECONNREFUSED);
@@ -49,6 +54,8 @@ public:
     }
     win::BOOL SendAll(const void* bytes, std::size_t n) override
     {
+        if (!Wait(duringSend))
+            return win::FALSE;
         sent.append(static_cast<const char*>(bytes), n);
         return win::TRUE;
     }
@@ -65,8 +72,25 @@ public:
         incoming.erase(0, count);
         return static_cast<int>(count);
     }
-    void Close() override { open = false; }
+    void Close() override
+    {
+        interrupted = interrupted || waiting;
+        open = false;
+    }
     bool IsOpen() const override { return open; }
+
+private:
+    bool Wait(std::function<void()>& during)
+    {
+        waiting = true;
+        interrupted = false;
+        if (auto hook = std::exchange(during, nullptr))
+            hook();
+        waiting = false;
+        if (interrupted)
+            win::SetLastError(noti::WSAEINTR);
+        return !interrupted;
+    }
 };
 
 class ConnectionTest : public ::testing::Test {
@@ -77,6 +101,11 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         root_ = folder;
         setenv("ZUNT_PREFIX", root_.c_str(), 1);
+        MakeConnection();
+    }
+    void MakeConnection()
+    {
+        connection_.reset();
         auto transport = std::make_unique<FakeTransport>();
         fake_ = transport.get();
         fake_->openPorts = {10288};
@@ -147,6 +176,41 @@ TEST_F(ConnectionTest, ASignInDuringTheConnectIsRefused)
     EXPECT_FALSE(nested);
     EXPECT_EQ(nestedError, noti::WSAEALREADY);
     EXPECT_EQ(fake_->attempts.size(), 1u);
+}
+
+TEST_F(ConnectionTest, ACloseOrAQuitInsideTheConnectsWaitEndsTheWholeConnect)
+{
+    struct Case {
+        const char* name;
+        bool inSend;  // in the sign-in's send rather than in the connect
+        bool byClose; // a Close from the loop, else a WM_QUIT met there
+        std::size_t attempts;
+    };
+    const Case cases[] = {
+        {"close in the connect", false, true, 1},
+        {"quit in the connect", false, false, 1},
+        {"close in the send", true, true, 2},
+    };
+    for (const Case& c : cases) {
+        MakeConnection();
+        // The next port would take the connect, as a live server's would.
+        fake_->openPorts = {1863};
+        std::function<void()> hook = [&] {
+            if (c.byClose)
+                connection_->Close();
+            else
+                fake_->interrupted = true;
+        };
+        (c.inSend ? fake_->duringSend : fake_->duringConnect) = hook;
+        win::SetLastError(0);
+        EXPECT_FALSE(connection_->Connect("127.0.0.1", "member", "pw")) << c.name;
+        EXPECT_EQ(win::GetLastError(), noti::WSAEINTR) << c.name;
+        EXPECT_EQ(fake_->attempts.size(), c.attempts) << c.name;
+        EXPECT_TRUE(fake_->sent.empty()) << c.name;
+        EXPECT_FALSE(fake_->open) << c.name;
+        EXPECT_FALSE(connection_->IsConnected()) << c.name;
+        EXPECT_FALSE(connection_->IsReaderRunning()) << c.name;
+    }
 }
 
 TEST_F(ConnectionTest, SignInCarriesTheProtectedPassword)

@@ -64,6 +64,11 @@ LRESULT CMyMainWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         OnPacketReceived(reinterpret_cast<CRecvPacket*>(wparam));
         return 0;
     }
+    if (message == WMZ_NOTI_SOCKET_CLOSED) {
+        if (m_socket.IsCurrentConnection(lparam))
+            OnSocketClosed(static_cast<DWORD>(wparam));
+        return 0;
+    }
     if (message == WM_COPYDATA) {
         OnCopyData(reinterpret_cast<HWND>(wparam), reinterpret_cast<COPYDATASTRUCT*>(lparam));
         return 0; // the sender learns nothing from the answer

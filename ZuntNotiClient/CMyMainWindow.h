@@ -32,7 +32,8 @@ public:
     // or the sign-in's send waits answers 0 and changes nothing. A sign-out or the window's end
     // while the connect waits ends it: 0, no message, nothing left open or running.
     int ConnectNotiServer(const std::string& member_id, const std::string& password);
-    // From the socket once the server closed the connection and the reader has stopped.
+    // WMZ_NOTI_SOCKET_CLOSED: the server closed the connection, the reader has stopped and the
+    // packets it posted have been taken.
     void OnSocketClosed(win::DWORD error);
 
     // The login panel's message for a failed connection.

@@ -50,6 +50,7 @@ bool PumpUntilWithout(UINT held, const std::function<bool()>& done)
     return true;
 }
 
+// Looks at done() after every message, so that a test sees the state each message left.
 bool PumpUntil(const std::function<bool()>& done)
 {
     const DWORD start = GetTickCount();
@@ -59,7 +60,7 @@ bool PumpUntil(const std::function<bool()>& done)
             return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, kPatienceMs - elapsed, QS_ALLINPUT);
         MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessage(&msg);
     }
     return true;
@@ -124,10 +125,29 @@ TEST_F(NotiSocketTest, AServerCloseReachesTheWindowAfterItsLastPacket)
     SignIn();
     ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(noti::NP_DISCONNECT, "-\n1"))["reached"], 1);
     ASSERT_EQ(m_service.Control("/control/disconnect")["reached"], 1);
+    // The packets are looked at the moment the window learns of the close: the notice is
+    // among them, as the server sent it first.
     ASSERT_TRUE(PumpUntil([&] { return !m_window.NotiConnected(); }));
     EXPECT_EQ(m_window.ReceivedPacketTypes(), (std::vector<LONG>{noti::NP_LOGIN, noti::NP_DISCONNECT}));
     EXPECT_EQ(m_window.ConnectionState(), 103);
     EXPECT_FALSE(m_window.NotiSocket().IsReaderRunning());
+}
+
+TEST_F(NotiSocketTest, ACloseStillQueuedWhenANewConnectionBeganIsNotItsClose)
+{
+    SignIn();
+    ASSERT_EQ(m_service.Control("/control/disconnect")["reached"], 1);
+    MSG msg;
+    ASSERT_TRUE(PumpUntilWithout(WMZ_NOTI_SOCKET_CLOSED, [&] {
+        return PeekMessage(&msg, m_window, WMZ_NOTI_SOCKET_CLOSED, WMZ_NOTI_SOCKET_CLOSED, PM_NOREMOVE) != FALSE;
+    }));
+    // The new connect's own loop meets the old close.
+    ASSERT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        return PeekMessage(&msg, m_window, WMZ_NOTI_SOCKET_CLOSED, WMZ_NOTI_SOCKET_CLOSED, PM_NOREMOVE) == FALSE;
+    }));
+    EXPECT_TRUE(m_window.NotiConnected());
+    EXPECT_EQ(m_window.ConnectionState(), 0);
 }
 
 TEST_F(NotiSocketTest, AServerOnlyOnPort80IsReachedAtTheThirdPort)

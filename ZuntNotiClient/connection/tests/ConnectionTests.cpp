@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 using noticonn_test::kEveryType;
@@ -93,6 +97,69 @@ private:
     }
 };
 
+// Holds the reader inside the post of its first packet, once armed, until let go: bytes received
+// meanwhile stay in the ring, as they would behind a reader that lags.
+class ReaderHold {
+public:
+    PacketPoster Poster(PacketPoster next)
+    {
+        return [this, next](std::unique_ptr<CRecvPacket> packet) {
+            Hold();
+            next(std::move(packet));
+        };
+    }
+    void Arm()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_armed = true;
+    }
+    bool WaitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, PacketQueue::kPatience, [&] { return m_held; });
+    }
+    // Lets go from another thread after a pause, by when the test's thread is inside the stop
+    // that it makes next.
+    void ReleaseSoon()
+    {
+        m_releaser = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Release();
+        });
+    }
+    ~ReaderHold()
+    {
+        Release();
+        if (m_releaser.joinable())
+            m_releaser.join();
+    }
+
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_armed || m_held)
+            return;
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_held = false;
+    bool m_released = false;
+    std::thread m_releaser;
+};
+
 class ConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -109,11 +176,16 @@ protected:
         auto transport = std::make_unique<FakeTransport>();
         fake_ = transport.get();
         fake_->openPorts = {10288};
-        connection_ = std::make_unique<CNotiConnection>(std::move(transport), queue_.Poster(),
-                                                        [this](win::DWORD error) { closes_.push_back(error); });
+        connection_ = std::make_unique<CNotiConnection>(std::move(transport), hold_.Poster(queue_.Poster()),
+                                                        [this](win::DWORD error) {
+                                                            closes_.push_back(error);
+                                                            packetsAtClose_.push_back(queue_.Size());
+                                                        });
     }
     void TearDown() override
     {
+        // A test that failed while the reader was held must not hang in the stop.
+        hold_.Release();
         connection_.reset();
         win::RegCloseDatabaseForTests();
         unsetenv("ZUNT_PREFIX");
@@ -137,9 +209,11 @@ protected:
 
     std::string root_;
     PacketQueue queue_;
+    ReaderHold hold_;
     FakeTransport* fake_ = nullptr;
     std::unique_ptr<CNotiConnection> connection_;
     std::vector<win::DWORD> closes_;
+    std::vector<std::size_t> packetsAtClose_;
 };
 
 TEST_F(ConnectionTest, PortsAreTriedInTurnUntilOneAccepts)
@@ -260,14 +334,20 @@ TEST_F(ConnectionTest, ManyPacketsInOneChunk)
 TEST_F(ConnectionTest, ANewConnectionStartsWithAnEmptyRing)
 {
     ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    hold_.Arm();
+    const std::string first = Packet(10, "-\n1");
+    connection_->OnReceive(first.data(), first.size());
+    ASSERT_TRUE(hold_.WaitUntilHeld());
+    // Half a header, left in the ring by the held reader; once stopped, it takes no more.
     const std::string half = Packet(24, "-\n1").substr(0, 7);
     connection_->OnReceive(half.data(), half.size());
+    hold_.ReleaseSoon();
     ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
     EXPECT_EQ(connection_->Ring().Count(), 0u);
     const std::string next = Packet(10, "-\n5");
     connection_->OnReceive(next.data(), next.size());
-    ASSERT_TRUE(queue_.WaitFor(1));
-    EXPECT_EQ(queue_.Take(0)->Field(1), "5");
+    ASSERT_TRUE(queue_.WaitFor(2));
+    EXPECT_EQ(queue_.Take(1)->Field(1), "5");
 }
 
 TEST_F(ConnectionTest, CloseEndsAReaderWaitingInsideAPacket)
@@ -293,6 +373,21 @@ TEST_F(ConnectionTest, TheServersLastPacketArrivesBeforeTheCloseIsReported)
     ASSERT_EQ(queue_.Size(), 1u);
     EXPECT_EQ(queue_.Take(0)->Type(), noti::NP_DISCONNECT);
     EXPECT_EQ(connection_->Pump(0), CNotiConnection::PumpResult::NotConnected);
+}
+
+TEST_F(ConnectionTest, TheServersLastPacketsAreDeliveredThoughTheReaderLagsBehind)
+{
+    ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    hold_.Arm();
+    const std::string first = Packet(10, "-\n1"), last = Packet(noti::NP_DISCONNECT, "-\n1");
+    connection_->OnReceive(first.data(), first.size());
+    ASSERT_TRUE(hold_.WaitUntilHeld());
+    connection_->OnReceive(last.data(), last.size());
+    hold_.ReleaseSoon();
+    connection_->OnClose(0);
+    EXPECT_EQ(queue_.Types(), (std::vector<win::LONG>{10, noti::NP_DISCONNECT}));
+    EXPECT_EQ(packetsAtClose_, (std::vector<std::size_t>{2}));
+    EXPECT_FALSE(connection_->IsReaderRunning());
 }
 
 TEST_F(ConnectionTest, ASentPacketTooLargeIsAFailure)

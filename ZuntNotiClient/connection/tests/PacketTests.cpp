@@ -1,9 +1,11 @@
 #include "PacketBytes.h"
 
 #include <ZuntNotiClient/connection/CPacketReader.h>
+#include <ZuntNotiClient/connection/CRingBuffer.h>
 #include <ZuntNotiClient/connection/CSendPacket.h>
 #include <ZuntNotiClient/connection/MemoryPacketSource.h>
 #include <platform/base/Errors.h>
+#include <platform/kernel/Sync.h>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,25 @@ TEST(PacketReader, HalfAPacketAtTheEndIsStopped)
 {
     const std::string packet = Packet(10, "-\n7");
     EXPECT_TRUE(ReadAll(packet.substr(0, packet.size() - 1)).empty());
+}
+
+TEST(PacketReader, AStoppedReaderFinishesWhatItTookButTakesNoMore)
+{
+    CRingBuffer ring(1024);
+    const std::string taken = Packet(10, "-\n1") + Packet(10, "-\n2");
+    ASSERT_TRUE(ring.Write(taken.data(), taken.size()));
+    win::HANDLE stop = win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr);
+    CPacketReader reader(&ring);
+    ASSERT_EQ(reader.ReadPacket(stop).outcome, CPacketReader::Outcome::Packet); // takes both
+    const std::string left = Packet(10, "-\n3");
+    ASSERT_TRUE(ring.Write(left.data(), left.size()));
+    win::SetEvent(stop);
+    CPacketReader::Result second = reader.ReadPacket(stop);
+    ASSERT_TRUE(second.packet);
+    EXPECT_EQ(second.packet->Field(1), "2");
+    EXPECT_EQ(reader.ReadPacket(stop).outcome, CPacketReader::Outcome::Stopped);
+    EXPECT_EQ(ring.Count(), left.size());
+    win::CloseHandle(stop);
 }
 
 } // namespace

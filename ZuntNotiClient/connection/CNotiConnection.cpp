@@ -43,19 +43,22 @@ BOOL CNotiConnection::Connect(const std::string& address, std::string_view membe
         return FALSE;
     }
     FlagScope connecting(m_connecting);
-    m_cancelled = false;
     m_connected = false;
-    if (!ConnectAnyPort(address))
-        return FailConnect(GetLastError());
+    if (!ConnectAnyPort(address)) {
+        const DWORD error = GetLastError();
+        Close();
+        SetLastError(error);
+        return FALSE;
+    }
     m_connected = true;
-    // The send may wait on the loop as the connect did, and be ended the same way.
-    if (!Send(SignInPacket(member, password)) || m_cancelled)
-        return FailConnect(m_cancelled ? noti::WSAEINTR : GetLastError());
-    return TRUE;
+    return Send(SignInPacket(member, password));
 }
 
+// A Close from inside a port's wait ends the connect there, not at the next port. (One from
+// inside the sign-in's send closes the transport under it, and the send fails with it.)
 BOOL CNotiConnection::ConnectAnyPort(const std::string& address)
 {
+    m_cancelled = false;
     for (WORD port : noti::kServerPorts) {
         Shut();
         m_ring.Clear();
@@ -67,13 +70,6 @@ BOOL CNotiConnection::ConnectAnyPort(const std::string& address)
             return FALSE;
         }
     }
-    return FALSE;
-}
-
-BOOL CNotiConnection::FailConnect(DWORD error)
-{
-    Shut();
-    SetLastError(error);
     return FALSE;
 }
 

@@ -35,9 +35,7 @@ public:
     // Connects to the server on the first of its ports that accepts and sends the sign-in
     // packet. FALSE with the last error when no port accepts, when the send fails, or, with
     // WSAEALREADY, when a connect is already under way (a sign-in started from a message that
-    // the waiting connect let through). A Close made from a message the waiting connect let
-    // through (a sign-out, the window's end), or a WM_QUIT met there, ends the whole connect:
-    // FALSE with WSAEINTR, no further port tried, nothing left open or running.
+    // the waiting connect let through).
     win::BOOL Connect(const std::string& address, std::string_view member, std::string_view password);
 
     // The sign-in packet: the member ID, and the password URL-encoded, protected with SEED into
@@ -58,7 +56,9 @@ public:
     // OnClose.
     PumpResult Pump(win::DWORD timeout_ms);
 
-    // Stops and joins the reader, then closes the transport; a connect under way ends.
+    // Stops and joins the reader, then closes the transport. A connect under way, whose wait let
+    // through the message that closes (a sign-out, the window's end), ends with WSAEINTR, as one
+    // whose wait met a WM_QUIT does: no further port is tried, nothing is left open or running.
     void Close();
 
     bool IsConnected() const { return m_connected; }
@@ -67,8 +67,7 @@ public:
 
 private:
     win::BOOL ConnectAnyPort(const std::string& address);
-    // Fails the connect under way with the error, leaving nothing open.
-    win::BOOL FailConnect(win::DWORD error);
+    // Close without ending a connect under way: the connect's own step between ports.
     void Shut();
     void WaitForReaderToDrain();
 

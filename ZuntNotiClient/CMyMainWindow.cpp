@@ -4,6 +4,7 @@
 
 #include <ZuntNotiClient/connection/CRecvPacket.h>
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
+#include <platform/base/Errors.h>
 #include <shared/channels/ZuntChannels.h>
 
 #include <memory>
@@ -47,8 +48,8 @@ LRESULT CMyMainWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     if (message == WMZ_GETZUNTID)
         return m_signed_in ? static_cast<LRESULT>(m_service_number) : 0;
     if (message == WMZ_LOGOUT) {
-        m_signed_in = false;
         m_connection_state = wparam ? kNetworkLost : kSignedOut;
+        ResetToLoggedOut();
         return 0;
     }
     if (message == WMZ_MINISNABBERSHOW) {
@@ -61,6 +62,11 @@ LRESULT CMyMainWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     if (message == WMZ_PACKET_RECEIVED) {
         OnPacketReceived(reinterpret_cast<CRecvPacket*>(wparam));
+        return 0;
+    }
+    if (message == WMZ_NOTI_SOCKET_CLOSED) {
+        if (m_socket.IsCurrentConnection(lparam))
+            OnSocketClosed(static_cast<DWORD>(wparam));
         return 0;
     }
     if (message == WM_COPYDATA) {
@@ -93,8 +99,12 @@ int CMyMainWindow::ConnectNotiServer(const std::string& member_id, const std::st
     m_login_panel_message = 0;
     m_connected = m_socket.ConnectServer(CServiceEndpoints::Load().notiServer, member_id, password) != FALSE;
     if (!m_connected) {
+        // A connect ended from its own loop (a sign-out, the window's end, the quit) is no
+        // failure to report: the member or the program asked for it.
+        const bool ended = GetLastError() == WSAEINTR;
         m_socket.Close();
-        m_login_panel_message = kConnectFailedMessage;
+        if (!ended)
+            m_login_panel_message = kConnectFailedMessage;
         return 0;
     }
     m_box_list_arrived = false;

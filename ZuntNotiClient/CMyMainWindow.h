@@ -29,9 +29,11 @@ public:
     // Connects to the notification server of the settings with the member's ID and password
     // and sends the sign-in: 1 when connected and sent, else 0 (the login panel then shows
     // message 1229). The server's answer arrives later as a packet. A call made while a connect
-    // or the sign-in's send waits answers 0 and changes nothing.
+    // or the sign-in's send waits answers 0 and changes nothing. A sign-out or the window's end
+    // while the connect waits ends it: 0, no message, nothing left open or running.
     int ConnectNotiServer(const std::string& member_id, const std::string& password);
-    // From the socket once the server closed the connection and the reader has stopped.
+    // WMZ_NOTI_SOCKET_CLOSED: the server closed the connection, the reader has stopped and the
+    // packets it posted have been taken.
     void OnSocketClosed(win::DWORD error);
 
     // The login panel's message for a failed connection.

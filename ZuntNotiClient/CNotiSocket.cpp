@@ -45,7 +45,7 @@ CNotiSocket::CNotiSocket(CMyMainWindow* owner)
     : m_owner(owner), m_connection(
                           std::make_unique<Transport>(*this),
                           [this](std::unique_ptr<CRecvPacket> packet) { PostPacket(std::move(packet)); },
-                          [this](DWORD error) { m_owner->OnSocketClosed(error); }),
+                          [this](DWORD error) { PostClosed(error); }),
       m_receiveBuffer(new char[noti::kReceiveChunk])
 {
 }
@@ -57,6 +57,7 @@ CNotiSocket::~CNotiSocket()
 
 BOOL CNotiSocket::ConnectServer(const std::string& address, std::string_view member, std::string_view password)
 {
+    ++m_number;
     return m_connection.Connect(address, member, password);
 }
 
@@ -90,4 +91,11 @@ void CNotiSocket::PostPacket(std::unique_ptr<CRecvPacket> packet)
 {
     if (PostMessage(m_owner->GetSafeHwnd(), WMZ_PACKET_RECEIVED, reinterpret_cast<WPARAM>(packet.get()), 0))
         packet.release();
+}
+
+// The reader has been joined, so every packet it posted is already in the window's queue: the
+// close posted now is seen after them, as the server sent it.
+void CNotiSocket::PostClosed(DWORD error)
+{
+    PostMessage(m_owner->GetSafeHwnd(), WMZ_NOTI_SOCKET_CLOSED, error, m_number);
 }

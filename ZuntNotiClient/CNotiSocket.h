@@ -29,10 +29,14 @@ public:
     void Close() override;
 
     bool IsReaderRunning() const { return m_connection.IsReaderRunning(); }
+    // Whether a WMZ_NOTI_SOCKET_CLOSED with this number is about the connection of the last
+    // ConnectServer; a close still queued when a new connection began is not.
+    bool IsCurrentConnection(win::LPARAM number) const { return number == m_number; }
 
 protected:
     void OnReceive(int error) override;
-    // The server closed: the reader delivers what it holds, is stopped, and the owner decides.
+    // The server closed: the reader delivers what it holds and is stopped; then the owner is
+    // told by WMZ_NOTI_SOCKET_CLOSED, behind the packets, and decides.
     void OnClose(int error) override;
     void OnConnect(int) override {}
 
@@ -40,8 +44,10 @@ private:
     class Transport;
 
     void PostPacket(std::unique_ptr<CRecvPacket> packet);
+    void PostClosed(win::DWORD error);
 
     CMyMainWindow* m_owner;
     CNotiConnection m_connection;
     std::unique_ptr<char[]> m_receiveBuffer;
+    win::LPARAM m_number = 0;
 };

@@ -4,6 +4,7 @@
 // window exists.
 
 #include <platform/base/Types.h>
+#include <platform/user/UserTypes.h>
 
 extern win::UINT WMZ_CAPTURE;
 extern win::UINT WMZ_ISLOGIN;
@@ -23,3 +24,10 @@ extern win::UINT WMZ_LOGIN;
 extern win::UINT WMZ_RELOGIN;
 extern win::UINT WMZ_UPDATE;
 extern win::UINT WMZ_PACKET_RECEIVED;
+
+// The notifier's own messages, never seen outside its process.
+
+// Posted by CNotiSocket to the main window once the server closed the connection and the reader
+// has stopped, so it comes behind every packet that reader posted. wParam: the socket's error
+// code; lParam: the number of the connection it ends (CNotiSocket::IsCurrentConnection); 0.
+inline constexpr win::UINT WMZ_NOTI_SOCKET_CLOSED = win::WM_APP + 1;

@@ -60,13 +60,21 @@ BOOL CNotiConnection::Connect(const std::string& address, std::string_view membe
     return Send(*signIn);
 }
 
+// A Close from inside a port's wait ends the connect there, not at the next port. (One from
+// inside the sign-in's send closes the transport under it, and the send fails with it.)
 BOOL CNotiConnection::ConnectAnyPort(const std::string& address)
 {
+    m_cancelled = false;
     for (WORD port : noti::kServerPorts) {
-        Close();
+        Shut();
         m_ring.Clear();
-        if (m_transport->Connect(address, port, noti::kConnectTimeoutMs))
+        if (m_transport->Connect(address, port, noti::kConnectTimeoutMs) && !m_cancelled)
             return TRUE;
+        // An interrupted wait is no refused port: the connect was ended from its own loop.
+        if (m_cancelled || GetLastError() == noti::WSAEINTR) {
+            SetLastError(noti::WSAEINTR);
+            return FALSE;
+        }
     }
     return FALSE;
 }
@@ -131,6 +139,13 @@ CNotiConnection::PumpResult CNotiConnection::Pump(DWORD timeout_ms)
 }
 
 void CNotiConnection::Close()
+{
+    if (m_connecting)
+        m_cancelled = true;
+    Shut();
+}
+
+void CNotiConnection::Shut()
 {
     m_reader.Stop();
     m_transport->Close();

@@ -59,7 +59,9 @@ public:
     // OnClose.
     PumpResult Pump(win::DWORD timeout_ms);
 
-    // Stops and joins the reader, then closes the transport.
+    // Stops and joins the reader, then closes the transport. A connect under way, whose wait let
+    // through the message that closes (a sign-out, the window's end), ends with WSAEINTR, as one
+    // whose wait met a WM_QUIT does: no further port is tried, nothing is left open or running.
     void Close();
 
     bool IsConnected() const { return m_connected; }
@@ -68,6 +70,8 @@ public:
 
 private:
     win::BOOL ConnectAnyPort(const std::string& address);
+    // Close without ending a connect under way: the connect's own step between ports.
+    void Shut();
     void WaitForReaderToDrain();
 
     std::unique_ptr<INotiTransport> m_transport;
@@ -77,4 +81,6 @@ private:
     std::unique_ptr<char[]> m_receiveBuffer;
     bool m_connected = false;
     bool m_connecting = false;
+    // Set by a Close while a connect waits: that connect is to end, not go on to another port.
+    bool m_cancelled = false;
 };

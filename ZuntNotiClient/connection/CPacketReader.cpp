@@ -2,17 +2,28 @@
 
 #include <ZuntNotiClient/connection/PacketHeader.h>
 #include <platform/base/Types.h>
+#include <platform/kernel/Sync.h>
 
 #include <algorithm>
 #include <cstring>
 
 using namespace win;
 
+// A stopped reader finishes what it has already taken, but takes nothing more from its source,
+// even bytes that are there: they belong to a connection that is over. Whoever stops it and
+// wants the last packets delivered lets it empty the source first.
+bool CPacketReader::Stopped(HANDLE stop_event)
+{
+    return stop_event && WaitForSingleObject(stop_event, 0) == WAIT_OBJECT_0;
+}
+
 bool CPacketReader::ReadExactly(void* destination, std::size_t n, HANDLE stop_event)
 {
     char* out = static_cast<char*>(destination);
     while (n > 0) {
         if (m_aheadPos == m_aheadEnd) {
+            if (Stopped(stop_event))
+                return false;
             const int got = m_source->ReadSome(m_ahead.get(), kReadAhead, INFINITE, stop_event);
             if (got <= 0)
                 return false;

@@ -33,10 +33,12 @@ public:
     }
 
     // Every read waits without a time limit for its bytes and gives up at once when stop_event
-    // is set.
+    // is set. Once it is set, the bytes already read ahead are still cut into packets, but
+    // nothing more is taken from the source.
     Result ReadPacket(win::HANDLE stop_event);
 
 private:
+    static bool Stopped(win::HANDLE stop_event);
     bool ReadExactly(void* destination, std::size_t n, win::HANDLE stop_event);
     bool FindMagic(win::HANDLE stop_event);
     bool SkipBody(std::size_t length, win::HANDLE stop_event);

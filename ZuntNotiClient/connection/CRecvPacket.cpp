@@ -124,9 +124,11 @@ BOOL CRecvPacket::ParseItems(std::string_view list)
                 return FALSE;
             item.push_back(ToText(cutter.Cut(noti::kItemSeparator)));
         }
-        if (cutter.AtEnd())
-            return FALSE;
-        if (cutter.Peek() == noti::kFieldSeparator) {
+        // A list that ends right after the last ESC (or right after the subfield before it)
+        // cuts an empty last piece at the end: the item is kept with that subfield empty.
+        if (cutter.AtEnd()) {
+            item.emplace_back();
+        } else if (cutter.Peek() == noti::kFieldSeparator) {
             cutter.Skip();
             item.emplace_back();
         } else {

@@ -44,6 +44,7 @@ inline constexpr win::DWORD kCloseGraceMs = 1000;
 using win::WSAEALREADY;
 using win::WSAECONNREFUSED;
 using win::WSAECONNRESET;
+using win::WSAEINTR;
 using win::WSAEMSGSIZE;
 using win::WSAENOTCONN;
 using win::WSAENOTSOCK;

@@ -50,6 +50,7 @@ bool PumpUntilWithout(UINT held, const std::function<bool()>& done)
     return true;
 }
 
+// Looks at done() after every message, so that a test sees the state each message left.
 bool PumpUntil(const std::function<bool()>& done)
 {
     const DWORD start = GetTickCount();
@@ -59,7 +60,7 @@ bool PumpUntil(const std::function<bool()>& done)
             return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, kPatienceMs - elapsed, QS_ALLINPUT);
         MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessage(&msg);
     }
     return true;
@@ -124,10 +125,29 @@ TEST_F(NotiSocketTest, AServerCloseReachesTheWindowAfterItsLastPacket)
     SignIn();
     ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(noti::NP_DISCONNECT, "-\n1"))["reached"], 1);
     ASSERT_EQ(m_service.Control("/control/disconnect")["reached"], 1);
+    // The packets are looked at the moment the window learns of the close: the notice is
+    // among them, as the server sent it first.
     ASSERT_TRUE(PumpUntil([&] { return !m_window.NotiConnected(); }));
     EXPECT_EQ(m_window.ReceivedPacketTypes(), (std::vector<LONG>{noti::NP_LOGIN, noti::NP_DISCONNECT}));
     EXPECT_EQ(m_window.ConnectionState(), 103);
     EXPECT_FALSE(m_window.NotiSocket().IsReaderRunning());
+}
+
+TEST_F(NotiSocketTest, ACloseStillQueuedWhenANewConnectionBeganIsNotItsClose)
+{
+    SignIn();
+    ASSERT_EQ(m_service.Control("/control/disconnect")["reached"], 1);
+    MSG msg;
+    ASSERT_TRUE(PumpUntilWithout(WMZ_NOTI_SOCKET_CLOSED, [&] {
+        return PeekMessage(&msg, m_window, WMZ_NOTI_SOCKET_CLOSED, WMZ_NOTI_SOCKET_CLOSED, PM_NOREMOVE) != FALSE;
+    }));
+    // The new connect's own loop meets the old close.
+    ASSERT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        return PeekMessage(&msg, m_window, WMZ_NOTI_SOCKET_CLOSED, WMZ_NOTI_SOCKET_CLOSED, PM_NOREMOVE) == FALSE;
+    }));
+    EXPECT_TRUE(m_window.NotiConnected());
+    EXPECT_EQ(m_window.ConnectionState(), 0);
 }
 
 TEST_F(NotiSocketTest, AServerOnlyOnPort80IsReachedAtTheThirdPort)
@@ -197,6 +217,28 @@ TEST_F(NotiSocketTest, ASignInFromInsideTheConnectsLoopLeavesTheConnectAlone)
     ASSERT_TRUE(WaitForPackets(1));
     EXPECT_EQ(m_service.Received()["connections"].size(), 1u);
 }
+
+// A sign-out or the window's close, posted before the connect starts, so that the connect's own
+// loop meets it before the connect's end.
+class EndDuringConnectTest : public NotiSocketTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EndDuringConnectTest, EndsTheWholeConnectAndLeavesNothingRunning)
+{
+    const bool signOut = GetParam();
+    StartService();
+    ASSERT_EQ(m_service.NotiPorts().size(), 3u) << "run in a network namespace of its own";
+    ASSERT_TRUE(PostMessage(m_window, signOut ? WMZ_LOGOUT : WM_CLOSE, 0, 0));
+    EXPECT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 0);
+    EXPECT_FALSE(m_window.NotiConnected());
+    EXPECT_EQ(m_window.LoginPanelMessage(), 0);
+    EXPECT_EQ(m_window.NotiSocket().m_hSocket, INVALID_SOCKET);
+    EXPECT_FALSE(m_window.NotiSocket().IsReaderRunning());
+    EXPECT_EQ(m_window.GetSafeHwnd() == nullptr, !signOut);
+    // Whatever reached the server, no sign-in did.
+    EXPECT_FALSE(m_service.Received().contains("noti_logins"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SignOutAndWindowClose, EndDuringConnectTest, ::testing::Values(true, false));
 
 TEST_F(NotiSocketTest, PacketsStillQueuedWhenTheWindowGoesAreFreed)
 {

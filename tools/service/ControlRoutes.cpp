@@ -2,15 +2,11 @@
 
 #include <tools/service/WirePacket.h>
 
-#include <platform/base/Text.h>
-
 namespace service {
 
 namespace {
 
 constexpr char kJson[] = "application/json";
-
-std::string ToWire(const std::string& utf8) { return win::FromUtf16Lossy(win::ToUtf16Lossy(utf8), win::CP_949); }
 
 // A packet from the control request's JSON: texts go out in CP949.
 bool BuildPacket(const httplib::Request& req, std::string* wire)
@@ -20,12 +16,12 @@ bool BuildPacket(const httplib::Request& req, std::string* wire)
         return false;
     std::vector<std::string> fields;
     for (const auto& field : spec.value("fields", nlohmann::json::array()))
-        fields.push_back(ToWire(field.get<std::string>()));
+        fields.push_back(ToWireText(field.get<std::string>()));
     std::vector<std::vector<std::string>> items;
     for (const auto& item : spec.value("items", nlohmann::json::array())) {
         items.emplace_back();
         for (const auto& sub : item)
-            items.back().push_back(ToWire(sub.get<std::string>()));
+            items.back().push_back(ToWireText(sub.get<std::string>()));
     }
     *wire = EncodePacket(std::stoi(req.get_param_value("type")), JoinBody(fields, items));
     return true;

@@ -192,10 +192,10 @@ void NotiServer::AnswerSignIn(Connection* connection, const std::vector<std::str
     const bool accepted =
         account != m_options.accounts.end() && sent == ProtectedPassword(account->second, m_options.seedKeyText);
     m_record.Add("noti_logins", {{"id", member}, {"password", sent}, {"accepted", accepted}});
+    // The home name is the stand-in's own text, in UTF-8; the wire carries CP949.
+    const std::string home = std::to_string(m_options.serviceNumber) + ";" + ToWireText(m_options.homeName);
     const std::string body =
-        accepted ? JoinBody({"0", std::to_string(m_options.serviceNumber) + ";" + m_options.homeName, "2"},
-                            {{"0", "3"}, {"1", "0"}})
-                 : std::to_string(kRefusedCode);
+        accepted ? JoinBody({"0", home, "2"}, {{"0", "3"}, {"1", "0"}}) : std::to_string(kRefusedCode);
     const std::string wire = EncodePacket(1, body);
     SendAll(connection->socket, wire.data(), wire.size());
 }

@@ -1,5 +1,7 @@
 #include <tools/service/WirePacket.h>
 
+#include <platform/base/Text.h>
+
 namespace service {
 
 namespace {
@@ -21,6 +23,11 @@ std::uint32_t GetLe(const std::string& in, std::size_t at, int bytes)
 }
 
 } // namespace
+
+std::string ToWireText(const std::string& utf8)
+{
+    return win::FromUtf16Lossy(win::ToUtf16Lossy(utf8), win::CP_949);
+}
 
 std::string EncodePacket(std::int32_t type, const std::string& body)
 {

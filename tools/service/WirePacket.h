@@ -15,6 +15,10 @@ struct WirePacket {
     std::string body; // without the terminator
 };
 
+// A text of the stand-in's own (UTF-8: options, control requests) as the wire carries it, in
+// CP949; a character CP949 lacks is lost.
+std::string ToWireText(const std::string& utf8);
+
 // Header and body with its terminator; flags 0, as the server's flags are not read.
 std::string EncodePacket(std::int32_t type, const std::string& body);
 

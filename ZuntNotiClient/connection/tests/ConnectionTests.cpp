@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 using noticonn_test::kEveryType;
@@ -32,7 +36,12 @@ public:
     std::deque<int> receives; // a count to hand out from `incoming`, or kClosed
     std::string incoming;
     std::function<void()> duringConnect;
+    std::function<void()> duringSend;
     bool open = false;
+    // As the blocking socket's wait: a close from inside it, or a WM_QUIT met there (set by a
+    // hook), ends the wait with WSAEINTR.
+    bool waiting = false;
+    bool interrupted = false;
 
     win::BOOL Connect(const std::string&, win::WORD port, win::DWORD timeout_ms) override
     {
@@ -40,8 +49,8 @@ public:
         attempts.push_back(port);
         timeouts.push_back(timeout_ms);
         // The hook runs once; it is taken out first, so that it may connect again itself.
-        if (auto hook = std::exchange(duringConnect, nullptr))
-            hook();
+        if (!Wait(duringConnect))
+            return win::FALSE;
         open = std::find(openPorts.begin(), openPorts.end(), port) != openPorts.end();
         if (!open)
             win::SetLastError(noti::WSAECONNREFUSED);
@@ -49,6 +58,8 @@ public:
     }
     win::BOOL SendAll(const void* bytes, std::size_t n) override
     {
+        if (!Wait(duringSend))
+            return win::FALSE;
         sent.append(static_cast<const char*>(bytes), n);
         return win::TRUE;
     }
@@ -65,8 +76,88 @@ public:
         incoming.erase(0, count);
         return static_cast<int>(count);
     }
-    void Close() override { open = false; }
+    void Close() override
+    {
+        interrupted = interrupted || waiting;
+        open = false;
+    }
     bool IsOpen() const override { return open; }
+
+private:
+    bool Wait(std::function<void()>& during)
+    {
+        waiting = true;
+        interrupted = false;
+        if (auto hook = std::exchange(during, nullptr))
+            hook();
+        waiting = false;
+        if (interrupted)
+            win::SetLastError(noti::WSAEINTR);
+        return !interrupted;
+    }
+};
+
+// Holds the reader inside the post of its first packet, once armed, until let go: bytes received
+// meanwhile stay in the ring, as they would behind a reader that lags.
+class ReaderHold {
+public:
+    PacketPoster Poster(PacketPoster next)
+    {
+        return [this, next](std::unique_ptr<CRecvPacket> packet) {
+            Hold();
+            next(std::move(packet));
+        };
+    }
+    void Arm()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_armed = true;
+    }
+    bool WaitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, PacketQueue::kPatience, [&] { return m_held; });
+    }
+    // Lets go from another thread after a pause, by when the test's thread is inside the stop
+    // that it makes next.
+    void ReleaseSoon()
+    {
+        m_releaser = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Release();
+        });
+    }
+    ~ReaderHold()
+    {
+        Release();
+        if (m_releaser.joinable())
+            m_releaser.join();
+    }
+
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_armed || m_held)
+            return;
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_held = false;
+    bool m_released = false;
+    std::thread m_releaser;
 };
 
 class ConnectionTest : public ::testing::Test {
@@ -77,14 +168,24 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         root_ = folder;
         setenv("ZUNT_PREFIX", root_.c_str(), 1);
+        MakeConnection();
+    }
+    void MakeConnection()
+    {
+        connection_.reset();
         auto transport = std::make_unique<FakeTransport>();
         fake_ = transport.get();
         fake_->openPorts = {10288};
-        connection_ = std::make_unique<CNotiConnection>(std::move(transport), queue_.Poster(),
-                                                        [this](win::DWORD error) { closes_.push_back(error); });
+        connection_ = std::make_unique<CNotiConnection>(std::move(transport), hold_.Poster(queue_.Poster()),
+                                                        [this](win::DWORD error) {
+                                                            closes_.push_back(error);
+                                                            packetsAtClose_.push_back(queue_.Size());
+                                                        });
     }
     void TearDown() override
     {
+        // A test that failed while the reader was held must not hang in the stop.
+        hold_.Release();
         connection_.reset();
         win::RegCloseDatabaseForTests();
         unsetenv("ZUNT_PREFIX");
@@ -108,9 +209,11 @@ protected:
 
     std::string root_;
     PacketQueue queue_;
+    ReaderHold hold_;
     FakeTransport* fake_ = nullptr;
     std::unique_ptr<CNotiConnection> connection_;
     std::vector<win::DWORD> closes_;
+    std::vector<std::size_t> packetsAtClose_;
 };
 
 TEST_F(ConnectionTest, PortsAreTriedInTurnUntilOneAccepts)
@@ -148,6 +251,41 @@ TEST_F(ConnectionTest, ASignInDuringTheConnectIsRefused)
     EXPECT_FALSE(nested);
     EXPECT_EQ(nestedError, noti::WSAEALREADY);
     EXPECT_EQ(fake_->attempts.size(), 1u);
+}
+
+TEST_F(ConnectionTest, ACloseOrAQuitInsideTheConnectsWaitEndsTheWholeConnect)
+{
+    struct Case {
+        const char* name;
+        bool inSend;  // in the sign-in's send rather than in the connect
+        bool byClose; // a Close from the loop, else a WM_QUIT met there
+        std::size_t attempts;
+    };
+    const Case cases[] = {
+        {"close in the connect", false, true, 1},
+        {"quit in the connect", false, false, 1},
+        {"close in the send", true, true, 2},
+    };
+    for (const Case& c : cases) {
+        MakeConnection();
+        // The next port would take the connect, as a live server's would.
+        fake_->openPorts = {1863};
+        std::function<void()> hook = [&] {
+            if (c.byClose)
+                connection_->Close();
+            else
+                fake_->interrupted = true;
+        };
+        (c.inSend ? fake_->duringSend : fake_->duringConnect) = hook;
+        win::SetLastError(0);
+        EXPECT_FALSE(connection_->Connect("127.0.0.1", "member", "pw")) << c.name;
+        EXPECT_EQ(win::GetLastError(), noti::WSAEINTR) << c.name;
+        EXPECT_EQ(fake_->attempts.size(), c.attempts) << c.name;
+        EXPECT_TRUE(fake_->sent.empty()) << c.name;
+        EXPECT_FALSE(fake_->open) << c.name;
+        EXPECT_FALSE(connection_->IsConnected()) << c.name;
+        EXPECT_FALSE(connection_->IsReaderRunning()) << c.name;
+    }
 }
 
 TEST_F(ConnectionTest, SignInCarriesTheProtectedPassword)
@@ -220,14 +358,20 @@ TEST_F(ConnectionTest, ManyPacketsInOneChunk)
 TEST_F(ConnectionTest, ANewConnectionStartsWithAnEmptyRing)
 {
     ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    hold_.Arm();
+    const std::string first = Packet(10, "-\n1");
+    connection_->OnReceive(first.data(), first.size());
+    ASSERT_TRUE(hold_.WaitUntilHeld());
+    // Half a header, left in the ring by the held reader; once stopped, it takes no more.
     const std::string half = Packet(24, "-\n1").substr(0, 7);
     connection_->OnReceive(half.data(), half.size());
+    hold_.ReleaseSoon();
     ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
     EXPECT_EQ(connection_->Ring().Count(), 0u);
     const std::string next = Packet(10, "-\n5");
     connection_->OnReceive(next.data(), next.size());
-    ASSERT_TRUE(queue_.WaitFor(1));
-    EXPECT_EQ(queue_.Take(0)->Field(1), "5");
+    ASSERT_TRUE(queue_.WaitFor(2));
+    EXPECT_EQ(queue_.Take(1)->Field(1), "5");
 }
 
 TEST_F(ConnectionTest, CloseEndsAReaderWaitingInsideAPacket)
@@ -253,6 +397,21 @@ TEST_F(ConnectionTest, TheServersLastPacketArrivesBeforeTheCloseIsReported)
     ASSERT_EQ(queue_.Size(), 1u);
     EXPECT_EQ(queue_.Take(0)->Type(), noti::NP_DISCONNECT);
     EXPECT_EQ(connection_->Pump(0), CNotiConnection::PumpResult::NotConnected);
+}
+
+TEST_F(ConnectionTest, TheServersLastPacketsAreDeliveredThoughTheReaderLagsBehind)
+{
+    ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    hold_.Arm();
+    const std::string first = Packet(10, "-\n1"), last = Packet(noti::NP_DISCONNECT, "-\n1");
+    connection_->OnReceive(first.data(), first.size());
+    ASSERT_TRUE(hold_.WaitUntilHeld());
+    connection_->OnReceive(last.data(), last.size());
+    hold_.ReleaseSoon();
+    connection_->OnClose(0);
+    EXPECT_EQ(queue_.Types(), (std::vector<win::LONG>{10, noti::NP_DISCONNECT}));
+    EXPECT_EQ(packetsAtClose_, (std::vector<std::size_t>{2}));
+    EXPECT_FALSE(connection_->IsReaderRunning());
 }
 
 TEST_F(ConnectionTest, ASentPacketTooLargeIsAFailure)

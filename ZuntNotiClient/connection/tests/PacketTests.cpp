@@ -1,9 +1,11 @@
 #include "PacketBytes.h"
 
 #include <ZuntNotiClient/connection/CPacketReader.h>
+#include <ZuntNotiClient/connection/CRingBuffer.h>
 #include <ZuntNotiClient/connection/CSendPacket.h>
 #include <ZuntNotiClient/connection/MemoryPacketSource.h>
 #include <platform/base/Errors.h>
+#include <platform/kernel/Sync.h>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,10 @@ const ParseCase kParseCases[] = {
     {"LastFieldIsTheRest", 24, "x\n1\nextra", true, {"x", "1\nextra"}, {}},
     {"FewerItemsThanCounted", 21, "3\n1\x1Bo\x1Bt\n2\x1Bo\x1Bt\n", false, {}, {}},
     {"EmptyLastSubfield", 8, "2\nG1\x1B\nG2\x1Bname\n", true, {"2", "G1\x1B\nG2\x1Bname\n"}, {{"G1", ""}, {"G2", "name"}}},
+    {"ListEndingAfterAnEscKeepsTheItem", 28, "-\n1\n0\x1B", true, {"-", "1", "0\x1B"}, {{"0", ""}}},
+    {"ListEndingAfterASubfieldKeepsTheItem", 8, "2\nG1\x1Bone\nG2", true, {"2", "G1\x1Bone\nG2"},
+     {{"G1", "one"}, {"G2", ""}}},
+    {"ListEndingBeforeAnInnerSubfieldIsMalformed", 21, "1\n20\x1B", false, {}, {}},
     {"ItemsOfFiveSubfields", 3, "-\n1\na\x1B" "b\x1B" "c\x1B" "d\x1B" "e\n", true,
      {"-", "1", "a\x1B" "b\x1B" "c\x1B" "d\x1B" "e\n"}, {{"a", "b", "c", "d", "e"}}},
     {"ZeroCountNeedsNoItems", 28, "-\n0", true, {"-", "0", ""}, {}},
@@ -202,6 +208,25 @@ TEST(PacketReader, HalfAPacketAtTheEndIsStopped)
 {
     const std::string packet = Packet(10, "-\n7");
     EXPECT_TRUE(ReadAll(packet.substr(0, packet.size() - 1)).empty());
+}
+
+TEST(PacketReader, AStoppedReaderFinishesWhatItTookButTakesNoMore)
+{
+    CRingBuffer ring(1024);
+    const std::string taken = Packet(10, "-\n1") + Packet(10, "-\n2");
+    ASSERT_TRUE(ring.Write(taken.data(), taken.size()));
+    win::HANDLE stop = win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr);
+    CPacketReader reader(&ring);
+    ASSERT_EQ(reader.ReadPacket(stop).outcome, CPacketReader::Outcome::Packet); // takes both
+    const std::string left = Packet(10, "-\n3");
+    ASSERT_TRUE(ring.Write(left.data(), left.size()));
+    win::SetEvent(stop);
+    CPacketReader::Result second = reader.ReadPacket(stop);
+    ASSERT_TRUE(second.packet);
+    EXPECT_EQ(second.packet->Field(1), "2");
+    EXPECT_EQ(reader.ReadPacket(stop).outcome, CPacketReader::Outcome::Stopped);
+    EXPECT_EQ(ring.Count(), left.size());
+    win::CloseHandle(stop);
 }
 
 } // namespace

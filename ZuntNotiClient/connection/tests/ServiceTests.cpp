@@ -195,7 +195,7 @@ TEST_F(ServiceTest, AFailedUploadKeepsTheCountsForTheNext)
 
 TEST_F(ServiceTest, NotificationSignInCarriesTheProtectedPassword)
 {
-    StartService();
+    StartService({"--home-name", "준트홈"});
     if (!NotiPortsBound())
         GTEST_SKIP() << "the fixed ports are taken; run in a network namespace of its own";
     MakeConnection();
@@ -204,7 +204,7 @@ TEST_F(ServiceTest, NotificationSignInCarriesTheProtectedPassword)
     auto answer = queue_.Take(0);
     EXPECT_EQ(answer->Type(), noti::NP_LOGIN);
     EXPECT_EQ(answer->Field(0), "0");
-    EXPECT_EQ(answer->Field(1), "1001;home");
+    EXPECT_EQ(answer->Field(1), "1001;준트홈");
     EXPECT_EQ(answer->Items(), (std::vector<CRecvPacket::Item>{{"0", "3"}, {"1", "0"}}));
     const json logins = RecordOf("noti_logins");
     ASSERT_EQ(logins.size(), 1u);
@@ -305,6 +305,55 @@ TEST_F(SignedInTest, PacketsTheServiceBuildsArriveAsFields)
     EXPECT_EQ(newPost->Field(1), "본문");
     EXPECT_EQ(newPost->Field(3), "제목");
     EXPECT_EQ(queue_.Take(2)->Items(), (std::vector<CRecvPacket::Item>{{"0", "p", "1"}, {"2", "m", "4"}}));
+}
+
+TEST_F(SignedInTest, EveryTypeTheServiceBuildsCarriesKoreanTexts)
+{
+    // Every field before the item list, and every subfield of two items, a Korean text, but the
+    // numbers the reading depends on: the sign-in's result and the item count.
+    struct Sent {
+        std::vector<std::string> fields;
+        std::vector<CRecvPacket::Item> items;
+    };
+    std::vector<Sent> sent;
+    for (const auto& entry : noticonn_test::kEveryType) {
+        const auto shape = CRecvPacket::ForType(entry.first);
+        const std::size_t n = shape->Fields().size(), k = shape->SubfieldCount();
+        Sent one;
+        for (std::size_t f = 0; f < (k ? n - 1 : n); ++f)
+            one.fields.push_back(k && f == n - 2 ? "2" : "필드" + std::to_string(f));
+        if (entry.first == noti::NP_LOGIN)
+            one.fields[0] = "0";
+        for (std::size_t i = 0; k && i < 2; ++i) {
+            one.items.emplace_back();
+            for (std::size_t sub = 0; sub < k; ++sub)
+                one.items.back().push_back("항목" + std::to_string(i) + std::to_string(sub));
+        }
+        const json spec = {{"fields", one.fields}, {"items", one.items}};
+        ASSERT_EQ(service_.Control("/control/send?type=" + std::to_string(entry.first), spec.dump())["reached"], 1);
+        sent.push_back(std::move(one));
+    }
+    ASSERT_TRUE(PumpUntil(1 + sent.size()));
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const auto packet = queue_.Take(1 + i);
+        ASSERT_EQ(packet->Type(), noticonn_test::kEveryType[i].first);
+        for (std::size_t f = 0; f < sent[i].fields.size(); ++f)
+            EXPECT_EQ(packet->Field(f), sent[i].fields[f]) << "type " << packet->Type() << ", field " << f;
+        EXPECT_EQ(packet->Items(), sent[i].items) << "type " << packet->Type();
+    }
+}
+
+TEST_F(SignedInTest, APasswordThatDecodesToNoUtf8IsRecordedEscaped)
+{
+    CSendPacket signIn(noti::NP_LOGIN);
+    signIn.AddString(kMember);
+    signIn.AddString("%ff%fe\\");
+    ASSERT_TRUE(connection_->Send(signIn));
+    ASSERT_TRUE(PumpUntil(2)); // the refusal
+    const json logins = RecordOf("noti_logins", 2);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[1]["password"], "\\xff\\xfe\\\\");
+    EXPECT_FALSE(logins[1]["accepted"]);
 }
 
 TEST_F(SignedInTest, TheServiceRecordsWhatTheNotifierSends)

@@ -1,4 +1,5 @@
 #include <tools/service/ServiceOptions.h>
+#include <tools/service/ServiceRecord.h>
 #include <tools/service/WirePacket.h>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,37 @@ TEST(WirePacket, DecoderCutsPacketsFromAnyPiecesAndSkipsGarbage)
     EXPECT_EQ(packets[0].type, 25);
     EXPECT_EQ(packets[0].body, "42");
     EXPECT_EQ(service::SplitLines(packets[1].body), (std::vector<std::string>{"id", "HEX"}));
+}
+
+TEST(WirePacket, OwnTextsGoOutInCp949)
+{
+    // "준트홈": three syllables, two CP949 bytes each.
+    EXPECT_EQ(service::ToWireText("\xEC\xA4\x80\xED\x8A\xB8\xED\x99\x88"), "\xC1\xD8\xC6\xAE\xC8\xA8");
+    EXPECT_EQ(service::ToWireText("home"), "home");
+}
+
+TEST(ServiceRecord, ReceivedBytesAreKeptAsTextsThatTellThemBack)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"\xEC\xA4\x80", "\xEC\xA4\x80"},                 // Korean in UTF-8 passes
+        {"a\\b", "a\\\\b"},                               // a backslash is doubled
+        {"\xFF\xFE", "\\xff\\xfe"},                       // bytes that are no UTF-8
+        {"\xC1\xD8", "\\xc1\\xd8"},                       // CP949 is not UTF-8
+        {"\xEC\xA4", "\\xec\\xa4"},                       // a sequence cut short
+        {"\xC0\x80", "\\xc0\\x80"},                       // an overlong form
+        {"\xED\xA0\x80", "\\xed\\xa0\\x80"},              // a surrogate
+        {std::string("a\0b", 3), std::string("a\0b", 3)}, // JSON escapes control bytes itself
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(service::JsonSafeText(bytes), text) << bytes;
+
+    // Every text of an entry, keys and nested ones too, so the record always writes out.
+    service::ServiceRecord record;
+    record.Add("noti_logins", {{"password", "\xFF"}, {"fields", {"ok", "\x80"}}, {"\xFE", 1}});
+    std::string dumped;
+    ASSERT_NO_THROW(dumped = record.Snapshot().dump());
+    EXPECT_EQ(dumped, R"({"noti_logins":[{"\\xfe":1,"fields":["ok","\\x80"],"password":"\\xff"}]})");
 }
 
 } // namespace

@@ -135,7 +135,18 @@ struct SentMessage {
     std::shared_ptr<class ThreadQueue> sender;
     int reply_fd = -1;
     std::uint64_t reply_id = 0;
+    // Made by the window layer of this process (SendInternal): only these run its own requests.
+    bool internal = false;
+    // Came over the session from another process, whose pointers mean nothing here.
+    bool foreign = false;
 };
+
+// Whether a message's lParam points into the sender's memory (the messages a window of ours may
+// be sent with a pointer; WM_COPYDATA and WM_SETTEXT cross with a copy of what they point to).
+bool CarriesPointer(UINT message);
+// Sends one of the window layer's own requests (InternalMessages.h) to a window of another
+// thread of this process.
+LRESULT SendInternal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 inline constexpr int kPayloadNone = 0;
 inline constexpr int kPayloadCopyData = 1;
@@ -199,7 +210,8 @@ public:
 
     // Sending to another thread: the answer, or nothing when the receiver went away or the
     // time ran out (ERROR_TIMEOUT).
-    bool SendTo(DWORD target_tid, bool same_process, const MSG& msg, DWORD timeout_ms, LRESULT* result);
+    bool SendTo(DWORD target_tid, bool same_process, const MSG& msg, DWORD timeout_ms, LRESULT* result,
+                bool internal = false);
     bool PostTo(DWORD target_tid, const MSG& msg);
     bool InjectTo(DWORD target_tid, const InputEvent& event, DWORD timeout_ms);
 
@@ -269,6 +281,8 @@ bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool 
 bool TakeTimer(ThreadQueue& queue, MSG* msg, HWND hwnd, bool remove);
 DWORD NextTimerWait(ThreadQueue& queue);
 void KillWindowTimers(ThreadQueue& queue, HWND hwnd);
+// The procedure of the thread's timer (hwnd, id) when it is proc; null for any other value.
+TIMERPROC RegisteredTimerProc(const ThreadQueue& queue, HWND hwnd, UINT_PTR id, LPARAM proc);
 // The move and size loops that DefWindowProc runs for SC_MOVE and SC_SIZE.
 void RunMoveSizeLoop(HWND hwnd, WPARAM command, POINT start);
 

@@ -79,7 +79,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         return FALSE;
     if (w->tid != GetCurrentThreadId()) {
         WINDOWPOS wp{hwnd, insert_after, x, y, cx, cy, flags};
-        return static_cast<BOOL>(SendMessage(hwnd, kSetWindowPos, 0, reinterpret_cast<LPARAM>(&wp)));
+        return static_cast<BOOL>(user::SendInternal(hwnd, kSetWindowPos, 0, reinterpret_cast<LPARAM>(&wp)));
     }
     WINDOWPOS wp{hwnd, insert_after, x, y, cx, cy, flags};
     if (!(flags & SWP_NOSENDCHANGING))
@@ -162,7 +162,7 @@ BOOL ShowWindow(HWND hwnd, int command)
     if (!w)
         return FALSE;
     if (w->tid != GetCurrentThreadId())
-        return static_cast<BOOL>(SendMessage(hwnd, kShowWindow, static_cast<WPARAM>(command), 0));
+        return static_cast<BOOL>(user::SendInternal(hwnd, kShowWindow, static_cast<WPARAM>(command), 0));
     BOOL was_visible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
     bool top_level = !(w->style & WS_CHILD);
     UINT keep = SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE;

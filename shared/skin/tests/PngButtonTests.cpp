@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 
 using namespace win;
 
@@ -147,7 +148,7 @@ TEST_F(Buttons, AReleaseOutsidePostsNothingAndComingBackShowsPressedAgain)
     EXPECT_EQ(Commands(), (std::vector<WPARAM>{kCmdPlain}));
 }
 
-TEST_F(Buttons, CancelModeEndsAPress)
+TEST_F(Buttons, CancelModeEndsAPressAndItsReleaseDoesNothing)
 {
     CPngButton& button = m_scene->plain;
     POINT centre = SkinScene::Centre(button);
@@ -156,7 +157,49 @@ TEST_F(Buttons, CancelModeEndsAPress)
     SendMessage(button, WM_CANCELMODE, 0, 0);
     EXPECT_EQ(button.GetState(), CPngButton::kNormal);
     EXPECT_FALSE(button.IsTracking());
-    ReleaseCapture();
+    EXPECT_EQ(GetCapture(), nullptr);
+    ASSERT_TRUE(Button(WM_LBUTTONUP, centre));
+    Pump();
+    EXPECT_TRUE(m_scene->commands.empty());
+}
+
+TEST_F(Buttons, AReleaseActsOnlyWhenItEndsAPressTheButtonTracked)
+{
+    POINT plain = SkinScene::Centre(m_scene->plain);
+    POINT check = SkinScene::Centre(m_scene->check);
+    POINT arrow = SkinScene::Centre(m_scene->arrow);
+    auto open_menu = [arrow] {
+        return desktop::MouseMove(arrow) && desktop::MouseButton(WM_LBUTTONDOWN, arrow) &&
+               desktop::MouseButton(WM_LBUTTONUP, arrow);
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> steps;
+    };
+    const Case cases[] = {
+        {"pressed on the parent, released on a button",
+         [&] {
+             return desktop::MouseButton(WM_LBUTTONDOWN, kFarAway) && desktop::MouseMove(plain) &&
+                    desktop::MouseButton(WM_LBUTTONUP, plain);
+         }},
+        {"pressed on the parent, released on the check button",
+         [&] {
+             return desktop::MouseButton(WM_LBUTTONDOWN, kFarAway) && desktop::MouseMove(check) &&
+                    desktop::MouseButton(WM_LBUTTONUP, check);
+         }},
+        {"the click that closes a drop-down lands on a button", [&] { return open_menu() && desktop::Click(plain); }},
+        {"the arrow button's own click closes its drop-down", [&] { return open_menu() && desktop::Click(arrow); }},
+    };
+    for (const Case& c : cases) {
+        m_scene->commands.clear();
+        m_scene->check.SetCheck(FALSE, TRUE);
+        ASSERT_TRUE(Inject(c.steps)) << c.what;
+        Pump();
+        EXPECT_EQ(Commands(), std::vector<WPARAM>{}) << c.what;
+        EXPECT_FALSE(m_scene->check.GetCheck()) << c.what;
+        EXPECT_EQ(GetCapture(), nullptr) << c.what;
+        ASSERT_TRUE(Move(kFarAway));
+    }
 }
 
 TEST_F(Buttons, APushedButtonIgnoresClicksAndStaysDrawnPressed)

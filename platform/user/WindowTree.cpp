@@ -79,6 +79,11 @@ HWND SetParent(HWND hwnd, HWND parent)
     HWND old = w->parent ? w->parent : GetDesktopWindow();
     if (IsDesktop(parent))
         parent = nullptr;
+    // A window under itself would make its tree a loop, and every walk up it endless.
+    if (parent && (parent == hwnd || IsChild(hwnd, parent) || !IsWindow(parent))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
     w->parent = parent;
     if (parent)
         w->style = (w->style & ~WS_POPUP) | WS_CHILD;

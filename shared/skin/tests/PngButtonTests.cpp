@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <functional>
 
 using namespace win;
@@ -284,6 +285,31 @@ TEST_F(Buttons, TheNumberBadgeIsDrawnAndMovesRightForTheWideCommands)
     wide.AddNumber(5);
     wide.SubtractNumber(2);
     EXPECT_EQ(wide.GetNumber(), 10);
+}
+
+TEST(PngNumberButton, CountsStopAtTheEndsOfInt)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int start;
+        bool add;
+        int by;
+        int expected;
+    };
+    const Case cases[] = {
+        {kMax - 1, true, 5, kMax}, {kMin + 1, false, 5, kMin}, {kMin, true, kMin, kMin},
+        {kMax, false, kMin, kMax}, {-4, false, kMin, kMax - 3}, {7, true, -9, -2},
+    };
+    for (const Case& c : cases) {
+        CPngNumberButton button(kCmdNumber, kPngNumberButton);
+        button.SetNumber(c.start);
+        if (c.add)
+            button.AddNumber(c.by);
+        else
+            button.SubtractNumber(c.by);
+        EXPECT_EQ(button.GetNumber(), c.expected) << c.start << (c.add ? " + " : " - ") << c.by;
+    }
 }
 
 TEST_F(Buttons, TheArrowButtonsMenuPostsTheChosenCommand)

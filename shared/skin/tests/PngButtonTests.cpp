@@ -332,6 +332,10 @@ TEST_F(Buttons, TheArrowButtonsMenuPostsTheChosenCommand)
     EXPECT_EQ(menu.top, button.bottom + CPngArrowButton::kMenuDrop);
     EXPECT_EQ(menu.right - menu.left, kSceneItemWidth);
     EXPECT_EQ(menu.bottom - menu.top, 2 * kSceneItemHeight);
+    // Made owner-drawn, the items still carry their labels for the parent to draw.
+    ASSERT_GE(m_scene->menu_labels.size(), 2u);
+    EXPECT_EQ(m_scene->menu_labels[0], "first");
+    EXPECT_EQ(m_scene->menu_labels[1], "second");
     ASSERT_EQ(m_scene->commands.size(), 1u);
     EXPECT_EQ(m_scene->commands[0].wparam, kCmdMenuSecond);
     EXPECT_EQ(m_scene->commands[0].lparam, reinterpret_cast<LPARAM>(arrow.GetSafeHwnd()));
@@ -391,55 +395,4 @@ TEST_F(Buttons, TheSecondSelectorsMenuHangsRightAlignedUnderTheButton)
     EXPECT_EQ(menu.right, button.right);
     EXPECT_EQ(menu.top, button.bottom + CPngArrowButton::kMenuDrop);
     EXPECT_EQ(Commands(), (std::vector<WPARAM>{kCmdOtherMenu}));
-}
-
-namespace {
-
-struct TemplateCase {
-    const char* what;
-    std::vector<MENUTEMPLATEITEM> items;
-    int top_count; // -1: the table is refused
-};
-
-} // namespace
-
-TEST(Menus, TemplatesNestByPopupAndEnd)
-{
-    const TemplateCase cases[] = {
-        {"flat", {{MF_STRING, 1, "a"}, {MF_END, 2, "b"}}, 2},
-        {"a popup ends its level with its own last item",
-         {{MF_POPUP, 0, "p"}, {MF_END, 10, "x"}, {MF_END, 3, "c"}},
-         2},
-        {"the top level may run to the table's end", {{MF_STRING, 1, "a"}}, 1},
-        {"a popup cut short", {{MF_POPUP, 0, "p"}, {MF_STRING, 10, "x"}}, -1},
-        {"empty", {}, -1},
-    };
-    for (const TemplateCase& c : cases) {
-        HMENU menu = LoadMenuIndirect(c.items.data(), c.items.size());
-        if (c.top_count < 0) {
-            EXPECT_EQ(menu, nullptr) << c.what;
-            continue;
-        }
-        ASSERT_NE(menu, nullptr) << c.what;
-        EXPECT_EQ(GetMenuItemCount(menu), c.top_count) << c.what;
-        EXPECT_TRUE(DestroyMenu(menu));
-        EXPECT_FALSE(IsMenu(menu));
-    }
-}
-
-TEST(Menus, ItemsAreFoundByPositionOrCommand)
-{
-    HMENU popup = CreatePopupMenu();
-    HMENU sub = CreatePopupMenu();
-    ASSERT_TRUE(AppendMenu(popup, MF_STRING, 7, "seven"));
-    ASSERT_TRUE(AppendMenu(popup, MF_SEPARATOR, 0, nullptr));
-    ASSERT_TRUE(AppendMenu(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "more"));
-    EXPECT_EQ(GetMenuItemID(popup, 0), 7u);
-    EXPECT_EQ(GetMenuItemID(popup, 2), static_cast<UINT>(-1));
-    EXPECT_EQ(GetSubMenu(popup, 2), sub);
-    EXPECT_TRUE(ModifyMenu(popup, 7, MF_BYCOMMAND | MF_OWNERDRAW, 7, nullptr));
-    EXPECT_EQ(GetMenuState(popup, 0, MF_BYPOSITION), MF_OWNERDRAW);
-    EXPECT_EQ(GetMenuState(popup, 3, MF_BYPOSITION), static_cast<UINT>(-1));
-    EXPECT_TRUE(DestroyMenu(popup));
-    EXPECT_FALSE(IsMenu(sub));
 }

@@ -8,20 +8,16 @@
 
 namespace win::user {
 
-// Posted by SetActiveWindow or SetForegroundWindow of another thread or process to the window it
-// took the foreground from; lParam: the new foreground window; no result.
+// Sender; parameters; result.
+// SetActiveWindow or SetForegroundWindow of another thread, posted; lParam: the new foreground; none.
 inline constexpr UINT kDeactivated = 0x03F9;
-// Posted by SetForegroundWindow of another thread or process to the window to activate; no
-// parameters, no result.
+// SetForegroundWindow of another thread or process, posted to the window to activate; none; none.
 inline constexpr UINT kActivateRequest = 0x03FA;
-// Sent by SetWindowPos of another thread of this process; lParam: the sender's WINDOWPOS (valid
-// while the sender waits); result: SetWindowPos's.
+// SetWindowPos of another thread of this process; lParam: the sender's WINDOWPOS*; SetWindowPos's.
 inline constexpr UINT kSetWindowPos = 0x03FB;
-// Sent by ShowWindow of another thread of this process; wParam: the show command; result:
-// ShowWindow's.
+// ShowWindow of another thread of this process; wParam: the show command; ShowWindow's.
 inline constexpr UINT kShowWindow = 0x03FC;
-// Queued as input (never as a message) by the injector when the mouse went to another window;
-// the receiving thread sends WM_MOUSELEAVE when the window tracks it.
+// The injector, queued as input (never a message) when the mouse left the window; none; none.
 inline constexpr UINT kMouseLeft = 0x03FE;
 
 } // namespace win::user

@@ -1,8 +1,10 @@
 #pragma once
 
-// The window layer's own messages, below WM_USER where no program of ours defines any. Each is
-// made by the window layer only; a program that sends or posts one of these numbers reaches the
-// window procedure with an ordinary message that the default procedure ignores.
+// The window layer's own messages, below WM_USER where no program of ours defines any.
+// The requests to run SetWindowPos or ShowWindow are honoured only when the window layer of this
+// process made them: the same numbers sent or posted by a program are ordinary messages that the
+// default procedure ignores. The activation notices cross processes by design and carry nothing
+// but window handles, which their handlers check.
 
 #include <platform/user/UserTypes.h>
 

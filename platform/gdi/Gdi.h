@@ -94,6 +94,9 @@ int GetRgnBox(HRGN rgn, RECT* box);
 int OffsetRgn(HRGN rgn, int dx, int dy);
 BOOL EqualRgn(HRGN a, HRGN b);
 DWORD GetRegionData(HRGN rgn, DWORD size, RGNDATA* data);
+// A region from the rectangles of a RGNDATA (any order, overlapping allowed), built in one pass.
+// No transform is supported: `xform` must be NULL.
+HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data);
 BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush);
 // The DC keeps a copy; NULL removes the clip region. Coordinates are device units.
 int SelectClipRgn(HDC hdc, HRGN rgn);

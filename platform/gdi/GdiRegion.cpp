@@ -6,6 +6,7 @@
 #include <platform/base/Errors.h>
 
 #include <cstring>
+#include <vector>
 
 namespace win {
 
@@ -107,6 +108,22 @@ DWORD GetRegionData(HRGN rgn, DWORD size, RGNDATA* data)
     data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(rects.size()), rect_bytes, r->region.Box()};
     std::memcpy(reinterpret_cast<char*>(data) + sizeof(RGNDATAHEADER), rects.data(), rect_bytes);
     return needed;
+}
+
+HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data)
+{
+    if (xform || !data || size < sizeof(RGNDATAHEADER) || data->rdh.iType != RDH_RECTANGLES ||
+        data->rdh.nCount > (size - sizeof(RGNDATAHEADER)) / sizeof(RECT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::vector<RECT> rects(data->rdh.nCount);
+    if (!rects.empty())
+        std::memcpy(rects.data(), reinterpret_cast<const char*>(data) + sizeof(RGNDATAHEADER),
+                    rects.size() * sizeof(RECT));
+    auto r = std::make_unique<RegionObject>();
+    r->region = Region::FromRects(std::move(rects));
+    return static_cast<HRGN>(Register(std::move(r)));
 }
 
 int SelectClipRgn(HDC hdc, HRGN rgn)

@@ -133,6 +133,9 @@ struct RGNDATA {
     char Buffer[1]; // nCount RECTs follow the header
 };
 inline constexpr DWORD RDH_RECTANGLES = 1;
+struct XFORM {
+    float eM11, eM12, eM21, eM22, eDx, eDy;
+};
 
 // Ternary raster operations of BitBlt and StretchBlt.
 inline constexpr DWORD SRCCOPY = 0x00CC0020;

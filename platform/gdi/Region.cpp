@@ -126,6 +126,55 @@ Region Region::Combine(const Region& a, const Region& b, int mode)
     return out;
 }
 
+namespace {
+
+// The columns a band's rectangles cover, overlapping and touching ones merged.
+Spans MergedSpans(Spans spans)
+{
+    std::sort(spans.begin(), spans.end());
+    Spans out;
+    for (const auto& span : spans) {
+        if (!out.empty() && span.first <= out.back().second)
+            out.back().second = std::max(out.back().second, span.second);
+        else
+            out.push_back(span);
+    }
+    return out;
+}
+
+} // namespace
+
+Region Region::FromRects(std::vector<RECT> rects)
+{
+    std::erase_if(rects, [](const RECT& r) { return r.left >= r.right || r.top >= r.bottom; });
+    std::sort(rects.begin(), rects.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    const std::vector<LONG> ys = Edges(rects, {});
+    std::vector<Band> bands;
+    std::vector<RECT> active; // the rectangles crossing the current band
+    std::size_t next = 0;
+    for (size_t i = 0; i + 1 < ys.size(); ++i) {
+        std::erase_if(active, [&](const RECT& r) { return r.bottom <= ys[i]; });
+        while (next < rects.size() && rects[next].top <= ys[i])
+            active.push_back(rects[next++]);
+        Spans spans;
+        spans.reserve(active.size());
+        for (const RECT& r : active)
+            spans.emplace_back(r.left, r.right);
+        spans = MergedSpans(std::move(spans));
+        if (spans.empty())
+            continue;
+        if (!bands.empty() && bands.back().bottom == ys[i] && bands.back().spans == spans)
+            bands.back().bottom = ys[i + 1];
+        else
+            bands.push_back({ys[i], ys[i + 1], std::move(spans)});
+    }
+    Region out;
+    for (const Band& band : bands)
+        for (const auto& [l, r] : band.spans)
+            out.rects_.push_back({l, band.top, r, band.bottom});
+    return out;
+}
+
 RECT Region::Box() const
 {
     if (rects_.empty())

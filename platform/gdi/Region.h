@@ -16,6 +16,9 @@ public:
     explicit Region(const RECT& rect);
 
     static Region Combine(const Region& a, const Region& b, int mode);
+    // The union of any rectangles (overlapping, touching, in any order, empty ones ignored),
+    // built in one sweep down their edges rather than one union per rectangle.
+    static Region FromRects(std::vector<RECT> rects);
 
     bool IsEmpty() const { return rects_.empty(); }
     const std::vector<RECT>& Rects() const { return rects_; }

@@ -162,6 +162,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                         MAKELPARAM(static_cast<WORD>(wp->cx), static_cast<WORD>(wp->cy)));
         return 0;
     }
+    case WM_CANCELMODE:
+        // Whatever the window was tracking ends with the capture it held.
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        return 0;
     case WM_MOUSEACTIVATE:
         return MA_ACTIVATE;
     case WM_ACTIVATE:

@@ -1,3 +1,4 @@
+#include "InternalMessages.h"
 #include "UserInternal.h"
 
 #include <platform/base/Errors.h>
@@ -10,13 +11,13 @@
 
 namespace win {
 
+using user::kActivateRequest;
+using user::kDeactivated;
 using user::LocalWindow;
 using user::ThreadQueue;
 
 namespace {
 
-constexpr UINT kDeactivated = 0x03F9;     // another thread took the foreground from this one
-constexpr UINT kActivateRequest = 0x03FA; // SetForegroundWindow from another thread
 constexpr UINT kHitTestTimeoutMs = 2000;
 constexpr UINT kMouseToNonClient = WM_MOUSEMOVE - WM_NCMOUSEMOVE;
 
@@ -140,6 +141,32 @@ BOOL SetForegroundWindow(HWND hwnd)
 }
 
 namespace user {
+
+// The next visible top-level window of this thread below hwnd, which becomes active when hwnd
+// is hidden, minimised or destroyed.
+HWND NextToActivate(HWND hwnd)
+{
+    DWORD tid = GetCurrentThreadId();
+    for (const auto& row : desktop::ChildRows(nullptr)) {
+        if (row.hwnd == hwnd || row.tid != tid || !(row.style & WS_VISIBLE) || (row.style & WS_MINIMIZE) ||
+            (row.style & WS_DISABLED))
+            continue;
+        return row.hwnd;
+    }
+    return nullptr;
+}
+
+void Deactivate(HWND hwnd)
+{
+    auto& queue = ThreadQueue::Current();
+    if (queue.active != hwnd)
+        return;
+    HWND next = NextToActivate(hwnd);
+    if (next)
+        SetActiveWindow(next);
+    else
+        SetActiveWindow(nullptr);
+}
 
 bool HandleInternalPosted(const MSG& msg)
 {

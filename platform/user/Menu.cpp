@@ -258,6 +258,33 @@ bool MenuInput(Tracking& t, const MSG& msg)
     return true;
 }
 
+// Where the menu's top-left corner goes for the point it was asked at: aligned as the flags say,
+// then, where it would cross the work area's right or bottom edge, flipped to the left of or
+// above the point, and at last pushed inside the work area.
+POINT Placed(POINT point, SIZE size, UINT flags)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfo(MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST), &monitor))
+        return point;
+    const RECT& work = monitor.rcWork;
+    LONG left = point.x;
+    if (flags & TPM_RIGHTALIGN)
+        left -= size.cx;
+    else if (flags & TPM_CENTERALIGN)
+        left -= size.cx / 2;
+    if (left + size.cx > work.right)
+        left = point.x - size.cx;
+    if (left < work.left)
+        left = (flags & TPM_RIGHTALIGN) ? point.x : work.left;
+    left = std::max(work.left, std::min(left, work.right - size.cx));
+    LONG top = point.y;
+    if (top + size.cy > work.bottom)
+        top = point.y - size.cy;
+    top = std::max(work.top, std::min(top, work.bottom - size.cy));
+    return POINT{left, top};
+}
+
 void RunMenuLoop(Tracking& t)
 {
     while (!t.done) {
@@ -315,7 +342,11 @@ BOOL ModifyMenu(HMENU handle, UINT position, UINT flags, UINT_PTR id, LPCSTR tex
     if (!item)
         return FALSE;
     HMENU keep = item->submenu;
+    std::string label = std::move(item->text);
     *item = MakeItem(flags | (keep ? MF_POPUP : 0), keep ? reinterpret_cast<UINT_PTR>(keep) : id, text);
+    // An item turned owner-drawn keeps its label for the owner to draw (GetMenuString).
+    if ((flags & MF_OWNERDRAW) && !(flags & MF_SEPARATOR))
+        item->text = std::move(label);
     return TRUE;
 }
 
@@ -349,6 +380,22 @@ UINT GetMenuState(HMENU handle, UINT position, UINT flags)
     return item ? item->flags : static_cast<UINT>(-1);
 }
 
+int GetMenuString(HMENU handle, UINT position, LPSTR buffer, int size, UINT flags)
+{
+    Menu* menu = Lookup(handle);
+    MenuItem* item = menu ? FindItem(menu, position, flags) : nullptr;
+    if (!item)
+        return 0;
+    if (!buffer)
+        return static_cast<int>(item->text.size());
+    if (size <= 0)
+        return 0;
+    int n = std::min(static_cast<int>(item->text.size()), size - 1);
+    std::copy_n(item->text.data(), n, buffer);
+    buffer[n] = 0;
+    return n;
+}
+
 HMENU LoadMenuIndirect(const MENUTEMPLATEITEM* items, size_t count)
 {
     if (!items || count == 0)
@@ -372,10 +419,9 @@ BOOL TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, con
     t.owner = owner;
     t.flags = flags;
     SIZE size = Layout(t);
-    if (flags & TPM_RIGHTALIGN)
-        x -= size.cx;
-    else if (flags & TPM_CENTERALIGN)
-        x -= size.cx / 2;
+    POINT at = Placed(POINT{x, y}, size, flags);
+    x = at.x;
+    y = at.y;
     RegisterPopupClass();
     t.popup = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupMenuClass, "", WS_POPUP, x,
                              y, size.cx, size.cy, owner, nullptr, nullptr, nullptr);

@@ -95,15 +95,19 @@ int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int position);
 // The item's MF_ flags, or -1 (as UINT) when there is no such item.
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+// The item's label: the characters copied (cut to fit, with a terminator), or with a null buffer
+// the label's length; 0 when there is no such item. Owner-drawn items keep the label they had.
+int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
 // A menu from a template table (see MENUTEMPLATEITEM); NULL when the table is malformed.
 // LoadMenu is this over the RT_MENU resource's bytes.
 HMENU LoadMenuIndirect(const MENUTEMPLATEITEM* items, size_t count);
 
-// Shows the menu at (x, y) in screen coordinates, owned by `owner`, and runs until an item is
-// clicked, a button goes down outside the menu, Escape is pressed, the menu loses the capture or
-// the owner goes away. With TPM_RETURNCMD the chosen command (0: none) is returned; otherwise
-// the command is posted to the owner as WM_COMMAND and the result is TRUE. A WM_QUIT that
-// arrives meanwhile ends the menu and is posted again.
+// Shows the menu at (x, y) in screen coordinates, owned by `owner`, kept inside the work area
+// (flipped to the left of or above the point where it would cross the right or bottom edge, as
+// Windows does), and runs until an item is clicked, a button goes down outside the menu, Escape
+// is pressed, the menu loses the capture or the owner goes away. With TPM_RETURNCMD the chosen
+// command (0: none) is returned; otherwise the command is posted to the owner as WM_COMMAND and
+// the result is TRUE. A WM_QUIT that arrives meanwhile ends the menu and is posted again.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
 
 } // namespace win

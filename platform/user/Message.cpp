@@ -16,10 +16,66 @@ using user::ThreadQueue;
 
 namespace user {
 
+bool CarriesPointer(UINT message)
+{
+    switch (message) {
+    case WM_CREATE:
+    case WM_NCCREATE:
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETMINMAXINFO:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+    case WM_COPYDATA:
+    case WM_NOTIFY:
+    case WM_STYLECHANGED:
+    case WM_NCCALCSIZE:
+    case WM_SIZING:
+    case WM_MOVING:
+    case kSetWindowPos:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// A send from another process whose lParam would be taken as a pointer here without the copy
+// that makes it one.
+bool RefusedForeign(const SentMessage& sent)
+{
+    if (!sent.foreign || !CarriesPointer(sent.message))
+        return false;
+    if (sent.message == WM_COPYDATA)
+        return sent.payload_kind != kPayloadCopyData;
+    if (sent.message == WM_SETTEXT)
+        return sent.payload_kind != kPayloadText && sent.lparam != 0;
+    return true;
+}
+
+} // namespace
+
+LRESULT SendInternal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    DWORD tid = OwnerThread(hwnd);
+    LRESULT result = 0;
+    MSG msg{hwnd, message, wparam, lparam, 0, {}};
+    if (tid && tid != GetCurrentThreadId())
+        ThreadQueue::Current().SendTo(tid, true, msg, INFINITE, &result, true);
+    return result;
+}
+
 LRESULT RunSent(ThreadQueue& queue, SentMessage& sent)
 {
     auto w = LocalWindow(sent.hwnd);
-    if (!w || w->tid != queue.tid())
+    if (!w || w->tid != queue.tid() || RefusedForeign(sent))
+        return 0;
+    if (sent.payload_kind == kPayloadCopyData && sent.message != WM_COPYDATA)
+        return 0;
+    if (sent.payload_kind == kPayloadText && sent.message != WM_SETTEXT)
         return 0;
     LPARAM lparam = sent.lparam;
     COPYDATASTRUCT copy{};
@@ -34,7 +90,7 @@ LRESULT RunSent(ThreadQueue& queue, SentMessage& sent)
         lparam = reinterpret_cast<LPARAM>(sent.payload.data());
     }
     LRESULT result = 0;
-    if (RunInternal(sent.hwnd, sent.message, sent.wparam, lparam, &result))
+    if (sent.internal && RunInternal(sent.hwnd, sent.message, sent.wparam, lparam, &result))
         return result;
     auto previous = queue.current_send;
     queue.current_send = std::shared_ptr<SentMessage>(std::shared_ptr<SentMessage>(), &sent);
@@ -68,6 +124,14 @@ DWORD NextTimerWait(ThreadQueue& queue)
     for (const auto& timer : queue.timers)
         best = std::min(best, static_cast<LONG>(timer.due - now));
     return best < 0 ? 0 : static_cast<DWORD>(best);
+}
+
+TIMERPROC RegisteredTimerProc(const ThreadQueue& queue, HWND hwnd, UINT_PTR id, LPARAM proc)
+{
+    for (const auto& timer : queue.timers)
+        if (timer.hwnd == hwnd && timer.id == id && reinterpret_cast<LPARAM>(timer.proc) == proc)
+            return timer.proc;
+    return nullptr;
 }
 
 void KillWindowTimers(ThreadQueue& queue, HWND hwnd)
@@ -285,8 +349,11 @@ LRESULT DispatchMessage(const MSG* msg)
     if (!msg)
         return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
-        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
-        return 0;
+        // Only a procedure SetTimer registered is called: a posted WM_TIMER carries any number.
+        if (TIMERPROC proc = user::RegisteredTimerProc(ThreadQueue::Current(), msg->hwnd, msg->wParam, msg->lParam)) {
+            proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+            return 0;
+        }
     }
     auto w = LocalWindow(msg->hwnd);
     if (!w || w->tid != GetCurrentThreadId())

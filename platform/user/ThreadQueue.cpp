@@ -337,6 +337,10 @@ void ThreadQueue::HandleFrame(const Frame& frame, const BYTE* payload, size_t si
     HWND hwnd = reinterpret_cast<HWND>(frame.hwnd);
     switch (frame.kind) {
     case kPost: {
+        // A posted message has no copy of what it points to, and a pointer from another process
+        // means nothing here.
+        if (CarriesPointer(frame.message))
+            break;
         MSG msg{hwnd, frame.message, static_cast<WPARAM>(frame.wparam), static_cast<LPARAM>(frame.lparam),
                 frame.time, {frame.x, frame.y}};
         std::lock_guard guard(m_lock);
@@ -354,6 +358,7 @@ void ThreadQueue::HandleFrame(const Frame& frame, const BYTE* payload, size_t si
         sent->payload.assign(payload, payload + size);
         sent->reply_fd = fd;
         sent->reply_id = frame.id;
+        sent->foreign = true;
         std::lock_guard guard(m_lock);
         m_incoming.push_back(std::move(sent));
         break;
@@ -537,7 +542,8 @@ void FillPayload(const MSG& msg, int* kind, ULONG_PTR* copy_data, std::vector<BY
 
 } // namespace
 
-bool ThreadQueue::SendTo(DWORD target_tid, bool same_process, const MSG& msg, DWORD timeout_ms, LRESULT* result)
+bool ThreadQueue::SendTo(DWORD target_tid, bool same_process, const MSG& msg, DWORD timeout_ms, LRESULT* result,
+                         bool internal)
 {
     *result = 0;
     if (same_process) {
@@ -553,6 +559,7 @@ bool ThreadQueue::SendTo(DWORD target_tid, bool same_process, const MSG& msg, DW
         sent->lparam = msg.lParam;
         FillPayload(msg, &sent->payload_kind, &sent->copy_data, &sent->payload);
         sent->sender = shared_from_this();
+        sent->internal = internal;
         target->PushSent(sent);
         if (!WaitAnswering(timeout_ms, [&] { return sent->done.load(); }, [] { return false; }))
             return false;

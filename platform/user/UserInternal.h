@@ -2,6 +2,8 @@
 
 // The window layer's own plumbing, shared by its source files.
 
+#include "InternalMessages.h"
+
 #include <platform/user/DesktopSession.h>
 #include <platform/user/User.h>
 
@@ -66,7 +68,46 @@ void PaintDestroyed(WindowObject& window);
 void PaintMoved(const std::shared_ptr<WindowObject>& window, const RECT& old, bool sized, bool shown, bool hidden);
 bool TakePaint(class ThreadQueue& queue, MSG* msg, HWND filter);
 
+// The window table: every window of this process, by handle.
 std::shared_ptr<WindowObject> LocalWindow(HWND hwnd);
+// A window of this process, or null with ERROR_INVALID_WINDOW_HANDLE.
+std::shared_ptr<WindowObject> OwnWindow(HWND hwnd);
+void AddWindow(const std::shared_ptr<WindowObject>& window);
+void RemoveWindow(HWND hwnd);
+// A copy of the table, to walk without holding its lock while window procedures run.
+std::vector<std::shared_ptr<WindowObject>> LocalWindows();
+// Writes a window's styles through to the session's table.
+void Mirror(const WindowObject& w);
+std::shared_ptr<ClassObject> FindClass(const char* name);
+
+inline constexpr uintptr_t kDesktopHandle = 0x10000;
+inline bool IsDesktop(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd) == kDesktopHandle; }
+// The desktop's children are the session table's rows without a parent.
+inline HWND TableParent(HWND hwnd) { return IsDesktop(hwnd) ? nullptr : hwnd; }
+
+// Case-folded ASCII, as class names and property names compare.
+std::string Lower(const char* text);
+// Copies text into a caller's buffer, cut to fit with its terminator; the characters copied.
+int CopyText(const std::string& text, LPSTR buffer, int size);
+
+// What the tree walks need of a window of any process.
+struct Snapshot {
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    DWORD tid = 0;
+    bool exists = false;
+};
+Snapshot Look(HWND hwnd);
+// The top-level window above hwnd (hwnd itself when it is one); null when it does not exist.
+HWND RootOf(HWND hwnd);
+
+// Activation: the next visible top-level window of this thread below hwnd, which becomes active
+// when hwnd is hidden, minimised or destroyed; Deactivate hands the activation on to it.
+HWND NextToActivate(HWND hwnd);
+void Deactivate(HWND hwnd);
+
 // The window's own procedure with the window kept alive around the call.
 LRESULT CallProc(const std::shared_ptr<WindowObject>& window, UINT message, WPARAM wparam, LPARAM lparam);
 // The thread (and process) that owns hwnd, from this process's windows or the session table; 0
@@ -94,7 +135,18 @@ struct SentMessage {
     std::shared_ptr<class ThreadQueue> sender;
     int reply_fd = -1;
     std::uint64_t reply_id = 0;
+    // Made by the window layer of this process (SendInternal): only these run its own requests.
+    bool internal = false;
+    // Came over the session from another process, whose pointers mean nothing here.
+    bool foreign = false;
 };
+
+// Whether a message's lParam points into the sender's memory (the messages a window of ours may
+// be sent with a pointer; WM_COPYDATA and WM_SETTEXT cross with a copy of what they point to).
+bool CarriesPointer(UINT message);
+// Sends one of the window layer's own requests (InternalMessages.h) to a window of another
+// thread of this process.
+LRESULT SendInternal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 inline constexpr int kPayloadNone = 0;
 inline constexpr int kPayloadCopyData = 1;
@@ -111,9 +163,6 @@ struct InputEvent {
     int ack_fd = -1;
     std::uint64_t ack_id = 0;
 };
-
-// The mouse went to another window: the thread sends WM_MOUSELEAVE when the window tracks it.
-inline constexpr UINT kMouseLeft = 0x03FE;
 
 struct Timer {
     HWND hwnd;
@@ -161,7 +210,8 @@ public:
 
     // Sending to another thread: the answer, or nothing when the receiver went away or the
     // time ran out (ERROR_TIMEOUT).
-    bool SendTo(DWORD target_tid, bool same_process, const MSG& msg, DWORD timeout_ms, LRESULT* result);
+    bool SendTo(DWORD target_tid, bool same_process, const MSG& msg, DWORD timeout_ms, LRESULT* result,
+                bool internal = false);
     bool PostTo(DWORD target_tid, const MSG& msg);
     bool InjectTo(DWORD target_tid, const InputEvent& event, DWORD timeout_ms);
 
@@ -231,6 +281,8 @@ bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool 
 bool TakeTimer(ThreadQueue& queue, MSG* msg, HWND hwnd, bool remove);
 DWORD NextTimerWait(ThreadQueue& queue);
 void KillWindowTimers(ThreadQueue& queue, HWND hwnd);
+// The procedure of the thread's timer (hwnd, id) when it is proc; null for any other value.
+TIMERPROC RegisteredTimerProc(const ThreadQueue& queue, HWND hwnd, UINT_PTR id, LPARAM proc);
 // The move and size loops that DefWindowProc runs for SC_MOVE and SC_SIZE.
 void RunMoveSizeLoop(HWND hwnd, WPARAM command, POINT start);
 

@@ -103,6 +103,10 @@ void CPngButton::OnLButtonDown(POINT)
 
 void CPngButton::OnLButtonUp(POINT point)
 {
+    // A release acts only when it ends a press this button saw: one that began elsewhere, or
+    // that closed a menu, or that outlived a cancel, is not a click.
+    if (!m_tracking)
+        return;
     ReleaseCapture();
     m_tracking = false;
     if (!ClientContains(point)) {

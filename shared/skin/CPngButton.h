@@ -1,7 +1,7 @@
 #pragma once
 
 // A button drawn from a PNG strip of three equal parts side by side: normal, hover and pressed.
-// A click (press and release over the button) posts WM_COMMAND with the command identifier and
+// A click (a press on the button, released over it) posts WM_COMMAND with the command identifier and
 // the button's handle to the parent window. The button has no background of its own: the
 // parent's pixels show through the picture's transparent parts.
 

@@ -28,7 +28,7 @@ void CPngCheckButton::SetCheck(BOOL checked, BOOL redraw)
 
 void CPngCheckButton::OnLButtonUp(POINT point)
 {
-    if (ClientContains(point)) {
+    if (m_tracking && ClientContains(point)) {
         m_checked = !m_checked;
         ShowPictureOfFlag();
     }

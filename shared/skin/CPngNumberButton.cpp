@@ -1,6 +1,9 @@
 #include <shared/skin/CPngNumberButton.h>
 
 #include <algorithm>
+#include <limits>
+
+#include <algorithm>
 #include <cstdio>
 
 using namespace win;
@@ -18,9 +21,20 @@ void CPngNumberButton::SetNumber(int number)
     Redraw(true);
 }
 
-void CPngNumberButton::AddNumber(int number) { SetNumber(m_number + number); }
+namespace {
 
-void CPngNumberButton::SubtractNumber(int number) { SetNumber(m_number - number); }
+// A counter stops at the ends of int rather than wrapping round to the other sign.
+int Saturated(long long value)
+{
+    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+void CPngNumberButton::AddNumber(int number) { SetNumber(Saturated(static_cast<long long>(m_number) + number)); }
+
+void CPngNumberButton::SubtractNumber(int number) { SetNumber(Saturated(static_cast<long long>(m_number) - number)); }
 
 RECT CPngNumberButton::BadgeRect() const
 {

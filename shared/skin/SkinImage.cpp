@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 using namespace win;
 
@@ -14,15 +15,8 @@ namespace {
 // linkage, so a library's lookup is never bound to the program's copy instead of its own.
 const char kModuleAnchor = 0;
 
-// A run [x0, x1) of row y, added to the region.
-void AddRun(HRGN region, int x0, int x1, int y)
-{
-    HRGN run = CreateRectRgn(x0, y, x1, y + 1);
-    CombineRgn(region, region, run, RGN_OR);
-    DeleteObject(run);
-}
-
-void AddRow(HRGN region, const std::uint32_t* row, int width, int y)
+// The runs of row y whose alpha is above the threshold, as rectangles one pixel high.
+void AddRow(std::vector<RECT>& runs, const std::uint32_t* row, int width, int y)
 {
     int start = -1;
     for (int x = 0; x < width; ++x) {
@@ -30,12 +24,24 @@ void AddRow(HRGN region, const std::uint32_t* row, int width, int y)
         if (inside && start < 0)
             start = x;
         if (!inside && start >= 0) {
-            AddRun(region, start, x, y);
+            runs.push_back(RECT{start, y, x, y + 1});
             start = -1;
         }
     }
     if (start >= 0)
-        AddRun(region, start, width, y);
+        runs.push_back(RECT{start, y, width, y + 1});
+}
+
+// One region from all the runs at once: a union per run would copy the growing region each
+// time, which a finely cut picture makes quadratic.
+HRGN RegionOfRuns(const std::vector<RECT>& runs)
+{
+    std::vector<BYTE> buffer(sizeof(RGNDATAHEADER) + runs.size() * sizeof(RECT));
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(runs.size()), 0, {}};
+    if (!runs.empty())
+        std::memcpy(buffer.data() + sizeof(RGNDATAHEADER), runs.data(), runs.size() * sizeof(RECT));
+    return ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()), data);
 }
 
 bool HasClass(HWND hwnd, const char* name)
@@ -90,13 +96,13 @@ HRGN CreateRegionFromBitmap(Gdiplus::Bitmap* bitmap)
     if (width <= 0 || height <= 0 ||
         bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat32bppARGB, &data) != Gdiplus::Ok)
         return nullptr;
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    std::vector<RECT> runs;
     auto* scan = static_cast<const BYTE*>(data.Scan0);
     for (int y = 0; y < height; ++y)
-        AddRow(region, reinterpret_cast<const std::uint32_t*>(scan + static_cast<std::ptrdiff_t>(y) * data.Stride),
+        AddRow(runs, reinterpret_cast<const std::uint32_t*>(scan + static_cast<std::ptrdiff_t>(y) * data.Stride),
                width, y);
     bitmap->UnlockBits(&data);
-    return region;
+    return RegionOfRuns(runs);
 }
 
 HWND FindCaptureWindow(HWND parent)

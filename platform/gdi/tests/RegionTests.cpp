@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace win;
@@ -164,5 +165,46 @@ TEST_F(Regions, UnionOfRowRunsMatchesTheMask)
     EXPECT_EQ(GetRgnBox(shape, &box), COMPLEXREGION);
     EXPECT_EQ(box, (RECT{5, 5, 44, 44}));
 }
+
+struct FromRectsCase {
+    const char* what;
+    std::vector<RECT> rects;
+};
+
+// A region from rectangle data in one call is the set the unions one by one give.
+TEST_F(Regions, RectangleDataMakesTheUnionOfItsRectangles)
+{
+    const FromRectsCase cases[] = {
+        {"row runs of a shape", {{0, 0, 2, 1}, {4, 0, 6, 1}, {0, 1, 2, 2}, {4, 1, 6, 2}, {1, 2, 5, 3}}},
+        {"overlapping, out of order", {{5, 5, 15, 15}, {0, 0, 10, 10}, {8, -3, 9, 20}}},
+        {"touching side by side and one above the other", {{0, 0, 3, 3}, {3, 0, 6, 3}, {0, 3, 6, 5}}},
+        {"empty and reversed ones count for nothing", {{2, 2, 2, 9}, {9, 9, 1, 1}, {1, 1, 4, 4}}},
+        {"none", {}},
+    };
+    for (const FromRectsCase& c : cases) {
+        HRGN one_by_one = Make(0, 0, 0, 0);
+        for (const RECT& r : c.rects)
+            if (r.left < r.right && r.top < r.bottom)
+                CombineRgn(one_by_one, one_by_one, Make(r.left, r.top, r.right, r.bottom), RGN_OR);
+        std::vector<char> buffer(sizeof(RGNDATAHEADER) + c.rects.size() * sizeof(RECT));
+        auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+        data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(c.rects.size()), 0, {}};
+        if (!c.rects.empty())
+            std::memcpy(buffer.data() + sizeof(RGNDATAHEADER), c.rects.data(), c.rects.size() * sizeof(RECT));
+        HRGN at_once = ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()), data);
+        ASSERT_NE(at_once, nullptr) << c.what;
+        made_.push_back(at_once);
+        EXPECT_TRUE(EqualRgn(at_once, one_by_one)) << c.what;
+    }
+    // A count beyond the data given, or a transform, is refused.
+    std::vector<char> header(sizeof(RGNDATAHEADER));
+    auto* data = reinterpret_cast<RGNDATA*>(header.data());
+    data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, 1, 0, {}};
+    EXPECT_EQ(ExtCreateRegion(nullptr, static_cast<DWORD>(header.size()), data), nullptr);
+    data->rdh.nCount = 0;
+    XFORM identity{1, 0, 0, 1, 0, 0};
+    EXPECT_EQ(ExtCreateRegion(&identity, static_cast<DWORD>(header.size()), data), nullptr);
+}
+
 
 } // namespace

@@ -3,11 +3,15 @@
 #include <platform/gdi/FontCache.h>
 #include <platform/gdi/TextLayout.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <png.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace win;
 using win::gdi::TextLayout;
@@ -151,24 +155,95 @@ bool WritePng(const std::string& path, MemoryCanvas& c)
     return png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr) != 0;
 }
 
-TEST(Text, KoreanTextSetsPixelsAndIsSavedForALook)
+// FreeType's own rendering of a line of text, as coverage on a grid of the canvas's size: the pen
+// starts at x on the given baseline. With `boxes`, every character is drawn as the face's missing
+// glyph instead, which is what a drawing without the right glyphs would show.
+std::vector<BYTE> FreeTypeLine(const std::string& file, int em, const std::u32string& text, int x, int baseline,
+                               int width, int height, bool boxes = false)
 {
-    MemoryCanvas c(320, 60, false, 0x00FFFFFF);
-    FontScope f(c.dc(), -20, "돋움");
-    SetBkMode(c.dc(), TRANSPARENT);
-    SetTextColor(c.dc(), RGB(0, 0, 0));
-    ASSERT_TRUE(TextOut(c.dc(), 10, 5, "안녕하세요, 준트 알리미", -1));
+    std::vector<BYTE> mask(static_cast<std::size_t>(width * height));
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&lib) != 0)
+        return mask;
+    if (FT_New_Face(lib, file.c_str(), 0, &face) == 0 && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) == 0) {
+        for (char32_t c : text) {
+            FT_UInt index = boxes ? 0 : FT_Get_Char_Index(face, c);
+            if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
+                continue;
+            const FT_GlyphSlot g = face->glyph;
+            for (unsigned row = 0; row < g->bitmap.rows; ++row)
+                for (unsigned col = 0; col < g->bitmap.width; ++col) {
+                    int px = x + g->bitmap_left + static_cast<int>(col);
+                    int py = baseline - g->bitmap_top + static_cast<int>(row);
+                    if (px >= 0 && px < width && py >= 0 && py < height)
+                        mask[static_cast<std::size_t>(py * width + px)] =
+                            g->bitmap.buffer[row * static_cast<unsigned>(g->bitmap.pitch) + col];
+                }
+            x += static_cast<int>((g->advance.x + 32) >> 6);
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return mask;
+}
+
+// The share of inked pixels (coverage of half or more, in either picture) that the other picture
+// leaves blank within one pixel: antialiasing and rounding differ a little, shapes do not.
+double InkMismatch(const std::vector<BYTE>& a, const std::vector<BYTE>& b, int width, int height)
+{
+    auto near_ink = [&](const std::vector<BYTE>& m, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && nx < width && ny >= 0 && ny < height && m[static_cast<std::size_t>(ny * width + nx)] >= 64)
+                    return true;
+            }
+        return false;
+    };
+    int inked = 0, missed = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * width + x);
+            if (a[i] >= 128) {
+                ++inked;
+                missed += near_ink(b, x, y) ? 0 : 1;
+            }
+            if (b[i] >= 128) {
+                ++inked;
+                missed += near_ink(a, x, y) ? 0 : 1;
+            }
+        }
+    return inked ? static_cast<double>(missed) / inked : 1.0;
+}
+
+TEST(Text, KoreanTextIsDrawnWithTheFacesOwnGlyphsAndIsSavedForALook)
+{
+    constexpr int kWidth = 320, kHeight = 60, kEm = 20;
+    const std::u32string line = U"안녕하세요, 준트 알리미";
+    MemoryCanvas c(kWidth, kHeight, false, 0x00FFFFFF);
+    TEXTMETRIC tm{};
+    {
+        FontScope f(c.dc(), -kEm, "돋움");
+        ASSERT_TRUE(GetTextMetrics(c.dc(), &tm));
+        SetBkMode(c.dc(), TRANSPARENT);
+        SetTextColor(c.dc(), RGB(0, 0, 0));
+        ASSERT_TRUE(TextOut(c.dc(), 10, 5, "안녕하세요, 준트 알리미", -1));
+    }
+    std::vector<BYTE> drawn(static_cast<std::size_t>(kWidth * kHeight));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            drawn[static_cast<std::size_t>(y * kWidth + x)] = static_cast<BYTE>(0xFF - (c.at(x, y) & 0xFF));
+    const std::string file = gdi::FontCache::FileFor("돋움", FW_NORMAL, false);
+    const int baseline = 5 + tm.tmAscent;
+    EXPECT_LT(InkMismatch(drawn, FreeTypeLine(file, kEm, line, 10, baseline, kWidth, kHeight), kWidth, kHeight), 0.05);
+    // The comparison tells glyphs from the boxes a face shows for characters it lacks.
+    EXPECT_GT(InkMismatch(drawn, FreeTypeLine(file, kEm, line, 10, baseline, kWidth, kHeight, true), kWidth, kHeight),
+              0.2);
+
     SetTextColor(c.dc(), RGB(0xFF, 0x4E, 0x00));
     FontScope bold(c.dc(), -16, "굴림", FW_BOLD);
     ASSERT_TRUE(TextOut(c.dc(), 10, 34, "새 쪽지 10개 · Verdana 123", -1));
-    const int untouched = c.Count(0x00FFFFFF);
-    EXPECT_LT(untouched, 320 * 60 - 500);
-    // Antialiased edges: pixels between the text colour and the background.
-    int partial = 0;
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 320; ++x)
-            partial += c.at(x, y) != 0x00FFFFFF && c.at(x, y) != 0 ? 1 : 0;
-    EXPECT_GT(partial, 50);
     EXPECT_TRUE(WritePng(std::string(GDI_TEST_OUTPUT_DIR) + "/gdi-korean-text.png", c));
 }
 

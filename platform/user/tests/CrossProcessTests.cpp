@@ -137,3 +137,37 @@ TEST(CrossProcess, ADeadProcessAnswersNothingAtOnceAndLeavesTheSession)
     EXPECT_FALSE(Listed(server.hwnd));
     EXPECT_FALSE(IsWindow(server.hwnd));
 }
+
+TEST(CrossProcess, MessagesThatWouldHandAPointerToAnotherProcessLeaveItUnharmed)
+{
+    Helper helper("server");
+    Server server = Parse(helper);
+    ASSERT_NE(server.hwnd, nullptr) << helper.first_line();
+    // Whatever this process puts in lParam means nothing in the server's memory.
+    constexpr LPARAM kForeignPointer = 0x10;
+    struct Hostile {
+        bool send;
+        UINT message;
+        WPARAM wparam;
+        const char* what;
+    };
+    const Hostile hostile[] = {
+        {true, 0x03FB, 0, "the window layer's own set-position request"},
+        {true, 0x03FC, SW_SHOWNORMAL, "the window layer's own show request"},
+        {false, 0x03FB, 0, "a posted set-position request"},
+        {false, WM_TIMER, 1, "a posted timer whose lParam would be called"},
+        {true, WM_GETTEXT, 100, "a text request whose buffer would be written"},
+        {false, WM_GETTEXT, 100, "a posted text request"},
+        {true, WM_WINDOWPOSCHANGING, 0, "a position notice whose WINDOWPOS would be read"},
+    };
+    for (const Hostile& h : hostile) {
+        if (h.send)
+            EXPECT_EQ(SendMessage(server.hwnd, h.message, h.wparam, kForeignPointer), 0) << h.what;
+        else
+            EXPECT_TRUE(PostMessage(server.hwnd, h.message, h.wparam, kForeignPointer)) << h.what;
+        EXPECT_EQ(SendMessage(server.hwnd, server.ping, 0, 0), 77) << "after " << h.what;
+    }
+    EXPECT_FALSE(IsWindowVisible(server.hwnd)) << "a request from outside showed the window";
+    ASSERT_TRUE(PostMessage(server.hwnd, WM_QUIT, 7, 0));
+    EXPECT_EQ(helper.Wait(), 7);
+}

@@ -176,3 +176,54 @@ TEST(Messages, RegisteredMessagesShareOneNumberPerNameWhateverTheCase)
     EXPECT_NE(RegisterWindowMessage("WMZ_TEST_TWO"), a);
     EXPECT_EQ(RegisterWindowMessage(""), 0u);
 }
+
+namespace {
+
+DWORD MoveFromWorker(LPVOID param)
+{
+    HWND hwnd = *static_cast<HWND*>(param);
+    // The public number of the show request is an ordinary message; the real calls still work.
+    SendMessage(hwnd, 0x03FC, SW_SHOW, 0);
+    bool hidden = !IsWindowVisible(hwnd);
+    bool moved = SetWindowPos(hwnd, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    return hidden && moved ? 1 : 0;
+}
+
+int g_timer_calls = 0;
+void CountTimer(HWND, UINT, UINT_PTR, DWORD) { ++g_timer_calls; }
+
+} // namespace
+
+TEST(Messages, AnotherThreadMovesAndShowsThroughTheRealCallsOnly)
+{
+    HWND hwnd = MakeWindow();
+    HANDLE thread = CreateThread(nullptr, 0, MoveFromWorker, &hwnd, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObjectDispatchingSends(thread, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 1u);
+    CloseHandle(thread);
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    DestroyWindow(hwnd);
+}
+
+TEST(Messages, APostedTimerCallsOnlyAProcedureSetTimerRegistered)
+{
+    HWND hwnd = MakeWindow();
+    g_timer_calls = 0;
+    // Registered, but for another window and number: not called for this one.
+    UINT_PTR id = SetTimer(nullptr, 0, 100000, CountTimer);
+    MSG msg{hwnd, WM_TIMER, 5, reinterpret_cast<LPARAM>(&CountTimer), 0, {}};
+    DispatchMessage(&msg);
+    EXPECT_EQ(g_timer_calls, 0);
+    msg = MSG{nullptr, WM_TIMER, id, reinterpret_cast<LPARAM>(&CountTimer), 0, {}};
+    DispatchMessage(&msg);
+    EXPECT_EQ(g_timer_calls, 1);
+    KillTimer(nullptr, id);
+    DestroyWindow(hwnd);
+}

@@ -1,5 +1,6 @@
 // Windows: z-order, hit testing, regions, the move loop, activation, monitors and the version.
 
+#include <platform/base/Errors.h>
 #include <platform/kernel/Handles.h>
 #include <platform/kernel/Sync.h>
 #include <platform/kernel/Thread.h>
@@ -110,6 +111,26 @@ TEST(Windows, ChildrenAreEnumeratedDepthFirstInZOrder)
     EXPECT_EQ(r, (RECT{300, 40, 310, 50}));
     DestroyWindow(top);
     EXPECT_FALSE(IsWindow(inner));
+}
+
+TEST(Windows, SetParentMovesAWindowButNeverUnderItself)
+{
+    HWND top = Popup(10, 10, 100, 100);
+    HWND child = Child(top, 5, 5, 50, 50);
+    HWND grandchild = Child(child, 2, 2, 10, 10);
+    HWND other = Popup(300, 300, 100, 100);
+    EXPECT_EQ(SetParent(child, grandchild), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(SetParent(child, child), nullptr);
+    EXPECT_EQ(GetParent(child), top);
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(grandchild, &r));
+    EXPECT_EQ(r, (RECT{17, 17, 27, 27}));
+    EXPECT_EQ(SetParent(child, other), top);
+    ASSERT_TRUE(GetWindowRect(grandchild, &r));
+    EXPECT_EQ(r, (RECT{307, 307, 317, 317}));
+    DestroyWindow(other);
+    DestroyWindow(top);
 }
 
 TEST(Windows, HitTestingHonoursRegionsVisibilityAndTransparentAnswers)

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <functional>
 
 using namespace win;
 
@@ -147,7 +149,7 @@ TEST_F(Buttons, AReleaseOutsidePostsNothingAndComingBackShowsPressedAgain)
     EXPECT_EQ(Commands(), (std::vector<WPARAM>{kCmdPlain}));
 }
 
-TEST_F(Buttons, CancelModeEndsAPress)
+TEST_F(Buttons, CancelModeEndsAPressAndItsReleaseDoesNothing)
 {
     CPngButton& button = m_scene->plain;
     POINT centre = SkinScene::Centre(button);
@@ -156,7 +158,49 @@ TEST_F(Buttons, CancelModeEndsAPress)
     SendMessage(button, WM_CANCELMODE, 0, 0);
     EXPECT_EQ(button.GetState(), CPngButton::kNormal);
     EXPECT_FALSE(button.IsTracking());
-    ReleaseCapture();
+    EXPECT_EQ(GetCapture(), nullptr);
+    ASSERT_TRUE(Button(WM_LBUTTONUP, centre));
+    Pump();
+    EXPECT_TRUE(m_scene->commands.empty());
+}
+
+TEST_F(Buttons, AReleaseActsOnlyWhenItEndsAPressTheButtonTracked)
+{
+    POINT plain = SkinScene::Centre(m_scene->plain);
+    POINT check = SkinScene::Centre(m_scene->check);
+    POINT arrow = SkinScene::Centre(m_scene->arrow);
+    auto open_menu = [arrow] {
+        return desktop::MouseMove(arrow) && desktop::MouseButton(WM_LBUTTONDOWN, arrow) &&
+               desktop::MouseButton(WM_LBUTTONUP, arrow);
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> steps;
+    };
+    const Case cases[] = {
+        {"pressed on the parent, released on a button",
+         [&] {
+             return desktop::MouseButton(WM_LBUTTONDOWN, kFarAway) && desktop::MouseMove(plain) &&
+                    desktop::MouseButton(WM_LBUTTONUP, plain);
+         }},
+        {"pressed on the parent, released on the check button",
+         [&] {
+             return desktop::MouseButton(WM_LBUTTONDOWN, kFarAway) && desktop::MouseMove(check) &&
+                    desktop::MouseButton(WM_LBUTTONUP, check);
+         }},
+        {"the click that closes a drop-down lands on a button", [&] { return open_menu() && desktop::Click(plain); }},
+        {"the arrow button's own click closes its drop-down", [&] { return open_menu() && desktop::Click(arrow); }},
+    };
+    for (const Case& c : cases) {
+        m_scene->commands.clear();
+        m_scene->check.SetCheck(FALSE, TRUE);
+        ASSERT_TRUE(Inject(c.steps)) << c.what;
+        Pump();
+        EXPECT_EQ(Commands(), std::vector<WPARAM>{}) << c.what;
+        EXPECT_FALSE(m_scene->check.GetCheck()) << c.what;
+        EXPECT_EQ(GetCapture(), nullptr) << c.what;
+        ASSERT_TRUE(Move(kFarAway));
+    }
 }
 
 TEST_F(Buttons, APushedButtonIgnoresClicksAndStaysDrawnPressed)
@@ -243,6 +287,31 @@ TEST_F(Buttons, TheNumberBadgeIsDrawnAndMovesRightForTheWideCommands)
     EXPECT_EQ(wide.GetNumber(), 10);
 }
 
+TEST(PngNumberButton, CountsStopAtTheEndsOfInt)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int start;
+        bool add;
+        int by;
+        int expected;
+    };
+    const Case cases[] = {
+        {kMax - 1, true, 5, kMax}, {kMin + 1, false, 5, kMin}, {kMin, true, kMin, kMin},
+        {kMax, false, kMin, kMax}, {-4, false, kMin, kMax - 3}, {7, true, -9, -2},
+    };
+    for (const Case& c : cases) {
+        CPngNumberButton button(kCmdNumber, kPngNumberButton);
+        button.SetNumber(c.start);
+        if (c.add)
+            button.AddNumber(c.by);
+        else
+            button.SubtractNumber(c.by);
+        EXPECT_EQ(button.GetNumber(), c.expected) << c.start << (c.add ? " + " : " - ") << c.by;
+    }
+}
+
 TEST_F(Buttons, TheArrowButtonsMenuPostsTheChosenCommand)
 {
     CPngArrowButton& arrow = m_scene->arrow;
@@ -263,6 +332,10 @@ TEST_F(Buttons, TheArrowButtonsMenuPostsTheChosenCommand)
     EXPECT_EQ(menu.top, button.bottom + CPngArrowButton::kMenuDrop);
     EXPECT_EQ(menu.right - menu.left, kSceneItemWidth);
     EXPECT_EQ(menu.bottom - menu.top, 2 * kSceneItemHeight);
+    // Made owner-drawn, the items still carry their labels for the parent to draw.
+    ASSERT_GE(m_scene->menu_labels.size(), 2u);
+    EXPECT_EQ(m_scene->menu_labels[0], "first");
+    EXPECT_EQ(m_scene->menu_labels[1], "second");
     ASSERT_EQ(m_scene->commands.size(), 1u);
     EXPECT_EQ(m_scene->commands[0].wparam, kCmdMenuSecond);
     EXPECT_EQ(m_scene->commands[0].lparam, reinterpret_cast<LPARAM>(arrow.GetSafeHwnd()));
@@ -322,55 +395,4 @@ TEST_F(Buttons, TheSecondSelectorsMenuHangsRightAlignedUnderTheButton)
     EXPECT_EQ(menu.right, button.right);
     EXPECT_EQ(menu.top, button.bottom + CPngArrowButton::kMenuDrop);
     EXPECT_EQ(Commands(), (std::vector<WPARAM>{kCmdOtherMenu}));
-}
-
-namespace {
-
-struct TemplateCase {
-    const char* what;
-    std::vector<MENUTEMPLATEITEM> items;
-    int top_count; // -1: the table is refused
-};
-
-} // namespace
-
-TEST(Menus, TemplatesNestByPopupAndEnd)
-{
-    const TemplateCase cases[] = {
-        {"flat", {{MF_STRING, 1, "a"}, {MF_END, 2, "b"}}, 2},
-        {"a popup ends its level with its own last item",
-         {{MF_POPUP, 0, "p"}, {MF_END, 10, "x"}, {MF_END, 3, "c"}},
-         2},
-        {"the top level may run to the table's end", {{MF_STRING, 1, "a"}}, 1},
-        {"a popup cut short", {{MF_POPUP, 0, "p"}, {MF_STRING, 10, "x"}}, -1},
-        {"empty", {}, -1},
-    };
-    for (const TemplateCase& c : cases) {
-        HMENU menu = LoadMenuIndirect(c.items.data(), c.items.size());
-        if (c.top_count < 0) {
-            EXPECT_EQ(menu, nullptr) << c.what;
-            continue;
-        }
-        ASSERT_NE(menu, nullptr) << c.what;
-        EXPECT_EQ(GetMenuItemCount(menu), c.top_count) << c.what;
-        EXPECT_TRUE(DestroyMenu(menu));
-        EXPECT_FALSE(IsMenu(menu));
-    }
-}
-
-TEST(Menus, ItemsAreFoundByPositionOrCommand)
-{
-    HMENU popup = CreatePopupMenu();
-    HMENU sub = CreatePopupMenu();
-    ASSERT_TRUE(AppendMenu(popup, MF_STRING, 7, "seven"));
-    ASSERT_TRUE(AppendMenu(popup, MF_SEPARATOR, 0, nullptr));
-    ASSERT_TRUE(AppendMenu(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "more"));
-    EXPECT_EQ(GetMenuItemID(popup, 0), 7u);
-    EXPECT_EQ(GetMenuItemID(popup, 2), static_cast<UINT>(-1));
-    EXPECT_EQ(GetSubMenu(popup, 2), sub);
-    EXPECT_TRUE(ModifyMenu(popup, 7, MF_BYCOMMAND | MF_OWNERDRAW, 7, nullptr));
-    EXPECT_EQ(GetMenuState(popup, 0, MF_BYPOSITION), MF_OWNERDRAW);
-    EXPECT_EQ(GetMenuState(popup, 3, MF_BYPOSITION), static_cast<UINT>(-1));
-    EXPECT_TRUE(DestroyMenu(popup));
-    EXPECT_FALSE(IsMenu(sub));
 }

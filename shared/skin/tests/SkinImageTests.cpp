@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,28 @@ TEST(CreateRegionFromBitmap, KeepsThePixelsWhoseAlphaIsAbove192)
             << c.what;
         DeleteObject(region);
     }
+}
+
+TEST(CreateRegionFromBitmap, AFinelyCutPictureTakesLinearTime)
+{
+    // A checkerboard of alpha: 45,000 runs of one pixel. Built with a union per run this took
+    // most of a minute; in one pass it takes milliseconds, so the bound below is generous.
+    constexpr int kSide = 300;
+    std::vector<std::vector<BYTE>> alpha(kSide, std::vector<BYTE>(kSide));
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            alpha[y][x] = (x + y) % 2 ? 255 : 0;
+    auto bitmap = AlphaPicture(alpha);
+    auto start = std::chrono::steady_clock::now();
+    HRGN region = CreateRegionFromBitmap(bitmap.get());
+    auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_NE(region, nullptr);
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_EQ(GetRegionData(region, 0, nullptr), sizeof(RGNDATAHEADER) + kSide * kSide / 2 * sizeof(RECT));
+    EXPECT_TRUE(PtInRegion(region, 1, 0));
+    EXPECT_FALSE(PtInRegion(region, 0, 0));
+    EXPECT_TRUE(PtInRegion(region, kSide - 1, kSide - 2));
+    DeleteObject(region);
 }
 
 TEST(CreateRegionFromBitmap, AnOpaquePictureGivesItsRectangleAndAnEmptyOneNothing)

@@ -45,11 +45,20 @@ void RegisterSceneClasses()
     RegisterClass(&shaped);
 }
 
-void DrawMenuItem(const DRAWITEMSTRUCT* draw)
+// Draws an owner-drawn item with the label its menu kept; the label is the result.
+std::string DrawMenuItem(const DRAWITEMSTRUCT* draw)
 {
     HBRUSH brush = CreateSolidBrush((draw->itemState & ODS_SELECTED) ? kMenuHotColour : kMenuItemColour);
     FillRect(draw->hDC, &draw->rcItem, brush);
     DeleteObject(brush);
+    char label[64] = {};
+    GetMenuString(reinterpret_cast<HMENU>(draw->hwndItem), draw->itemID, label, sizeof label, MF_BYCOMMAND);
+    RECT text = draw->rcItem;
+    text.left += kMenuTextPadding;
+    SetBkMode(draw->hDC, TRANSPARENT);
+    SetTextColor(draw->hDC, RGB(0, 0, 0));
+    DrawText(draw->hDC, label, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    return label;
 }
 
 struct InjectJob {
@@ -125,7 +134,7 @@ LRESULT SkinScene::ParentProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
         return TRUE;
     }
     case WM_DRAWITEM:
-        DrawMenuItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+        menu_labels.push_back(DrawMenuItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam)));
         return TRUE;
     default:
         return DefWindowProc(hwnd, message, wparam, lparam);

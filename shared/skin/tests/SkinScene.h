@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The pictures the scene's module embeds (see CMakeLists.txt).
@@ -76,6 +77,8 @@ public:
     CPngNumberButton number{kCmdNumber, kPngNumberButton};
 
     std::vector<PostedCommand> commands;
+    // The labels of the owner-drawn menu items, as the parent drew them.
+    std::vector<std::string> menu_labels;
 
     // The procedures of the parent's and the shaped window's classes.
     win::LRESULT ParentProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win::LPARAM lparam);

@@ -1,0 +1,126 @@
+#include "UserInternal.h"
+
+#include <platform/base/Errors.h>
+
+#include <algorithm>
+
+namespace win {
+
+using user::ClassObject;
+using user::CopyText;
+using user::LocalWindow;
+using user::Lower;
+using user::ThreadQueue;
+
+namespace {
+
+std::mutex g_lock;
+std::map<std::string, std::shared_ptr<ClassObject>> g_classes; // by lower-case name
+ATOM g_next_atom = 0xC000;
+
+} // namespace
+
+namespace user {
+
+std::shared_ptr<ClassObject> FindClass(const char* name)
+{
+    std::lock_guard guard(g_lock);
+    auto it = g_classes.find(Lower(name));
+    return it == g_classes.end() ? nullptr : it->second;
+}
+
+} // namespace user
+
+ATOM RegisterClassEx(const WNDCLASSEX* wc)
+{
+    if (!wc || !wc->lpszClassName || !*wc->lpszClassName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard guard(g_lock);
+    std::string key = Lower(wc->lpszClassName);
+    if (g_classes.count(key)) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    auto cls = std::make_shared<ClassObject>();
+    cls->name = wc->lpszClassName;
+    cls->style = wc->style;
+    cls->proc = wc->lpfnWndProc;
+    cls->wnd_extra = std::max(0, wc->cbWndExtra);
+    cls->instance = wc->hInstance;
+    cls->icon = wc->hIcon;
+    cls->cursor = wc->hCursor;
+    cls->background = wc->hbrBackground;
+    cls->atom = g_next_atom++;
+    g_classes[key] = cls;
+    return cls->atom;
+}
+
+ATOM RegisterClass(const WNDCLASS* wc)
+{
+    if (!wc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    WNDCLASSEX ex{sizeof ex,        wc->style,         wc->lpfnWndProc,  wc->cbClsExtra,
+                  wc->cbWndExtra,   wc->hInstance,     wc->hIcon,        wc->hCursor,
+                  wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, nullptr};
+    return RegisterClassEx(&ex);
+}
+
+BOOL UnregisterClass(LPCSTR class_name, HINSTANCE)
+{
+    std::lock_guard guard(g_lock);
+    std::string key = Lower(class_name);
+    auto it = g_classes.find(key);
+    if (it == g_classes.end()) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    for (const auto& w : user::LocalWindows()) {
+        if (w->cls == it->second) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    }
+    g_classes.erase(it);
+    return TRUE;
+}
+
+BOOL GetClassInfoEx(HINSTANCE, LPCSTR class_name, WNDCLASSEX* wc)
+{
+    std::lock_guard guard(g_lock);
+    auto it = g_classes.find(Lower(class_name));
+    if (it == g_classes.end() || !wc) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    const ClassObject& c = *it->second;
+    *wc = WNDCLASSEX{sizeof(WNDCLASSEX), c.style, c.proc, 0, c.wnd_extra, c.instance, c.icon, c.cursor,
+                     c.background, nullptr, class_name, nullptr};
+    return TRUE;
+}
+
+int GetClassName(HWND hwnd, LPSTR buffer, int size)
+{
+    if (auto w = LocalWindow(hwnd))
+        return CopyText(w->cls->name, buffer, size);
+    if (auto row = desktop::FindRow(hwnd))
+        return CopyText(row->class_name, buffer, size);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+}
+
+HCURSOR LoadCursor(HINSTANCE, UINT_PTR id) { return reinterpret_cast<HCURSOR>(id); }
+HICON LoadIcon(HINSTANCE, UINT_PTR id) { return reinterpret_cast<HICON>(id); }
+
+HCURSOR SetCursor(HCURSOR cursor)
+{
+    auto& queue = ThreadQueue::Current();
+    HCURSOR old = queue.cursor;
+    queue.cursor = cursor;
+    return old;
+}
+
+} // namespace win

@@ -1,0 +1,160 @@
+#include "UserInternal.h"
+
+#include <platform/base/Errors.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+namespace win {
+
+using user::IsDesktop;
+using user::LocalWindow;
+using user::WindowObject;
+
+namespace {
+
+std::recursive_mutex g_lock;
+std::map<HWND, std::shared_ptr<WindowObject>> g_windows;
+// Windows of other processes never change thread; handles are never reused.
+std::map<HWND, std::pair<DWORD, DWORD>> g_remote_owner;
+
+} // namespace
+
+namespace user {
+
+std::string Lower(const char* text)
+{
+    std::string s = text ? text : "";
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+int CopyText(const std::string& text, LPSTR buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    int n = std::min(static_cast<int>(text.size()), size - 1);
+    std::memcpy(buffer, text.data(), static_cast<size_t>(n));
+    buffer[n] = 0;
+    return n;
+}
+
+std::shared_ptr<WindowObject> OwnWindow(HWND hwnd)
+{
+    auto window = LocalWindow(hwnd);
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    return window;
+}
+
+void Mirror(const WindowObject& w) { desktop::UpdateStyles(w.hwnd, w.style, w.ex_style); }
+
+void AddWindow(const std::shared_ptr<WindowObject>& window)
+{
+    std::lock_guard guard(g_lock);
+    g_windows[window->hwnd] = window;
+}
+
+void RemoveWindow(HWND hwnd)
+{
+    std::lock_guard guard(g_lock);
+    g_windows.erase(hwnd);
+}
+
+std::vector<std::shared_ptr<WindowObject>> LocalWindows()
+{
+    std::lock_guard guard(g_lock);
+    std::vector<std::shared_ptr<WindowObject>> all;
+    all.reserve(g_windows.size());
+    for (const auto& [hwnd, w] : g_windows)
+        all.push_back(w);
+    return all;
+}
+
+std::shared_ptr<WindowObject> LocalWindow(HWND hwnd)
+{
+    std::lock_guard guard(g_lock);
+    auto it = g_windows.find(hwnd);
+    return it == g_windows.end() ? nullptr : it->second;
+}
+
+LRESULT CallProc(const std::shared_ptr<WindowObject>& window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    WNDPROC proc = window->proc;
+    return proc ? proc(window->hwnd, message, wparam, lparam) : DefWindowProc(window->hwnd, message, wparam, lparam);
+}
+
+DWORD OwnerThread(HWND hwnd, DWORD* pid)
+{
+    if (auto w = LocalWindow(hwnd)) {
+        if (pid)
+            *pid = static_cast<DWORD>(getpid());
+        return w->tid;
+    }
+    {
+        std::lock_guard guard(g_lock);
+        if (auto it = g_remote_owner.find(hwnd); it != g_remote_owner.end()) {
+            if (pid)
+                *pid = it->second.first;
+            return it->second.second;
+        }
+    }
+    auto row = desktop::FindRow(hwnd);
+    if (!row)
+        return 0;
+    if (pid)
+        *pid = row->pid;
+    if (row->pid != static_cast<DWORD>(getpid())) {
+        std::lock_guard guard(g_lock);
+        g_remote_owner[hwnd] = {row->pid, row->tid};
+    }
+    return row->tid;
+}
+
+void ForgetThreadWindows(DWORD tid)
+{
+    std::vector<HWND> gone;
+    {
+        std::lock_guard guard(g_lock);
+        for (auto it = g_windows.begin(); it != g_windows.end();) {
+            if (it->second->tid == tid) {
+                gone.push_back(it->first);
+                if (it->second->region)
+                    DeleteObject(it->second->region);
+                user::PaintDestroyed(*it->second);
+                it = g_windows.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (HWND hwnd : gone)
+        desktop::DeleteWindow(hwnd);
+}
+
+bool AnyPaintPending(DWORD tid)
+{
+    std::lock_guard guard(g_lock);
+    for (const auto& [hwnd, w] : g_windows)
+        if (w->tid == tid && w->update)
+            return true;
+    return false;
+}
+
+} // namespace user
+
+BOOL IsWindow(HWND hwnd)
+{
+    if (!hwnd)
+        return FALSE;
+    if (IsDesktop(hwnd) || LocalWindow(hwnd))
+        return TRUE;
+    return desktop::FindRow(hwnd) ? TRUE : FALSE;
+}
+
+} // namespace win

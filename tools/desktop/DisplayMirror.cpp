@@ -578,6 +578,11 @@ void DisplayMirror::HandleEvents()
         XNextEvent(m_x->dpy, &event);
         if (XFilterEvent(&event, None))
             continue;
+        if (event.type == MappingNotify) {
+            // A new keyboard layout (or a program binding a spare key to a character it types).
+            XRefreshKeyboardMapping(&event.xmapping);
+            continue;
+        }
         Mirror* m = MirrorOf(event.xany.window);
         if (!m)
             continue;

@@ -180,6 +180,35 @@ public:
         return title;
     }
 
+    // Binds the keysym to a spare key code for good. xdotool binds a character missing from the
+    // layout only while it types it, and a reader that looks the code up late finds nothing.
+    bool BindSpareKey(xcb_keysym_t keysym) const
+    {
+        const xcb_setup_t* setup = xcb_get_setup(m_c);
+        auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+        auto* map = xcb_get_keyboard_mapping_reply(m_c, xcb_get_keyboard_mapping(m_c, setup->min_keycode, count),
+                                                   nullptr);
+        if (!map)
+            return false;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+        int per = map->keysyms_per_keycode;
+        bool bound = false;
+        for (int i = count - 1; i >= 0 && !bound; --i) {
+            bool spare = true;
+            for (int j = 0; j < per; ++j)
+                spare &= syms[i * per + j] == 0;
+            if (!spare)
+                continue;
+            std::vector<xcb_keysym_t> entry(static_cast<size_t>(per), keysym);
+            xcb_change_keyboard_mapping(m_c, 1, static_cast<xcb_keycode_t>(setup->min_keycode + i),
+                                        static_cast<uint8_t>(per), entry.data());
+            std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+            bound = true;
+        }
+        std::free(map);
+        return bound;
+    }
+
 private:
     testsupport::ChildProcess m_server;
     std::string m_name;
@@ -279,6 +308,7 @@ TEST_F(DesktopShow, PassesClicksTextAndClosingIntoTheSession)
     EXPECT_EQ(g_seen[1].message, static_cast<UINT>(WM_LBUTTONUP));
     EXPECT_EQ(GetForegroundWindow(), hwnd);
 
+    ASSERT_TRUE(m_display.BindSpareKey(0x100D55C)); // 한
     g_seen.clear();
     ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "type", "--delay", "20", "a한B"}), 0);
     ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "key", "Return"}), 0);

@@ -51,7 +51,10 @@ HRESULT call_member(CZuntThumbnailCtrl& c, DispatchCall& call)
 CZuntThumbnailCtrl::CZuntThumbnailCtrl(SitePolicy policy, UploadWorker::TransportFactory transports,
                                        UploadWorker::ThreadStarter starter)
     : OleControl(CLSID_ZuntThumbnail), events_(*this, DIID__DZuntThumbnailEvents), policy_(std::move(policy)),
-      worker_(*this, transports ? std::move(transports) : UploadWorker::TransportFactory([] { return CreateCurlTransport(); }),
+      worker_(*this,
+              transports ? std::move(transports)
+                         : UploadWorker::TransportFactory(
+                               [limits = TransportLimitsFromSettings()] { return CreateCurlTransport(limits); }),
               std::move(starter))
 {
     ++live_;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -108,7 +109,8 @@ std::string ReceiverServer::Url(const std::string& path) const
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-ScriptedServer::ScriptedServer(std::string reply) : reply_(std::move(reply))
+ScriptedServer::ScriptedServer(std::string reply, size_t drip_from, int drip_interval_ms)
+    : reply_(std::move(reply)), drip_from_(drip_from), drip_interval_ms_(drip_interval_ms)
 {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -124,6 +126,7 @@ ScriptedServer::ScriptedServer(std::string reply) : reply_(std::move(reply))
 
 ScriptedServer::~ScriptedServer()
 {
+    stopping_ = true;
     shutdown(listener_, SHUT_RDWR);
     thread_.join();
     close(listener_);
@@ -188,8 +191,20 @@ void ScriptedServer::answer(int client)
         ++answered_;
         ended_.notify_all();
     }
-    if (!reply_.empty())
-        send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+    send_reply(client);
+}
+
+void ScriptedServer::send_reply(int client)
+{
+    size_t at = std::min(drip_from_, reply_.size());
+    if (at > 0 && send(client, reply_.data(), at, MSG_NOSIGNAL) != static_cast<ssize_t>(at))
+        return;
+    // A client that has gone makes a send fail within two bytes.
+    for (; at < reply_.size() && !stopping_; ++at) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(drip_interval_ms_));
+        if (send(client, reply_.data() + at, 1, MSG_NOSIGNAL) != 1)
+            return;
+    }
 }
 
 std::string Hex(const std::string& bytes)

@@ -8,6 +8,7 @@
 
 #include <tools/service/upload/UploadRoutes.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -68,10 +69,12 @@ private:
 
 // Accepts connections one after another; for each, reads the request head and as much of the
 // body as its Content-Length announces (or until the client ends), then writes the reply and
-// closes. A reply of "" closes without answering.
+// closes. A reply of "" closes without answering. A dripping server writes the reply's first
+// drip_from bytes at once and then one byte every drip_interval_ms, for as long as the client
+// stays (the reply's length bounds how long that is).
 class ScriptedServer {
 public:
-    explicit ScriptedServer(std::string reply);
+    explicit ScriptedServer(std::string reply, size_t drip_from = std::string::npos, int drip_interval_ms = 0);
     ~ScriptedServer();
 
     int Port() const { return port_; }
@@ -86,8 +89,12 @@ public:
 private:
     void serve();
     void answer(int client);
+    void send_reply(int client);
 
     std::string reply_;
+    size_t drip_from_;
+    int drip_interval_ms_;
+    std::atomic<bool> stopping_{false};
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;

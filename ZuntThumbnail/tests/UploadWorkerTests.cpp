@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -164,6 +165,61 @@ TEST_F(Upload, AStopEndsTheRequestAtOnce)
     EXPECT_EQ(server.Received().find(std::string("--") + kFixedBoundary + "--"), std::string::npos);
 }
 
+// A server that took the body and answers a byte now and then, never falling silent for long.
+constexpr int kDripMs = 50;
+const std::string kDrippedHead = "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(60, 's') + "\r\n\r\n";
+const std::string kDrippedBodyHead = "HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n";
+// Well below the drip's length (over 3 s), well above a loopback round trip.
+constexpr int kPromptlyMs = 1000;
+
+long long MillisecondsOf(const std::function<void()>& work)
+{
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(Upload, AStopEndsTheWaitForTheAnswerAtOnce)
+{
+    testing::ScriptedServer server(kDrippedHead, 0, kDripMs);
+    UploadJob job;
+    job.action = "http://127.0.0.1:" + std::to_string(server.Port()) + "/u";
+    job.variables = {{"a", "1"}};
+    UploadWorker worker(messages_, Real());
+    ASSERT_TRUE(worker.Start(job));
+    ASSERT_TRUE(server.WaitAnswered(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kDripMs));
+    EXPECT_LT(MillisecondsOf([&] { worker.Stop(); }), kPromptlyMs);
+    EXPECT_EQ(messages_.WaitDone(), kUploadNoResponse);
+}
+
+TEST_F(Upload, TheAnswerHasAnOverallLimit)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        size_t drip_from;
+        UploadCode code;
+    };
+    const Case cases[] = {
+        {"a head that never ends", kDrippedHead, 0, kUploadNoResponse},
+        {"a body that never ends", kDrippedBodyHead + std::string(60, 'b'), kDrippedBodyHead.size(),
+         kUploadLaterQueryFailed},
+    };
+    TransportLimits limits;
+    limits.response_timeout_ms = 300;
+    for (const Case& c : cases) {
+        testing::ScriptedServer server(c.reply, c.drip_from, kDripMs);
+        UploadJob job;
+        job.action = "http://127.0.0.1:" + std::to_string(server.Port()) + "/u";
+        UploadWorker worker(messages_, Hooked({}, limits));
+        ASSERT_TRUE(worker.Start(job));
+        long code = -1;
+        EXPECT_LT(MillisecondsOf([&] { code = messages_.WaitDone(); }), kPromptlyMs) << c.name;
+        EXPECT_EQ(code, c.code) << c.name;
+    }
+}
+
 TEST_F(Upload, AFileThatChangesSizeEndsTheRequest)
 {
     for (bool grow : {false, true}) {
@@ -226,9 +282,10 @@ TEST_F(Upload, ANewStartWaitsForThePreviousUpload)
     UploadWorker worker(messages_, Real());
     ASSERT_TRUE(worker.Start(job));
     ASSERT_TRUE(worker.Start(job));
-    // Each upload reports exactly once; the first may be cut short by the second's stop.
+    // Each upload reports exactly once; the first may be cut short by the second's stop, at
+    // whatever step it had reached.
     long first = messages_.WaitDone();
-    EXPECT_TRUE(first == kUploadSucceeded || first == kUploadWriteFailed) << first;
+    EXPECT_TRUE(first >= kUploadSucceeded && first <= kUploadCloseSessionFailed) << first;
     EXPECT_EQ(messages_.WaitDone(), kUploadSucceeded);
 }
 

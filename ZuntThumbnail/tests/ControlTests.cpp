@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace zunt {
 namespace {
@@ -225,6 +226,39 @@ TEST_F(InstalledControl, DroppedPicturesAreReportedAndMayBeUploaded)
     EXPECT_EQ(result.lVal, 1);
     ASSERT_EQ(Call(control.Get(), u"AddUploadFile", {Variant(u"f"), Variant::FromUtf8(text)}, &result), S_OK);
     EXPECT_EQ(result.lVal, -1);
+    Unadvise(cookie);
+}
+
+// The offered file is the file itself: another spelling of it is that file, while a spelling
+// that differs in case but names another file on disk is not.
+TEST_F(InstalledControl, OnlyTheOfferedFileItselfMayBeUploaded)
+{
+    ASSERT_EQ(Entry("DllRegisterServer"), S_OK);
+    ComPtr<IDispatch> control;
+    ComPtr<IZuntThumbnailHost> host;
+    EventLog log;
+    DWORD cookie = 0;
+    ASSERT_NO_FATAL_FAILURE(Create(control, host, log, cookie));
+    std::filesystem::create_directories(prefix_.Dir() + "/drive_c/up");
+    for (const char* name : {"Photo.jpg", "photo.jpg", "Scan.png"})
+        std::ofstream(prefix_.Dir() + "/drive_c/up/" + name) << name;
+    host->NoteChosenFile("C:\\up\\Photo.jpg");
+    host->NoteChosenFile("C:\\up\\Scan.png");
+    struct Case {
+        const char* path;
+        LONG result;
+    };
+    const Case cases[] = {
+        {"C:\\up\\Photo.jpg", 1},
+        {"C:\\up\\photo.jpg", -1},
+        {"c:\\UP\\scan.PNG", 1},
+        {"C:\\up\\missing.jpg", -1},
+    };
+    for (const Case& c : cases) {
+        Variant result;
+        ASSERT_EQ(Call(control.Get(), u"AddUploadFile", {Variant(u"f"), Variant::FromUtf8(c.path)}, &result), S_OK);
+        EXPECT_EQ(result.lVal, c.result) << c.path;
+    }
     Unadvise(cookie);
 }
 

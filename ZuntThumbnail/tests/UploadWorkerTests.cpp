@@ -129,6 +129,33 @@ TEST_F(Upload, ProgressFollowsEachChunk)
     EXPECT_EQ(last.file_size, 20000);
 }
 
+// Whenever a message is handled, the record names one file: its path, size and index agree.
+TEST_F(Upload, TheProgressRecordNeverMixesTwoFiles)
+{
+    testing::ReceiverServer server;
+    UploadJob job;
+    job.action = server.Url();
+    job.files = {{"a", prefix_.WriteFile("a.jpg", std::string(kUploadChunkBytes + 1, 'a'))},
+                 {"b", prefix_.WriteFile("b.jpg", "bb")}};
+    const std::int64_t sizes[] = {kUploadChunkBytes + 1, 2};
+    UploadWorker* self = nullptr;
+    int checked = 0;
+    UploadWorker worker(messages_, Hooked([&](int) {
+        UploadProgress p = self->Progress();
+        if (p.index == 0)
+            return;
+        ++checked;
+        ASSERT_LE(p.index, 2);
+        EXPECT_EQ(p.file_path, job.files[p.index - 1].text) << "index " << p.index;
+        EXPECT_EQ(p.file_size, sizes[p.index - 1]) << "index " << p.index;
+        EXPECT_EQ(p.count, 2);
+    }));
+    self = &worker;
+    ASSERT_TRUE(worker.Start(job));
+    ASSERT_EQ(messages_.WaitDone(), kUploadSucceeded);
+    EXPECT_GE(checked, 4);
+}
+
 TEST_F(Upload, AMissingFileFailsAtItsTurnAfterTheOnesBefore)
 {
     testing::ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");

@@ -225,6 +225,26 @@ TEST_F(ControlHost, FailuresReachThePageThroughTheWindow)
     }
 }
 
+// A page that submits again, or goes, while the server is slow to answer is not held up by it:
+// each stop drops the connection at once.
+TEST_F(ControlHost, AStopOrTheControlsEndCutsTheWaitForTheAnswer)
+{
+    using testing::kPromptlyMs;
+    using testing::MillisecondsOf;
+    testing::ScriptedServer server(testing::SlowHead(), 0, testing::kDripMs);
+    ASSERT_EQ(Put(control_.Get(), u"Action",
+                  Variant::FromUtf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/u")),
+              S_OK);
+    ASSERT_EQ(Call(control_.Get(), u"Submit", {}), S_OK);
+    ASSERT_TRUE(server.WaitAnswered(1));
+    EXPECT_LT(MillisecondsOf([&] { EXPECT_EQ(Call(control_.Get(), u"Submit", {}), S_OK); }), kPromptlyMs)
+        << "a new Submit";
+    EXPECT_TRUE(server.WaitLeftDuringReply(1, kPromptlyMs));
+    ASSERT_TRUE(server.WaitAnswered(2));
+    EXPECT_LT(MillisecondsOf([&] { ReleaseControl(); }), kPromptlyMs) << "the control's end";
+    EXPECT_TRUE(server.WaitLeftDuringReply(2, kPromptlyMs));
+}
+
 TEST_F(ControlHost, SavedStateKeepsTheVersionAndSizeButNotActionOrCookie)
 {
     ComPtr<fw::IPersistPropertyBag> persist;

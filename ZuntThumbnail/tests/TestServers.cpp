@@ -144,6 +144,12 @@ bool ScriptedServer::WaitEndedEarly(int limit_ms)
     return ended_.wait_for(guard, std::chrono::milliseconds(limit_ms), [&] { return ended_early_ > 0; });
 }
 
+bool ScriptedServer::WaitLeftDuringReply(int count, int limit_ms)
+{
+    std::unique_lock guard(lock_);
+    return ended_.wait_for(guard, std::chrono::milliseconds(limit_ms), [&] { return left_during_reply_ >= count; });
+}
+
 bool ScriptedServer::WaitAnswered(int count, int limit_ms)
 {
     std::unique_lock guard(lock_);
@@ -202,9 +208,26 @@ void ScriptedServer::send_reply(int client)
     // A client that has gone makes a send fail within two bytes.
     for (; at < reply_.size() && !stopping_; ++at) {
         std::this_thread::sleep_for(std::chrono::milliseconds(drip_interval_ms_));
-        if (send(client, reply_.data() + at, 1, MSG_NOSIGNAL) != 1)
+        if (send(client, reply_.data() + at, 1, MSG_NOSIGNAL) != 1) {
+            std::lock_guard guard(lock_);
+            ++left_during_reply_;
+            ended_.notify_all();
             return;
+        }
     }
+}
+
+std::string SlowHead()
+{
+    const std::string start = "HTTP/1.1 200 OK\r\nX-Slow: ", end = "\r\n\r\n";
+    return start + std::string(kSlowHeadBytes - start.size() - end.size(), 's') + end;
+}
+
+long long MillisecondsOf(const std::function<void()>& work)
+{
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::string Hex(const std::string& bytes)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -85,6 +86,8 @@ public:
     bool WaitEndedEarly(int limit_ms = 30000);
     // Waits until this many connections have been read to their end.
     bool WaitAnswered(int count, int limit_ms = 30000);
+    // Waits until this many clients have gone while their reply was still being written.
+    bool WaitLeftDuringReply(int count, int limit_ms = 30000);
 
 private:
     void serve();
@@ -103,7 +106,17 @@ private:
     std::string received_;
     int ended_early_ = 0;
     int answered_ = 0;
+    int left_during_reply_ = 0;
 };
+
+// What a dripping server sends to keep a client waiting for seconds without ever falling silent:
+// a head of kSlowHeadBytes bytes, to be sent a byte every kDripMs.
+inline constexpr int kDripMs = 50;
+inline constexpr size_t kSlowHeadBytes = 100;
+std::string SlowHead();
+// Far below a drip's length, far above a loopback round trip.
+inline constexpr int kPromptlyMs = 1000;
+long long MillisecondsOf(const std::function<void()>& work);
 
 // The service stand-in itself, zunt-service, as its own process on loopback ports; stopped (and
 // waited for) when the object goes.

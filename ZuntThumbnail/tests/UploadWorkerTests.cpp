@@ -192,23 +192,14 @@ TEST_F(Upload, AStopEndsTheRequestAtOnce)
     EXPECT_EQ(server.Received().find(std::string("--") + kFixedBoundary + "--"), std::string::npos);
 }
 
-// A server that took the body and answers a byte now and then, never falling silent for long.
-constexpr int kDripMs = 50;
-const std::string kDrippedHead = "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(60, 's') + "\r\n\r\n";
-const std::string kDrippedBodyHead = "HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n";
-// Well below the drip's length (over 3 s), well above a loopback round trip.
-constexpr int kPromptlyMs = 1000;
-
-long long MillisecondsOf(const std::function<void()>& work)
-{
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
+using testing::kDripMs;
+using testing::kPromptlyMs;
+using testing::MillisecondsOf;
 
 TEST_F(Upload, AStopEndsTheWaitForTheAnswerAtOnce)
 {
-    testing::ScriptedServer server(kDrippedHead, 0, kDripMs);
+    // The server took the body and answers a byte now and then, never falling silent for long.
+    testing::ScriptedServer server(testing::SlowHead(), 0, kDripMs);
     UploadJob job;
     job.action = "http://127.0.0.1:" + std::to_string(server.Port()) + "/u";
     job.variables = {{"a", "1"}};
@@ -228,10 +219,10 @@ TEST_F(Upload, TheAnswerHasAnOverallLimit)
         size_t drip_from;
         UploadCode code;
     };
+    const std::string body_head = "HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n";
     const Case cases[] = {
-        {"a head that never ends", kDrippedHead, 0, kUploadNoResponse},
-        {"a body that never ends", kDrippedBodyHead + std::string(60, 'b'), kDrippedBodyHead.size(),
-         kUploadLaterQueryFailed},
+        {"a head that never ends", testing::SlowHead(), 0, kUploadNoResponse},
+        {"a body that never ends", body_head + std::string(60, 'b'), body_head.size(), kUploadLaterQueryFailed},
     };
     TransportLimits limits;
     limits.response_timeout_ms = 300;

@@ -173,13 +173,8 @@ TEST_F(ControlHost, AnIndependentParserReadsWhatThePageSent)
 
     ASSERT_TRUE(server.WaitAnswered(1));
     std::string request = server.Received();
-    size_t type = request.find("Content-Type: ");
-    size_t head_end = request.find("\r\n\r\n");
-    ASSERT_NE(type, std::string::npos);
-    ASSERT_NE(head_end, std::string::npos);
     EXPECT_EQ(request.rfind("POST /photo/up HTTP/1.1\r\n", 0), 0u);
-    std::string content_type = request.substr(type + 14, request.find("\r\n", type) - type - 14);
-    auto lines = testing::ParseWithWerkzeug(content_type, request.substr(head_end + 4), prefix_.Dir());
+    auto lines = testing::ParseWithWerkzeug(request, prefix_.Dir());
     std::vector<std::string> expected = {
         "field " + Hex("이름") + " " + Hex("값"),
         "file " + Hex("pic") + " " + Hex("snap shot.gif") + " " + Hex(bytes),

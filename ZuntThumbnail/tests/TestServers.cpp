@@ -2,6 +2,7 @@
 
 #include <ZuntThumbnail/UploadCodes.h>
 
+#include <platform/base/Text.h>
 #include <platform/registry/Registry.h>
 
 #include <arpa/inet.h>
@@ -241,14 +242,41 @@ std::string Hex(const std::string& bytes)
     return out.empty() ? "-" : out;
 }
 
-std::vector<std::string> ParseWithWerkzeug(const std::string& content_type, const std::string& body,
-                                           const std::string& work_dir)
+namespace {
+
+// The value of a header in a request's head, or "".
+std::string header_of(const std::string& head, const std::string& name)
 {
+    for (size_t at = head.find("\r\n"); at != std::string::npos && at + 2 < head.size();) {
+        size_t end = head.find("\r\n", at + 2);
+        std::string line = head.substr(at + 2, end - at - 2);
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            win::EqualsNoCase(std::string_view(line).substr(0, name.size()), name))
+        {
+            size_t value = line.find_first_not_of(' ', name.size() + 1);
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
+        at = end;
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string> ParseWithWerkzeug(const std::string& request, const std::string& work_dir)
+{
+    size_t head_end = request.find("\r\n\r\n");
+    std::string head = request.substr(0, head_end);
+    std::string content_type = header_of(head, "Content-Type"), length = header_of(head, "Content-Length");
+    if (head_end == std::string::npos || content_type.empty() || length.empty()) {
+        std::fprintf(stderr, "no request head with a Content-Type and a Content-Length\n");
+        return {};
+    }
     std::string body_path = work_dir + "/werkzeug-body";
     std::string out_path = work_dir + "/werkzeug-out";
-    std::ofstream(body_path, std::ios::binary) << body;
-    std::string command = "/usr/bin/python3 '" WERKZEUG_PARSER "' '" + body_path + "' '" + content_type + "' > '" +
-                          out_path + "'";
+    std::ofstream(body_path, std::ios::binary) << request.substr(head_end + 4);
+    std::string command = "/usr/bin/python3 '" WERKZEUG_PARSER "' '" + body_path + "' '" + content_type + "' '" +
+                          length + "' > '" + out_path + "'";
     std::vector<std::string> lines;
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "the Werkzeug parser failed: %s\n", command.c_str());

@@ -138,10 +138,12 @@ private:
     int web_port_ = 0;
 };
 
-// Runs the Werkzeug multipart parser over a body; one line per part:
-// "field <name> <hex value>" or "file <name> <filename> <hex content>".
-std::vector<std::string> ParseWithWerkzeug(const std::string& content_type, const std::string& body,
-                                           const std::string& work_dir);
+// Runs the Werkzeug multipart parser over a request as it came: the Content-Type and the
+// Content-Length are the ones its head announced, the body is what followed the head. One line
+// per part, "field <name> <hex value>" or "file <name> <filename> <hex content>", and a last
+// "length <announced> <received>" when the body's length is not the one announced; nothing when
+// the request has no such head.
+std::vector<std::string> ParseWithWerkzeug(const std::string& request, const std::string& work_dir);
 std::string Hex(const std::string& bytes);
 
 } // namespace zunt::testing

@@ -78,13 +78,7 @@ TEST_F(Upload, AnIndependentParserReadsTheSameParts)
     ASSERT_EQ(messages_.WaitDone(), kUploadSucceeded);
 
     ASSERT_TRUE(server.WaitAnswered(1));
-    std::string request = server.Received();
-    size_t type = request.find("Content-Type: ");
-    size_t head_end = request.find("\r\n\r\n");
-    ASSERT_NE(type, std::string::npos);
-    ASSERT_NE(head_end, std::string::npos);
-    std::string content_type = request.substr(type + 14, request.find("\r\n", type) - type - 14);
-    auto lines = testing::ParseWithWerkzeug(content_type, request.substr(head_end + 4), prefix_.Dir());
+    auto lines = testing::ParseWithWerkzeug(server.Received(), prefix_.Dir());
     using testing::Hex;
     std::vector<std::string> expected = {
         "field " + Hex("a") + " " + Hex("1"),

@@ -1,10 +1,13 @@
 #include "ControlFixture.h"
+#include "FakeBrowser.h"
 
 #include <ZuntThumbnail/CZuntThumbnailCtrl.h>
 #include <ZuntThumbnail/ZuntThumbnailIds.h>
 
+#include <platform/base/Text.h>
 #include <platform/com/Com.h>
 #include <platform/com/ComponentCategories.h>
+#include <platform/kernel/SpecialFolder.h>
 #include <platform/registry/Registry.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@ namespace {
 using namespace win;
 
 using testing::Call;
+using testing::EventLog;
 using testing::kInstalledDll;
 using testing::kServicePage;
 using testing::Put;
@@ -117,6 +121,73 @@ TEST_F(InstalledControl, APageUploadsFilesAndFieldsThroughDispatch)
     records = server.Log().Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].cookie, "");
+}
+
+// Every member of _DZuntThumbnail, called by its number as a page's script engine calls it, in
+// an order that lets each show its effect: the snapshot's picture is measured and thumbnailed,
+// the lists are emptied before the upload that follows.
+TEST_F(InstalledControl, EveryMemberAnswersThroughItsDispatchId)
+{
+    testing::ReceiverServer server;
+    testing::FakeElements elements;
+    testing::FakeCache cache;
+    host_->SetBrowser(&elements, &cache);
+    EventLog element;
+    const std::string five = prefix_.WriteFile("five.jpg", "12345");
+    host_->NoteChosenFile(five);
+    const std::string snapshot = "C:\\a_ZuntFlashSnapshot.jpg";
+    const std::string thumbnail = "C:\\a_ZuntFlashSnapshot_ZuntThumbnail.jpg";
+    struct Step {
+        DISPID id;
+        const char16_t* name;
+        WORD flags;
+        std::vector<Variant> args;
+        std::string result;
+    };
+    const WORD method = DISPATCH_METHOD, get = DISPATCH_PROPERTYGET, put = DISPATCH_PROPERTYPUT;
+    auto text = [](const std::string& s) { return Variant::FromUtf8(s); };
+    const Step steps[] = {
+        {11, u"GetFlashSnapshot", method, {text("a"), Variant(static_cast<IDispatch*>(&element))}, snapshot},
+        {14, u"GetImageWH", method, {text(snapshot)}, "4,3"},
+        {1, u"GetThumbnail", method, {text(snapshot), Variant(LONG{2}), Variant(LONG{2}), Variant(LONG{0})}, thumbnail},
+        {14, u"GetImageWH", method, {text(thumbnail)}, "2,2"},
+        {2, u"DeleteThumbnail", method, {text(thumbnail)}, ""},
+        {14, u"GetImageWH", method, {text(thumbnail)}, "0,0"},
+        {3, u"GetFileSize", method, {text(five)}, "5"},
+        {12, u"AddCachedPathDomain", method, {text("IMG.zunt.example")}, ""},
+        {13, u"GetCachedPath", method, {text("http://img.ZUNT.example/a.jpg")}, testing::FakeCache::kLocalFile},
+        {13, u"GetCachedPath", method, {text("HTTP://Other.example/A")}, "http://other.example/a"},
+        // The fresh prefix has no My Pictures folder: nothing is opened, nothing made.
+        {10, u"OpenPictureDir", method, {}, ""},
+        {6, u"AddFormVariable", method, {text("dropped"), text("x")}, ""},
+        {4, u"AddUploadFile", method, {text("dropped"), text(five)}, "1"},
+        {5, u"InitFormVariable", method, {}, ""},
+        {6, u"AddFormVariable", method, {text("title"), text("v")}, ""},
+        {4, u"AddUploadFile", method, {text("f"), text(five)}, "1"},
+        {7, u"Action", put, {text(server.Url())}, ""},
+        {7, u"Action", get, {}, server.Url()},
+        {8, u"Cookie", put, {text("m=1")}, ""},
+        {8, u"Cookie", get, {}, "m=1"},
+        {9, u"Submit", method, {}, ""},
+    };
+    for (const Step& step : steps) {
+        const std::string what = FromUtf16Lossy(step.name);
+        EXPECT_EQ(testing::IdOf(control_.Get(), step.name), step.id) << what;
+        Variant result;
+        ASSERT_EQ(testing::InvokeId(control_.Get(), step.id, step.flags, step.args, &result), S_OK) << what;
+        EXPECT_EQ(Text(result), step.result) << what;
+    }
+    ASSERT_NO_FATAL_FAILURE(PumpUntilCompleted());
+    EXPECT_EQ(log_.events.back().args.at(0), "0");
+    EXPECT_FALSE(std::filesystem::exists(prefix_.LinuxPath("a_ZuntFlashSnapshot_ZuntThumbnail.jpg")));
+    char pictures[MAX_PATH] = {};
+    EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, pictures, CSIDL_MYPICTURES, FALSE)) << "no folder was made";
+    auto records = server.Log().Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].cookie, "m=1");
+    ASSERT_EQ(records[0].parts.size(), 2u);
+    EXPECT_EQ(records[0].parts[0].name, "title");
+    EXPECT_EQ(records[0].parts[1].content, "12345");
 }
 
 TEST_F(InstalledControl, PagesOutsideTheServiceAreRefused)

@@ -174,11 +174,14 @@ void ResponseReader::feed_chunked()
             if (line.empty())
                 return void(state_ = State::Done);
         } else {
-            char* end = nullptr;
+            // Hexadecimal digits only, blanks allowed before an extension: strtoull alone would
+            // also take a sign, a "0x" or leading blanks, and "-1" would announce 2^64 - 1 bytes.
             std::string digits = line.substr(0, line.find(';'));
-            unsigned long long size = std::strtoull(digits.c_str(), &end, 16);
-            if (digits.empty() || digits.size() > 15 || *end != 0)
+            digits.erase(digits.find_last_not_of(" \t") + 1);
+            if (digits.empty() || digits.size() > 15 ||
+                digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
                 return void(state_ = State::Error);
+            unsigned long long size = std::strtoull(digits.c_str(), nullptr, 16);
             remaining_ = size;
             chunk_ = size == 0 ? ChunkState::Trailer : ChunkState::Data;
         }

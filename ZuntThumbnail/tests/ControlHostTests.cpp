@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-
 #include <filesystem>
 
 namespace zunt {
@@ -227,9 +226,9 @@ TEST_F(ControlHost, AStopOrTheControlsEndCutsTheWaitForTheAnswer)
     using testing::kPromptlyMs;
     using testing::MillisecondsOf;
     testing::ScriptedServer server(testing::SlowHead(), 0, testing::kDripMs);
-    ASSERT_EQ(Put(control_.Get(), u"Action",
-                  Variant::FromUtf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/u")),
-              S_OK);
+    ASSERT_EQ(
+        Put(control_.Get(), u"Action", Variant::FromUtf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/u")),
+        S_OK);
     ASSERT_EQ(Call(control_.Get(), u"Submit", {}), S_OK);
     ASSERT_TRUE(server.WaitAnswered(1));
     EXPECT_LT(MillisecondsOf([&] { EXPECT_EQ(Call(control_.Get(), u"Submit", {}), S_OK); }), kPromptlyMs)

@@ -31,7 +31,8 @@ std::string HeadOf(size_t size)
 // A chunked body whose one chunk-size line is `size` bytes long, padded with an extension.
 std::string ChunkLineOf(size_t size)
 {
-    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;" + std::string(size - 2, 'x') + "\r\nabc\r\n0\r\n\r\n";
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;" + std::string(size - 2, 'x') +
+           "\r\nabc\r\n0\r\n\r\n";
 }
 
 // The limits hold however the bytes arrive: one piece, or a byte at a time.
@@ -51,6 +52,19 @@ TEST(ResponseReader, LimitsDoNotDependOnHowTheBytesArrive)
     for (const Case& c : cases)
         for (size_t piece : {c.bytes.size(), size_t{1}})
             EXPECT_EQ(Read(c.bytes, piece), c.state) << c.name << ", pieces of " << piece;
+}
+
+TEST(ResponseReader, ChunkSizesAreHexadecimalDigitsOnly)
+{
+    const std::pair<const char*, State> cases[] = {
+        {"3", State::Done},   {"03 ;ext=1", State::Done}, {"-1", State::Error}, {"+3", State::Error},
+        {" 3", State::Error}, {"0x3", State::Error},      {"", State::Error},
+    };
+    for (const auto& [size, state] : cases) {
+        std::string answer =
+            std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") + size + "\r\nabc\r\n0\r\n\r\n";
+        EXPECT_EQ(Read(answer, answer.size()), state) << '"' << size << '"';
+    }
 }
 
 TEST(ResponseReader, InterimAnswersAreSkipped)

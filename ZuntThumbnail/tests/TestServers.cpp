@@ -251,8 +251,7 @@ std::string header_of(const std::string& head, const std::string& name)
         size_t end = head.find("\r\n", at + 2);
         std::string line = head.substr(at + 2, end - at - 2);
         if (line.size() > name.size() && line[name.size()] == ':' &&
-            win::EqualsNoCase(std::string_view(line).substr(0, name.size()), name))
-        {
+            win::EqualsNoCase(std::string_view(line).substr(0, name.size()), name)) {
             size_t value = line.find_first_not_of(' ', name.size() + 1);
             return value == std::string::npos ? std::string() : line.substr(value);
         }

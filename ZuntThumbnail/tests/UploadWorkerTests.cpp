@@ -1,7 +1,10 @@
 #include "HookTransport.h"
 #include "TestServers.h"
 
+#include <ZuntThumbnail/SitePolicy.h>
 #include <ZuntThumbnail/UploadWorker.h>
+
+#include <platform/registry/Registry.h>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +232,32 @@ TEST_F(Upload, TheAnswerHasAnOverallLimit)
         long code = -1;
         EXPECT_LT(MillisecondsOf([&] { code = messages_.WaitDone(); }), kPromptlyMs) << c.name;
         EXPECT_EQ(code, c.code) << c.name;
+    }
+}
+
+TEST_F(Upload, TheAnswersLimitIsASetting)
+{
+    using namespace win;
+    struct Case {
+        const char* name;
+        DWORD type;
+        DWORD value;
+        int limit_ms;
+    };
+    const int built_in = TransportLimits{}.response_timeout_ms;
+    const Case cases[] = {
+        {"milliseconds", REG_DWORD, 250, 250},
+        {"zero is no limit to take", REG_DWORD, 0, built_in},
+        {"not a number", REG_SZ, 0, built_in},
+    };
+    EXPECT_EQ(TransportLimitsFromSettings().response_timeout_ms, built_in) << "none set";
+    for (const Case& c : cases) {
+        const char text[] = "250";
+        ASSERT_EQ(SHSetValue(HKEY_LOCAL_MACHINE, kSitePolicyKey, kResponseTimeoutValue, c.type,
+                             c.type == REG_DWORD ? static_cast<const void*>(&c.value) : text,
+                             c.type == REG_DWORD ? sizeof c.value : sizeof text),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(TransportLimitsFromSettings().response_timeout_ms, c.limit_ms) << c.name;
     }
 }
 

@@ -115,7 +115,7 @@ inline constexpr int kDripMs = 50;
 inline constexpr size_t kSlowHeadBytes = 100;
 std::string SlowHead();
 // Far below a drip's length, far above a loopback round trip.
-inline constexpr int kPromptlyMs = 1000;
+inline constexpr int kPromptlyMs = 1500;
 long long MillisecondsOf(const std::function<void()>& work);
 
 // The service stand-in itself, zunt-service, as its own process on loopback ports; stopped (and

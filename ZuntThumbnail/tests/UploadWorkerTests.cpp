@@ -216,10 +216,10 @@ TEST_F(Upload, TheAnswerHasAnOverallLimit)
         size_t drip_from;
         UploadCode code;
     };
-    const std::string body_head = "HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n";
+    const std::string body_head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
     const Case cases[] = {
         {"a head that never ends", testing::SlowHead(), 0, kUploadNoResponse},
-        {"a body that never ends", body_head + std::string(60, 'b'), body_head.size(), kUploadLaterQueryFailed},
+        {"a body that never ends", body_head + std::string(100, 'b'), body_head.size(), kUploadLaterQueryFailed},
     };
     TransportLimits limits;
     limits.response_timeout_ms = 300;

@@ -247,7 +247,7 @@ TEST_F(Upload, TheAnswersLimitIsASetting)
     const int built_in = TransportLimits{}.response_timeout_ms;
     const Case cases[] = {
         {"milliseconds", REG_DWORD, 250, 250},
-        {"zero is no limit to take", REG_DWORD, 0, built_in},
+        {"zero is ignored", REG_DWORD, 0, built_in},
         {"not a number", REG_SZ, 0, built_in},
     };
     EXPECT_EQ(TransportLimitsFromSettings().response_timeout_ms, built_in) << "none set";

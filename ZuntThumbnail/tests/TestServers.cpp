@@ -127,7 +127,11 @@ ScriptedServer::ScriptedServer(std::string reply, size_t drip_from, int drip_int
 
 ScriptedServer::~ScriptedServer()
 {
-    stopping_ = true;
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    ended_.notify_all();
     shutdown(listener_, SHUT_RDWR);
     thread_.join();
     close(listener_);
@@ -207,8 +211,12 @@ void ScriptedServer::send_reply(int client)
     if (at > 0 && send(client, reply_.data(), at, MSG_NOSIGNAL) != static_cast<ssize_t>(at))
         return;
     // A client that has gone makes a send fail within two bytes.
-    for (; at < reply_.size() && !stopping_; ++at) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(drip_interval_ms_));
+    for (; at < reply_.size(); ++at) {
+        {
+            std::unique_lock guard(lock_);
+            if (ended_.wait_for(guard, std::chrono::milliseconds(drip_interval_ms_), [&] { return stopping_; }))
+                return;
+        }
         if (send(client, reply_.data() + at, 1, MSG_NOSIGNAL) != 1) {
             std::lock_guard guard(lock_);
             ++left_during_reply_;

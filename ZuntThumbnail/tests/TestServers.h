@@ -8,7 +8,6 @@
 
 #include <tools/service/upload/UploadRoutes.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -97,7 +96,7 @@ private:
     std::string reply_;
     size_t drip_from_;
     int drip_interval_ms_;
-    std::atomic<bool> stopping_{false};
+    bool stopping_ = false;
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;

@@ -193,19 +193,34 @@ using testing::kDripMs;
 using testing::kPromptlyMs;
 using testing::MillisecondsOf;
 
+// The server took the body and answers slowly: a byte now and then, or nothing for long.
 TEST_F(Upload, AStopEndsTheWaitForTheAnswerAtOnce)
 {
-    // The server took the body and answers a byte now and then, never falling silent for long.
-    testing::ScriptedServer server(testing::SlowHead(), 0, kDripMs);
+    for (int drip_ms : {kDripMs, 100 * kDripMs}) {
+        testing::ScriptedServer server(testing::SlowHead(), 0, drip_ms);
+        UploadJob job;
+        job.action = "http://127.0.0.1:" + std::to_string(server.Port()) + "/u";
+        job.variables = {{"a", "1"}};
+        UploadWorker worker(messages_, Real());
+        ASSERT_TRUE(worker.Start(job));
+        ASSERT_TRUE(server.WaitAnswered(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * kDripMs));
+        EXPECT_LT(MillisecondsOf([&] { worker.Stop(); }), kPromptlyMs) << "a byte every " << drip_ms << " ms";
+        EXPECT_EQ(messages_.WaitDone(), kUploadNoResponse) << "a byte every " << drip_ms << " ms";
+    }
+}
+
+// A server that takes the connection and never answers the TLS handshake.
+TEST_F(Upload, AStopEndsAConnectAtOnce)
+{
+    testing::ScriptedServer server("");
     UploadJob job;
-    job.action = "http://127.0.0.1:" + std::to_string(server.Port()) + "/u";
-    job.variables = {{"a", "1"}};
+    job.action = "https://127.0.0.1:" + std::to_string(server.Port()) + "/u";
     UploadWorker worker(messages_, Real());
     ASSERT_TRUE(worker.Start(job));
-    ASSERT_TRUE(server.WaitAnswered(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(3 * kDripMs));
     EXPECT_LT(MillisecondsOf([&] { worker.Stop(); }), kPromptlyMs);
-    EXPECT_EQ(messages_.WaitDone(), kUploadNoResponse);
+    EXPECT_EQ(messages_.WaitDone(), kUploadConnectFailed);
 }
 
 TEST_F(Upload, TheAnswerHasAnOverallLimit)

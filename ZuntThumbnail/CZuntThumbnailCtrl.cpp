@@ -5,8 +5,11 @@
 #include <ZuntThumbnail/ZuntThumbnailIds.h>
 
 #include <platform/base/Text.h>
+#include <platform/kernel/Path.h>
 #include <platform/kernel/Process.h>
 #include <platform/kernel/SpecialFolder.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <limits>
@@ -51,7 +54,10 @@ HRESULT call_member(CZuntThumbnailCtrl& c, DispatchCall& call)
 CZuntThumbnailCtrl::CZuntThumbnailCtrl(SitePolicy policy, UploadWorker::TransportFactory transports,
                                        UploadWorker::ThreadStarter starter)
     : OleControl(CLSID_ZuntThumbnail), events_(*this, DIID__DZuntThumbnailEvents), policy_(std::move(policy)),
-      worker_(*this, transports ? std::move(transports) : UploadWorker::TransportFactory([] { return CreateCurlTransport(); }),
+      worker_(*this,
+              transports ? std::move(transports)
+                         : UploadWorker::TransportFactory(
+                               [limits = TransportLimitsFromSettings()] { return CreateCurlTransport(limits); }),
               std::move(starter))
 {
     ++live_;
@@ -166,7 +172,7 @@ HRESULT CZuntThumbnailCtrl::GetThumbnail(DispatchCall& call)
         return hr;
     std::string thumbnail = ImageServices::GetThumbnail(path, width, height, ratio);
     if (!thumbnail.empty() && offered_by_member(path))
-        offered_.insert(lowered(thumbnail));
+        offer(thumbnail);
     call.SetResultUtf8(thumbnail);
     return S_OK;
 }
@@ -314,15 +320,34 @@ void CZuntThumbnailCtrl::SetBrowser(IElementSnapshotSource* elements, IBrowserCa
     cache_ = cache;
 }
 
-void CZuntThumbnailCtrl::NoteChosenFile(const std::string& path) { offered_.insert(lowered(path)); }
+void CZuntThumbnailCtrl::NoteChosenFile(const std::string& path) { offer(path); }
 
-bool CZuntThumbnailCtrl::offered_by_member(const std::string& path) const { return offered_.count(lowered(path)) > 0; }
+std::optional<CZuntThumbnailCtrl::FileId> CZuntThumbnailCtrl::identity_of(const std::string& path)
+{
+    auto linux_path = ToLinuxPath(path);
+    struct stat st {};
+    if (!linux_path || stat(linux_path->c_str(), &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+void CZuntThumbnailCtrl::offer(const std::string& path)
+{
+    if (auto id = identity_of(path))
+        offered_.insert(*id);
+}
+
+bool CZuntThumbnailCtrl::offered_by_member(const std::string& path) const
+{
+    auto id = identity_of(path);
+    return id && offered_.count(*id) > 0;
+}
 
 bool CZuntThumbnailCtrl::HandleDrop(const std::vector<std::string>& paths)
 {
     DropVerdict verdict = ImageServices::JudgeDrop(paths);
     for (const std::string& p : verdict.accepted) {
-        offered_.insert(lowered(p));
+        offer(p);
         events_.Fire(DISPID_OnImageDragged, {Variant::FromUtf8(p)});
     }
     return verdict.any_refused;

@@ -26,6 +26,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace zunt {
@@ -105,6 +106,12 @@ private:
 
     void fire_progress();
     void fire_completed(win::DWORD code);
+    // The files the member offered are kept as the files themselves (device and inode), not as
+    // texts: paths resolve without regard to case, so two spellings may name one file, and a
+    // spelling that differs only in case may name another.
+    using FileId = std::pair<std::uint64_t, std::uint64_t>;
+    static std::optional<FileId> identity_of(const std::string& path);
+    void offer(const std::string& path);
     bool offered_by_member(const std::string& path) const;
 
     static inline std::atomic<long> live_{0};
@@ -117,7 +124,7 @@ private:
     std::vector<std::string> cached_domains_;
     std::vector<FormItem> files_;
     std::vector<FormItem> variables_;
-    std::set<std::string> offered_;
+    std::set<FileId> offered_;
     std::unique_ptr<CThumbnailDropTarget> drop_target_;
     ControlFace face_;
     IElementSnapshotSource* elements_ = nullptr;

@@ -1,8 +1,14 @@
 #include <ZuntThumbnail/CurlUploadTransport.h>
 
-#include <poll.h>
+#include <ZuntThumbnail/SitePolicy.h>
 
-#include <mutex>
+#include <platform/registry/Registry.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace zunt {
 namespace {
@@ -16,6 +22,17 @@ void global_init()
 }
 
 } // namespace
+
+TransportLimits TransportLimitsFromSettings()
+{
+    TransportLimits limits;
+    win::DWORD value = 0, size = sizeof value, type = 0;
+    if (win::SHGetValue(win::HKEY_LOCAL_MACHINE, kSitePolicyKey, kResponseTimeoutValue, &type, &value, &size) ==
+            win::ERROR_SUCCESS &&
+        type == win::REG_DWORD && size == sizeof value && value > 0)
+        limits.response_timeout_ms = static_cast<int>(std::min<win::DWORD>(value, 0x7FFFFFFF));
+    return limits;
+}
 
 std::unique_ptr<IUploadTransport> CreateCurlTransport(const TransportLimits& limits)
 {
@@ -48,8 +65,51 @@ bool CurlUploadTransport::Connect(const UploadTarget& target)
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     // The proxy settings of the environment do not apply to a connection made by hand.
     curl_easy_setopt(curl_, CURLOPT_PROXY, "");
-    connected_ = curl_easy_perform(curl_) == CURLE_OK;
+    curl_easy_setopt(curl_, CURLOPT_OPENSOCKETFUNCTION, open_socket);
+    curl_easy_setopt(curl_, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETFUNCTION, close_socket);
+    curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+    // A cancelled name lookup is left to finish on its own thread instead of being waited for.
+    curl_easy_setopt(curl_, CURLOPT_QUICK_EXIT, 1L);
+    connected_ = !cancelled_ && curl_easy_perform(curl_) == CURLE_OK && !cancelled_;
     return connected_;
+}
+
+curl_socket_t CurlUploadTransport::open_socket(void* self, curlsocktype, curl_sockaddr* address)
+{
+    auto* t = static_cast<CurlUploadTransport*>(self);
+    std::lock_guard guard(t->sockets_lock_);
+    if (t->cancelled_)
+        return CURL_SOCKET_BAD;
+    curl_socket_t s = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (s != CURL_SOCKET_BAD)
+        t->sockets_.push_back(s);
+    return s;
+}
+
+int CurlUploadTransport::close_socket(void* self, curl_socket_t socket)
+{
+    auto* t = static_cast<CurlUploadTransport*>(self);
+    std::lock_guard guard(t->sockets_lock_);
+    std::erase(t->sockets_, socket);
+    return close(socket);
+}
+
+int CurlUploadTransport::progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<CurlUploadTransport*>(self)->cancelled_ ? 1 : 0;
+}
+
+void CurlUploadTransport::Cancel()
+{
+    std::lock_guard guard(sockets_lock_);
+    cancelled_ = true;
+    // The sockets stay open until libcurl closes them, so that no number is reused under it.
+    for (curl_socket_t s : sockets_)
+        shutdown(s, SHUT_RDWR);
 }
 
 bool CurlUploadTransport::OpenRequest(const std::string& verb, const std::string& object)
@@ -81,18 +141,31 @@ bool CurlUploadTransport::SendRequest()
 
 bool CurlUploadTransport::WriteData(const char* data, size_t size) { return connected_ && send_all(data, size); }
 
+int CurlUploadTransport::wait_limit_ms() const
+{
+    if (!response_deadline_)
+        return limits_.silence_timeout_ms;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*response_deadline_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, limits_.silence_timeout_ms));
+}
+
 bool CurlUploadTransport::wait_socket(bool for_write)
 {
     curl_socket_t socket = CURL_SOCKET_BAD;
     if (curl_easy_getinfo(curl_, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
         return false;
+    int limit = wait_limit_ms();
+    if (limit <= 0)
+        return false;
     pollfd fd{socket, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
-    return poll(&fd, 1, limits_.silence_timeout_ms) > 0;
+    return poll(&fd, 1, limit) > 0 && !cancelled_;
 }
 
 bool CurlUploadTransport::send_all(const char* data, size_t size)
 {
     while (size > 0) {
+        if (cancelled_)
+            return false;
         size_t sent = 0;
         CURLcode rc = curl_easy_send(curl_, data, size, &sent);
         if (rc == CURLE_AGAIN) {
@@ -112,6 +185,9 @@ bool CurlUploadTransport::receive_some()
 {
     char block[kReceiveBlock];
     for (;;) {
+        // A server that keeps sending never outlasts the answer's limit.
+        if (cancelled_ || wait_limit_ms() <= 0)
+            return false;
         size_t got = 0;
         CURLcode rc = curl_easy_recv(curl_, block, sizeof block, &got);
         if (rc == CURLE_AGAIN) {
@@ -119,7 +195,8 @@ bool CurlUploadTransport::receive_some()
                 return false;
             continue;
         }
-        if (rc != CURLE_OK)
+        // A cancel's shutdown reads as the end of the connection, which is no end of the answer.
+        if (rc != CURLE_OK || cancelled_)
             return false;
         if (got == 0)
             response_.End();
@@ -131,8 +208,9 @@ bool CurlUploadTransport::receive_some()
 
 bool CurlUploadTransport::ReceiveResponse()
 {
-    if (!connected_)
+    if (!connected_ || cancelled_)
         return false;
+    response_deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.response_timeout_ms);
     while (response_.GetState() == ResponseReader::State::Head)
         if (!receive_some())
             return false;
@@ -142,7 +220,7 @@ bool CurlUploadTransport::ReceiveResponse()
 
 bool CurlUploadTransport::QueryHeaders(std::string& raw)
 {
-    if (response_.Head().empty() || response_.Status() < 0)
+    if (cancelled_ || response_.Head().empty() || response_.Status() < 0)
         return false;
     raw = response_.Head();
     return true;
@@ -150,6 +228,8 @@ bool CurlUploadTransport::QueryHeaders(std::string& raw)
 
 bool CurlUploadTransport::QueryDataAvailable(size_t& available)
 {
+    if (cancelled_)
+        return false;
     while (response_.Pending().empty() && response_.GetState() == ResponseReader::State::Body)
         if (!receive_some())
             return false;
@@ -161,6 +241,8 @@ bool CurlUploadTransport::QueryDataAvailable(size_t& available)
 
 bool CurlUploadTransport::ReadData(char* buffer, size_t size, size_t& read)
 {
+    if (cancelled_)
+        return false;
     std::string& pending = response_.Pending();
     read = size < pending.size() ? size : pending.size();
     pending.copy(buffer, read);

@@ -3,12 +3,23 @@
 // The upload's HTTP steps on libcurl: libcurl opens the connection (name lookup, TCP, and TLS
 // with certificate checks for an https target) in its connect-only mode; the request and its body
 // are then written, and the response read, through that connection by this class, so that every
-// step fails on its own. Each send and receive waits at most the silence time-out.
+// step fails on its own. Each send and receive waits at most the silence time-out, and the
+// answer as a whole at most the response time-out.
+//
+// Cancel() works in every phase because the transport opens and closes libcurl's sockets itself
+// (its socket callbacks): a shutdown of the open sockets ends a connect, a TLS handshake, a send
+// or a receive at once; a name lookup is abandoned by the progress callback.
 
 #include <ZuntThumbnail/IUploadTransport.h>
 #include <ZuntThumbnail/ResponseReader.h>
 
 #include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace zunt {
 
@@ -31,8 +42,15 @@ public:
     bool CloseConnection() override;
     bool CloseSession() override;
     void Abort() override;
+    void Cancel() override;
 
 private:
+    static curl_socket_t open_socket(void* self, curlsocktype purpose, curl_sockaddr* address);
+    static int close_socket(void* self, curl_socket_t socket);
+    static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+    // How long a wait may last now: the silence time-out, cut to what is left of the answer's.
+    int wait_limit_ms() const;
     bool wait_socket(bool for_write);
     bool send_all(const char* data, size_t size);
     // Reads what the connection has into the response reader; false on error or silence.
@@ -47,6 +65,13 @@ private:
     std::string object_;
     std::string headers_;
     ResponseReader response_;
+    // Set when ReceiveResponse starts.
+    std::optional<std::chrono::steady_clock::time_point> response_deadline_;
+
+    std::atomic<bool> cancelled_{false};
+    // The sockets libcurl has open through us, for Cancel on another thread.
+    std::mutex sockets_lock_;
+    std::vector<curl_socket_t> sockets_;
 };
 
 } // namespace zunt

@@ -36,14 +36,25 @@ public:
     virtual bool CloseSession() = 0;
     // Drops the connection at once, so that a server waiting for the rest of a body sees its end.
     virtual void Abort() = 0;
+    // Called from another thread, while any step may be waiting: the connection is dropped, the
+    // waiting step fails at once, and so does every later one. The caller keeps the transport
+    // alive until the call returns.
+    virtual void Cancel() = 0;
 };
 
-// The time-outs of a transport: how long a connection may take, and how long any one send or
-// receive may wait without progress.
+// The time-outs of a transport: how long a connection may take, how long any one send or
+// receive may wait without progress, and how long the whole answer may take, from the end of
+// the body to the end of the response, however slowly a server keeps sending it.
 struct TransportLimits {
     long connect_timeout_ms = 30000;
     int silence_timeout_ms = 60000;
+    int response_timeout_ms = 60000;
 };
+
+// The setting HKLM\Software\Orvane\Zunt\Thumbnail "UploadResponseTimeoutMs" (REG_DWORD,
+// milliseconds, 1 or more) gives the answer's limit; the other limits are built in.
+inline constexpr char kResponseTimeoutValue[] = "UploadResponseTimeoutMs";
+TransportLimits TransportLimitsFromSettings();
 
 std::unique_ptr<IUploadTransport> CreateCurlTransport(const TransportLimits& limits = {});
 

@@ -76,28 +76,30 @@ void ResponseReader::End()
         state_ = State::Error;
 }
 
+// The limit holds however the bytes arrive: a head found whole in one piece is measured too.
 void ResponseReader::feed_head()
 {
-    size_t end = buffer_.find("\r\n\r\n");
-    if (end == std::string::npos) {
-        if (buffer_.size() > kMaxResponseHeaderBytes)
+    for (;;) {
+        size_t end = buffer_.find("\r\n\r\n");
+        if (end == std::string::npos || end + 4 > kMaxResponseHeaderBytes) {
+            if (buffer_.size() > kMaxResponseHeaderBytes)
+                state_ = State::Error;
+            return;
+        }
+        head_ = buffer_.substr(0, end + 4);
+        buffer_.erase(0, end + 4);
+        int status = status_ = status_of(head_);
+        if (status < 0) {
             state_ = State::Error;
-        return;
-    }
-    head_ = buffer_.substr(0, end + 4);
-    std::string rest = buffer_.substr(end + 4);
-    buffer_.clear();
-    int status = status_ = status_of(head_);
-    if (status < 0) {
-        state_ = State::Error;
-        return;
-    }
-    if (status >= 100 && status < 200) {
+            return;
+        }
+        // An interim 1xx response is followed by another head.
+        if (status >= 200)
+            break;
         head_.clear();
-        buffer_ = rest;
-        feed_head();
-        return;
     }
+    std::string rest = std::move(buffer_);
+    buffer_.clear();
     start_body();
     if (state_ == State::Body)
         feed_body(rest);
@@ -155,8 +157,10 @@ void ResponseReader::feed_chunked()
             continue;
         }
         size_t eol = buffer_.find("\r\n");
-        if (eol == std::string::npos) {
-            if (buffer_.size() > kMaxChunkLineBytes)
+        if (eol == std::string::npos || eol > kMaxChunkLineBytes) {
+            // A line too long is refused as soon as it is, a last CR not counting.
+            size_t line = buffer_.size() - (!buffer_.empty() && buffer_.back() == '\r' ? 1 : 0);
+            if (line > kMaxChunkLineBytes)
                 state_ = State::Error;
             return;
         }
@@ -170,11 +174,14 @@ void ResponseReader::feed_chunked()
             if (line.empty())
                 return void(state_ = State::Done);
         } else {
-            char* end = nullptr;
+            // Hexadecimal digits only, blanks allowed before an extension: strtoull alone would
+            // also take a sign, a "0x" or leading blanks, and "-1" would announce 2^64 - 1 bytes.
             std::string digits = line.substr(0, line.find(';'));
-            unsigned long long size = std::strtoull(digits.c_str(), &end, 16);
-            if (digits.empty() || digits.size() > 15 || *end != 0)
+            digits.erase(digits.find_last_not_of(" \t") + 1);
+            if (digits.empty() || digits.size() > 15 ||
+                digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
                 return void(state_ = State::Error);
+            unsigned long long size = std::strtoull(digits.c_str(), nullptr, 16);
             remaining_ = size;
             chunk_ = size == 0 ? ChunkState::Trailer : ChunkState::Data;
         }

@@ -41,8 +41,25 @@ void UploadWorker::Stop()
 {
     if (!thread_.joinable())
         return;
-    stop_ = true;
+    RequestStop();
     thread_.join();
+}
+
+void UploadWorker::RequestStop()
+{
+    std::lock_guard guard(active_lock_);
+    stop_ = true;
+    if (active_)
+        active_->Cancel();
+}
+
+void UploadWorker::set_active(IUploadTransport* transport)
+{
+    std::lock_guard guard(active_lock_);
+    active_ = transport;
+    // A stop that came before the transport existed still reaches it.
+    if (transport && stop_)
+        transport->Cancel();
 }
 
 bool UploadWorker::Start(UploadJob job)
@@ -84,17 +101,22 @@ UploadCode UploadWorker::run(const UploadJob& job)
     std::unique_ptr<IUploadTransport> transport = transports_();
     if (!transport)
         return kUploadSessionFailed;
-    UploadCode code = send(*transport, job, target);
-    if (code != kUploadSucceeded) {
-        transport->Abort();
-        return code;
-    }
-    if (!transport->CloseRequest())
-        return transport->Abort(), kUploadCloseRequestFailed;
-    if (!transport->CloseConnection())
-        return transport->Abort(), kUploadCloseConnectionFailed;
-    if (!transport->CloseSession())
-        return transport->Abort(), kUploadCloseSessionFailed;
+    set_active(transport.get());
+    UploadCode code = finish(*transport, send(*transport, job, target));
+    set_active(nullptr);
+    return code;
+}
+
+UploadCode UploadWorker::finish(IUploadTransport& t, UploadCode code)
+{
+    if (code != kUploadSucceeded)
+        return t.Abort(), code;
+    if (!t.CloseRequest())
+        return t.Abort(), kUploadCloseRequestFailed;
+    if (!t.CloseConnection())
+        return t.Abort(), kUploadCloseConnectionFailed;
+    if (!t.CloseSession())
+        return t.Abort(), kUploadCloseSessionFailed;
     return kUploadSucceeded;
 }
 
@@ -128,28 +150,31 @@ UploadCode UploadWorker::send(IUploadTransport& t, const UploadJob& job, const U
 
 UploadCode UploadWorker::send_file(IUploadTransport& t, const MultipartForm& form, size_t index)
 {
-    set_progress([&](UploadProgress& p) { p.index = clamp_count(index + 1); });
     if (stop_)
         return kUploadWriteFailed;
     if (!write_text(t, form.FileHeader(index)))
         return kUploadWriteFailed;
-    if (UploadCode code = stream_file(t, form.Files()[index]); code != kUploadSucceeded)
+    if (UploadCode code = stream_file(t, form, index); code != kUploadSucceeded)
         return code;
     return write_text(t, "\r\n") ? kUploadSucceeded : kUploadWriteFailed;
 }
 
 // Sends exactly the announced number of bytes: a file that is shorter now, or longer, ends
 // the request rather than break its Content-Length.
-UploadCode UploadWorker::stream_file(IUploadTransport& t, const FormFile& file)
+UploadCode UploadWorker::stream_file(IUploadTransport& t, const MultipartForm& form, size_t index)
 {
+    const FormFile& file = form.Files()[index];
     auto linux_path = win::ToLinuxPath(file.item.text);
     File f(file.size >= 0 && linux_path ? std::fopen(linux_path->c_str(), "rb") : nullptr);
     if (!f)
         return kUploadFileOpenFailed;
+    // One change, so that an event never names one file with another's index.
     set_progress([&](UploadProgress& p) {
         p.file_path = file.item.text;
         p.file_size = file.size;
         p.file_sent = 0;
+        p.index = clamp_count(index + 1);
+        p.count = clamp_count(form.Files().size());
     });
     char chunk[kUploadChunkBytes];
     std::int64_t left = file.size;

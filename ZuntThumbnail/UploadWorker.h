@@ -10,7 +10,10 @@
 // Where it departs from the control's first form, on purpose: a stop request, or a file whose
 // size no longer matches the size announced, ends the request at once (the connection is
 // dropped, so the server sees a short body and stops waiting) with kUploadWriteFailed, instead
-// of sending a closing line after a body shorter than its Content-Length.
+// of sending a closing line after a body shorter than its Content-Length. A stop reaches the
+// transport in every phase, the wait for the answer included (it then fails with that step's
+// code), so Stop() waits only for the worker to notice; the answer itself is bounded by the
+// transport's response time-out.
 
 #include <ZuntThumbnail/IUploadPoster.h>
 #include <ZuntThumbnail/IUploadTransport.h>
@@ -63,10 +66,10 @@ public:
     // Stops and waits for a previous upload, then starts this one and returns once the worker
     // has taken its copy. False when the worker could not start; nothing is posted then.
     bool Start(UploadJob job);
-    // Asks a running upload to stop before its next file or chunk, and waits for it.
+    // Stops a running upload at once, whatever it is waiting for, and waits for its thread.
     void Stop();
     // Asks without waiting: what the stop message does when it reaches the worker.
-    void RequestStop() { stop_ = true; }
+    void RequestStop();
 
     UploadProgress Progress() const;
     UploadResponse Response() const;
@@ -75,8 +78,12 @@ private:
     UploadCode run(const UploadJob& job);
     UploadCode send(IUploadTransport& transport, const UploadJob& job, const UploadTarget& target);
     UploadCode send_file(IUploadTransport& transport, const MultipartForm& form, size_t index);
-    UploadCode stream_file(IUploadTransport& transport, const FormFile& file);
+    UploadCode stream_file(IUploadTransport& transport, const MultipartForm& form, size_t index);
+    // Makes the transport the one a stop cancels, or none.
+    void set_active(IUploadTransport* transport);
     UploadCode read_response(IUploadTransport& transport);
+    // Closes the handles after a successful send, or drops them after a failed one.
+    UploadCode finish(IUploadTransport& transport, UploadCode code);
     void set_progress(const std::function<void(UploadProgress&)>& change);
 
     IUploadPoster& poster_;
@@ -84,6 +91,8 @@ private:
     ThreadStarter starter_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::mutex active_lock_;
+    IUploadTransport* active_ = nullptr;
     mutable std::mutex lock_;
     UploadProgress progress_;
     UploadResponse response_;

@@ -1,10 +1,8 @@
-// The control as a page's browser holds it: installed into a fresh prefix and registered by its
-// own DllRegisterServer, created by ProgID, shown in a window of the page, driven by name through
-// IDispatch, and uploading to the service stand-in's own process. The events arrive through the
-// control's window, on the page's thread, in the order the worker posted them.
+// The control shown in a window of the page, driven by name through IDispatch, and uploading to
+// the service stand-in's own process. The events arrive through the control's window, on the
+// page's thread, in the order the worker posted them.
 
-#include "PageScript.h"
-#include "TestServers.h"
+#include "ControlFixture.h"
 
 #include <ZuntThumbnail/CZuntThumbnailCtrl.h>
 #include <ZuntThumbnail/MultipartForm.h>
@@ -14,16 +12,12 @@
 #include <platform/com/Com.h>
 #include <platform/com/ConnectionPoint.h>
 #include <platform/framework/OleControl.h>
-#include <platform/framework/OleDropTarget.h>
 #include <platform/framework/OlePropertyPage.h>
-#include <platform/kernel/Module.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -31,133 +25,20 @@ namespace zunt {
 namespace {
 using namespace win;
 using testing::Call;
-using testing::EventLog;
 using testing::Hex;
+using testing::kControlRect;
+using testing::kPagePixel;
+using testing::kServicePage;
 using testing::Put;
 using testing::Text;
 
-const char* const kInstalledDll = "C:\\Program Files\\Zunt\\ZuntThumbnail.dll";
-const char* const kServicePage = "http://www.zunt.com/photo/upload.do";
-const char* const kPageClass = "ControlHostPage";
-constexpr COLORREF kPageColour = RGB(200, 0, 200);
-constexpr std::uint32_t kPagePixel = 0xFFC800C8u;
 // Colours of the face, as res/draw_face.py draws them.
 constexpr std::uint32_t kFaceFramePixel = 0xFF3A6EA5u;
 constexpr std::uint32_t kFaceSunPixel = 0xFFFAC43Cu;
-constexpr RECT kControlRect = {10, 10, 290, 250};
-constexpr int kPumpRounds = 600;
-constexpr DWORD kPumpWaitMs = 100;
 
-// The whole test program runs in a desktop session of its own, never the user's.
-class DesktopSession : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zunt-thumb-desktop-XXXXXX").string();
-        root_ = mkdtemp(pattern.data()) ? pattern : std::string();
-        chmod(root_.c_str(), 0700);
-        setenv("ZUNT_DESKTOP", root_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-
-private:
-    std::string root_;
-};
-[[maybe_unused]] auto* const g_desktop = ::testing::AddGlobalTestEnvironment(new DesktopSession);
-
-class ControlHost : public ::testing::Test {
+class ControlHost : public testing::ControlFixture {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(prefix_.Dir() + "/drive_c/Program Files/Zunt");
-        std::filesystem::copy_file(ZUNT_THUMBNAIL_DLL, prefix_.Dir() + "/drive_c/Program Files/Zunt/ZuntThumbnail.dll");
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        ASSERT_EQ(Register(), S_OK);
-        static bool registered = [] {
-            WNDCLASS wc{};
-            wc.lpfnWndProc = DefWindowProc;
-            wc.hbrBackground = CreateSolidBrush(kPageColour);
-            wc.lpszClassName = kPageClass;
-            return RegisterClass(&wc) != 0;
-        }();
-        ASSERT_TRUE(registered);
-        page_ = CreateWindowEx(0, kPageClass, "page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 260, nullptr, nullptr, nullptr,
-                               nullptr);
-        ASSERT_NE(page_, nullptr);
-        ASSERT_NO_FATAL_FAILURE(Create());
-    }
-    void TearDown() override
-    {
-        if (point_)
-            point_->Unadvise(cookie_);
-        point_.Reset();
-        if (site_)
-            site_->InPlaceDeactivate();
-        site_.Reset();
-        host_.Reset();
-        control_.Reset();
-        DestroyWindow(page_);
-        CoFreeUnusedLibraries();
-        CoUninitialize();
-    }
-
-    // As an installation does: the library's own registration, from where it was installed.
-    HRESULT Register()
-    {
-        HMODULE module = LoadLibrary(kInstalledDll);
-        auto entry =
-            module ? reinterpret_cast<DllRegisterServerProc>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
-        HRESULT hr = entry ? entry() : E_FAIL;
-        if (module)
-            FreeLibrary(module);
-        return hr;
-    }
-
-    void Create()
-    {
-        CLSID clsid{};
-        std::u16string prog_id = ToUtf16Lossy(kControlProgId);
-        ASSERT_EQ(CLSIDFromProgID(prog_id.c_str(), &clsid), S_OK);
-        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, control_.PutVoid()), S_OK);
-        ASSERT_EQ(control_.As(IID_IZuntThumbnailHost, host_), S_OK);
-        host_->SetPageUrl(kServicePage);
-        ASSERT_EQ(control_.As(fw::IID_IInPlaceControl, site_), S_OK);
-        ASSERT_EQ(site_->InPlaceActivate(page_, &kControlRect), S_OK);
-        ComPtr<IConnectionPointContainer> container;
-        ASSERT_EQ(control_.As(IID_IConnectionPointContainer, container), S_OK);
-        ASSERT_EQ(container->FindConnectionPoint(DIID__DZuntThumbnailEvents, point_.Put()), S_OK);
-        ASSERT_EQ(point_->Advise(&log_, &cookie_), S_OK);
-    }
-
-    HWND ControlWindow()
-    {
-        HWND hwnd = nullptr;
-        site_->GetWindow(&hwnd);
-        return hwnd;
-    }
-
-    // The page thread's message loop, until the upload has reported its end.
-    void PumpUntilCompleted()
-    {
-        MSG msg;
-        for (int round = 0; round < kPumpRounds && !log_.Has(DISPID_OnUploadCompleted); ++round) {
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&msg);
-            if (!log_.Has(DISPID_OnUploadCompleted))
-                MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpWaitMs, QS_ALLINPUT);
-        }
-        ASSERT_TRUE(log_.Has(DISPID_OnUploadCompleted));
-    }
-
-    // Files the member drops on the control; each accepted one fires OnImageDragged.
-    void Drop(const std::vector<std::string>& paths)
-    {
-        EXPECT_EQ(fw::DropFilesOnWindow(ControlWindow(), paths, {5, 5}), fw::DROPEFFECT_COPY);
-    }
+    ControlHost() : ControlFixture(testing::Siting::InWindow) {}
 
     // Checks that the events came on this thread, progress in order, and the completion last.
     void ExpectEventsInOrder(size_t files, const std::string& last_file)
@@ -184,15 +65,6 @@ protected:
         EXPECT_EQ(last.args.at(0), last_file);
         EXPECT_EQ(last.args.at(2), last.args.at(1)) << "the last file was sent whole";
     }
-
-    testing::TempPrefix prefix_;
-    HWND page_ = nullptr;
-    ComPtr<IDispatch> control_;
-    ComPtr<IZuntThumbnailHost> host_;
-    ComPtr<fw::IInPlaceControl> site_;
-    ComPtr<IConnectionPoint> point_;
-    EventLog log_;
-    DWORD cookie_ = 0;
 };
 
 std::uint32_t At(const desktop::Image& image, int x, int y)
@@ -300,13 +172,8 @@ TEST_F(ControlHost, AnIndependentParserReadsWhatThePageSent)
 
     ASSERT_TRUE(server.WaitAnswered(1));
     std::string request = server.Received();
-    size_t type = request.find("Content-Type: ");
-    size_t head_end = request.find("\r\n\r\n");
-    ASSERT_NE(type, std::string::npos);
-    ASSERT_NE(head_end, std::string::npos);
     EXPECT_EQ(request.rfind("POST /photo/up HTTP/1.1\r\n", 0), 0u);
-    std::string content_type = request.substr(type + 14, request.find("\r\n", type) - type - 14);
-    auto lines = testing::ParseWithWerkzeug(content_type, request.substr(head_end + 4), prefix_.Dir());
+    auto lines = testing::ParseWithWerkzeug(request, prefix_.Dir());
     std::vector<std::string> expected = {
         "field " + Hex("이름") + " " + Hex("값"),
         "file " + Hex("pic") + " " + Hex("snap shot.gif") + " " + Hex(bytes),
@@ -350,6 +217,26 @@ TEST_F(ControlHost, FailuresReachThePageThroughTheWindow)
         EXPECT_EQ(done.thread, std::this_thread::get_id()) << c.name;
         EXPECT_EQ(done.args, (std::vector<std::string>{std::to_string(c.code), "", ""})) << c.name;
     }
+}
+
+// A page that submits again, or goes, while the server is slow to answer is not held up by it:
+// each stop drops the connection at once.
+TEST_F(ControlHost, AStopOrTheControlsEndCutsTheWaitForTheAnswer)
+{
+    using testing::kPromptlyMs;
+    using testing::MillisecondsOf;
+    testing::ScriptedServer server(testing::SlowHead(), 0, testing::kDripMs);
+    ASSERT_EQ(
+        Put(control_.Get(), u"Action", Variant::FromUtf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/u")),
+        S_OK);
+    ASSERT_EQ(Call(control_.Get(), u"Submit", {}), S_OK);
+    ASSERT_TRUE(server.WaitAnswered(1));
+    EXPECT_LT(MillisecondsOf([&] { EXPECT_EQ(Call(control_.Get(), u"Submit", {}), S_OK); }), kPromptlyMs)
+        << "a new Submit";
+    EXPECT_TRUE(server.WaitLeftDuringReply(1, kPromptlyMs));
+    ASSERT_TRUE(server.WaitAnswered(2));
+    EXPECT_LT(MillisecondsOf([&] { ReleaseControl(); }), kPromptlyMs) << "the control's end";
+    EXPECT_TRUE(server.WaitLeftDuringReply(2, kPromptlyMs));
 }
 
 TEST_F(ControlHost, SavedStateKeepsTheVersionAndSizeButNotActionOrCookie)

@@ -1,98 +1,40 @@
-#include "PageScript.h"
-#include "TestServers.h"
+#include "ControlFixture.h"
+#include "FakeBrowser.h"
 
 #include <ZuntThumbnail/CZuntThumbnailCtrl.h>
 #include <ZuntThumbnail/ZuntThumbnailIds.h>
 
+#include <platform/base/Text.h>
 #include <platform/com/Com.h>
 #include <platform/com/ComponentCategories.h>
-#include <platform/com/ConnectionPoint.h>
-#include <platform/kernel/Module.h>
+#include <platform/kernel/SpecialFolder.h>
 #include <platform/registry/Registry.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace zunt {
 namespace {
 using namespace win;
 
-const char* const kInstalledDll = "C:\\Program Files\\Zunt\\ZuntThumbnail.dll";
-const char* const kServicePage = "http://www.zunt.com/photo/upload.do";
-
 using testing::Call;
 using testing::EventLog;
+using testing::kInstalledDll;
+using testing::kServicePage;
 using testing::Put;
 using testing::Text;
 
-class InstalledControl : public ::testing::Test {
+// The control without a window: its events come through its own queue.
+class InstalledControl : public testing::ControlFixture {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(prefix_.Dir() + "/drive_c/Program Files/Zunt");
-        std::filesystem::copy_file(ZUNT_THUMBNAIL_DLL, prefix_.Dir() + "/drive_c/Program Files/Zunt/ZuntThumbnail.dll");
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    }
-    void TearDown() override
-    {
-        CoFreeUnusedLibraries();
-        CoUninitialize();
-    }
-
-    HRESULT Entry(const char* name)
-    {
-        HMODULE module = LoadLibrary(kInstalledDll);
-        auto entry = module ? reinterpret_cast<DllRegisterServerProc>(GetProcAddress(module, name)) : nullptr;
-        HRESULT hr = entry ? entry() : E_FAIL;
-        if (module)
-            FreeLibrary(module);
-        return hr;
-    }
-
-    // Creates the control by ProgID, sited on a page of the service, with the events advised.
-    void Create(ComPtr<IDispatch>& control, ComPtr<IZuntThumbnailHost>& host, EventLog& log, DWORD& cookie)
-    {
-        CLSID clsid{};
-        std::u16string prog_id = ToUtf16Lossy(kControlProgId);
-        ASSERT_EQ(CLSIDFromProgID(prog_id.c_str(), &clsid), S_OK);
-        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, control.PutVoid()), S_OK);
-        ASSERT_EQ(control.As(IID_IZuntThumbnailHost, host), S_OK);
-        host->SetPageUrl(kServicePage);
-        ComPtr<IConnectionPointContainer> container;
-        ASSERT_EQ(control.As(IID_IConnectionPointContainer, container), S_OK);
-        ComPtr<IConnectionPoint> point;
-        ASSERT_EQ(container->FindConnectionPoint(DIID__DZuntThumbnailEvents, point.Put()), S_OK);
-        ASSERT_EQ(point->Advise(&log, &cookie), S_OK);
-        point_ = point;
-    }
-
-    // Runs the page thread's message loop until OnUploadCompleted has fired.
-    void PumpUntilCompleted(IZuntThumbnailHost* host, EventLog& log)
-    {
-        auto completed = [&] {
-            for (const auto& e : log.events)
-                if (e.id == DISPID_OnUploadCompleted)
-                    return true;
-            return false;
-        };
-        for (int rounds = 0; !completed() && rounds < 600; ++rounds)
-            host->PumpMessages(100);
-    }
-
-    void Unadvise(DWORD cookie)
-    {
-        point_->Unadvise(cookie);
-        point_.Reset();
-    }
-
-    testing::TempPrefix prefix_;
-    ComPtr<IConnectionPoint> point_;
+    InstalledControl() : ControlFixture(testing::Siting::Windowless) {}
 };
 
+// The fixture registered the library once already.
 TEST_F(InstalledControl, RegistrationWritesTheClassesAndCategoriesOnce)
 {
-    ASSERT_EQ(Entry("DllRegisterServer"), S_OK);
     ASSERT_EQ(Entry("DllRegisterServer"), S_OK);
     std::string key = "CLSID\\" + GuidToString(CLSID_ZuntThumbnail);
     char text[MAX_PATH] = {};
@@ -125,42 +67,36 @@ TEST_F(InstalledControl, RegistrationWritesTheClassesAndCategoriesOnce)
 
 TEST_F(InstalledControl, APageUploadsFilesAndFieldsThroughDispatch)
 {
-    ASSERT_EQ(Entry("DllRegisterServer"), S_OK);
     testing::ReceiverServer server;
-    ComPtr<IDispatch> control;
-    ComPtr<IZuntThumbnailHost> host;
-    EventLog log;
-    DWORD cookie = 0;
-    ASSERT_NO_FATAL_FAILURE(Create(control, host, log, cookie));
 
     std::string picture = prefix_.WriteFile("photo.jpg", std::string(20000, 'j'));
     Variant result;
     // Script names a file the member never offered: it is not taken.
-    ASSERT_EQ(Call(control.Get(), u"AddUploadFile", {Variant(u"photo"), Variant::FromUtf8(picture)}, &result), S_OK);
+    ASSERT_EQ(Call(control_.Get(), u"AddUploadFile", {Variant(u"photo"), Variant::FromUtf8(picture)}, &result), S_OK);
     EXPECT_EQ(result.lVal, -1);
-    host->NoteChosenFile(picture);
-    ASSERT_EQ(Call(control.Get(), u"addUploadFile", {Variant(u"photo"), Variant::FromUtf8(picture)}, &result), S_OK);
+    host_->NoteChosenFile(picture);
+    ASSERT_EQ(Call(control_.Get(), u"addUploadFile", {Variant(u"photo"), Variant::FromUtf8(picture)}, &result), S_OK);
     EXPECT_EQ(result.lVal, 1);
-    ASSERT_EQ(Call(control.Get(), u"AddFormVariable", {Variant(u"title"), Variant(u"여름")}), S_OK);
-    ASSERT_EQ(Put(control.Get(), u"Action", Variant::FromUtf8(server.Url())), S_OK);
-    ASSERT_EQ(Put(control.Get(), u"cookie", Variant(u"member=9")), S_OK);
-    EXPECT_EQ(Put(control.Get(), u"Cookie", Variant(u"a=1\r\nX: y")), E_INVALIDARG);
-    ASSERT_EQ(DispatchByName(control.Get(), u"Cookie", DISPATCH_PROPERTYGET, nullptr, 0, &result), S_OK);
+    ASSERT_EQ(Call(control_.Get(), u"AddFormVariable", {Variant(u"title"), Variant(u"여름")}), S_OK);
+    ASSERT_EQ(Put(control_.Get(), u"Action", Variant::FromUtf8(server.Url())), S_OK);
+    ASSERT_EQ(Put(control_.Get(), u"cookie", Variant(u"member=9")), S_OK);
+    EXPECT_EQ(Put(control_.Get(), u"Cookie", Variant(u"a=1\r\nX: y")), E_INVALIDARG);
+    ASSERT_EQ(DispatchByName(control_.Get(), u"Cookie", DISPATCH_PROPERTYGET, nullptr, 0, &result), S_OK);
     EXPECT_EQ(Text(result), "member=9");
-    EXPECT_TRUE(host->IsModified());
+    EXPECT_TRUE(host_->IsModified());
     EXPECT_EQ(server.Log().Count(), 0u) << "nothing is sent before Submit";
 
-    ASSERT_EQ(Call(control.Get(), u"Submit", {}), S_OK);
-    PumpUntilCompleted(host.Get(), log);
+    ASSERT_EQ(Call(control_.Get(), u"Submit", {}), S_OK);
+    ASSERT_NO_FATAL_FAILURE(PumpUntilCompleted());
 
-    ASSERT_GE(log.events.size(), 2u);
-    const auto& done = log.events.back();
+    ASSERT_GE(log_.events.size(), 2u);
+    const auto& done = log_.events.back();
     EXPECT_EQ(done.id, DISPID_OnUploadCompleted);
     EXPECT_EQ(done.args.at(0), "0");
     EXPECT_EQ(done.args.at(2), "received 2 parts\n");
     long last_sent = 0;
-    for (size_t i = 0; i + 1 < log.events.size(); ++i) {
-        const auto& e = log.events[i];
+    for (size_t i = 0; i + 1 < log_.events.size(); ++i) {
+        const auto& e = log_.events[i];
         ASSERT_EQ(e.id, DISPID_OnUploading);
         EXPECT_EQ(e.args.at(0), picture);
         EXPECT_EQ(e.args.at(1), "20000");
@@ -178,54 +114,132 @@ TEST_F(InstalledControl, APageUploadsFilesAndFieldsThroughDispatch)
     EXPECT_EQ(records[0].parts[1].content, std::string(20000, 'j'));
 
     // An emptied Cookie sends no cookie line with the next upload.
-    ASSERT_EQ(Put(control.Get(), u"Cookie", Variant(u"")), S_OK);
-    log.events.clear();
-    ASSERT_EQ(Call(control.Get(), u"Submit", {}), S_OK);
-    PumpUntilCompleted(host.Get(), log);
+    ASSERT_EQ(Put(control_.Get(), u"Cookie", Variant(u"")), S_OK);
+    log_.events.clear();
+    ASSERT_EQ(Call(control_.Get(), u"Submit", {}), S_OK);
+    ASSERT_NO_FATAL_FAILURE(PumpUntilCompleted());
     records = server.Log().Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].cookie, "");
-    Unadvise(cookie);
+}
+
+// Every member of _DZuntThumbnail, called by its number as a page's script engine calls it, in
+// an order that lets each show its effect: the snapshot's picture is measured and thumbnailed,
+// the lists are emptied before the upload that follows.
+TEST_F(InstalledControl, EveryMemberAnswersThroughItsDispatchId)
+{
+    testing::ReceiverServer server;
+    testing::FakeElements elements;
+    testing::FakeCache cache;
+    host_->SetBrowser(&elements, &cache);
+    EventLog element;
+    const std::string five = prefix_.WriteFile("five.jpg", "12345");
+    host_->NoteChosenFile(five);
+    const std::string snapshot = "C:\\a_ZuntFlashSnapshot.jpg";
+    const std::string thumbnail = "C:\\a_ZuntFlashSnapshot_ZuntThumbnail.jpg";
+    struct Step {
+        DISPID id;
+        const char16_t* name;
+        WORD flags;
+        std::vector<Variant> args;
+        std::string result;
+    };
+    const WORD method = DISPATCH_METHOD, get = DISPATCH_PROPERTYGET, put = DISPATCH_PROPERTYPUT;
+    auto text = [](const std::string& s) { return Variant::FromUtf8(s); };
+    const Step steps[] = {
+        {11, u"GetFlashSnapshot", method, {text("a"), Variant(static_cast<IDispatch*>(&element))}, snapshot},
+        {14, u"GetImageWH", method, {text(snapshot)}, "4,3"},
+        {1, u"GetThumbnail", method, {text(snapshot), Variant(LONG{2}), Variant(LONG{2}), Variant(LONG{0})}, thumbnail},
+        {14, u"GetImageWH", method, {text(thumbnail)}, "2,2"},
+        {2, u"DeleteThumbnail", method, {text(thumbnail)}, ""},
+        {14, u"GetImageWH", method, {text(thumbnail)}, "0,0"},
+        {3, u"GetFileSize", method, {text(five)}, "5"},
+        {12, u"AddCachedPathDomain", method, {text("IMG.zunt.example")}, ""},
+        {13, u"GetCachedPath", method, {text("http://img.ZUNT.example/a.jpg")}, testing::FakeCache::kLocalFile},
+        {13, u"GetCachedPath", method, {text("HTTP://Other.example/A")}, "http://other.example/a"},
+        // The fresh prefix has no My Pictures folder: nothing is opened, nothing made.
+        {10, u"OpenPictureDir", method, {}, ""},
+        {6, u"AddFormVariable", method, {text("dropped"), text("x")}, ""},
+        {4, u"AddUploadFile", method, {text("dropped"), text(five)}, "1"},
+        {5, u"InitFormVariable", method, {}, ""},
+        {6, u"AddFormVariable", method, {text("title"), text("v")}, ""},
+        {4, u"AddUploadFile", method, {text("f"), text(five)}, "1"},
+        {7, u"Action", put, {text(server.Url())}, ""},
+        {7, u"Action", get, {}, server.Url()},
+        {8, u"Cookie", put, {text("m=1")}, ""},
+        {8, u"Cookie", get, {}, "m=1"},
+        {9, u"Submit", method, {}, ""},
+    };
+    for (const Step& step : steps) {
+        const std::string what = FromUtf16Lossy(step.name);
+        EXPECT_EQ(testing::IdOf(control_.Get(), step.name), step.id) << what;
+        Variant result;
+        ASSERT_EQ(testing::InvokeId(control_.Get(), step.id, step.flags, step.args, &result), S_OK) << what;
+        EXPECT_EQ(Text(result), step.result) << what;
+    }
+    ASSERT_NO_FATAL_FAILURE(PumpUntilCompleted());
+    EXPECT_EQ(log_.events.back().args.at(0), "0");
+    EXPECT_FALSE(std::filesystem::exists(prefix_.LinuxPath("a_ZuntFlashSnapshot_ZuntThumbnail.jpg")));
+    char pictures[MAX_PATH] = {};
+    EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, pictures, CSIDL_MYPICTURES, FALSE)) << "no folder was made";
+    auto records = server.Log().Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].cookie, "m=1");
+    ASSERT_EQ(records[0].parts.size(), 2u);
+    EXPECT_EQ(records[0].parts[0].name, "title");
+    EXPECT_EQ(records[0].parts[1].content, "12345");
 }
 
 TEST_F(InstalledControl, PagesOutsideTheServiceAreRefused)
 {
-    ASSERT_EQ(Entry("DllRegisterServer"), S_OK);
-    ComPtr<IDispatch> control;
-    ComPtr<IZuntThumbnailHost> host;
-    EventLog log;
-    DWORD cookie = 0;
-    ASSERT_NO_FATAL_FAILURE(Create(control, host, log, cookie));
     for (const char* page : {"http://evil.example/", "http://zunt.com.evil.example/", "file:///C:/page.html", ""}) {
-        host->SetPageUrl(page);
-        EXPECT_EQ(Call(control.Get(), u"GetFileSize", {Variant(u"C:\\x")}), E_ACCESSDENIED) << page;
+        host_->SetPageUrl(page);
+        EXPECT_EQ(Call(control_.Get(), u"GetFileSize", {Variant(u"C:\\x")}), E_ACCESSDENIED) << page;
     }
-    host->SetPageUrl("https://photo.ZUNT.com:8443/x");
-    EXPECT_EQ(Call(control.Get(), u"GetFileSize", {Variant(u"C:\\x")}), S_OK);
-    Unadvise(cookie);
+    host_->SetPageUrl("https://photo.ZUNT.com:8443/x");
+    EXPECT_EQ(Call(control_.Get(), u"GetFileSize", {Variant(u"C:\\x")}), S_OK);
 }
 
 TEST_F(InstalledControl, DroppedPicturesAreReportedAndMayBeUploaded)
 {
-    ASSERT_EQ(Entry("DllRegisterServer"), S_OK);
-    ComPtr<IDispatch> control;
-    ComPtr<IZuntThumbnailHost> host;
-    EventLog log;
-    DWORD cookie = 0;
-    ASSERT_NO_FATAL_FAILURE(Create(control, host, log, cookie));
     std::string a = prefix_.WriteFile("a.jpg", "jpeg"), b = prefix_.WriteFile("b.PNG", "png");
     std::string text = prefix_.WriteFile("c.txt", "text");
-    EXPECT_TRUE(host->HandleDrop({a, text, b}));
-    ASSERT_EQ(log.events.size(), 2u);
-    EXPECT_EQ(log.events[0].id, DISPID_OnImageDragged);
-    EXPECT_EQ(log.events[0].args, std::vector<std::string>{a});
-    EXPECT_EQ(log.events[1].args, std::vector<std::string>{b});
+    EXPECT_TRUE(host_->HandleDrop({a, text, b}));
+    ASSERT_EQ(log_.events.size(), 2u);
+    EXPECT_EQ(log_.events[0].id, DISPID_OnImageDragged);
+    EXPECT_EQ(log_.events[0].args, std::vector<std::string>{a});
+    EXPECT_EQ(log_.events[1].args, std::vector<std::string>{b});
     Variant result;
-    ASSERT_EQ(Call(control.Get(), u"AddUploadFile", {Variant(u"f"), Variant::FromUtf8(b)}, &result), S_OK);
+    ASSERT_EQ(Call(control_.Get(), u"AddUploadFile", {Variant(u"f"), Variant::FromUtf8(b)}, &result), S_OK);
     EXPECT_EQ(result.lVal, 1);
-    ASSERT_EQ(Call(control.Get(), u"AddUploadFile", {Variant(u"f"), Variant::FromUtf8(text)}, &result), S_OK);
+    ASSERT_EQ(Call(control_.Get(), u"AddUploadFile", {Variant(u"f"), Variant::FromUtf8(text)}, &result), S_OK);
     EXPECT_EQ(result.lVal, -1);
-    Unadvise(cookie);
+}
+
+// The offered file is the file itself: another spelling of it is that file, while a spelling
+// that differs in case but names another file on disk is not.
+TEST_F(InstalledControl, OnlyTheOfferedFileItselfMayBeUploaded)
+{
+    std::filesystem::create_directories(prefix_.Dir() + "/drive_c/up");
+    for (const char* name : {"Photo.jpg", "photo.jpg", "Scan.png"})
+        std::ofstream(prefix_.Dir() + "/drive_c/up/" + name) << name;
+    host_->NoteChosenFile("C:\\up\\Photo.jpg");
+    host_->NoteChosenFile("C:\\up\\Scan.png");
+    struct Case {
+        const char* path;
+        LONG result;
+    };
+    const Case cases[] = {
+        {"C:\\up\\Photo.jpg", 1},
+        {"C:\\up\\photo.jpg", -1},
+        {"c:\\UP\\scan.PNG", 1},
+        {"C:\\up\\missing.jpg", -1},
+    };
+    for (const Case& c : cases) {
+        Variant result;
+        ASSERT_EQ(Call(control_.Get(), u"AddUploadFile", {Variant(u"f"), Variant::FromUtf8(c.path)}, &result), S_OK);
+        EXPECT_EQ(result.lVal, c.result) << c.path;
+    }
 }
 
 TEST(Control, SubmitFailsWhenTheWorkerCannotStart)

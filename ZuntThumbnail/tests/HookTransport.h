@@ -49,6 +49,7 @@ public:
     bool CloseConnection() override { return real_->CloseConnection() && fail_ != Step::CloseConnection; }
     bool CloseSession() override { return real_->CloseSession() && fail_ != Step::CloseSession; }
     void Abort() override { real_->Abort(); }
+    void Cancel() override { real_->Cancel(); }
 
 private:
     std::unique_ptr<IUploadTransport> real_;

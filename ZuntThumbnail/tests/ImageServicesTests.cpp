@@ -1,3 +1,4 @@
+#include "FakeBrowser.h"
 #include "TestServers.h"
 
 #include <ZuntThumbnail/ImageServices.h>
@@ -118,15 +119,7 @@ TEST_F(Pictures, SizesOfFilesAndPictures)
     EXPECT_EQ(ImageServices::GetImageWH(""), "");
 }
 
-class FakeElements final : public IElementSnapshotSource {
-public:
-    bool Snapshot(win::IDispatch*, ElementPicture& picture) override
-    {
-        picture = {4, 3, std::vector<win::DWORD>(12, 0xFF00FF00)};
-        return answer;
-    }
-    bool answer = true;
-};
+using testing::FakeElements;
 
 TEST_F(Pictures, SnapshotsGoToTheRootOfDriveC)
 {
@@ -141,16 +134,7 @@ TEST_F(Pictures, SnapshotsGoToTheRootOfDriveC)
     EXPECT_FALSE(std::filesystem::exists(prefix_.LinuxPath("b_ZuntFlashSnapshot.jpg")));
 }
 
-class FakeCache final : public IBrowserCache {
-public:
-    bool FindEntry(const std::string& url, std::string& local) override
-    {
-        asked = url;
-        local = "C:\\cache\\img.jpg";
-        return true;
-    }
-    std::string asked;
-};
+using testing::FakeCache;
 
 TEST(CachedPath, OnlyListedDomainsAreLookedUp)
 {

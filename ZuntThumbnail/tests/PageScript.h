@@ -68,6 +68,29 @@ inline win::HRESULT Call(win::IDispatch* control, std::u16string_view name, std:
                                static_cast<win::UINT>(args.size()), result);
 }
 
+// A call by number, as a script engine makes it once it has looked the name up: arguments in
+// the order written, a property put's value named DISPID_PROPERTYPUT.
+inline win::HRESULT InvokeId(win::IDispatch* control, win::DISPID id, win::WORD flags, std::vector<win::Variant> args,
+                             win::Variant* result)
+{
+    std::vector<win::VARIANT> reversed(args.rbegin(), args.rend());
+    win::DISPID put = win::DISPID_PROPERTYPUT;
+    bool is_put = (flags & win::DISPATCH_PROPERTYPUT) != 0;
+    win::DISPPARAMS params{reversed.data(), is_put ? &put : nullptr, static_cast<win::UINT>(reversed.size()),
+                           is_put ? 1u : 0u};
+    return control->Invoke(id, win::GUID_NULL, win::LOCALE_USER_DEFAULT, flags, &params, result, nullptr, nullptr);
+}
+
+// The number GetIDsOfNames gives a name, or DISPID_UNKNOWN.
+inline win::DISPID IdOf(win::IDispatch* control, std::u16string_view name)
+{
+    std::u16string text(name);
+    win::LPOLESTR names[] = {text.data()};
+    win::DISPID id = win::DISPID_UNKNOWN;
+    control->GetIDsOfNames(win::GUID_NULL, names, 1, win::LOCALE_USER_DEFAULT, &id);
+    return id;
+}
+
 inline win::HRESULT Put(win::IDispatch* control, std::u16string_view name, const win::Variant& value)
 {
     return win::DispatchByName(control, name, win::DISPATCH_PROPERTYPUT, &value, 1, nullptr);

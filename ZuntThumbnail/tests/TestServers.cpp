@@ -2,6 +2,7 @@
 
 #include <ZuntThumbnail/UploadCodes.h>
 
+#include <platform/base/Text.h>
 #include <platform/registry/Registry.h>
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -108,7 +110,8 @@ std::string ReceiverServer::Url(const std::string& path) const
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-ScriptedServer::ScriptedServer(std::string reply) : reply_(std::move(reply))
+ScriptedServer::ScriptedServer(std::string reply, size_t drip_from, int drip_interval_ms)
+    : reply_(std::move(reply)), drip_from_(drip_from), drip_interval_ms_(drip_interval_ms)
 {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -124,6 +127,11 @@ ScriptedServer::ScriptedServer(std::string reply) : reply_(std::move(reply))
 
 ScriptedServer::~ScriptedServer()
 {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    ended_.notify_all();
     shutdown(listener_, SHUT_RDWR);
     thread_.join();
     close(listener_);
@@ -139,6 +147,12 @@ bool ScriptedServer::WaitEndedEarly(int limit_ms)
 {
     std::unique_lock guard(lock_);
     return ended_.wait_for(guard, std::chrono::milliseconds(limit_ms), [&] { return ended_early_ > 0; });
+}
+
+bool ScriptedServer::WaitLeftDuringReply(int count, int limit_ms)
+{
+    std::unique_lock guard(lock_);
+    return ended_.wait_for(guard, std::chrono::milliseconds(limit_ms), [&] { return left_during_reply_ >= count; });
 }
 
 bool ScriptedServer::WaitAnswered(int count, int limit_ms)
@@ -188,8 +202,41 @@ void ScriptedServer::answer(int client)
         ++answered_;
         ended_.notify_all();
     }
-    if (!reply_.empty())
-        send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+    send_reply(client);
+}
+
+void ScriptedServer::send_reply(int client)
+{
+    size_t at = std::min(drip_from_, reply_.size());
+    if (at > 0 && send(client, reply_.data(), at, MSG_NOSIGNAL) != static_cast<ssize_t>(at))
+        return;
+    // A client that has gone makes a send fail within two bytes.
+    for (; at < reply_.size(); ++at) {
+        {
+            std::unique_lock guard(lock_);
+            if (ended_.wait_for(guard, std::chrono::milliseconds(drip_interval_ms_), [&] { return stopping_; }))
+                return;
+        }
+        if (send(client, reply_.data() + at, 1, MSG_NOSIGNAL) != 1) {
+            std::lock_guard guard(lock_);
+            ++left_during_reply_;
+            ended_.notify_all();
+            return;
+        }
+    }
+}
+
+std::string SlowHead()
+{
+    const std::string start = "HTTP/1.1 200 OK\r\nX-Slow: ", end = "\r\n\r\n";
+    return start + std::string(kSlowHeadBytes - start.size() - end.size(), 's') + end;
+}
+
+long long MillisecondsOf(const std::function<void()>& work)
+{
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::string Hex(const std::string& bytes)
@@ -203,14 +250,40 @@ std::string Hex(const std::string& bytes)
     return out.empty() ? "-" : out;
 }
 
-std::vector<std::string> ParseWithWerkzeug(const std::string& content_type, const std::string& body,
-                                           const std::string& work_dir)
+namespace {
+
+// The value of a header in a request's head, or "".
+std::string header_of(const std::string& head, const std::string& name)
 {
+    for (size_t at = head.find("\r\n"); at != std::string::npos && at + 2 < head.size();) {
+        size_t end = head.find("\r\n", at + 2);
+        std::string line = head.substr(at + 2, end - at - 2);
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            win::EqualsNoCase(std::string_view(line).substr(0, name.size()), name)) {
+            size_t value = line.find_first_not_of(' ', name.size() + 1);
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
+        at = end;
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string> ParseWithWerkzeug(const std::string& request, const std::string& work_dir)
+{
+    size_t head_end = request.find("\r\n\r\n");
+    std::string head = request.substr(0, head_end);
+    std::string content_type = header_of(head, "Content-Type"), length = header_of(head, "Content-Length");
+    if (head_end == std::string::npos || content_type.empty() || length.empty()) {
+        std::fprintf(stderr, "no request head with a Content-Type and a Content-Length\n");
+        return {};
+    }
     std::string body_path = work_dir + "/werkzeug-body";
     std::string out_path = work_dir + "/werkzeug-out";
-    std::ofstream(body_path, std::ios::binary) << body;
-    std::string command = "/usr/bin/python3 '" WERKZEUG_PARSER "' '" + body_path + "' '" + content_type + "' > '" +
-                          out_path + "'";
+    std::ofstream(body_path, std::ios::binary) << request.substr(head_end + 4);
+    std::string command = "/usr/bin/python3 '" WERKZEUG_PARSER "' '" + body_path + "' '" + content_type + "' '" +
+                          length + "' > '" + out_path + "'";
     std::vector<std::string> lines;
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "the Werkzeug parser failed: %s\n", command.c_str());

@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,10 +69,12 @@ private:
 
 // Accepts connections one after another; for each, reads the request head and as much of the
 // body as its Content-Length announces (or until the client ends), then writes the reply and
-// closes. A reply of "" closes without answering.
+// closes. A reply of "" closes without answering. A dripping server writes the reply's first
+// drip_from bytes at once and then one byte every drip_interval_ms, for as long as the client
+// stays (the reply's length bounds how long that is).
 class ScriptedServer {
 public:
-    explicit ScriptedServer(std::string reply);
+    explicit ScriptedServer(std::string reply, size_t drip_from = std::string::npos, int drip_interval_ms = 0);
     ~ScriptedServer();
 
     int Port() const { return port_; }
@@ -82,12 +85,18 @@ public:
     bool WaitEndedEarly(int limit_ms = 30000);
     // Waits until this many connections have been read to their end.
     bool WaitAnswered(int count, int limit_ms = 30000);
+    // Waits until this many clients have gone while their reply was still being written.
+    bool WaitLeftDuringReply(int count, int limit_ms = 30000);
 
 private:
     void serve();
     void answer(int client);
+    void send_reply(int client);
 
     std::string reply_;
+    size_t drip_from_;
+    int drip_interval_ms_;
+    bool stopping_ = false;
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;
@@ -96,7 +105,17 @@ private:
     std::string received_;
     int ended_early_ = 0;
     int answered_ = 0;
+    int left_during_reply_ = 0;
 };
+
+// What a dripping server sends to keep a client waiting for seconds without ever falling silent:
+// a head of kSlowHeadBytes bytes, to be sent a byte every kDripMs.
+inline constexpr int kDripMs = 50;
+inline constexpr size_t kSlowHeadBytes = 100;
+std::string SlowHead();
+// Far below a drip's length, far above a loopback round trip.
+inline constexpr int kPromptlyMs = 1500;
+long long MillisecondsOf(const std::function<void()>& work);
 
 // The service stand-in itself, zunt-service, as its own process on loopback ports; stopped (and
 // waited for) when the object goes.
@@ -118,10 +137,12 @@ private:
     int web_port_ = 0;
 };
 
-// Runs the Werkzeug multipart parser over a body; one line per part:
-// "field <name> <hex value>" or "file <name> <filename> <hex content>".
-std::vector<std::string> ParseWithWerkzeug(const std::string& content_type, const std::string& body,
-                                           const std::string& work_dir);
+// Runs the Werkzeug multipart parser over a request as it came: the Content-Type and the
+// Content-Length are the ones its head announced, the body is what followed the head. One line
+// per part, "field <name> <hex value>" or "file <name> <filename> <hex content>", and a last
+// "length <announced> <received>" when the body's length is not the one announced; nothing when
+// the request has no such head.
+std::vector<std::string> ParseWithWerkzeug(const std::string& request, const std::string& work_dir);
 std::string Hex(const std::string& bytes);
 
 } // namespace zunt::testing

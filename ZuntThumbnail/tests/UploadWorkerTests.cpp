@@ -1,10 +1,14 @@
 #include "HookTransport.h"
 #include "TestServers.h"
 
+#include <ZuntThumbnail/SitePolicy.h>
 #include <ZuntThumbnail/UploadWorker.h>
+
+#include <platform/registry/Registry.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -77,13 +81,7 @@ TEST_F(Upload, AnIndependentParserReadsTheSameParts)
     ASSERT_EQ(messages_.WaitDone(), kUploadSucceeded);
 
     ASSERT_TRUE(server.WaitAnswered(1));
-    std::string request = server.Received();
-    size_t type = request.find("Content-Type: ");
-    size_t head_end = request.find("\r\n\r\n");
-    ASSERT_NE(type, std::string::npos);
-    ASSERT_NE(head_end, std::string::npos);
-    std::string content_type = request.substr(type + 14, request.find("\r\n", type) - type - 14);
-    auto lines = testing::ParseWithWerkzeug(content_type, request.substr(head_end + 4), prefix_.Dir());
+    auto lines = testing::ParseWithWerkzeug(server.Received(), prefix_.Dir());
     using testing::Hex;
     std::vector<std::string> expected = {
         "field " + Hex("a") + " " + Hex("1"),
@@ -128,6 +126,33 @@ TEST_F(Upload, ProgressFollowsEachChunk)
     EXPECT_EQ(last.file_size, 20000);
 }
 
+// Whenever a message is handled, the record names one file: its path, size and index agree.
+TEST_F(Upload, TheProgressRecordNeverMixesTwoFiles)
+{
+    testing::ReceiverServer server;
+    UploadJob job;
+    job.action = server.Url();
+    job.files = {{"a", prefix_.WriteFile("a.jpg", std::string(kUploadChunkBytes + 1, 'a'))},
+                 {"b", prefix_.WriteFile("b.jpg", "bb")}};
+    const std::int64_t sizes[] = {kUploadChunkBytes + 1, 2};
+    UploadWorker* self = nullptr;
+    int checked = 0;
+    UploadWorker worker(messages_, Hooked([&](int) {
+        UploadProgress p = self->Progress();
+        if (p.index == 0)
+            return;
+        ++checked;
+        ASSERT_LE(p.index, 2);
+        EXPECT_EQ(p.file_path, job.files[p.index - 1].text) << "index " << p.index;
+        EXPECT_EQ(p.file_size, sizes[p.index - 1]) << "index " << p.index;
+        EXPECT_EQ(p.count, 2);
+    }));
+    self = &worker;
+    ASSERT_TRUE(worker.Start(job));
+    ASSERT_EQ(messages_.WaitDone(), kUploadSucceeded);
+    EXPECT_GE(checked, 4);
+}
+
 TEST_F(Upload, AMissingFileFailsAtItsTurnAfterTheOnesBefore)
 {
     testing::ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
@@ -162,6 +187,93 @@ TEST_F(Upload, AStopEndsTheRequestAtOnce)
     EXPECT_TRUE(server.WaitEndedEarly());
     ASSERT_TRUE(server.WaitAnswered(1));
     EXPECT_EQ(server.Received().find(std::string("--") + kFixedBoundary + "--"), std::string::npos);
+}
+
+using testing::kDripMs;
+using testing::kPromptlyMs;
+using testing::MillisecondsOf;
+
+// The server took the body and answers slowly: a byte now and then, or nothing for long.
+TEST_F(Upload, AStopEndsTheWaitForTheAnswerAtOnce)
+{
+    for (int drip_ms : {kDripMs, 100 * kDripMs}) {
+        testing::ScriptedServer server(testing::SlowHead(), 0, drip_ms);
+        UploadJob job;
+        job.action = "http://127.0.0.1:" + std::to_string(server.Port()) + "/u";
+        job.variables = {{"a", "1"}};
+        UploadWorker worker(messages_, Real());
+        ASSERT_TRUE(worker.Start(job));
+        ASSERT_TRUE(server.WaitAnswered(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * kDripMs));
+        EXPECT_LT(MillisecondsOf([&] { worker.Stop(); }), kPromptlyMs) << "a byte every " << drip_ms << " ms";
+        EXPECT_EQ(messages_.WaitDone(), kUploadNoResponse) << "a byte every " << drip_ms << " ms";
+    }
+}
+
+// A server that takes the connection and never answers the TLS handshake.
+TEST_F(Upload, AStopEndsAConnectAtOnce)
+{
+    testing::ScriptedServer server("");
+    UploadJob job;
+    job.action = "https://127.0.0.1:" + std::to_string(server.Port()) + "/u";
+    UploadWorker worker(messages_, Real());
+    ASSERT_TRUE(worker.Start(job));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kDripMs));
+    EXPECT_LT(MillisecondsOf([&] { worker.Stop(); }), kPromptlyMs);
+    EXPECT_EQ(messages_.WaitDone(), kUploadConnectFailed);
+}
+
+TEST_F(Upload, TheAnswerHasAnOverallLimit)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        size_t drip_from;
+        UploadCode code;
+    };
+    const std::string body_head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+    const Case cases[] = {
+        {"a head that never ends", testing::SlowHead(), 0, kUploadNoResponse},
+        {"a body that never ends", body_head + std::string(100, 'b'), body_head.size(), kUploadLaterQueryFailed},
+    };
+    TransportLimits limits;
+    limits.response_timeout_ms = 300;
+    for (const Case& c : cases) {
+        testing::ScriptedServer server(c.reply, c.drip_from, kDripMs);
+        UploadJob job;
+        job.action = "http://127.0.0.1:" + std::to_string(server.Port()) + "/u";
+        UploadWorker worker(messages_, Hooked({}, limits));
+        ASSERT_TRUE(worker.Start(job));
+        long code = -1;
+        EXPECT_LT(MillisecondsOf([&] { code = messages_.WaitDone(); }), kPromptlyMs) << c.name;
+        EXPECT_EQ(code, c.code) << c.name;
+    }
+}
+
+TEST_F(Upload, TheAnswersLimitIsASetting)
+{
+    using namespace win;
+    struct Case {
+        const char* name;
+        DWORD type;
+        DWORD value;
+        int limit_ms;
+    };
+    const int built_in = TransportLimits{}.response_timeout_ms;
+    const Case cases[] = {
+        {"milliseconds", REG_DWORD, 250, 250},
+        {"zero is ignored", REG_DWORD, 0, built_in},
+        {"not a number", REG_SZ, 0, built_in},
+    };
+    EXPECT_EQ(TransportLimitsFromSettings().response_timeout_ms, built_in) << "none set";
+    for (const Case& c : cases) {
+        const char text[] = "250";
+        ASSERT_EQ(SHSetValue(HKEY_LOCAL_MACHINE, kSitePolicyKey, kResponseTimeoutValue, c.type,
+                             c.type == REG_DWORD ? static_cast<const void*>(&c.value) : text,
+                             c.type == REG_DWORD ? sizeof c.value : sizeof text),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(TransportLimitsFromSettings().response_timeout_ms, c.limit_ms) << c.name;
+    }
 }
 
 TEST_F(Upload, AFileThatChangesSizeEndsTheRequest)
@@ -226,9 +338,10 @@ TEST_F(Upload, ANewStartWaitsForThePreviousUpload)
     UploadWorker worker(messages_, Real());
     ASSERT_TRUE(worker.Start(job));
     ASSERT_TRUE(worker.Start(job));
-    // Each upload reports exactly once; the first may be cut short by the second's stop.
+    // Each upload reports exactly once; the first may be cut short by the second's stop, at
+    // whatever step it had reached.
     long first = messages_.WaitDone();
-    EXPECT_TRUE(first == kUploadSucceeded || first == kUploadWriteFailed) << first;
+    EXPECT_TRUE(first >= kUploadSucceeded && first <= kUploadCloseSessionFailed) << first;
     EXPECT_EQ(messages_.WaitDone(), kUploadSucceeded);
 }
 

@@ -96,19 +96,25 @@ struct Opened {
 DWORD NoteAndDismiss(LPVOID param)
 {
     auto* opened = static_cast<Opened*>(param);
+    // The menu's window exists a moment before it is placed, shown and holding the capture.
     HWND popup = nullptr;
-    for (int i = 0; i < 500 && !popup; ++i) {
+    for (int i = 0; i < 500 && !(popup && IsWindowVisible(popup)); ++i) {
         popup = FindWindow(kPopupMenuClass, nullptr);
-        if (!popup)
+        if (!popup || !IsWindowVisible(popup))
             Sleep(10);
     }
     if (!popup || !GetWindowRect(popup, &opened->rect))
         return 0;
     const RECT& r = opened->rect;
     POINT beside = r.left > 0 ? POINT{r.left - 1, r.top} : POINT{r.right, r.top};
-    // The press ends the menu; its release may find no window there, which is no failure.
-    opened->ok = desktop::MouseButton(WM_LBUTTONDOWN, beside);
-    desktop::MouseButton(WM_LBUTTONUP, beside);
+    // The press ends the menu once the menu holds the capture; before that it may land nowhere,
+    // so it is repeated until the menu is gone. Its release may find no window, which is no failure.
+    for (int i = 0; i < 500 && IsWindow(popup) && IsWindowVisible(popup); ++i) {
+        opened->ok = desktop::MouseButton(WM_LBUTTONDOWN, beside) || opened->ok;
+        desktop::MouseButton(WM_LBUTTONUP, beside);
+        if (IsWindow(popup) && IsWindowVisible(popup))
+            Sleep(10);
+    }
     return 0;
 }
 

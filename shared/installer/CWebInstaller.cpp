@@ -8,13 +8,13 @@
 #include <shared/installer/InstallRecord.h>
 #include <shared/installer/InstallerLimits.h>
 #include <shared/installer/UninstallEntry.h>
-#include <shared/installer/UrlOrigin.h>
 
 #include <platform/base/Errors.h>
 #include <platform/kernel/File.h>
 #include <platform/kernel/SpecialFolder.h>
 #include <platform/kernel/Sync.h>
 #include <platform/net/UrlMon.h>
+#include <platform/net/UrlParts.h>
 
 
 using namespace win;

@@ -3,6 +3,7 @@
 #include <shared/installer/InstallerLimits.h>
 
 #include <platform/base/Text.h>
+#include <platform/net/UrlParts.h>
 
 #include <string>
 
@@ -91,14 +92,8 @@ bool IsSafeSourceUrl(std::string_view url)
     for (char c : url)
         if (IsControl(c) || c == ' ')
             return false;
-    std::string_view rest;
-    if (StartsWithNoCase(url, "http://"))
-        rest = url.substr(7);
-    else if (StartsWithNoCase(url, "https://"))
-        rest = url.substr(8);
-    else
-        return false;
-    return !rest.empty() && rest.front() != '/';
+    // The address is judged as libcurl reads it, since libcurl is what fetches it.
+    return win::ParseWebUrl(std::string(url)).has_value();
 }
 
 bool IsSha256Text(std::string_view text)

@@ -26,7 +26,8 @@ bool IsSafeFolderText(std::string_view text, bool allow_application);
 // Whether a folder text starts with [APPLICATION], in any letter case.
 bool UsesApplicationToken(std::string_view text);
 
-// A download address: http or https, no blank or control character, a host present.
+// A download address: no blank or control character, and http or https with a host and no user
+// information as libcurl reads it (win::ParseWebUrl).
 bool IsSafeSourceUrl(std::string_view url);
 
 // Exactly 64 hexadecimal digits.

@@ -131,6 +131,9 @@ TEST(ManifestRules, SourceUrlsAndDigests)
     EXPECT_FALSE(IsSafeSourceUrl("http:///a"));
     EXPECT_FALSE(IsSafeSourceUrl("http://host/a b"));
     EXPECT_FALSE(IsSafeSourceUrl(""));
+    // libcurl takes everything before "@" for user information, backslash included.
+    EXPECT_FALSE(IsSafeSourceUrl("http://127.0.0.1:8\\@127.0.0.2:9/comp.dll"));
+    EXPECT_FALSE(IsSafeSourceUrl("http://user@host/a"));
     EXPECT_TRUE(IsSha256Text(std::string(64, 'a')));
     EXPECT_FALSE(IsSha256Text(std::string(63, 'a')));
     EXPECT_FALSE(IsSha256Text(std::string(64, 'g')));

@@ -158,6 +158,7 @@ DWORD* TimeoutSlot(TransferSettings& settings, DWORD option)
     case INTERNET_OPTION_CONNECT_TIMEOUT: return &settings.connect_timeout_ms;
     case INTERNET_OPTION_SEND_TIMEOUT: return &settings.send_timeout_ms;
     case INTERNET_OPTION_RECEIVE_TIMEOUT: return &settings.receive_timeout_ms;
+    case INTERNET_OPTION_REQUEST_DEADLINE: return &settings.deadline_ms;
     default: return nullptr;
     }
 }

@@ -34,6 +34,7 @@ void CWebInstallFile::SetFields(const ManifestFile& file)
     source_url_ = file.source_url;
     type_ = file.type;
     size_ = file.size;
+    has_size_ = file.has_size;
     version_ = file.version;
     is_default_ = file.is_default;
     shortcut_ = file.shortcut;

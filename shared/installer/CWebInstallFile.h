@@ -38,6 +38,7 @@ public:
     int State() const { return state_; }
     win::LONG Type() const { return type_; }
     win::LONG Size() const { return size_; }
+    bool HasSize() const { return has_size_; }
     win::DWORD LocalSize() const { return local_size_; }
     const std::string& Version() const { return version_; }
     const std::string& LocalVersion() const { return local_version_; }
@@ -60,6 +61,7 @@ private:
     int state_ = kMissing;
     win::LONG type_ = 0;
     win::LONG size_ = 0;
+    bool has_size_ = false;
     win::DWORD local_size_ = 0;
     std::string version_;
     std::string local_version_;

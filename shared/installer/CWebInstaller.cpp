@@ -2,6 +2,7 @@
 
 #include <shared/installer/CInstallProgress.h>
 #include <shared/installer/FileDigest.h>
+#include <shared/installer/FileDownload.h>
 #include <shared/installer/FileHelpers.h>
 #include <shared/installer/FolderTokens.h>
 #include <shared/installer/HttpFetchToBuffer.h>
@@ -13,7 +14,6 @@
 #include <platform/kernel/File.h>
 #include <platform/kernel/SpecialFolder.h>
 #include <platform/kernel/Sync.h>
-#include <platform/net/UrlMon.h>
 #include <platform/net/UrlParts.h>
 
 
@@ -172,7 +172,7 @@ std::optional<std::string> CWebInstaller::ExpandFolderTokens(const std::string& 
     return ExpandFolderTokenText(text, default_folder_);
 }
 
-HRESULT CWebInstaller::DownloadFile(const std::string& url, const std::string& path, LONG, const std::string& sha256)
+HRESULT CWebInstaller::DownloadFile(const CWebInstallFile& file, const std::string& path)
 {
     // Target folders are made while the manifest is read; the installation folder may be missing
     // when the setup's files were removed.
@@ -181,13 +181,28 @@ HRESULT CWebInstaller::DownloadFile(const std::string& url, const std::string& p
     char temporary[MAX_PATH];
     if (GetTempFileName(folder.c_str(), kDownloadPrefix, 0, temporary) == 0)
         return HRESULT_FROM_WIN32(GetLastError());
-    HRESULT result = URLDownloadToFile(nullptr, url.c_str(), temporary, 0, nullptr);
-    if (SUCCEEDED(result) && !sha256.empty() && Sha256OfFile(temporary) != sha256)
+    HRESULT result = DownloadInto(file, temporary);
+    if (SUCCEEDED(result) && !file.Sha256().empty() && Sha256OfFile(temporary) != file.Sha256())
         result = kBadDigest;
     if (SUCCEEDED(result) && !MoveFileEx(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING))
         result = HRESULT_FROM_WIN32(GetLastError());
     if (FAILED(result))
         DeleteFile(temporary);
+    return result;
+}
+
+HRESULT CWebInstaller::DownloadInto(const CWebInstallFile& file, const char* temporary) const
+{
+    HANDLE handle = CreateFile(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return HRESULT_FROM_WIN32(GetLastError());
+    DownloadRules rules;
+    if (file.HasSize())
+        rules.size = static_cast<ULONGLONG>(file.Size());
+    rules.deadline_ms = deadline_ms_;
+    HRESULT result = DownloadToFile(file.SourceUrl(), handle, rules);
+    if (!CloseHandle(handle) && SUCCEEDED(result))
+        result = HRESULT_FROM_WIN32(GetLastError());
     return result;
 }
 
@@ -204,7 +219,7 @@ bool CWebInstaller::InstallFile(const CWebInstallFile& file, HRESULT* result)
     if (file.State() == CWebInstallFile::kSame)
         return true;
     std::string path = file.InstallPath();
-    *result = DownloadFile(file.SourceUrl(), path, file.Size(), file.Sha256());
+    *result = DownloadFile(file, path);
     if (FAILED(*result))
         return false;
     if (MayRegister(file))

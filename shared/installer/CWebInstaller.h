@@ -78,10 +78,10 @@ public:
 
     std::optional<std::string> ExpandFolderTokens(const std::string& text) const;
 
-    // Downloads url into a temporary name beside path, checks its digest when one is given, and
-    // renames it over path only then. S_OK, or the failure's HRESULT with path untouched.
-    win::HRESULT DownloadFile(const std::string& url, const std::string& path, win::LONG size,
-                              const std::string& sha256);
+    // Downloads the file's SourceURL into a temporary name beside path and renames it over path
+    // only when the answer was a whole 200 body of the manifest's Size (when given) and of its
+    // SHA256 (when given). S_OK, or the failure's HRESULT with path untouched.
+    win::HRESULT DownloadFile(const CWebInstallFile& file, const std::string& path);
     // The file's installation record and, in the notifier, the uninstall entry; returns 0.
     int WriteFileRecord(const CWebInstallFile& file);
 
@@ -100,6 +100,7 @@ private:
     // Downloads and registers the file when it is not the same; false with the HRESULT in *result.
     bool InstallFile(const CWebInstallFile& file, win::HRESULT* result);
     bool MayRegister(const CWebInstallFile& file) const;
+    win::HRESULT DownloadInto(const CWebInstallFile& file, const char* temporary) const;
     std::optional<std::string> DisplayVersion() const;
     bool Paced() const { return variant_ == InstallerVariant::Updater && progress_; }
     // The updater's pause and message pump before a file; false when the member cancelled.
@@ -118,4 +119,5 @@ private:
     std::string installation_folder_;
     CInstallProgress* progress_ = nullptr;
     win::DWORD pace_ms_;
+    win::DWORD deadline_ms_ = 0;
 };

@@ -18,6 +18,9 @@ inline constexpr std::size_t kMaxNameLength = 255;
 inline constexpr std::size_t kMaxFieldLength = 2048;
 // Files in one manifest.
 inline constexpr std::size_t kMaxManifestFiles = 1000;
+// A downloaded file when neither the manifest's Size nor a Content-Length says how long it is: the
+// largest Size a manifest can give.
+inline constexpr win::ULONGLONG kMaxDownloadBytes = 0x7FFFFFFF;
 // Bytes read from the network in one InternetReadFile call.
 inline constexpr win::DWORD kReadPieceBytes = 64 * 1024;
 // Pause of the updater's run before each file, which keeps its progress window painted.

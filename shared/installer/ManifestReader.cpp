@@ -51,6 +51,7 @@ ManifestFile ReadFile(const TiXmlElement& element)
     ReadText(element, "SourceURL", &file.source_url);
     ReadNumber(element, "Type", &file.type);
     ReadNumber(element, "Size", &file.size);
+    file.has_size = ChildText(element, "Size").has_value();
     ReadText(element, "Version", &file.version);
     if (std::optional<std::string> flag = ChildText(element, "Default"))
         file.is_default = win::EqualsNoCase(*flag, "true");
@@ -69,7 +70,7 @@ bool FitsField(const std::string& text)
 
 ManifestError CheckFile(const ManifestFile& file, bool has_default_folder)
 {
-    if (!FitsField(file.alias) || !FitsField(file.version) || !FitsField(file.description))
+    if (!FitsField(file.alias) || !FitsField(file.version) || !FitsField(file.description) || file.size < 0)
         return ManifestError::BadField;
     if (!IsSafePathComponent(file.name))
         return ManifestError::BadFileName;

@@ -3,9 +3,12 @@
 #include <shared/installer/CWebInstaller.h>
 #include <shared/installer/InstallRecord.h>
 
+#include <platform/base/Errors.h>
+
 #include <openssl/sha.h>
 #include <tests/support/ChildProcess.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace installertest {
@@ -149,6 +152,56 @@ TEST_F(InstallerRunTest, DownloadFailingMidwayLeavesEarlierFilesAndWritesNothing
         names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"first.bin", "second.bin"}));
+}
+
+// Each answer would once have been installed and recorded as a good download.
+TEST_F(InstallerRunTest, OnlyAWhole200BodyOfTheManifestSizeIsInstalled)
+{
+    std::atomic<std::size_t> flood_sent{0};
+    server_.Get("/bad/short", [](const httplib::Request&, httplib::Response& response) {
+        // No Content-Length: the body ends early and says nothing of it.
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [](std::size_t, httplib::DataSink& sink) {
+                                                  sink.write("abc", 3);
+                                                  sink.done();
+                                                  return true;
+                                              });
+    });
+    server_.Get("/bad/moved", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 302; // without Location, so nothing is followed
+        response.set_content("<html/>", "text/html");
+    });
+    server_.Get("/bad/empty", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    server_.Get("/bad/length", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("abcdefgh", "application/octet-stream");
+    });
+    server_.Get("/bad/flood", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [&](std::size_t offset, httplib::DataSink& sink) {
+            static const std::string piece(64 * 1024, 'f');
+            if (offset >= 64u * 1024 * 1024)
+                return false;
+            flood_sent += piece.size();
+            return sink.write(piece.data(), piece.size());
+        });
+    });
+    Listen();
+    struct Case {
+        const char* path;
+        long size;
+    } cases[] = {{"/bad/short", 7}, {"/bad/moved", 7}, {"/bad/empty", 0}, {"/bad/length", 7}, {"/bad/flood", 7}};
+    for (const Case& c : cases) {
+        FileEntry file{"file.bin", "[PROGRAM FILES]\\Zunt", Url(c.path), 0, c.size, "1"};
+        EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\"", {file})), win::INET_E_DOWNLOAD_FAILURE) << c.path;
+        EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\file.bin"))) << c.path;
+        EXPECT_FALSE(MachineKeyExists(RecordKey("file.bin"))) << c.path;
+    }
+    EXPECT_LT(flood_sent.load(), 16u * 1024 * 1024) << "the flood is cut off, not read to its end";
+    // Without a Size the same short body is whole, as far as anything can tell.
+    FileEntry unsized{"file.bin", "[PROGRAM FILES]\\Zunt", Url("/bad/short"), 0, 0, "1"};
+    std::string manifest = ManifestText("Name=\"Zunt\"", {unsized});
+    manifest.replace(manifest.find("<Size>0</Size>"), 14, "");
+    EXPECT_EQ(RunNotifier(manifest), 1);
+    EXPECT_EQ(ReadLocal(Installed() + "\\file.bin"), "abc");
 }
 
 TEST_F(InstallerRunTest, InstallationFolderTakesFilesUnlessTypeAsksForTheirOwn)

@@ -54,11 +54,11 @@ bool CWebInstallFile::SetTargetFolder(const std::string& text)
     return true;
 }
 
-std::string CWebInstallFile::InstallPath() const
+std::string CWebInstallFile::InstallFolder() const
 {
     const std::string& installation = owner_->InstallationFolder();
     bool own_folder = installation.empty() || (type_ & kTypeOwnFolder);
-    return WithBackslash(own_folder ? target_folder_ : installation) + name_;
+    return WithBackslash(own_folder ? target_folder_ : installation);
 }
 
 void CWebInstallFile::CheckLocalState()

@@ -26,9 +26,9 @@ public:
 
     // Where the file is installed: the installation folder, or the target folder when there is no
     // installation folder or Type has bit 4; then the Name.
-    std::string InstallPath() const;
-    // The target folder (with its backslash) and the Name: the program of the uninstall entry.
-    std::string TargetPath() const { return target_folder_ + name_; }
+    std::string InstallPath() const { return InstallFolder() + name_; }
+    // The folder of InstallPath(), with its backslash: what the file's record names.
+    std::string InstallFolder() const;
 
     const std::string& TargetFolderText() const { return target_folder_text_; }
     const std::string& TargetFolder() const { return target_folder_; }

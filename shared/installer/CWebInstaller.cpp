@@ -231,15 +231,28 @@ int CWebInstaller::WriteFileRecord(const CWebInstallFile& file)
 {
     InstallRecord record{file.Version(),
                          static_cast<DWORD>(file.Size()),
-                         file.TargetFolder(),
+                         file.InstallFolder(),
                          static_cast<DWORD>(file.Type()),
                          static_cast<DWORD>(file.ShortCut()),
                          file.Alias(),
                          static_cast<DWORD>(file.Uninstall())};
     record.Write(package_name_, file.Name());
-    if (variant_ == InstallerVariant::Notifier && (file.Type() & CWebInstallFile::kTypeOwnFolder))
-        UninstallEntry{package_name_, file.TargetPath(), DisplayVersion()}.Write();
+    std::optional<std::string> uninstaller = UninstallerPath();
+    if (variant_ == InstallerVariant::Notifier && (file.Type() & CWebInstallFile::kTypeOwnFolder) && uninstaller)
+        UninstallEntry{package_name_, *uninstaller, DisplayVersion()}.Write();
     return 0;
+}
+
+std::optional<std::string> CWebInstaller::UninstallerPath() const
+{
+    // The entry runs the installation's own uninstaller, never a file the manifest chose: the
+    // manifest decides only that an entry is written.
+    std::string folder = !installation_folder_.empty() ? installation_folder_ : default_folder_;
+    if (folder.empty())
+        return std::nullopt;
+    if (folder.back() != '\\')
+        folder += '\\';
+    return folder + kUninstallerName;
 }
 
 std::optional<std::string> CWebInstaller::DisplayVersion() const

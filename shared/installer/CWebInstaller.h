@@ -102,6 +102,9 @@ private:
     bool MayRegister(const CWebInstallFile& file) const;
     win::HRESULT DownloadInto(const CWebInstallFile& file, const char* temporary) const;
     std::optional<std::string> DisplayVersion() const;
+    // The installation's ZuntUninst.exe; nothing when neither the installation folder nor the
+    // default folder is known.
+    std::optional<std::string> UninstallerPath() const;
     bool Paced() const { return variant_ == InstallerVariant::Updater && progress_; }
     // The updater's pause and message pump before a file; false when the member cancelled.
     bool BeforeFile();

@@ -8,6 +8,7 @@
 #include <shared/installer/HttpFetchToBuffer.h>
 #include <shared/installer/InstallRecord.h>
 #include <shared/installer/InstallerLimits.h>
+#include <shared/installer/ManifestSignature.h>
 #include <shared/installer/UninstallEntry.h>
 
 #include <platform/base/Errors.h>
@@ -38,7 +39,8 @@ std::string FolderOf(const std::string& path)
 } // namespace
 
 CWebInstaller::CWebInstaller(InstallerVariant variant)
-    : variant_(variant), pace_ms_(installer::kUpdaterPaceMilliseconds)
+    : variant_(variant), pace_ms_(installer::kUpdaterPaceMilliseconds),
+      deadline_ms_(ReadMachineNumber(kInstallKeyPath, kRequestDeadlineValue).value_or(installer::kRequestDeadlineMs))
 {
 }
 
@@ -56,15 +58,18 @@ void CWebInstaller::SetManifestUrl(const std::string& url)
     manifest_url_ = url;
 }
 
+std::string CWebInstaller::ManifestAddress() const
+{
+    return !manifest_url_.empty() && manifest_url_.front() == '/' ? update_host_ + manifest_url_ : manifest_url_;
+}
+
 int CWebInstaller::FetchManifest()
 {
-    std::string url =
-        !manifest_url_.empty() && manifest_url_.front() == '/' ? update_host_ + manifest_url_ : manifest_url_;
-    DWORD length = 0;
-    if (HttpFetchToBuffer(url.c_str(), nullptr, &length) != kFetchMoreData)
+    std::string url = ManifestAddress();
+    std::string text;
+    if (HttpFetchDocument(url.c_str(), deadline_ms_, &text) != kFetchDone)
         return 0;
-    std::string text(length, '\0');
-    if (HttpFetchToBuffer(url.c_str(), text.data(), &length) != kFetchDone)
+    if (std::optional<std::string> key = ReadUpdateKey(); key && !IsSignedBy(url, text, *key))
         return 0;
     records_.reset();
     RecordList list;
@@ -75,15 +80,40 @@ int CWebInstaller::FetchManifest()
     return 1;
 }
 
+bool CWebInstaller::IsSignedBy(const std::string& url, const std::string& text, const std::string& key) const
+{
+    std::string signature;
+    return HttpFetchDocument((url + kSignatureSuffix).c_str(), deadline_ms_, &signature) == kFetchDone &&
+           IsManifestSignedBy(text, signature, key);
+}
+
 int CWebInstaller::ParseManifest(RecordList& list, std::string_view text)
 {
     Manifest manifest;
-    if (ManifestReader::Read(text, &manifest) != ManifestError::None)
+    if (ManifestReader::Read(text, &manifest) != ManifestError::None || !IsTrusted(manifest))
         return 0;
     installation_folder_ = ReadMachineText(kInstallKeyPath, kTivaroPathValue, kTivaroPathBufferSize);
     if (!ReadRoot(manifest))
         return 0;
     return ReadFiles(list, manifest) ? 1 : 0;
+}
+
+bool CWebInstaller::IsTrusted(const Manifest& manifest) const
+{
+    // With a signing key, the signature vouches for the digests and the digests for the files, so
+    // a file without one would be vouched for by nothing. Files of an https update host come over
+    // https too, or the update host's https would protect the manifest alone.
+    bool needs_digest = ReadUpdateKey().has_value();
+    std::optional<UrlParts> host = ParseWebUrl(update_host_);
+    bool needs_https = host && host->scheme == "https";
+    for (const ManifestFile& file : manifest.files) {
+        if (needs_digest && file.sha256.empty())
+            return false;
+        std::optional<UrlParts> source = ParseWebUrl(file.source_url);
+        if (needs_https && (!source || source->scheme != "https"))
+            return false;
+    }
+    return true;
 }
 
 bool CWebInstaller::ReadRoot(const Manifest& manifest)

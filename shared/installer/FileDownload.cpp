@@ -73,8 +73,10 @@ HRESULT DownloadToFile(const std::string& url, HANDLE target, const DownloadRule
     if (!session)
         return E_OUTOFMEMORY;
     InternetPtr file(InternetOpenUrl(session.get(), url.c_str(), nullptr, 0,
-                                     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
-    // A 204 has no file, a redirect without Location carries its own page, a 206 a piece.
+                                     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT,
+                                     0));
+    // A 204 has no file, a redirect (not followed: the file is the named address's own) carries
+    // its own page, a 206 a piece.
     if (!file || !IsOk(file.get()))
         return INET_E_DOWNLOAD_FAILURE;
     std::optional<ULONGLONG> length = ContentLength(file.get());

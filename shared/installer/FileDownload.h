@@ -16,7 +16,7 @@ struct DownloadRules {
     win::DWORD deadline_ms = 0;
 };
 
-// Fetches url (http or https) into file. S_OK only for a 200 answer whose body is whole: as long
+// Fetches url (http or https) into file, following no redirect. S_OK only for a 200 answer whose body is whole: as long
 // as its Content-Length when it gives one, and as the rules' size when they give one. Other
 // answers give INET_E_DOWNLOAD_FAILURE, a write that fails its Win32 error as an HRESULT. What
 // was written before a failure stays in file for the caller to remove.

@@ -2,6 +2,8 @@
 
 #include <shared/installer/CWebInstaller.h>
 #include <shared/installer/InstallRecord.h>
+#include <shared/installer/ManifestSignature.h>
+#include <tools/service/update/PackageSigner.h>
 
 #include <platform/base/Errors.h>
 
@@ -298,6 +300,115 @@ TEST_F(RegistrationTrustTest, AddressWhoseHostFollowsABackslashIsRefused)
     EXPECT_EQ(hits, 0);
     EXPECT_EQ(Registrations(), 0u);
     EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\ZuntComp.dll")));
+}
+
+// With the UpdateKey setting, only a manifest signed by its key is read, and then only with a digest
+// for every file: whoever answers as the update host no longer chooses what runs.
+class SignedUpdateTest : public InstallerRunTest {
+protected:
+    void SetUp() override
+    {
+        InstallerRunTest::SetUp();
+        SignUpdates();
+        HostFile("ZuntComp.dll", v1_);
+        HostFile("run.exe", "payload");
+        Listen();
+    }
+
+    std::string Component() const
+    {
+        FileEntry component{"ZuntComp.dll", "[PROGRAM FILES]\\Zunt", Url("/zdownload/ZuntComp.dll"),
+                            1,              long(v1_.size()),        "1.0.0.1",
+                            "<SHA256>" + Sha256Hex(v1_) + "</SHA256>"};
+        return ManifestText("Name=\"Zunt\"", {component});
+    }
+
+    // Hosts text as the manifest with signature beside it, instead of the signer's.
+    void HostWithSignature(const std::string& text, const std::string& signature)
+    {
+        HostFile("ZuntAutoUpdate.xml", text);
+        HostFile("ZuntAutoUpdate.xml.sig", signature);
+    }
+
+    int Run()
+    {
+        CWebInstaller engine;
+        engine.SetUpdateHost(Base());
+        engine.SetManifestUrl(kNotifierManifestPath);
+        return engine.Run();
+    }
+};
+
+TEST_F(SignedUpdateTest, SignedManifestWithDigestsInstallsAndRegisters)
+{
+    EXPECT_EQ(RunNotifier(Component()), 1);
+    EXPECT_EQ(Requests("/zdownload/ZuntAutoUpdate.xml"), 1);
+    EXPECT_EQ(Requests("/zdownload/ZuntAutoUpdate.xml.sig"), 1);
+    EXPECT_EQ(ReadLocal(Installed() + "\\ZuntComp.dll"), v1_);
+    EXPECT_EQ(Registrations(), 1u);
+}
+
+TEST_F(SignedUpdateTest, AnythingButTheKeysSignatureWritesNothing)
+{
+    // The host's own choice: a program of its own into the Startup folder.
+    FileEntry startup{"run.exe", "[START]\\Programs\\Startup", Url("/zdownload/run.exe"), 4, 7, "1",
+                      "<SHA256>" + Sha256Hex("payload") + "</SHA256>"};
+    std::string hostile = ManifestText("Name=\"Zunt\"", {startup});
+    std::optional<SigningKey> other = GenerateSigningKey();
+    ASSERT_TRUE(other);
+    std::string good = Component();
+    std::string good_signature = SignBytes(good, SigningPrivateKey()).value();
+    FileEntry undigested{"ZuntComp.dll", "[PROGRAM FILES]\\Zunt", Url("/zdownload/ZuntComp.dll"), 1, long(v1_.size()),
+                         "1.0.0.1"};
+    std::string no_digest = ManifestText("Name=\"Zunt\"", {undigested});
+    std::string changed = good;
+    changed.replace(changed.find("1.0.0.1"), 7, "1.0.0.2");
+    struct Case {
+        const char* label;
+        std::string manifest;
+        std::optional<std::string> signature; // nothing: no signature is served
+    } cases[] = {
+        {"unsigned", hostile, std::nullopt},
+        {"signed by another key", hostile, SignBytes(hostile, other->private_hex).value()},
+        {"changed after signing", changed, good_signature},
+        {"signature cut short", good, good_signature.substr(0, 63)},
+        {"signature of another manifest", hostile, good_signature},
+        {"a file without digest", no_digest, SignBytes(no_digest, SigningPrivateKey()).value()},
+    };
+    std::vector<std::string> before = PrefixFiles();
+    for (const Case& c : cases) {
+        std::filesystem::remove(host_folder_ / "ZuntAutoUpdate.xml.sig");
+        if (c.signature)
+            HostWithSignature(c.manifest, *c.signature);
+        else
+            HostFile("ZuntAutoUpdate.xml", c.manifest);
+        EXPECT_EQ(Run(), 0) << c.label;
+        EXPECT_EQ(PrefixFiles(), before) << c.label;
+        EXPECT_FALSE(MachineKeyExists(kWebInstallerKeyPath + std::string("Zunt"))) << c.label;
+    }
+    EXPECT_EQ(Requests("/zdownload/run.exe"), 0);
+    EXPECT_EQ(Requests("/zdownload/ZuntComp.dll"), 0);
+    EXPECT_EQ(Registrations(), 0u);
+    // A key that does not read refuses even the good manifest.
+    SetMachineText(kInstallKeyPath, kUpdateKeyValue, "not a key");
+    HostWithSignature(good, good_signature);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(PrefixFiles(), before);
+}
+
+// An https update host stays https: a manifest from it may not send the files over plain http.
+TEST_F(InstallerRunTest, HttpsUpdateHostTakesHttpsSourcesOnly)
+{
+    auto parse = [](const std::string& source) {
+        FileEntry file{"a.txt", "[PROGRAM FILES]\\Zunt", source, 0, 1, "1"};
+        CWebInstaller engine;
+        engine.SetUpdateHost("https://update.example");
+        CWebInstaller::RecordList list;
+        return engine.ParseManifest(list, ManifestText("Name=\"Zunt\"", {file}));
+    };
+    EXPECT_EQ(parse("https://update.example/zdownload/a.txt"), 1);
+    EXPECT_EQ(parse("https://mirror.example/a.txt"), 1);
+    EXPECT_EQ(parse("http://update.example/zdownload/a.txt"), 0);
 }
 
 } // namespace

@@ -64,6 +64,12 @@ protected:
     std::filesystem::path Local(const std::string& windows_path) const;
     void WriteLocal(const std::string& windows_path, const std::string& content);
     std::string ReadLocal(const std::string& windows_path) const;
+    // Every file under the prefix's drive C:, as paths relative to it, sorted.
+    std::vector<std::string> PrefixFiles() const;
+    // Signs updates from now on: a fresh key becomes the UpdateKey setting, and each manifest
+    // hosted after this gets its signature beside it.
+    void SignUpdates();
+    std::string SigningPrivateKey() const { return signing_key_; }
     // How often the host was asked for a path.
     int Requests(const std::string& path);
     std::string ProgramFiles() const;
@@ -77,6 +83,7 @@ protected:
     int port_ = 0;
 
 private:
+    std::string signing_key_;
     std::thread thread_;
     std::mutex lock_;
     std::map<std::string, int> requests_;

@@ -11,6 +11,8 @@
 #include <tests/support/ChildProcess.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 
 namespace installertest {
@@ -52,6 +54,7 @@ protected:
 
     std::string v1_;
     std::string v2_;
+    std::atomic<bool> stopping_{false};
 };
 
 TEST_F(InstallerRunTest, FirstInstallIntoAnEmptyPrefix)
@@ -204,6 +207,43 @@ TEST_F(InstallerRunTest, OnlyAWhole200BodyOfTheManifestSizeIsInstalled)
     manifest.replace(manifest.find("<Size>0</Size>"), 14, "");
     EXPECT_EQ(RunNotifier(manifest), 1);
     EXPECT_EQ(ReadLocal(Installed() + "\\file.bin"), "abc");
+}
+
+// A byte now and then never lets the silence time-out fire; the deadline ends the request all the
+// same, so the notifier's window is not held for as long as the host likes.
+TEST_F(InstallerRunTest, DeadlineEndsADrippingHost)
+{
+    SetMachineValue(kInstallKeyPath, kRequestDeadlineValue, 300);
+    auto drip = [this](const std::string& text) {
+        return [this, text](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(text.size(), "application/octet-stream",
+                                          [this, text](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                              if (offset >= text.size() || stopping_)
+                                                  return false;
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                              return sink.write(text.data() + offset, 1);
+                                          });
+        };
+    };
+    FileEntry file{"file.bin", "[PROGRAM FILES]\\Zunt", Url("/drip/file.bin"), 0, 20, "1"};
+    std::string manifest = ManifestText("Name=\"Zunt\"", {file});
+    server_.Get("/drip/manifest.xml", drip(manifest));
+    server_.Get("/drip/file.bin", drip(std::string(20, 'd')));
+    HostManifest(manifest);
+    Listen();
+    for (const char* address : {"/drip/manifest.xml", kNotifierManifestPath}) {
+        auto start = std::chrono::steady_clock::now();
+        CWebInstaller engine;
+        engine.SetUpdateHost(Base());
+        engine.SetManifestUrl(address);
+        EXPECT_LE(engine.Run(), 0) << address;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << address;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\file.bin")));
+    // The manifest is asked for once a run.
+    EXPECT_EQ(Requests("/drip/manifest.xml"), 1);
+    EXPECT_EQ(Requests(kNotifierManifestPath), 1);
+    stopping_ = true;
 }
 
 TEST_F(InstallerRunTest, InstallationFolderTakesFilesUnlessTypeAsksForTheirOwn)

@@ -80,6 +80,12 @@ void SetMachineText(const std::string& key_path, const char* name, const std::st
               ERROR_SUCCESS);
 }
 
+void SetMachineValue(const std::string& key_path, const char* name, DWORD number)
+{
+    ASSERT_EQ(SHSetValue(HKEY_LOCAL_MACHINE, key_path.c_str(), name, REG_DWORD, &number, sizeof number),
+              ERROR_SUCCESS);
+}
+
 DWORD Registrations()
 {
     DWORD count = 0;

@@ -46,6 +46,7 @@ RegValue Number(win::DWORD number);
 std::map<std::string, RegValue> MachineValues(const std::string& key_path);
 bool MachineKeyExists(const std::string& key_path);
 void SetMachineText(const std::string& key_path, const char* name, const std::string& text);
+void SetMachineValue(const std::string& key_path, const char* name, win::DWORD number);
 win::DWORD Registrations();
 
 class InstallerTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <shared/installer/InstallRecord.h>
 #include <shared/installer/InstallerLimits.h>
 #include <shared/installer/ManifestSignature.h>
+#include <shared/installer/PartialDownload.h>
 #include <shared/installer/UninstallEntry.h>
 
 #include <platform/base/Errors.h>
@@ -17,12 +18,12 @@
 #include <platform/kernel/Sync.h>
 #include <platform/net/UrlParts.h>
 
+#include <set>
+
 
 using namespace win;
 
 namespace {
-
-constexpr char kDownloadPrefix[] = "zdl";
 
 std::string PackageKeyPath(const std::string& package)
 {
@@ -208,9 +209,10 @@ HRESULT CWebInstaller::DownloadFile(const CWebInstallFile& file, const std::stri
     // when the setup's files were removed.
     std::string folder = FolderOf(path);
     CreateDirectoryTree(folder.c_str());
-    char temporary[MAX_PATH];
-    if (GetTempFileName(folder.c_str(), kDownloadPrefix, 0, temporary) == 0)
+    std::optional<std::string> partial = CreatePartialFile(folder);
+    if (!partial)
         return HRESULT_FROM_WIN32(GetLastError());
+    const char* temporary = partial->c_str();
     HRESULT result = DownloadInto(file, temporary);
     if (SUCCEEDED(result) && !file.Sha256().empty() && Sha256OfFile(temporary) != file.Sha256())
         result = kBadDigest;
@@ -310,10 +312,22 @@ bool CWebInstaller::BeforeFile()
     return !progress_->IsCancelled();
 }
 
+void CWebInstaller::RemoveStalePartials() const
+{
+    // A run killed during a download leaves its partial file; the next one clears the folders
+    // its own files go to.
+    std::set<std::string> folders;
+    for (const auto& file : *records_)
+        folders.insert(FolderOf(file->InstallPath()));
+    for (const std::string& folder : folders)
+        RemoveStalePartialFiles(folder);
+}
+
 int CWebInstaller::Run()
 {
     if (!records_ && !FetchManifest())
         return 0;
+    RemoveStalePartials();
     if (Paced())
         StartProgress();
     LONGLONG position = 0;

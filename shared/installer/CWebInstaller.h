@@ -114,6 +114,7 @@ private:
     // The installation's ZuntUninst.exe; nothing when neither the installation folder nor the
     // default folder is known.
     std::optional<std::string> UninstallerPath() const;
+    void RemoveStalePartials() const;
     bool Paced() const { return variant_ == InstallerVariant::Updater && progress_; }
     // The updater's pause and message pump before a file; false when the member cancelled.
     bool BeforeFile();

@@ -40,6 +40,17 @@ std::string_view LeadingToken(std::string_view text)
 
 } // namespace
 
+bool IsPartialFileName(std::string_view name)
+{
+    if (name.size() != kPartialPrefix.size() + kPartialRandomDigits + kPartialSuffix.size() ||
+        !name.starts_with(kPartialPrefix) || !name.ends_with(kPartialSuffix))
+        return false;
+    for (char c : name.substr(kPartialPrefix.size(), kPartialRandomDigits))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
 bool IsSafePathComponent(std::string_view name)
 {
     if (name.empty() || name.size() > installer::kMaxNameLength)
@@ -47,7 +58,7 @@ bool IsSafePathComponent(std::string_view name)
     for (char c : name)
         if (IsControl(c) || kForbiddenInName.find(c) != std::string_view::npos)
             return false;
-    return name.back() != '.' && name.back() != ' ';
+    return name.back() != '.' && name.back() != ' ' && !IsPartialFileName(name);
 }
 
 bool IsSafeSubPath(std::string_view text)

@@ -2,18 +2,21 @@
 
 #include <shared/installer/CWebInstaller.h>
 #include <shared/installer/InstallRecord.h>
+#include <shared/installer/ManifestRules.h>
 #include <shared/installer/ManifestSignature.h>
 #include <tools/service/update/PackageSigner.h>
 
 #include <platform/base/Errors.h>
+#include <platform/registry/Registry.h>
 
 #include <openssl/sha.h>
 #include <tests/support/ChildProcess.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
+#include <thread>
 
 namespace installertest {
 namespace {
@@ -207,6 +210,7 @@ TEST_F(InstallerRunTest, OnlyAWhole200BodyOfTheManifestSizeIsInstalled)
     manifest.replace(manifest.find("<Size>0</Size>"), 14, "");
     EXPECT_EQ(RunNotifier(manifest), 1);
     EXPECT_EQ(ReadLocal(Installed() + "\\file.bin"), "abc");
+    StopServer();
 }
 
 // A byte now and then never lets the silence time-out fire; the deadline ends the request all the
@@ -214,36 +218,111 @@ TEST_F(InstallerRunTest, OnlyAWhole200BodyOfTheManifestSizeIsInstalled)
 TEST_F(InstallerRunTest, DeadlineEndsADrippingHost)
 {
     SetMachineValue(kInstallKeyPath, kRequestDeadlineValue, 300);
-    auto drip = [this](const std::string& text) {
+    // Shared with the handlers, which may outlive this body until the server stops.
+    auto manifest = std::make_shared<std::string>();
+    auto data = std::make_shared<std::string>(20, 'd');
+    auto drip = [this](std::shared_ptr<std::string> text) {
         return [this, text](const httplib::Request&, httplib::Response& response) {
-            response.set_content_provider(text.size(), "application/octet-stream",
+            response.set_content_provider(text->size(), "application/octet-stream",
                                           [this, text](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                              if (offset >= text.size() || stopping_)
+                                              if (offset >= text->size() || stopping_)
                                                   return false;
                                               std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                                              return sink.write(text.data() + offset, 1);
+                                              return sink.write(text->data() + offset, 1);
                                           });
         };
     };
-    FileEntry file{"file.bin", "[PROGRAM FILES]\\Zunt", Url("/drip/file.bin"), 0, 20, "1"};
-    std::string manifest = ManifestText("Name=\"Zunt\"", {file});
     server_.Get("/drip/manifest.xml", drip(manifest));
-    server_.Get("/drip/file.bin", drip(std::string(20, 'd')));
-    HostManifest(manifest);
+    server_.Get("/drip/file.bin", drip(data));
     Listen();
-    for (const char* address : {"/drip/manifest.xml", kNotifierManifestPath}) {
+    FileEntry file{"file.bin", "[PROGRAM FILES]\\Zunt", Url("/drip/file.bin"), 0, 20, "1"};
+    *manifest = ManifestText("Name=\"Zunt\"", {file});
+    HostManifest(*manifest);
+    struct Case {
+        const char* address;
+        int result;
+    } cases[] = {{"/drip/manifest.xml", 0}, {kNotifierManifestPath, win::INET_E_DOWNLOAD_FAILURE}};
+    for (const Case& c : cases) {
         auto start = std::chrono::steady_clock::now();
         CWebInstaller engine;
         engine.SetUpdateHost(Base());
-        engine.SetManifestUrl(address);
-        EXPECT_LE(engine.Run(), 0) << address;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << address;
+        engine.SetManifestUrl(c.address);
+        EXPECT_EQ(engine.Run(), c.result) << c.address;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.address;
     }
+    EXPECT_EQ(Requests("/drip/file.bin"), 1);
     EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\file.bin")));
     // The manifest is asked for once a run.
     EXPECT_EQ(Requests("/drip/manifest.xml"), 1);
     EXPECT_EQ(Requests(kNotifierManifestPath), 1);
     stopping_ = true;
+}
+
+// A run killed during a download leaves its one partial file, named as the engine's own; the next
+// run removes it, and the folder holds the installed files alone.
+TEST_F(InstallerRunTest, KilledRunLeavesOnePartialFileThatTheNextRunRemoves)
+{
+    std::atomic<bool> slow{true};
+    std::atomic<bool> sending{false};
+    const std::string data(20, 'k');
+    server_.Get("/kill/file.bin", [&](const httplib::Request&, httplib::Response& response) {
+        if (!slow) {
+            response.set_content(data, "application/octet-stream");
+            return;
+        }
+        response.set_content_provider(data.size(), "application/octet-stream",
+                                      [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (stopping_ || offset >= data.size())
+                                              return false;
+                                          if (offset > 0)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                          sending = true;
+                                          return sink.write(data.data() + offset, 1);
+                                      });
+    });
+    SetMachineText(kInstallKeyPath, kTivaroPathValue, Installed());
+    Listen();
+    FileEntry file{"file.bin", "[APPLICATION]", Url("/kill/file.bin"), 0, 20, "1"};
+    std::string manifest = ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", {file});
+    HostManifest(manifest);
+    auto names = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(Local(Installed())))
+            found.push_back(entry.path().filename());
+        return found;
+    };
+    win::RegCloseDatabaseForTests();
+    {
+        // The test program itself runs the engine (the disabled case below), and is killed.
+        testsupport::ChildProcess child({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                         "--gtest_filter=InstallerChild.DISABLED_RunsTheNotifierEngine"},
+                                        {"INSTALLER_CHILD_HOST=" + Base()});
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!sending && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        child.Kill();
+    }
+    ASSERT_TRUE(sending);
+    std::vector<std::string> left = names();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(IsPartialFileName(left[0])) << left[0];
+    slow = false;
+    EXPECT_EQ(RunNotifier(manifest), 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"file.bin"}));
+    EXPECT_EQ(ReadLocal(Installed() + "\\file.bin"), data);
+    stopping_ = true;
+    StopServer();
+}
+
+// The child of the test above: one notifier run in the prefix and on the host it is given.
+TEST(InstallerChild, DISABLED_RunsTheNotifierEngine)
+{
+    const char* host = std::getenv("INSTALLER_CHILD_HOST");
+    ASSERT_NE(host, nullptr);
+    CWebInstaller engine;
+    engine.SetUpdateHost(host);
+    engine.SetManifestUrl(kNotifierManifestPath);
+    engine.Run();
 }
 
 TEST_F(InstallerRunTest, InstallationFolderTakesFilesUnlessTypeAsksForTheirOwn)

@@ -114,11 +114,16 @@ void InstallerTest::SetUp()
     });
 }
 
-void InstallerTest::TearDown()
+void InstallerTest::StopServer()
 {
     server_.stop();
     if (thread_.joinable())
         thread_.join();
+}
+
+void InstallerTest::TearDown()
+{
+    StopServer();
     RegCloseDatabaseForTests();
     unsetenv("ZUNT_PREFIX");
     std::filesystem::remove_all(root_);

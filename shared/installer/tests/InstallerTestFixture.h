@@ -56,6 +56,8 @@ protected:
 
     // Starts the server once the test's own routes are in place.
     void Listen();
+    // Stops the server and waits for its handlers, so that a test's locals they use may go.
+    void StopServer();
     std::string Base() const;
     std::string Url(const std::string& path) const;
     // Puts a file on the update host below /zdownload/.

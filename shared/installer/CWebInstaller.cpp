@@ -8,6 +8,7 @@
 #include <shared/installer/HttpFetchToBuffer.h>
 #include <shared/installer/InstallRecord.h>
 #include <shared/installer/InstallerLimits.h>
+#include <shared/installer/ManifestRules.h>
 #include <shared/installer/ManifestSignature.h>
 #include <shared/installer/PartialDownload.h>
 #include <shared/installer/UninstallEntry.h>
@@ -91,7 +92,8 @@ bool CWebInstaller::IsSignedBy(const std::string& url, const std::string& text, 
 int CWebInstaller::ParseManifest(RecordList& list, std::string_view text)
 {
     Manifest manifest;
-    if (ManifestReader::Read(text, &manifest) != ManifestError::None || !IsTrusted(manifest))
+    if (ManifestReader::Read(text, &manifest) != ManifestError::None || !IsTrusted(manifest) ||
+        !HasApplicationFolder(manifest))
         return 0;
     installation_folder_ = ReadMachineText(kInstallKeyPath, kTivaroPathValue, kTivaroPathBufferSize);
     if (!ReadRoot(manifest))
@@ -152,6 +154,19 @@ bool CWebInstaller::ReadFiles(RecordList& list, const Manifest& manifest)
     return true;
 }
 
+bool CWebInstaller::HasApplicationFolder(const Manifest& manifest) const
+{
+    // Checked before the root steps write anything: [APPLICATION] needs the manifest's folder,
+    // or, in the notifier, the one stored under the package key.
+    bool uses = false;
+    for (const ManifestFile& file : manifest.files)
+        uses |= UsesApplicationToken(file.target_folder);
+    if (!uses || manifest.default_folder || !default_folder_.empty())
+        return true;
+    return variant_ == InstallerVariant::Notifier && manifest.name &&
+           !ReadMachineText(PackageKeyPath(*manifest.name), kDefaultFolderValue, kDefaultFolderBufferSize).empty();
+}
+
 void CWebInstaller::SetPackageName(const std::string& name)
 {
     if (!package_name_.empty())
@@ -160,6 +175,7 @@ void CWebInstaller::SetPackageName(const std::string& name)
     if (variant_ == InstallerVariant::Updater)
         return;
     std::string key = PackageKeyPath(name);
+    CreateMachineKey(key);
     if (!default_folder_.empty())
         WriteMachineText(key, kDefaultFolderValue, default_folder_);
     else

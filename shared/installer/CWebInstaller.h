@@ -104,6 +104,7 @@ private:
     // What a manifest must hold beyond the reader's rules: digests when updates are signed, https
     // sources when the update host is https.
     bool IsTrusted(const Manifest& manifest) const;
+    bool HasApplicationFolder(const Manifest& manifest) const;
     bool ReadRoot(const Manifest& manifest);
     bool ReadFiles(RecordList& list, const Manifest& manifest);
     // Downloads and registers the file when it is not the same; false with the HRESULT in *result.

@@ -111,6 +111,13 @@ std::optional<DWORD> ReadMachineNumber(const std::string& key_path, const char* 
     return number;
 }
 
+bool CreateMachineKey(const std::string& key_path)
+{
+    KeyGuard key;
+    return RegCreateKeyEx(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                          nullptr, key.out(), nullptr) == ERROR_SUCCESS;
+}
+
 bool WriteMachineText(const std::string& key_path, const char* value_name, const std::string& text)
 {
     KeyGuard key;

@@ -45,5 +45,7 @@ struct InstallRecord {
 std::string ReadMachineText(const std::string& key_path, const char* value_name, win::DWORD buffer_size);
 // A REG_DWORD value under HKEY_LOCAL_MACHINE; nothing when missing or of another type.
 std::optional<win::DWORD> ReadMachineNumber(const std::string& key_path, const char* value_name);
+// Creates the key under HKEY_LOCAL_MACHINE when it is missing.
+bool CreateMachineKey(const std::string& key_path);
 // Creates the key under HKEY_LOCAL_MACHINE and sets a text value with its length, no terminator.
 bool WriteMachineText(const std::string& key_path, const char* value_name, const std::string& text);

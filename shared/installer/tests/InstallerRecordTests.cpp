@@ -165,6 +165,21 @@ TEST_F(InstallerRecordTest, NotifierKeepsAStoredDefaultFolder)
     EXPECT_EQ(ReadLocal("C:\\Stored\\LIB\\b.dll"), "bb");
 }
 
+TEST_F(InstallerRecordTest, StoredDefaultFolderServesAManifestWithoutOne)
+{
+    SetMachineText(PackageKey(), "DefaultFolder", "C:\\Stored");
+    ASSERT_EQ(Run(InstallerVariant::Notifier, "Name=\"Zunt Snabber\"", Files(true)), 1);
+    EXPECT_EQ(ReadLocal("C:\\Stored\\LIB\\b.dll"), "bb");
+    EXPECT_EQ(RecordWithoutTime("b.dll")["TargetPath"], Text("C:\\Stored\\LIB\\"));
+}
+
+TEST_F(InstallerRecordTest, PackageNameAloneCreatesThePackageKey)
+{
+    ASSERT_EQ(Run(InstallerVariant::Notifier, "Name=\"Zunt Snabber\"", {}), 1);
+    EXPECT_TRUE(MachineKeyExists(PackageKey()));
+    EXPECT_EQ(MachineValues(PackageKey()), Values{});
+}
+
 TEST_F(InstallerRecordTest, UpdaterReplacesTheStoredFolderAndWritesNoUninstallEntry)
 {
     SetMachineText(PackageKey(), "DefaultFolder", "C:\\Stored");

@@ -363,39 +363,38 @@ TEST_F(InstallerRunTest, FileThatCannotBeReplacedKeepsItsOldRecord)
 // Registering runs the library's code; these decide whether a downloaded library may.
 class RegistrationTrustTest : public InstallerRunTest {
 protected:
-    int Install(const std::string& source, const std::string& extra)
+    int Install(const std::string& source, const std::string& extra, const std::string& name = "ZuntComp.dll")
     {
-        FileEntry component{"ZuntComp.dll", "[PROGRAM FILES]\\Zunt", source, 1, long(v1_.size()), "1.0.0.1", extra};
+        FileEntry component{name, "[PROGRAM FILES]\\Zunt", source, 1, long(v1_.size()), "1.0.0.1", extra};
         return RunNotifier(ManifestText("Name=\"Zunt\"", {component}));
     }
 };
 
-TEST_F(RegistrationTrustTest, MatchingDigestRegisters)
+TEST_F(RegistrationTrustTest, OnlyTheUpdateHostsOwnLibraryRuns)
 {
     HostFile("ZuntComp.dll", v1_);
     Listen();
-    EXPECT_EQ(Install(Url("/zdownload/ZuntComp.dll"), "<SHA256>" + Sha256Hex(v1_) + "</SHA256>"), 1);
-    EXPECT_EQ(Registrations(), 1u);
-}
-
-TEST_F(RegistrationTrustTest, DigestMismatchFailsAndInstallsNothing)
-{
-    HostFile("ZuntComp.dll", v1_);
-    Listen();
-    EXPECT_EQ(Install(Url("/zdownload/ZuntComp.dll"), "<SHA256>" + Sha256Hex(v2_) + "</SHA256>"), kBadDigest);
-    EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\ZuntComp.dll")));
-    EXPECT_EQ(Registrations(), 0u);
-    EXPECT_FALSE(MachineKeyExists(RecordKey("ZuntComp.dll")));
-}
-
-TEST_F(RegistrationTrustTest, LibraryFromAnotherHostIsInstalledButNotRun)
-{
-    HostFile("ZuntComp.dll", v1_);
-    Listen();
-    // The same server under another name is another origin.
-    EXPECT_EQ(Install("http://localhost:" + std::to_string(port_) + "/zdownload/ZuntComp.dll", ""), 1);
-    EXPECT_EQ(ReadLocal(Installed() + "\\ZuntComp.dll"), v1_);
-    EXPECT_EQ(Registrations(), 0u);
+    struct Case {
+        const char* name; // each its own file, so that the cases do not meet
+        std::string source;
+        std::string extra;
+        int result;
+        bool installed;
+        win::DWORD registrations;
+    } cases[] = {
+        {"matching.dll", Url("/zdownload/ZuntComp.dll"), "<SHA256>" + Sha256Hex(v1_) + "</SHA256>", 1, true, 1},
+        {"mismatch.dll", Url("/zdownload/ZuntComp.dll"), "<SHA256>" + Sha256Hex(v2_) + "</SHA256>", kBadDigest,
+         false, 0},
+        // The same server under another name is another origin: installed, not run.
+        {"other-host.dll", "http://localhost:" + std::to_string(port_) + "/zdownload/ZuntComp.dll", "", 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        win::DWORD before = Registrations();
+        EXPECT_EQ(Install(c.source, c.extra, c.name), c.result) << c.name;
+        EXPECT_EQ(std::filesystem::exists(Local(Installed() + "\\" + c.name)), c.installed) << c.name;
+        EXPECT_EQ(MachineKeyExists(RecordKey(c.name)), c.installed) << c.name;
+        EXPECT_EQ(Registrations() - before, c.registrations) << c.name;
+    }
 }
 
 TEST_F(RegistrationTrustTest, AddressWhoseHostFollowsABackslashIsRefused)

@@ -263,6 +263,13 @@ TEST_F(HttpTest, HandlesAreChecked)
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_UNRECOGNIZED_SCHEME);
     EXPECT_EQ(InternetOpenUrl(session, "not a url", nullptr, 0, 0, 0), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_URL);
+    // A server name that libcurl would read as user information and another host.
+    HINTERNET connection = InternetConnect(session, "127.0.0.1:1\\@127.0.0.2", 80, nullptr, nullptr,
+                                           INTERNET_SERVICE_HTTP, 0, 0);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(HttpOpenRequest(connection, "GET", "/", nullptr, nullptr, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_URL);
+    InternetCloseHandle(connection);
 }
 
 class DownloadTest : public HttpTest {

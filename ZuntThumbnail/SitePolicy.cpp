@@ -1,8 +1,10 @@
 #include <ZuntThumbnail/SitePolicy.h>
 
 #include <platform/base/Text.h>
+#include <platform/net/UrlParts.h>
 #include <platform/registry/Registry.h>
 
+#include <optional>
 #include <vector>
 
 namespace zunt {
@@ -45,21 +47,10 @@ SitePolicy::SitePolicy(const std::string& sites)
 
 std::string HostOfUrl(const std::string& url)
 {
-    std::string lower = url;
-    win::MakeLower(lower);
-    for (const char* scheme : {"http://", "https://"}) {
-        std::string s = scheme;
-        if (lower.compare(0, s.size(), s) != 0)
-            continue;
-        std::string rest = lower.substr(s.size());
-        // A backslash ends the host as it does for the browser: "http://a.example\@b/" is on a.example.
-        rest = rest.substr(0, rest.find_first_of("/?#\\"));
-        // Credentials before "@" and a port after ":" are not part of the host.
-        if (size_t at = rest.rfind('@'); at != std::string::npos)
-            rest = rest.substr(at + 1);
-        return rest.substr(0, rest.find(':'));
-    }
-    return {};
+    // Read as libcurl reads it; an address with user information is nobody's page, since readers
+    // disagree on where such a host ends ("http://zunt.com\@evil.example/").
+    std::optional<win::UrlParts> parts = win::ParseWebUrl(url);
+    return parts ? parts->host : std::string();
 }
 
 bool SitePolicy::AllowsPage(const std::string& page_url) const

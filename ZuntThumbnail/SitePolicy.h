@@ -26,7 +26,8 @@ private:
     std::vector<std::string> sites_;
 };
 
-// The host of an http or https address, lower-cased; "" for anything else.
+// The host of an http or https address as libcurl reads it, lower-cased; "" for anything else,
+// including an address with user information.
 std::string HostOfUrl(const std::string& url);
 
 } // namespace zunt

@@ -1,9 +1,10 @@
 #include <ZuntNotiClient/connection/CServiceRequest.h>
 
 #include <platform/net/Internet.h>
+#include <platform/net/UrlParts.h>
 
-#include <cstdlib>
 #include <memory>
+#include <optional>
 
 using namespace win;
 
@@ -38,24 +39,17 @@ void ReadAnswer(HINTERNET request, CServiceRequest::Answer* answer)
         answer->body.append(piece, read);
 }
 
-// "scheme://server[:port]/object" into its parts; FALSE for anything else.
+// An http or https address into its parts, as libcurl reads it; FALSE for anything else.
 BOOL SplitUrl(const std::string& url, bool* secure, std::string* server, INTERNET_PORT* port, std::string* object)
 {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
+    std::optional<UrlParts> parts = ParseWebUrl(url);
+    if (!parts)
         return FALSE;
-    *secure = url.compare(0, scheme, "https") == 0;
-    const std::size_t slash = url.find('/', scheme + 3);
-    std::string host = url.substr(scheme + 3, slash == std::string::npos ? std::string::npos : slash - scheme - 3);
-    *object = slash == std::string::npos ? "/" : url.substr(slash);
-    *port = INTERNET_INVALID_PORT_NUMBER;
-    const std::size_t colon = host.rfind(':');
-    if (colon != std::string::npos) {
-        *port = static_cast<INTERNET_PORT>(std::strtoul(host.c_str() + colon + 1, nullptr, 10));
-        host.resize(colon);
-    }
-    *server = host;
-    return !host.empty();
+    *secure = parts->scheme == "https";
+    *server = parts->host;
+    *port = static_cast<INTERNET_PORT>(parts->port);
+    *object = parts->Object();
+    return TRUE;
 }
 
 } // namespace

@@ -260,10 +260,13 @@ TEST(SitePolicy, ServesTheListedSitesAndTheirSubdomains)
     EXPECT_EQ(policy.Sites(), (std::vector<std::string>{"zunt.com", "photo.zunt.net"}));
     EXPECT_TRUE(policy.AllowsPage("http://zunt.com/"));
     EXPECT_TRUE(policy.AllowsPage("http://a.b.zunt.com/x"));
-    EXPECT_TRUE(policy.AllowsPage("http://user@photo.zunt.net:81/x"));
+    EXPECT_TRUE(policy.AllowsPage("http://photo.zunt.net:81/x"));
+    EXPECT_FALSE(policy.AllowsPage("http://user@photo.zunt.net/x"));
     EXPECT_FALSE(policy.AllowsPage("http://notzunt.com/"));
     EXPECT_FALSE(policy.AllowsPage("http://zunt.com@evil.example/"));
     EXPECT_FALSE(policy.AllowsPage("http://evil.example\\@zunt.com/"));
+    EXPECT_FALSE(policy.AllowsPage("http://zunt.com\\@evil.example/"));
+    EXPECT_FALSE(policy.AllowsPage("http://zunt.com:80\\@evil.example:80/"));
     EXPECT_FALSE(policy.AllowsPage("ftp://zunt.com/"));
 }
 

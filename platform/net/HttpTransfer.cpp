@@ -122,6 +122,7 @@ void HttpTransfer::Configure(const TransferRequest& request, const TransferSetti
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout_ms));
     send_timeout_ms_ = settings.send_timeout_ms;
     receive_timeout_ms_ = settings.receive_timeout_ms;
+    deadline_ms_ = settings.deadline_ms;
     cookies_ = (settings.flags & kNoCookies) == 0;
 
     if (request.method == "GET") {
@@ -190,7 +191,7 @@ DWORD HttpTransfer::Start(const TransferRequest& request, const TransferSettings
         return ERROR_NOT_ENOUGH_MEMORY;
     Configure(request, settings);
     LoadCookies();
-    last_progress_ = std::chrono::steady_clock::now();
+    last_progress_ = started_ = std::chrono::steady_clock::now();
     if (curl_multi_add_handle(Multi(multi_), Easy(easy_)) != CURLM_OK)
         return ERROR_INTERNET_INTERNAL_ERROR;
     Pump([this] { return HeadersDone(); });
@@ -225,7 +226,7 @@ template <typename Enough> void HttpTransfer::Pump(Enough enough)
         if (done_ || enough())
             return;
         curl_multi_poll(Multi(multi_), nullptr, 0, kPollMs, nullptr);
-        if (SilenceTooLong())
+        if (TooLong())
             Finish(CURLE_OPERATION_TIMEDOUT);
     }
 }
@@ -301,7 +302,7 @@ int HttpTransfer::OnProgress(void* self, long long, long long dlnow, long long u
         transfer->last_progress_ = std::chrono::steady_clock::now();
     }
     transfer->sending_ = ulnow < ultotal;
-    return transfer->SilenceTooLong() ? 1 : 0;
+    return transfer->TooLong() ? 1 : 0;
 }
 
 // libcurl calls the progress function only when something happens, so the pump asks this too.
@@ -311,6 +312,15 @@ bool HttpTransfer::SilenceTooLong()
     if (!connected_ || limit == 0)
         return false;
     if (std::chrono::steady_clock::now() - last_progress_ <= std::chrono::milliseconds(limit))
+        return false;
+    timed_out_ = true;
+    return true;
+}
+
+// A deadline counts from the send, the connect included, and does not restart.
+bool HttpTransfer::DeadlinePassed()
+{
+    if (deadline_ms_ == 0 || std::chrono::steady_clock::now() - started_ <= std::chrono::milliseconds(deadline_ms_))
         return false;
     timed_out_ = true;
     return true;

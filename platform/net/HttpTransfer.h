@@ -27,6 +27,7 @@ struct TransferSettings {
     DWORD send_timeout_ms = 0;
     DWORD receive_timeout_ms = 0;
     DWORD flags = 0;
+    DWORD deadline_ms = 0; // the whole exchange; 0 none
 };
 
 struct TransferRequest {
@@ -61,6 +62,8 @@ private:
     void SaveCookies();
     bool HeadersDone() const;
     bool SilenceTooLong();
+    bool DeadlinePassed();
+    bool TooLong() { return SilenceTooLong() || DeadlinePassed(); }
     template <typename Enough> void Pump(Enough enough);
     void Finish(int code);
     std::size_t Unread() const { return body_.size() - read_offset_; }
@@ -83,6 +86,8 @@ private:
     bool too_large_ = false;
     DWORD send_timeout_ms_ = 0;
     DWORD receive_timeout_ms_ = 0;
+    DWORD deadline_ms_ = 0;
+    std::chrono::steady_clock::time_point started_{};
     long long last_down_ = -1;
     long long last_up_ = -1;
     std::chrono::steady_clock::time_point last_progress_{};

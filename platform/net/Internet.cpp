@@ -158,6 +158,7 @@ DWORD* TimeoutSlot(TransferSettings& settings, DWORD option)
     case INTERNET_OPTION_CONNECT_TIMEOUT: return &settings.connect_timeout_ms;
     case INTERNET_OPTION_SEND_TIMEOUT: return &settings.send_timeout_ms;
     case INTERNET_OPTION_RECEIVE_TIMEOUT: return &settings.receive_timeout_ms;
+    case INTERNET_OPTION_REQUEST_DEADLINE: return &settings.deadline_ms;
     default: return nullptr;
     }
 }
@@ -266,6 +267,16 @@ HINTERNET HttpOpenRequest(HINTERNET connection, LPCSTR verb, LPCSTR object, LPCS
         path.insert(0, "/");
     request->request.url = std::string(secure ? "https://" : "http://") + parent->server + ':' +
                            std::to_string(port) + path;
+    // The server must be what libcurl reads as the host of that address: a name such as
+    // "a:1\@b" would send the request to b.
+    std::optional<UrlParts> parts = ParseWebUrl(request->request.url);
+    std::string server = parent->server;
+    for (char& c : server)
+        c = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    if (!parts || parts->host != server || parts->port != port) {
+        SetLastError(ERROR_INTERNET_INVALID_URL);
+        return nullptr;
+    }
     request->request.method = verb && *verb ? verb : "GET";
     if (referrer && *referrer)
         request->request.headers.push_back(std::string("Referer: ") + referrer);

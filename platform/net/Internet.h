@@ -60,6 +60,10 @@ inline constexpr DWORD HTTP_QUERY_MODIFIER_FLAGS_MASK = 0xF0000000 | HTTP_QUERY_
 inline constexpr DWORD INTERNET_OPTION_CONNECT_TIMEOUT = 2;
 inline constexpr DWORD INTERNET_OPTION_SEND_TIMEOUT = 5;
 inline constexpr DWORD INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
+// Ours, not WinInet's: the longest a request may take from its send until its body is read,
+// however steadily its bytes come; 0 (the default) sets none. Past it a read fails with
+// ERROR_INTERNET_TIMEOUT.
+inline constexpr DWORD INTERNET_OPTION_REQUEST_DEADLINE = 0x10001;
 inline constexpr DWORD kDefaultConnectTimeoutMs = 30000;
 inline constexpr DWORD kDefaultSendTimeoutMs = 30000;
 inline constexpr DWORD kDefaultReceiveTimeoutMs = 30000;

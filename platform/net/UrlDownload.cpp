@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +17,7 @@ namespace {
 constexpr DWORD kPieceBytes = 64 * 1024;
 constexpr mode_t kFileMode = 0644;
 constexpr const char* kAgent = "Zunt";
+constexpr DWORD kHttpOk = 200;
 
 // Closes an internet handle on every path out.
 struct InternetHandleCloser {
@@ -41,8 +43,8 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Copies the body of file into fd. S_OK or the failure's HRESULT.
-HRESULT CopyBody(HINTERNET file, int fd)
+// Copies the body of file into fd; *copied counts the bytes. S_OK or the failure's HRESULT.
+HRESULT CopyBody(HINTERNET file, int fd, ULONGLONG* copied)
 {
     std::vector<char> piece(kPieceBytes);
     for (;;) {
@@ -53,7 +55,23 @@ HRESULT CopyBody(HINTERNET file, int fd)
             return S_OK;
         if (!WriteAll(fd, piece.data(), read))
             return HRESULT_FROM_WIN32(Win32ErrorFromErrno(errno));
+        *copied += read;
     }
+}
+
+// Only a 200 answer carries the file: a 204 has none, a redirect that was not followed (one
+// without Location) carries its own page, and an error status its error page.
+bool IsTheFile(HINTERNET file, std::optional<ULONGLONG>* content_length)
+{
+    DWORD status = 0;
+    DWORD length = sizeof status;
+    if (!HttpQueryInfo(file, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr))
+        return true; // a file URL has no status
+    ULONGLONG size = 0;
+    length = sizeof size;
+    if (HttpQueryInfo(file, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER64, &size, &length, nullptr))
+        *content_length = size;
+    return status == kHttpOk;
 }
 
 HRESULT Fetch(LPCSTR url, int fd)
@@ -65,13 +83,14 @@ HRESULT Fetch(LPCSTR url, int fd)
                                               INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)};
     if (!file.handle)
         return INET_E_DOWNLOAD_FAILURE;
-    DWORD status = 200;
-    DWORD length = sizeof status;
-    // A file URL has no status; an HTTP error page is not the file that was asked for.
-    if (HttpQueryInfo(file.handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr) &&
-        status >= 400)
+    std::optional<ULONGLONG> content_length;
+    if (!IsTheFile(file.handle, &content_length))
         return INET_E_DOWNLOAD_FAILURE;
-    return CopyBody(file.handle, fd);
+    ULONGLONG copied = 0;
+    HRESULT hr = CopyBody(file.handle, fd, &copied);
+    if (SUCCEEDED(hr) && content_length && copied != *content_length)
+        hr = INET_E_DOWNLOAD_FAILURE;
+    return hr;
 }
 
 } // namespace

@@ -8,7 +8,8 @@ namespace win {
 
 // Downloads url into the Windows path file. The body goes to a temporary name beside the target
 // and is renamed over it only when whole, so a failed download never leaves a partial file under
-// the target's name. caller (an IUnknown on Windows), reserved and callback are not used.
+// the target's name. Only a 200 answer whose body is whole (as long as its Content-Length, when it
+// gives one) is the file; any other status is INET_E_DOWNLOAD_FAILURE. caller (an IUnknown on Windows), reserved and callback are not used.
 // S_OK, E_INVALIDARG, E_OUTOFMEMORY, INET_E_DOWNLOAD_FAILURE, or the Win32 error as an HRESULT
 // for a file that cannot be written.
 HRESULT URLDownloadToFile(void* caller, LPCSTR url, LPCSTR file, DWORD reserved, void* callback);

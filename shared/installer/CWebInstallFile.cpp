@@ -34,6 +34,7 @@ void CWebInstallFile::SetFields(const ManifestFile& file)
     source_url_ = file.source_url;
     type_ = file.type;
     size_ = file.size;
+    has_size_ = file.has_size;
     version_ = file.version;
     is_default_ = file.is_default;
     shortcut_ = file.shortcut;
@@ -53,11 +54,11 @@ bool CWebInstallFile::SetTargetFolder(const std::string& text)
     return true;
 }
 
-std::string CWebInstallFile::InstallPath() const
+std::string CWebInstallFile::InstallFolder() const
 {
     const std::string& installation = owner_->InstallationFolder();
     bool own_folder = installation.empty() || (type_ & kTypeOwnFolder);
-    return WithBackslash(own_folder ? target_folder_ : installation) + name_;
+    return WithBackslash(own_folder ? target_folder_ : installation);
 }
 
 void CWebInstallFile::CheckLocalState()

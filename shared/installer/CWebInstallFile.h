@@ -26,9 +26,9 @@ public:
 
     // Where the file is installed: the installation folder, or the target folder when there is no
     // installation folder or Type has bit 4; then the Name.
-    std::string InstallPath() const;
-    // The target folder (with its backslash) and the Name: the program of the uninstall entry.
-    std::string TargetPath() const { return target_folder_ + name_; }
+    std::string InstallPath() const { return InstallFolder() + name_; }
+    // The folder of InstallPath(), with its backslash: what the file's record names.
+    std::string InstallFolder() const;
 
     const std::string& TargetFolderText() const { return target_folder_text_; }
     const std::string& TargetFolder() const { return target_folder_; }
@@ -38,6 +38,7 @@ public:
     int State() const { return state_; }
     win::LONG Type() const { return type_; }
     win::LONG Size() const { return size_; }
+    bool HasSize() const { return has_size_; }
     win::DWORD LocalSize() const { return local_size_; }
     const std::string& Version() const { return version_; }
     const std::string& LocalVersion() const { return local_version_; }
@@ -60,6 +61,7 @@ private:
     int state_ = kMissing;
     win::LONG type_ = 0;
     win::LONG size_ = 0;
+    bool has_size_ = false;
     win::DWORD local_size_ = 0;
     std::string version_;
     std::string local_version_;

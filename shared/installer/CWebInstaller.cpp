@@ -2,26 +2,29 @@
 
 #include <shared/installer/CInstallProgress.h>
 #include <shared/installer/FileDigest.h>
+#include <shared/installer/FileDownload.h>
 #include <shared/installer/FileHelpers.h>
 #include <shared/installer/FolderTokens.h>
 #include <shared/installer/HttpFetchToBuffer.h>
 #include <shared/installer/InstallRecord.h>
 #include <shared/installer/InstallerLimits.h>
+#include <shared/installer/ManifestRules.h>
+#include <shared/installer/ManifestSignature.h>
+#include <shared/installer/PartialDownload.h>
 #include <shared/installer/UninstallEntry.h>
-#include <shared/installer/UrlOrigin.h>
 
 #include <platform/base/Errors.h>
 #include <platform/kernel/File.h>
 #include <platform/kernel/SpecialFolder.h>
 #include <platform/kernel/Sync.h>
-#include <platform/net/UrlMon.h>
+#include <platform/net/UrlParts.h>
+
+#include <set>
 
 
 using namespace win;
 
 namespace {
-
-constexpr char kDownloadPrefix[] = "zdl";
 
 std::string PackageKeyPath(const std::string& package)
 {
@@ -38,7 +41,8 @@ std::string FolderOf(const std::string& path)
 } // namespace
 
 CWebInstaller::CWebInstaller(InstallerVariant variant)
-    : variant_(variant), pace_ms_(installer::kUpdaterPaceMilliseconds)
+    : variant_(variant), pace_ms_(installer::kUpdaterPaceMilliseconds),
+      deadline_ms_(ReadMachineNumber(kInstallKeyPath, kRequestDeadlineValue).value_or(installer::kRequestDeadlineMs))
 {
 }
 
@@ -56,15 +60,18 @@ void CWebInstaller::SetManifestUrl(const std::string& url)
     manifest_url_ = url;
 }
 
+std::string CWebInstaller::ManifestAddress() const
+{
+    return !manifest_url_.empty() && manifest_url_.front() == '/' ? update_host_ + manifest_url_ : manifest_url_;
+}
+
 int CWebInstaller::FetchManifest()
 {
-    std::string url =
-        !manifest_url_.empty() && manifest_url_.front() == '/' ? update_host_ + manifest_url_ : manifest_url_;
-    DWORD length = 0;
-    if (HttpFetchToBuffer(url.c_str(), nullptr, &length) != kFetchMoreData)
+    std::string url = ManifestAddress();
+    std::string text;
+    if (HttpFetchDocument(url.c_str(), deadline_ms_, &text) != kFetchDone)
         return 0;
-    std::string text(length, '\0');
-    if (HttpFetchToBuffer(url.c_str(), text.data(), &length) != kFetchDone)
+    if (std::optional<std::string> key = ReadUpdateKey(); key && !IsSignedBy(url, text, *key))
         return 0;
     records_.reset();
     RecordList list;
@@ -75,15 +82,41 @@ int CWebInstaller::FetchManifest()
     return 1;
 }
 
+bool CWebInstaller::IsSignedBy(const std::string& url, const std::string& text, const std::string& key) const
+{
+    std::string signature;
+    return HttpFetchDocument((url + kSignatureSuffix).c_str(), deadline_ms_, &signature) == kFetchDone &&
+           IsManifestSignedBy(text, signature, key);
+}
+
 int CWebInstaller::ParseManifest(RecordList& list, std::string_view text)
 {
     Manifest manifest;
-    if (ManifestReader::Read(text, &manifest) != ManifestError::None)
+    if (ManifestReader::Read(text, &manifest) != ManifestError::None || !IsTrusted(manifest) ||
+        !HasApplicationFolder(manifest))
         return 0;
     installation_folder_ = ReadMachineText(kInstallKeyPath, kTivaroPathValue, kTivaroPathBufferSize);
     if (!ReadRoot(manifest))
         return 0;
     return ReadFiles(list, manifest) ? 1 : 0;
+}
+
+bool CWebInstaller::IsTrusted(const Manifest& manifest) const
+{
+    // With a signing key, the signature vouches for the digests and the digests for the files, so
+    // a file without one would be vouched for by nothing. Files of an https update host come over
+    // https too, or the update host's https would protect the manifest alone.
+    bool needs_digest = ReadUpdateKey().has_value();
+    std::optional<UrlParts> host = ParseWebUrl(update_host_);
+    bool needs_https = host && host->scheme == "https";
+    for (const ManifestFile& file : manifest.files) {
+        if (needs_digest && file.sha256.empty())
+            return false;
+        std::optional<UrlParts> source = ParseWebUrl(file.source_url);
+        if (needs_https && (!source || source->scheme != "https"))
+            return false;
+    }
+    return true;
 }
 
 bool CWebInstaller::ReadRoot(const Manifest& manifest)
@@ -121,6 +154,19 @@ bool CWebInstaller::ReadFiles(RecordList& list, const Manifest& manifest)
     return true;
 }
 
+bool CWebInstaller::HasApplicationFolder(const Manifest& manifest) const
+{
+    // Checked before the root steps write anything: [APPLICATION] needs the manifest's folder,
+    // or, in the notifier, the one stored under the package key.
+    bool uses = false;
+    for (const ManifestFile& file : manifest.files)
+        uses |= UsesApplicationToken(file.target_folder);
+    if (!uses || manifest.default_folder || !default_folder_.empty())
+        return true;
+    return variant_ == InstallerVariant::Notifier && manifest.name &&
+           !ReadMachineText(PackageKeyPath(*manifest.name), kDefaultFolderValue, kDefaultFolderBufferSize).empty();
+}
+
 void CWebInstaller::SetPackageName(const std::string& name)
 {
     if (!package_name_.empty())
@@ -129,6 +175,7 @@ void CWebInstaller::SetPackageName(const std::string& name)
     if (variant_ == InstallerVariant::Updater)
         return;
     std::string key = PackageKeyPath(name);
+    CreateMachineKey(key);
     if (!default_folder_.empty())
         WriteMachineText(key, kDefaultFolderValue, default_folder_);
     else
@@ -172,22 +219,38 @@ std::optional<std::string> CWebInstaller::ExpandFolderTokens(const std::string& 
     return ExpandFolderTokenText(text, default_folder_);
 }
 
-HRESULT CWebInstaller::DownloadFile(const std::string& url, const std::string& path, LONG, const std::string& sha256)
+HRESULT CWebInstaller::DownloadFile(const CWebInstallFile& file, const std::string& path)
 {
     // Target folders are made while the manifest is read; the installation folder may be missing
     // when the setup's files were removed.
     std::string folder = FolderOf(path);
     CreateDirectoryTree(folder.c_str());
-    char temporary[MAX_PATH];
-    if (GetTempFileName(folder.c_str(), kDownloadPrefix, 0, temporary) == 0)
+    std::optional<std::string> partial = CreatePartialFile(folder);
+    if (!partial)
         return HRESULT_FROM_WIN32(GetLastError());
-    HRESULT result = URLDownloadToFile(nullptr, url.c_str(), temporary, 0, nullptr);
-    if (SUCCEEDED(result) && !sha256.empty() && Sha256OfFile(temporary) != sha256)
+    const char* temporary = partial->c_str();
+    HRESULT result = DownloadInto(file, temporary);
+    if (SUCCEEDED(result) && !file.Sha256().empty() && Sha256OfFile(temporary) != file.Sha256())
         result = kBadDigest;
     if (SUCCEEDED(result) && !MoveFileEx(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING))
         result = HRESULT_FROM_WIN32(GetLastError());
     if (FAILED(result))
         DeleteFile(temporary);
+    return result;
+}
+
+HRESULT CWebInstaller::DownloadInto(const CWebInstallFile& file, const char* temporary) const
+{
+    HANDLE handle = CreateFile(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return HRESULT_FROM_WIN32(GetLastError());
+    DownloadRules rules;
+    if (file.HasSize())
+        rules.size = static_cast<ULONGLONG>(file.Size());
+    rules.deadline_ms = deadline_ms_;
+    HRESULT result = DownloadToFile(file.SourceUrl(), handle, rules);
+    if (!CloseHandle(handle) && SUCCEEDED(result))
+        result = HRESULT_FROM_WIN32(GetLastError());
     return result;
 }
 
@@ -204,7 +267,7 @@ bool CWebInstaller::InstallFile(const CWebInstallFile& file, HRESULT* result)
     if (file.State() == CWebInstallFile::kSame)
         return true;
     std::string path = file.InstallPath();
-    *result = DownloadFile(file.SourceUrl(), path, file.Size(), file.Sha256());
+    *result = DownloadFile(file, path);
     if (FAILED(*result))
         return false;
     if (MayRegister(file))
@@ -216,15 +279,28 @@ int CWebInstaller::WriteFileRecord(const CWebInstallFile& file)
 {
     InstallRecord record{file.Version(),
                          static_cast<DWORD>(file.Size()),
-                         file.TargetFolder(),
+                         file.InstallFolder(),
                          static_cast<DWORD>(file.Type()),
                          static_cast<DWORD>(file.ShortCut()),
                          file.Alias(),
                          static_cast<DWORD>(file.Uninstall())};
     record.Write(package_name_, file.Name());
-    if (variant_ == InstallerVariant::Notifier && (file.Type() & CWebInstallFile::kTypeOwnFolder))
-        UninstallEntry{package_name_, file.TargetPath(), DisplayVersion()}.Write();
+    std::optional<std::string> uninstaller = UninstallerPath();
+    if (variant_ == InstallerVariant::Notifier && (file.Type() & CWebInstallFile::kTypeOwnFolder) && uninstaller)
+        UninstallEntry{package_name_, *uninstaller, DisplayVersion()}.Write();
     return 0;
+}
+
+std::optional<std::string> CWebInstaller::UninstallerPath() const
+{
+    // The entry runs the installation's own uninstaller, never a file the manifest chose: the
+    // manifest decides only that an entry is written.
+    std::string folder = !installation_folder_.empty() ? installation_folder_ : default_folder_;
+    if (folder.empty())
+        return std::nullopt;
+    if (folder.back() != '\\')
+        folder += '\\';
+    return folder + kUninstallerName;
 }
 
 std::optional<std::string> CWebInstaller::DisplayVersion() const
@@ -252,10 +328,22 @@ bool CWebInstaller::BeforeFile()
     return !progress_->IsCancelled();
 }
 
+void CWebInstaller::RemoveStalePartials() const
+{
+    // A run killed during a download leaves its partial file; the next one clears the folders
+    // its own files go to.
+    std::set<std::string> folders;
+    for (const auto& file : *records_)
+        folders.insert(FolderOf(file->InstallPath()));
+    for (const std::string& folder : folders)
+        RemoveStalePartialFiles(folder);
+}
+
 int CWebInstaller::Run()
 {
     if (!records_ && !FetchManifest())
         return 0;
+    RemoveStalePartials();
     if (Paced())
         StartProgress();
     LONGLONG position = 0;

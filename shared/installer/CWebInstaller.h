@@ -50,9 +50,10 @@ public:
     CWebInstaller(const CWebInstaller&) = delete;
     CWebInstaller& operator=(const CWebInstaller&) = delete;
 
-    // The update host's base address ("http://host[:port]"), a setting of the program that runs
-    // the engine. Manifest addresses that start with '/' are taken on it, and only libraries
-    // downloaded from it are registered. Empty (the default) registers nothing.
+    // The update host's base address ("http://host[:port]" or "https://host[:port]"), a setting of
+    // the program that runs the engine. Manifest addresses that start with '/' are taken on it,
+    // and only libraries downloaded from it are registered. Empty (the default) registers nothing.
+    // An https host is used as such: its manifest must name https sources only.
     void SetUpdateHost(const std::string& base);
     void SetManifestUrl(const std::string& url);
     // The updater's progress window; not owned. Without one the run is not paced.
@@ -65,7 +66,9 @@ public:
     // download that failed.
     int Run();
 
-    // Fetches and reads the manifest; 1 with the record list in place, 0 without one.
+    // Fetches the manifest in one request and, when the UpdateKey setting holds a key, its
+    // signature beside it, which must hold; reads it then. 1 with the record list in place, 0
+    // without one. Each request has the RequestDeadline setting's deadline.
     int FetchManifest();
     // Reads text into list; 1, or 0 for a manifest that is refused (nothing written then).
     int ParseManifest(RecordList& list, std::string_view text);
@@ -78,10 +81,10 @@ public:
 
     std::optional<std::string> ExpandFolderTokens(const std::string& text) const;
 
-    // Downloads url into a temporary name beside path, checks its digest when one is given, and
-    // renames it over path only then. S_OK, or the failure's HRESULT with path untouched.
-    win::HRESULT DownloadFile(const std::string& url, const std::string& path, win::LONG size,
-                              const std::string& sha256);
+    // Downloads the file's SourceURL into a temporary name beside path and renames it over path
+    // only when the answer was a whole 200 body of the manifest's Size (when given) and of its
+    // SHA256 (when given). S_OK, or the failure's HRESULT with path untouched.
+    win::HRESULT DownloadFile(const CWebInstallFile& file, const std::string& path);
     // The file's installation record and, in the notifier, the uninstall entry; returns 0.
     int WriteFileRecord(const CWebInstallFile& file);
 
@@ -95,12 +98,24 @@ public:
     const RecordList* Records() const { return records_ ? &*records_ : nullptr; }
 
 private:
+    std::string ManifestAddress() const;
+    // Whether url's ".sig" beside it is key's signature of text.
+    bool IsSignedBy(const std::string& url, const std::string& text, const std::string& key) const;
+    // What a manifest must hold beyond the reader's rules: digests when updates are signed, https
+    // sources when the update host is https.
+    bool IsTrusted(const Manifest& manifest) const;
+    bool HasApplicationFolder(const Manifest& manifest) const;
     bool ReadRoot(const Manifest& manifest);
     bool ReadFiles(RecordList& list, const Manifest& manifest);
     // Downloads and registers the file when it is not the same; false with the HRESULT in *result.
     bool InstallFile(const CWebInstallFile& file, win::HRESULT* result);
     bool MayRegister(const CWebInstallFile& file) const;
+    win::HRESULT DownloadInto(const CWebInstallFile& file, const char* temporary) const;
     std::optional<std::string> DisplayVersion() const;
+    // The installation's ZuntUninst.exe; nothing when neither the installation folder nor the
+    // default folder is known.
+    std::optional<std::string> UninstallerPath() const;
+    void RemoveStalePartials() const;
     bool Paced() const { return variant_ == InstallerVariant::Updater && progress_; }
     // The updater's pause and message pump before a file; false when the member cancelled.
     bool BeforeFile();
@@ -118,4 +133,5 @@ private:
     std::string installation_folder_;
     CInstallProgress* progress_ = nullptr;
     win::DWORD pace_ms_;
+    win::DWORD deadline_ms_;
 };

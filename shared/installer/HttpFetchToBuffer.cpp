@@ -6,6 +6,7 @@
 #include <platform/net/Internet.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 using namespace win;
@@ -70,7 +71,39 @@ LONG ReadBody(HINTERNET file, char* buffer, DWORD length)
     return kFetchDone;
 }
 
+InternetHandleGuard OpenSession(DWORD deadline_ms)
+{
+    HINTERNET session = InternetOpen(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (session && deadline_ms)
+        InternetSetOption(session, INTERNET_OPTION_REQUEST_DEADLINE, &deadline_ms, sizeof deadline_ms);
+    return InternetHandleGuard(session);
+}
+
 } // namespace
+
+LONG HttpFetchDocument(const char* url, DWORD deadline_ms, std::string* body)
+{
+    if (!url || !body || !IsHttpUrl(url))
+        return kFetchNotOpened;
+    InternetHandleGuard session = OpenSession(deadline_ms);
+    if (!session.get())
+        return kFetchInternetError;
+    // A redirect is not followed: the document is the named address's own, or none.
+    InternetHandleGuard file(InternetOpenUrl(session.get(), url, nullptr, 0,
+                                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT |
+                                                 INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_NO_AUTO_REDIRECT,
+                                             kContext));
+    if (!file.get())
+        return kFetchNotOpened;
+    DWORD length = UsableLength(file.get());
+    if (length == 0)
+        return kFetchNotOpened;
+    body->assign(length, '\0');
+    LONG result = ReadBody(file.get(), body->data(), length);
+    if (result != kFetchDone)
+        body->clear();
+    return result;
+}
 
 LONG HttpFetchToBuffer(const char* url, void* buffer, DWORD* length)
 {

@@ -4,6 +4,8 @@
 
 #include <platform/base/Types.h>
 
+#include <string>
+
 // The results, Win32 error numbers as the callers compare them.
 inline constexpr win::LONG kFetchDone = 0;           // the data is in the buffer
 inline constexpr win::LONG kFetchMoreData = 234;     // buffer too small: the length needed is in *length
@@ -22,3 +24,9 @@ inline constexpr win::LONG kFetchInternetError = -1; // the HTTP client failed o
 // pieces until its length is reached; fewer bytes give kFetchShortRead, a failing read
 // kFetchInternetError.
 win::LONG HttpFetchToBuffer(const char* url, void* buffer, win::DWORD* length);
+
+// The same document in one request, for callers that need not size their buffer first: the body
+// goes into *body (cleared on failure) under the same rules, and the whole request, from its send
+// until the body is read, takes at most deadline_ms (0: no deadline besides the silence time-outs).
+// A redirect is not followed, so the document comes from url itself.
+win::LONG HttpFetchDocument(const char* url, win::DWORD deadline_ms, std::string* body);

@@ -96,6 +96,28 @@ std::string ReadMachineText(const std::string& key_path, const char* value_name,
     return std::string(buffer.data());
 }
 
+std::optional<DWORD> ReadMachineNumber(const std::string& key_path, const char* value_name)
+{
+    KeyGuard key;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD number = 0;
+    DWORD type = 0;
+    DWORD size = sizeof number;
+    if (RegQueryValueEx(key.get(), value_name, nullptr, &type, reinterpret_cast<BYTE*>(&number), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof number)
+        return std::nullopt;
+    return number;
+}
+
+bool CreateMachineKey(const std::string& key_path)
+{
+    KeyGuard key;
+    return RegCreateKeyEx(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                          nullptr, key.out(), nullptr) == ERROR_SUCCESS;
+}
+
 bool WriteMachineText(const std::string& key_path, const char* value_name, const std::string& text)
 {
     KeyGuard key;

@@ -6,6 +6,7 @@
 
 #include <platform/base/Types.h>
 
+#include <optional>
 #include <string>
 
 // The installation's values under HKEY_LOCAL_MACHINE, written by the setup and the updater.
@@ -13,6 +14,8 @@ inline constexpr char kInstallKeyPath[] = "Software\\Orvane\\Zunt";
 inline constexpr char kTivaroPathValue[] = "TivaroPath";
 inline constexpr char kTivaroFileNameValue[] = "TivaroFileName";
 inline constexpr char kPackageVersionValue[] = "PackageVersion";
+// REG_DWORD, milliseconds: the deadline of each request of the installer engine.
+inline constexpr char kRequestDeadlineValue[] = "RequestDeadline";
 // The package keys of the engine; the package name follows the backslash.
 inline constexpr char kWebInstallerKeyPath[] = "SOFTWARE\\Orvane\\Zunt\\WebInstaller\\";
 inline constexpr char kDefaultFolderValue[] = "DefaultFolder";
@@ -40,5 +43,9 @@ struct InstallRecord {
 
 // A text value under HKEY_LOCAL_MACHINE read into a buffer of buffer_size bytes; empty when missing.
 std::string ReadMachineText(const std::string& key_path, const char* value_name, win::DWORD buffer_size);
+// A REG_DWORD value under HKEY_LOCAL_MACHINE; nothing when missing or of another type.
+std::optional<win::DWORD> ReadMachineNumber(const std::string& key_path, const char* value_name);
+// Creates the key under HKEY_LOCAL_MACHINE when it is missing.
+bool CreateMachineKey(const std::string& key_path);
 // Creates the key under HKEY_LOCAL_MACHINE and sets a text value with its length, no terminator.
 bool WriteMachineText(const std::string& key_path, const char* value_name, const std::string& text);

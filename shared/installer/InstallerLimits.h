@@ -18,8 +18,14 @@ inline constexpr std::size_t kMaxNameLength = 255;
 inline constexpr std::size_t kMaxFieldLength = 2048;
 // Files in one manifest.
 inline constexpr std::size_t kMaxManifestFiles = 1000;
+// A downloaded file when neither the manifest's Size nor a Content-Length says how long it is: the
+// largest Size a manifest can give.
+inline constexpr win::ULONGLONG kMaxDownloadBytes = 0x7FFFFFFF;
 // Bytes read from the network in one InternetReadFile call.
 inline constexpr win::DWORD kReadPieceBytes = 64 * 1024;
+// The longest one request of the engine may take (the manifest, its signature, one file) when
+// the setting RequestDeadline does not say; the notifier's window waits on it.
+inline constexpr win::DWORD kRequestDeadlineMs = 120 * 1000;
 // Pause of the updater's run before each file, which keeps its progress window painted.
 inline constexpr win::DWORD kUpdaterPaceMilliseconds = 200;
 // Characters of a SHA-256 digest written in hexadecimal.

@@ -51,6 +51,7 @@ ManifestFile ReadFile(const TiXmlElement& element)
     ReadText(element, "SourceURL", &file.source_url);
     ReadNumber(element, "Type", &file.type);
     ReadNumber(element, "Size", &file.size);
+    file.has_size = ChildText(element, "Size").has_value();
     ReadText(element, "Version", &file.version);
     if (std::optional<std::string> flag = ChildText(element, "Default"))
         file.is_default = win::EqualsNoCase(*flag, "true");
@@ -67,13 +68,15 @@ bool FitsField(const std::string& text)
     return text.size() <= installer::kMaxFieldLength;
 }
 
-ManifestError CheckFile(const ManifestFile& file, bool has_default_folder)
+ManifestError CheckFile(const ManifestFile& file)
 {
-    if (!FitsField(file.alias) || !FitsField(file.version) || !FitsField(file.description))
+    if (!FitsField(file.alias) || !FitsField(file.version) || !FitsField(file.description) || file.size < 0)
         return ManifestError::BadField;
     if (!IsSafePathComponent(file.name))
         return ManifestError::BadFileName;
-    if (!IsSafeFolderText(file.target_folder, has_default_folder))
+    // [APPLICATION] may stand for a folder the manifest does not give (one stored under the package
+    // key); the engine refuses the manifest when it has none.
+    if (!IsSafeFolderText(file.target_folder, true))
         return ManifestError::BadFolder;
     if (!IsSafeSourceUrl(file.source_url))
         return ManifestError::BadSourceUrl;
@@ -102,7 +105,7 @@ ManifestError ReadFiles(const TiXmlElement& root, Manifest* manifest)
         if (manifest->files.size() == installer::kMaxManifestFiles)
             return ManifestError::TooManyFiles;
         manifest->files.push_back(ReadFile(*element));
-        ManifestError error = CheckFile(manifest->files.back(), manifest->default_folder.has_value());
+        ManifestError error = CheckFile(manifest->files.back());
         if (error != ManifestError::None)
             return error;
     }

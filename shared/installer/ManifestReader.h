@@ -24,6 +24,7 @@ struct ManifestFile {
     std::string source_url;
     win::LONG type = 0;
     win::LONG size = 0;
+    bool has_size = false; // a Size element with text was given
     std::string version;
     win::LONG shortcut = 0;
     bool is_default = false;
@@ -52,7 +53,7 @@ enum class ManifestError {
     BadFileName,    // a file Name holding a separator, "..", a drive or a wildcard
     BadSourceUrl,   // not an http or https address
     BadDigest,      // SHA256 that is not 64 hexadecimal digits
-    BadField,       // a text longer than installer::kMaxFieldLength
+    BadField,       // a text longer than installer::kMaxFieldLength, or a negative Size
 };
 
 class ManifestReader {

@@ -3,6 +3,7 @@
 #include <shared/installer/InstallerLimits.h>
 
 #include <platform/base/Text.h>
+#include <platform/net/UrlParts.h>
 
 #include <string>
 
@@ -39,6 +40,17 @@ std::string_view LeadingToken(std::string_view text)
 
 } // namespace
 
+bool IsPartialFileName(std::string_view name)
+{
+    if (name.size() != kPartialPrefix.size() + kPartialRandomDigits + kPartialSuffix.size() ||
+        !name.starts_with(kPartialPrefix) || !name.ends_with(kPartialSuffix))
+        return false;
+    for (char c : name.substr(kPartialPrefix.size(), kPartialRandomDigits))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
 bool IsSafePathComponent(std::string_view name)
 {
     if (name.empty() || name.size() > installer::kMaxNameLength)
@@ -46,7 +58,7 @@ bool IsSafePathComponent(std::string_view name)
     for (char c : name)
         if (IsControl(c) || kForbiddenInName.find(c) != std::string_view::npos)
             return false;
-    return name.back() != '.' && name.back() != ' ';
+    return name.back() != '.' && name.back() != ' ' && !IsPartialFileName(name);
 }
 
 bool IsSafeSubPath(std::string_view text)
@@ -91,14 +103,8 @@ bool IsSafeSourceUrl(std::string_view url)
     for (char c : url)
         if (IsControl(c) || c == ' ')
             return false;
-    std::string_view rest;
-    if (StartsWithNoCase(url, "http://"))
-        rest = url.substr(7);
-    else if (StartsWithNoCase(url, "https://"))
-        rest = url.substr(8);
-    else
-        return false;
-    return !rest.empty() && rest.front() != '/';
+    // The address is judged as libcurl reads it, since libcurl is what fetches it.
+    return win::ParseWebUrl(std::string(url)).has_value();
 }
 
 bool IsSha256Text(std::string_view text)

@@ -148,6 +148,28 @@ TEST_F(ServiceTest, ARedirectFromTheServletIsNotFollowed)
     EXPECT_FALSE(processPageCalled);
 }
 
+TEST_F(ServiceTest, SignInAddressWithAHiddenHostIsNotPostedTo)
+{
+    // libcurl reads "127.0.0.1:1\" as user information and would post the password to 127.0.0.2.
+    httplib::Server other;
+    int posts = 0;
+    other.Post(".*", [&](const httplib::Request&, httplib::Response& res) {
+        ++posts;
+        res.set_content("\"http://127.0.0.2/user/loginProcess.do\"", "text/html");
+    });
+    const int port = other.bind_to_any_port("127.0.0.2");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { other.listen_after_bind(); });
+    while (!other.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CServiceEndpoints hidden;
+    hidden.signInServer = hidden.serviceBase = "http://127.0.0.1:1\\@127.0.0.2:" + std::to_string(port);
+    EXPECT_EQ(CMisc::WebLogin(hidden, kMember, kPassword), 0);
+    other.stop();
+    serving.join();
+    EXPECT_EQ(posts, 0);
+}
+
 TEST_F(ServiceTest, WebSignInWithoutAServerIsRefused)
 {
     StartService();

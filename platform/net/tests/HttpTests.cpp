@@ -222,6 +222,33 @@ TEST_F(HttpTest, ReceiveTimeoutFiresOnASilentServer)
 
 }
 
+TEST_F(HttpTest, DeadlineEndsASteadyDrip)
+{
+    // A byte every 50 ms never leaves a silence long enough for the receive time-out.
+    server_.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [this](std::size_t offset, httplib::DataSink& sink) {
+            if (release_ || offset >= 100)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            sink.write("x", 1);
+            return true;
+        });
+    });
+    Listen();
+    HINTERNET session = Session();
+    DWORD deadline = 300;
+    ASSERT_TRUE(InternetSetOption(session, INTERNET_OPTION_REQUEST_DEADLINE, &deadline, sizeof deadline));
+    auto start = std::chrono::steady_clock::now();
+    HINTERNET file = InternetOpenUrl(session, Url("/drip").c_str(), nullptr, 0, kOpenFlags, 0);
+    ASSERT_NE(file, nullptr);
+    std::string body;
+    EXPECT_FALSE(ReadAll(file, &body));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(body.size(), 100u);
+    InternetCloseHandle(file);
+}
+
 TEST_F(HttpTest, HandlesAreChecked)
 {
     HINTERNET session = Session();
@@ -236,6 +263,13 @@ TEST_F(HttpTest, HandlesAreChecked)
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_UNRECOGNIZED_SCHEME);
     EXPECT_EQ(InternetOpenUrl(session, "not a url", nullptr, 0, 0, 0), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_URL);
+    // A server name that libcurl would read as user information and another host.
+    HINTERNET connection = InternetConnect(session, "127.0.0.1:1\\@127.0.0.2", 80, nullptr, nullptr,
+                                           INTERNET_SERVICE_HTTP, 0, 0);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(HttpOpenRequest(connection, "GET", "/", nullptr, nullptr, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_URL);
+    InternetCloseHandle(connection);
 }
 
 class DownloadTest : public HttpTest {
@@ -278,6 +312,34 @@ TEST_F(DownloadTest, BrokenTransferLeavesNoFile)
     EXPECT_EQ(URLDownloadToFile(nullptr, Url("/cut.bin").c_str(), "C:\\Downloads\\cut.bin", 0, nullptr),
               INET_E_DOWNLOAD_FAILURE);
     EXPECT_EQ(FilesInFolder(), 0u);
+}
+
+TEST_F(DownloadTest, OnlyAWhole200AnswerIsTheFile)
+{
+    struct Case {
+        const char* path;
+        int status;
+        const char* body;
+    } cases[] = {
+        {"/empty", 204, ""},
+        {"/moved", 302, "<html>moved, but to nowhere</html>"}, // no Location, so nothing is followed
+        {"/partial", 206, "part"},
+        {"/missing", 404, "<html>not here</html>"},
+    };
+    for (const Case& c : cases)
+        server_.Get(c.path, [c](const httplib::Request&, httplib::Response& res) {
+            res.status = c.status;
+            if (*c.body)
+                res.set_content(c.body, "text/html");
+        });
+    Listen();
+    std::filesystem::create_directories(Folder());
+    for (const Case& c : cases) {
+        EXPECT_EQ(URLDownloadToFile(nullptr, Url(c.path).c_str(), "C:\\Downloads\\file.bin", 0, nullptr),
+                  INET_E_DOWNLOAD_FAILURE)
+            << c.path;
+        EXPECT_EQ(FilesInFolder(), 0u) << c.path;
+    }
 }
 
 } // namespace

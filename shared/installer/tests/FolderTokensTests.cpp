@@ -2,7 +2,6 @@
 
 #include <shared/installer/CWebInstaller.h>
 #include <shared/installer/FolderTokens.h>
-#include <shared/installer/UrlOrigin.h>
 
 #include <platform/kernel/SpecialFolder.h>
 
@@ -40,21 +39,6 @@ TEST_F(FolderTokensTest, ApplicationTokenNeedsAFolder)
 {
     EXPECT_EQ(ExpandFolderTokenText("[APPLICATION]\\bin", "C:\\Zunt"), "C:\\Zunt\\BIN");
     EXPECT_EQ(ExpandFolderTokenText("[APPLICATION]\\bin", ""), std::nullopt);
-}
-
-TEST(UrlOrigin, SameSchemeHostAndPort)
-{
-    struct Case {
-        const char* url;
-        bool same;
-    } cases[] = {
-        {"http://update.example/zdownload/a.dll", true}, {"HTTP://Update.Example:80/x", true},
-        {"http://update.example:8080/x", false},         {"https://update.example/x", false},
-        {"http://update.example.evil/x", false},         {"http://update.example@evil/x", false},
-        {"http://evil/update.example/x", false},         {"update.example/x", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsSameOrigin(c.url, "http://update.example"), c.same) << c.url;
 }
 
 } // namespace

@@ -50,6 +50,10 @@ TEST_F(HostileManifestTest, RefusedWithoutWritingAnything)
         {"second token in folder", OneFile("evil.dll", "[PROGRAM FILES]\\x[WINDOWS]")},
         {"no folder", OneFile("evil.dll", "")},
         {"file address", OneFile("evil.dll", "[PROGRAM FILES]\\Zunt", "file:///etc/passwd")},
+        {"host after a backslash", OneFile("evil.dll", "[PROGRAM FILES]\\Zunt", "http://127.0.0.1:1\\@127.0.0.2:2/a.dll")},
+        {"engine's temporary name", OneFile("~zdl-0123456789abcdef.partial", "[PROGRAM FILES]\\Zunt")},
+        {"negative Size",
+         ManifestText("Name=\"Zunt\"", {{"a.dll", "[PROGRAM FILES]\\Zunt", "PAYLOAD", 0, -1, "1"}})},
         {"bad digest text",
          ManifestText("Name=\"Zunt\"", {{"a.dll", "[SYSTEM]", "PAYLOAD", 1, 7, "1", "<SHA256>xyz</SHA256>"}})},
         {"separator in package", ManifestText("Name=\"..\\..\\Run\"", {{"a.dll", "[SYSTEM]", "PAYLOAD", 0, 7, "1"}})},
@@ -64,6 +68,7 @@ TEST_F(HostileManifestTest, RefusedWithoutWritingAnything)
         {"not found", "", "/zdownload/missing.xml"},
         {"huge Content-Length", "", "/huge.xml"},
     };
+    const std::vector<std::string> before = PrefixFiles();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string address = cases[i].address;
         if (address.empty()) {
@@ -75,12 +80,12 @@ TEST_F(HostileManifestTest, RefusedWithoutWritingAnything)
         engine.SetManifestUrl(Url(address));
         EXPECT_EQ(engine.Run(), 0) << cases[i].label;
         EXPECT_EQ(engine.Records(), nullptr) << cases[i].label;
+        EXPECT_EQ(PrefixFiles(), before) << cases[i].label;
+        EXPECT_FALSE(MachineKeyExists("SOFTWARE\\Orvane\\Zunt\\WebInstaller")) << cases[i].label;
+        EXPECT_FALSE(std::filesystem::exists(Local("C:\\Evil"))) << cases[i].label;
+        EXPECT_FALSE(std::filesystem::exists("/tmp/evil.dll")) << cases[i].label;
     }
     EXPECT_EQ(Requests("/zdownload/payload.dll"), 0);
-    EXPECT_FALSE(MachineKeyExists("SOFTWARE\\Orvane\\Zunt\\WebInstaller"));
-    EXPECT_FALSE(std::filesystem::exists(Local("C:\\Evil")));
-    EXPECT_FALSE(std::filesystem::exists(Local("C:\\evil.dll")));
-    EXPECT_FALSE(std::filesystem::exists("/tmp/evil.dll"));
 }
 
 } // namespace

@@ -106,10 +106,43 @@ TEST_F(InstallerRecordTest, NotifierWritesRecordsPackageKeyAndUninstallEntry)
                                                    {"MenuFolder", Text(std::string(programs) + "\\Zunt Snabber")}}));
     EXPECT_EQ(MachineValues(UninstallKey()),
               (Values{{"DisplayName", Text(kPackage)},
-                      {"UninstallString", Text("\"" + Folder() + "\\a.exe\" -f\"Zunt Snabber\"")},
+                      {"UninstallString", Text("\"" + Folder() + "\\ZuntUninst.exe\" -f\"Zunt Snabber\"")},
                       {"Publisher", Text("Orvane")},
                       {"DisplayVersion", Text("2.0.0.3")}}));
     EXPECT_EQ(ReadLocal(Folder() + "\\LIB\\b.dll"), "bb");
+}
+
+// With an installation folder, a file without Type bit 4 goes there whatever its target folder: its
+// record names the folder it is in, so the uninstaller removes that file and no other; the entry
+// runs the installation's uninstaller, not the file the manifest marks.
+TEST_F(InstallerRecordTest, RecordsNameTheFolderTheFileIsIn)
+{
+    SetMachineText(kInstallKeyPath, kTivaroPathValue, "C:\\Inst");
+    std::vector<FileEntry> files{
+        {"b.dll", "[SYSTEM]", Url("/zdownload/b.dll"), 0, 2, "2", "<Alias>B</Alias><Uninstall>0</Uninstall>"},
+        {"a.exe", "[PROGRAM FILES]\\Other", Url("/zdownload/a.exe"), 4, 4, "1", "<ShortCut>3</ShortCut>"},
+    };
+    ASSERT_EQ(Run(InstallerVariant::Notifier, "Name=\"Zunt Snabber\"", files), 1);
+    EXPECT_EQ(ReadLocal("C:\\Inst\\b.dll"), "bb");
+    EXPECT_EQ(ReadLocal(ProgramFiles() + "\\OTHER\\a.exe"), "aaaa");
+    EXPECT_EQ(RecordWithoutTime("b.dll"), (Values{{"Version", Text("2")},
+                                                  {"Size", Number(2)},
+                                                  {"TargetPath", Text("C:\\Inst\\")},
+                                                  {"Type", Number(0)},
+                                                  {"Shortcut", Number(0)},
+                                                  {"Alias", Text("B")},
+                                                  {"Uninstall", Number(0)}}));
+    EXPECT_EQ(RecordWithoutTime("a.exe"), (Values{{"Version", Text("1")},
+                                                  {"Size", Number(4)},
+                                                  {"TargetPath", Text(ProgramFiles() + "\\OTHER\\")},
+                                                  {"Type", Number(4)},
+                                                  {"Shortcut", Number(3)},
+                                                  {"Alias", Text("")},
+                                                  {"Uninstall", Number(0)}}));
+    EXPECT_EQ(MachineValues(UninstallKey()),
+              (Values{{"DisplayName", Text(kPackage)},
+                      {"UninstallString", Text("\"C:\\Inst\\ZuntUninst.exe\" -f\"Zunt Snabber\"")},
+                      {"Publisher", Text("Orvane")}}));
 }
 
 TEST_F(InstallerRecordTest, NoDefaultFileLeavesOutDisplayVersion)
@@ -130,6 +163,21 @@ TEST_F(InstallerRecordTest, NotifierKeepsAStoredDefaultFolder)
               1);
     EXPECT_EQ(MachineValues(PackageKey())["DefaultFolder"], Text("C:\\Stored"));
     EXPECT_EQ(ReadLocal("C:\\Stored\\LIB\\b.dll"), "bb");
+}
+
+TEST_F(InstallerRecordTest, StoredDefaultFolderServesAManifestWithoutOne)
+{
+    SetMachineText(PackageKey(), "DefaultFolder", "C:\\Stored");
+    ASSERT_EQ(Run(InstallerVariant::Notifier, "Name=\"Zunt Snabber\"", Files(true)), 1);
+    EXPECT_EQ(ReadLocal("C:\\Stored\\LIB\\b.dll"), "bb");
+    EXPECT_EQ(RecordWithoutTime("b.dll")["TargetPath"], Text("C:\\Stored\\LIB\\"));
+}
+
+TEST_F(InstallerRecordTest, PackageNameAloneCreatesThePackageKey)
+{
+    ASSERT_EQ(Run(InstallerVariant::Notifier, "Name=\"Zunt Snabber\"", {}), 1);
+    EXPECT_TRUE(MachineKeyExists(PackageKey()));
+    EXPECT_EQ(MachineValues(PackageKey()), Values{});
 }
 
 TEST_F(InstallerRecordTest, UpdaterReplacesTheStoredFolderAndWritesNoUninstallEntry)

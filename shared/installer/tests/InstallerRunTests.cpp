@@ -2,11 +2,21 @@
 
 #include <shared/installer/CWebInstaller.h>
 #include <shared/installer/InstallRecord.h>
+#include <shared/installer/ManifestRules.h>
+#include <shared/installer/ManifestSignature.h>
+#include <tools/service/update/PackageSigner.h>
+
+#include <platform/base/Errors.h>
+#include <platform/registry/Registry.h>
 
 #include <openssl/sha.h>
 #include <tests/support/ChildProcess.h>
 
+#include <atomic>
+#include <memory>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace installertest {
 namespace {
@@ -47,6 +57,7 @@ protected:
 
     std::string v1_;
     std::string v2_;
+    std::atomic<bool> stopping_{false};
 };
 
 TEST_F(InstallerRunTest, FirstInstallIntoAnEmptyPrefix)
@@ -151,6 +162,169 @@ TEST_F(InstallerRunTest, DownloadFailingMidwayLeavesEarlierFilesAndWritesNothing
     EXPECT_EQ(names, (std::vector<std::string>{"first.bin", "second.bin"}));
 }
 
+// Each answer would once have been installed and recorded as a good download.
+TEST_F(InstallerRunTest, OnlyAWhole200BodyOfTheManifestSizeIsInstalled)
+{
+    std::atomic<std::size_t> flood_sent{0};
+    server_.Get("/bad/short", [](const httplib::Request&, httplib::Response& response) {
+        // No Content-Length: the body ends early and says nothing of it.
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [](std::size_t, httplib::DataSink& sink) {
+                                                  sink.write("abc", 3);
+                                                  sink.done();
+                                                  return true;
+                                              });
+    });
+    server_.Get("/bad/moved", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 302; // without Location, so nothing is followed
+        response.set_content("<html/>", "text/html");
+    });
+    server_.Get("/bad/empty", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    server_.Get("/bad/length", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("abcdefgh", "application/octet-stream");
+    });
+    server_.Get("/bad/flood", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [&](std::size_t offset, httplib::DataSink& sink) {
+            static const std::string piece(64 * 1024, 'f');
+            if (offset >= 64u * 1024 * 1024)
+                return false;
+            flood_sent += piece.size();
+            return sink.write(piece.data(), piece.size());
+        });
+    });
+    Listen();
+    struct Case {
+        const char* path;
+        long size;
+    } cases[] = {{"/bad/short", 7}, {"/bad/moved", 7}, {"/bad/empty", 0}, {"/bad/length", 7}, {"/bad/flood", 7}};
+    for (const Case& c : cases) {
+        FileEntry file{"file.bin", "[PROGRAM FILES]\\Zunt", Url(c.path), 0, c.size, "1"};
+        EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\"", {file})), win::INET_E_DOWNLOAD_FAILURE) << c.path;
+        EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\file.bin"))) << c.path;
+        EXPECT_FALSE(MachineKeyExists(RecordKey("file.bin"))) << c.path;
+    }
+    EXPECT_LT(flood_sent.load(), 16u * 1024 * 1024) << "the flood is cut off, not read to its end";
+    // Without a Size the same short body is whole, as far as anything can tell.
+    FileEntry unsized{"file.bin", "[PROGRAM FILES]\\Zunt", Url("/bad/short"), 0, 0, "1"};
+    std::string manifest = ManifestText("Name=\"Zunt\"", {unsized});
+    manifest.replace(manifest.find("<Size>0</Size>"), 14, "");
+    EXPECT_EQ(RunNotifier(manifest), 1);
+    EXPECT_EQ(ReadLocal(Installed() + "\\file.bin"), "abc");
+    StopServer();
+}
+
+// A byte now and then never lets the silence time-out fire; the deadline ends the request all the
+// same, so the notifier's window is not held for as long as the host likes.
+TEST_F(InstallerRunTest, DeadlineEndsADrippingHost)
+{
+    SetMachineValue(kInstallKeyPath, kRequestDeadlineValue, 300);
+    // Shared with the handlers, which may outlive this body until the server stops.
+    auto manifest = std::make_shared<std::string>();
+    auto data = std::make_shared<std::string>(20, 'd');
+    auto drip = [this](std::shared_ptr<std::string> text) {
+        return [this, text](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(text->size(), "application/octet-stream",
+                                          [this, text](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                              if (offset >= text->size() || stopping_)
+                                                  return false;
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                              return sink.write(text->data() + offset, 1);
+                                          });
+        };
+    };
+    server_.Get("/drip/manifest.xml", drip(manifest));
+    server_.Get("/drip/file.bin", drip(data));
+    Listen();
+    FileEntry file{"file.bin", "[PROGRAM FILES]\\Zunt", Url("/drip/file.bin"), 0, 20, "1"};
+    *manifest = ManifestText("Name=\"Zunt\"", {file});
+    HostManifest(*manifest);
+    struct Case {
+        const char* address;
+        int result;
+    } cases[] = {{"/drip/manifest.xml", 0}, {kNotifierManifestPath, win::INET_E_DOWNLOAD_FAILURE}};
+    for (const Case& c : cases) {
+        auto start = std::chrono::steady_clock::now();
+        CWebInstaller engine;
+        engine.SetUpdateHost(Base());
+        engine.SetManifestUrl(c.address);
+        EXPECT_EQ(engine.Run(), c.result) << c.address;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.address;
+    }
+    EXPECT_EQ(Requests("/drip/file.bin"), 1);
+    EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\file.bin")));
+    // The manifest is asked for once a run.
+    EXPECT_EQ(Requests("/drip/manifest.xml"), 1);
+    EXPECT_EQ(Requests(kNotifierManifestPath), 1);
+    stopping_ = true;
+}
+
+// A run killed during a download leaves its one partial file, named as the engine's own; the next
+// run removes it, and the folder holds the installed files alone.
+TEST_F(InstallerRunTest, KilledRunLeavesOnePartialFileThatTheNextRunRemoves)
+{
+    std::atomic<bool> slow{true};
+    std::atomic<bool> sending{false};
+    const std::string data(20, 'k');
+    server_.Get("/kill/file.bin", [&](const httplib::Request&, httplib::Response& response) {
+        if (!slow) {
+            response.set_content(data, "application/octet-stream");
+            return;
+        }
+        response.set_content_provider(data.size(), "application/octet-stream",
+                                      [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (stopping_ || offset >= data.size())
+                                              return false;
+                                          if (offset > 0)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                          sending = true;
+                                          return sink.write(data.data() + offset, 1);
+                                      });
+    });
+    SetMachineText(kInstallKeyPath, kTivaroPathValue, Installed());
+    Listen();
+    FileEntry file{"file.bin", "[APPLICATION]", Url("/kill/file.bin"), 0, 20, "1"};
+    std::string manifest = ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", {file});
+    HostManifest(manifest);
+    auto names = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(Local(Installed())))
+            found.push_back(entry.path().filename());
+        return found;
+    };
+    win::RegCloseDatabaseForTests();
+    {
+        // The test program itself runs the engine (the disabled case below), and is killed.
+        testsupport::ChildProcess child({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                         "--gtest_filter=InstallerChild.DISABLED_RunsTheNotifierEngine"},
+                                        {"INSTALLER_CHILD_HOST=" + Base()});
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!sending && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        child.Kill();
+    }
+    ASSERT_TRUE(sending);
+    std::vector<std::string> left = names();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(IsPartialFileName(left[0])) << left[0];
+    slow = false;
+    EXPECT_EQ(RunNotifier(manifest), 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"file.bin"}));
+    EXPECT_EQ(ReadLocal(Installed() + "\\file.bin"), data);
+    stopping_ = true;
+    StopServer();
+}
+
+// The child of the test above: one notifier run in the prefix and on the host it is given.
+TEST(InstallerChild, DISABLED_RunsTheNotifierEngine)
+{
+    const char* host = std::getenv("INSTALLER_CHILD_HOST");
+    ASSERT_NE(host, nullptr);
+    CWebInstaller engine;
+    engine.SetUpdateHost(host);
+    engine.SetManifestUrl(kNotifierManifestPath);
+    engine.Run();
+}
+
 TEST_F(InstallerRunTest, InstallationFolderTakesFilesUnlessTypeAsksForTheirOwn)
 {
     SetMachineText(kInstallKeyPath, kTivaroPathValue, "C:\\Inst");
@@ -189,39 +363,170 @@ TEST_F(InstallerRunTest, FileThatCannotBeReplacedKeepsItsOldRecord)
 // Registering runs the library's code; these decide whether a downloaded library may.
 class RegistrationTrustTest : public InstallerRunTest {
 protected:
-    int Install(const std::string& source, const std::string& extra)
+    int Install(const std::string& source, const std::string& extra, const std::string& name = "ZuntComp.dll")
     {
-        FileEntry component{"ZuntComp.dll", "[PROGRAM FILES]\\Zunt", source, 1, long(v1_.size()), "1.0.0.1", extra};
+        FileEntry component{name, "[PROGRAM FILES]\\Zunt", source, 1, long(v1_.size()), "1.0.0.1", extra};
         return RunNotifier(ManifestText("Name=\"Zunt\"", {component}));
     }
 };
 
-TEST_F(RegistrationTrustTest, MatchingDigestRegisters)
+TEST_F(RegistrationTrustTest, OnlyTheUpdateHostsOwnLibraryRuns)
 {
     HostFile("ZuntComp.dll", v1_);
     Listen();
-    EXPECT_EQ(Install(Url("/zdownload/ZuntComp.dll"), "<SHA256>" + Sha256Hex(v1_) + "</SHA256>"), 1);
+    struct Case {
+        const char* name; // each its own file, so that the cases do not meet
+        std::string source;
+        std::string extra;
+        int result;
+        bool installed;
+        win::DWORD registrations;
+    } cases[] = {
+        {"matching.dll", Url("/zdownload/ZuntComp.dll"), "<SHA256>" + Sha256Hex(v1_) + "</SHA256>", 1, true, 1},
+        {"mismatch.dll", Url("/zdownload/ZuntComp.dll"), "<SHA256>" + Sha256Hex(v2_) + "</SHA256>", kBadDigest,
+         false, 0},
+        // The same server under another name is another origin: installed, not run.
+        {"other-host.dll", "http://localhost:" + std::to_string(port_) + "/zdownload/ZuntComp.dll", "", 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        win::DWORD before = Registrations();
+        EXPECT_EQ(Install(c.source, c.extra, c.name), c.result) << c.name;
+        EXPECT_EQ(std::filesystem::exists(Local(Installed() + "\\" + c.name)), c.installed) << c.name;
+        EXPECT_EQ(MachineKeyExists(RecordKey(c.name)), c.installed) << c.name;
+        EXPECT_EQ(Registrations() - before, c.registrations) << c.name;
+    }
+}
+
+TEST_F(RegistrationTrustTest, AddressWhoseHostFollowsABackslashIsRefused)
+{
+    // A second host on loopback; libcurl would fetch from it, since it reads "127.0.0.1:P\\" as
+    // user information.
+    httplib::Server other;
+    int hits = 0;
+    other.Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+        ++hits;
+        response.set_content(v1_, "application/octet-stream");
+    });
+    int other_port = other.bind_to_any_port("127.0.0.2");
+    ASSERT_GT(other_port, 0);
+    std::thread thread([&] { other.listen_after_bind(); });
+    Listen();
+    std::string source = Base() + "\\@127.0.0.2:" + std::to_string(other_port) + "/ZuntComp.dll";
+    EXPECT_EQ(Install(source, ""), 0);
+    other.stop();
+    thread.join();
+    EXPECT_EQ(hits, 0);
+    EXPECT_EQ(Registrations(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\ZuntComp.dll")));
+}
+
+// With the UpdateKey setting, only a manifest signed by its key is read, and then only with a digest
+// for every file: whoever answers as the update host no longer chooses what runs.
+class SignedUpdateTest : public InstallerRunTest {
+protected:
+    void SetUp() override
+    {
+        InstallerRunTest::SetUp();
+        SignUpdates();
+        HostFile("ZuntComp.dll", v1_);
+        HostFile("run.exe", "payload");
+        Listen();
+    }
+
+    std::string Component() const
+    {
+        FileEntry component{"ZuntComp.dll", "[PROGRAM FILES]\\Zunt", Url("/zdownload/ZuntComp.dll"),
+                            1,              long(v1_.size()),        "1.0.0.1",
+                            "<SHA256>" + Sha256Hex(v1_) + "</SHA256>"};
+        return ManifestText("Name=\"Zunt\"", {component});
+    }
+
+    // Hosts text as the manifest with signature beside it, instead of the signer's.
+    void HostWithSignature(const std::string& text, const std::string& signature)
+    {
+        HostFile("ZuntAutoUpdate.xml", text);
+        HostFile("ZuntAutoUpdate.xml.sig", signature);
+    }
+
+    int Run()
+    {
+        CWebInstaller engine;
+        engine.SetUpdateHost(Base());
+        engine.SetManifestUrl(kNotifierManifestPath);
+        return engine.Run();
+    }
+};
+
+TEST_F(SignedUpdateTest, SignedManifestWithDigestsInstallsAndRegisters)
+{
+    EXPECT_EQ(RunNotifier(Component()), 1);
+    EXPECT_EQ(Requests("/zdownload/ZuntAutoUpdate.xml"), 1);
+    EXPECT_EQ(Requests("/zdownload/ZuntAutoUpdate.xml.sig"), 1);
+    EXPECT_EQ(ReadLocal(Installed() + "\\ZuntComp.dll"), v1_);
     EXPECT_EQ(Registrations(), 1u);
 }
 
-TEST_F(RegistrationTrustTest, DigestMismatchFailsAndInstallsNothing)
+TEST_F(SignedUpdateTest, AnythingButTheKeysSignatureWritesNothing)
 {
-    HostFile("ZuntComp.dll", v1_);
-    Listen();
-    EXPECT_EQ(Install(Url("/zdownload/ZuntComp.dll"), "<SHA256>" + Sha256Hex(v2_) + "</SHA256>"), kBadDigest);
-    EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\ZuntComp.dll")));
+    // The host's own choice: a program of its own into the Startup folder.
+    FileEntry startup{"run.exe", "[START]\\Programs\\Startup", Url("/zdownload/run.exe"), 4, 7, "1",
+                      "<SHA256>" + Sha256Hex("payload") + "</SHA256>"};
+    std::string hostile = ManifestText("Name=\"Zunt\"", {startup});
+    std::optional<SigningKey> other = GenerateSigningKey();
+    ASSERT_TRUE(other);
+    std::string good = Component();
+    std::string good_signature = SignBytes(good, SigningPrivateKey()).value();
+    FileEntry undigested{"ZuntComp.dll", "[PROGRAM FILES]\\Zunt", Url("/zdownload/ZuntComp.dll"), 1, long(v1_.size()),
+                         "1.0.0.1"};
+    std::string no_digest = ManifestText("Name=\"Zunt\"", {undigested});
+    std::string changed = good;
+    changed.replace(changed.find("1.0.0.1"), 7, "1.0.0.2");
+    struct Case {
+        const char* label;
+        std::string manifest;
+        std::optional<std::string> signature; // nothing: no signature is served
+    } cases[] = {
+        {"unsigned", hostile, std::nullopt},
+        {"signed by another key", hostile, SignBytes(hostile, other->private_hex).value()},
+        {"changed after signing", changed, good_signature},
+        {"signature cut short", good, good_signature.substr(0, 63)},
+        {"signature of another manifest", hostile, good_signature},
+        {"a file without digest", no_digest, SignBytes(no_digest, SigningPrivateKey()).value()},
+    };
+    std::vector<std::string> before = PrefixFiles();
+    for (const Case& c : cases) {
+        std::filesystem::remove(host_folder_ / "ZuntAutoUpdate.xml.sig");
+        if (c.signature)
+            HostWithSignature(c.manifest, *c.signature);
+        else
+            HostFile("ZuntAutoUpdate.xml", c.manifest);
+        EXPECT_EQ(Run(), 0) << c.label;
+        EXPECT_EQ(PrefixFiles(), before) << c.label;
+        EXPECT_FALSE(MachineKeyExists(kWebInstallerKeyPath + std::string("Zunt"))) << c.label;
+    }
+    EXPECT_EQ(Requests("/zdownload/run.exe"), 0);
+    EXPECT_EQ(Requests("/zdownload/ZuntComp.dll"), 0);
     EXPECT_EQ(Registrations(), 0u);
-    EXPECT_FALSE(MachineKeyExists(RecordKey("ZuntComp.dll")));
+    // A key that does not read refuses even the good manifest.
+    SetMachineText(kInstallKeyPath, kUpdateKeyValue, "not a key");
+    HostWithSignature(good, good_signature);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(PrefixFiles(), before);
 }
 
-TEST_F(RegistrationTrustTest, LibraryFromAnotherHostIsInstalledButNotRun)
+// An https update host stays https: a manifest from it may not send the files over plain http.
+TEST_F(InstallerRunTest, HttpsUpdateHostTakesHttpsSourcesOnly)
 {
-    HostFile("ZuntComp.dll", v1_);
-    Listen();
-    // The same server under another name is another origin.
-    EXPECT_EQ(Install("http://localhost:" + std::to_string(port_) + "/zdownload/ZuntComp.dll", ""), 1);
-    EXPECT_EQ(ReadLocal(Installed() + "\\ZuntComp.dll"), v1_);
-    EXPECT_EQ(Registrations(), 0u);
+    auto parse = [](const std::string& source) {
+        FileEntry file{"a.txt", "[PROGRAM FILES]\\Zunt", source, 0, 1, "1"};
+        CWebInstaller engine;
+        engine.SetUpdateHost("https://update.example");
+        CWebInstaller::RecordList list;
+        return engine.ParseManifest(list, ManifestText("Name=\"Zunt\"", {file}));
+    };
+    EXPECT_EQ(parse("https://update.example/zdownload/a.txt"), 1);
+    EXPECT_EQ(parse("https://mirror.example/a.txt"), 1);
+    EXPECT_EQ(parse("http://update.example/zdownload/a.txt"), 0);
 }
 
 } // namespace

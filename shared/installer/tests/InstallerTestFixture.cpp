@@ -1,11 +1,15 @@
 #include "InstallerTestFixture.h"
 
+#include <shared/installer/InstallRecord.h>
+#include <shared/installer/ManifestSignature.h>
+#include <tools/service/update/PackageSigner.h>
 #include <tools/service/update/UpdateRoutes.h>
 
 #include <platform/kernel/Path.h>
 #include <platform/kernel/SpecialFolder.h>
 #include <platform/registry/Registry.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -76,6 +80,12 @@ void SetMachineText(const std::string& key_path, const char* name, const std::st
               ERROR_SUCCESS);
 }
 
+void SetMachineValue(const std::string& key_path, const char* name, DWORD number)
+{
+    ASSERT_EQ(SHSetValue(HKEY_LOCAL_MACHINE, key_path.c_str(), name, REG_DWORD, &number, sizeof number),
+              ERROR_SUCCESS);
+}
+
 DWORD Registrations()
 {
     DWORD count = 0;
@@ -104,11 +114,16 @@ void InstallerTest::SetUp()
     });
 }
 
-void InstallerTest::TearDown()
+void InstallerTest::StopServer()
 {
     server_.stop();
     if (thread_.joinable())
         thread_.join();
+}
+
+void InstallerTest::TearDown()
+{
+    StopServer();
     RegCloseDatabaseForTests();
     unsetenv("ZUNT_PREFIX");
     std::filesystem::remove_all(root_);
@@ -147,6 +162,30 @@ void InstallerTest::HostFile(const std::string& relative, const std::string& con
 void InstallerTest::HostManifest(const std::string& text, const std::string& name)
 {
     HostFile(name, text);
+    if (!signing_key_.empty()) {
+        ASSERT_TRUE(SignPackageFolder(host_folder_, signing_key_));
+    }
+}
+
+void InstallerTest::SignUpdates()
+{
+    std::optional<SigningKey> key = GenerateSigningKey();
+    ASSERT_TRUE(key);
+    signing_key_ = key->private_hex;
+    SetMachineText(kInstallKeyPath, kUpdateKeyValue, key->public_hex);
+}
+
+std::vector<std::string> InstallerTest::PrefixFiles() const
+{
+    std::vector<std::string> files;
+    std::filesystem::path drive = root_ / "prefix" / "drive_c";
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(drive, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file())
+            files.push_back(std::filesystem::relative(it->path(), drive).string());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 std::filesystem::path InstallerTest::Local(const std::string& windows_path) const

@@ -46,6 +46,7 @@ RegValue Number(win::DWORD number);
 std::map<std::string, RegValue> MachineValues(const std::string& key_path);
 bool MachineKeyExists(const std::string& key_path);
 void SetMachineText(const std::string& key_path, const char* name, const std::string& text);
+void SetMachineValue(const std::string& key_path, const char* name, win::DWORD number);
 win::DWORD Registrations();
 
 class InstallerTest : public ::testing::Test {
@@ -55,6 +56,8 @@ protected:
 
     // Starts the server once the test's own routes are in place.
     void Listen();
+    // Stops the server and waits for its handlers, so that a test's locals they use may go.
+    void StopServer();
     std::string Base() const;
     std::string Url(const std::string& path) const;
     // Puts a file on the update host below /zdownload/.
@@ -64,6 +67,12 @@ protected:
     std::filesystem::path Local(const std::string& windows_path) const;
     void WriteLocal(const std::string& windows_path, const std::string& content);
     std::string ReadLocal(const std::string& windows_path) const;
+    // Every file under the prefix's drive C:, as paths relative to it, sorted.
+    std::vector<std::string> PrefixFiles() const;
+    // Signs updates from now on: a fresh key becomes the UpdateKey setting, and each manifest
+    // hosted after this gets its signature beside it.
+    void SignUpdates();
+    std::string SigningPrivateKey() const { return signing_key_; }
     // How often the host was asked for a path.
     int Requests(const std::string& path);
     std::string ProgramFiles() const;
@@ -77,6 +86,7 @@ protected:
     int port_ = 0;
 
 private:
+    std::string signing_key_;
     std::thread thread_;
     std::mutex lock_;
     std::map<std::string, int> requests_;

@@ -112,11 +112,13 @@ TEST(ManifestRules, FolderTexts)
 
 TEST(ManifestRules, FileNames)
 {
-    const char* safe[] = {"ZuntNotiClient.exe", "a b.dll", "..a", "준트.txt"};
+    const char* safe[] = {"ZuntNotiClient.exe", "a b.dll", "..a", "준트.txt", "~zdl-0123.partial"};
     for (const char* name : safe)
         EXPECT_TRUE(IsSafePathComponent(name)) << name;
     const char* unsafe[] = {"",       ".",    "..", "...", "a\\b",  "a/b", "C:evil", "*.dll",
-                            "a?.dll", "a\tb", "x.", "x ",  "\"q\"", "<a>", "a|b"};
+                            "a?.dll", "a\tb", "x.", "x ",  "\"q\"", "<a>", "a|b",
+                            // the engine's own temporary name, which a later run removes
+                            "~zdl-0123456789abcdef.partial"};
     for (const char* name : unsafe)
         EXPECT_FALSE(IsSafePathComponent(name)) << name;
     EXPECT_FALSE(IsSafePathComponent(std::string(256, 'a')));
@@ -131,6 +133,9 @@ TEST(ManifestRules, SourceUrlsAndDigests)
     EXPECT_FALSE(IsSafeSourceUrl("http:///a"));
     EXPECT_FALSE(IsSafeSourceUrl("http://host/a b"));
     EXPECT_FALSE(IsSafeSourceUrl(""));
+    // libcurl takes everything before "@" for user information, backslash included.
+    EXPECT_FALSE(IsSafeSourceUrl("http://127.0.0.1:8\\@127.0.0.2:9/comp.dll"));
+    EXPECT_FALSE(IsSafeSourceUrl("http://user@host/a"));
     EXPECT_TRUE(IsSha256Text(std::string(64, 'a')));
     EXPECT_FALSE(IsSha256Text(std::string(63, 'a')));
     EXPECT_FALSE(IsSha256Text(std::string(64, 'g')));

@@ -1,6 +1,8 @@
+#include <tools/service/update/PackageSigner.h>
 #include <tools/service/update/UpdateRoutes.h>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -92,6 +94,34 @@ TEST_F(UpdateRoutesTest, SeesFilesAddedWhileRunning)
     httplib::Result result = Get("/zdownload/ZuntRestrictUpdate.xml");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->body, "<ZuntUpdateFiles Version=\"13\"/>");
+}
+
+// The signatures are checked with OpenSSL's verifier directly, apart from the signer's code.
+TEST_F(UpdateRoutesTest, SignerSignsEachManifestOfTheFolder)
+{
+    std::optional<SigningKey> key = GenerateSigningKey();
+    ASSERT_TRUE(key);
+    std::filesystem::path served = root_ / "served";
+    ASSERT_TRUE(SignPackageFolder(served, key->private_hex));
+    EXPECT_TRUE(std::filesystem::exists(served / "ZuntAutoUpdate.xml.sig"));
+    EXPECT_FALSE(std::filesystem::exists(served / "snabber_version.html.sig"));
+    EXPECT_FALSE(std::filesystem::exists(served / "files" / "a.dll.sig"));
+    httplib::Result signature = Get("/zdownload/ZuntAutoUpdate.xml.sig");
+    ASSERT_TRUE(signature);
+    ASSERT_EQ(signature->body.size(), 64u);
+    unsigned char raw[32];
+    for (int i = 0; i < 32; ++i)
+        raw[i] = static_cast<unsigned char>(std::stoi(key->public_hex.substr(2 * i, 2), nullptr, 16));
+    EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw, sizeof raw);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    ASSERT_EQ(EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, pkey), 1);
+    const std::string manifest = "<ZuntUpdateFiles/>";
+    EXPECT_EQ(EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature->body.data()), 64,
+                               reinterpret_cast<const unsigned char*>(manifest.data()), manifest.size()),
+              1);
+    EVP_MD_CTX_free(context);
+    EVP_PKEY_free(pkey);
+    EXPECT_FALSE(SignPackageFolder(served, "not a key"));
 }
 
 } // namespace

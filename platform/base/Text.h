@@ -71,4 +71,16 @@ void MakeLower(std::u16string& text);
 char* CharUpper(char* text);
 char* CharLower(char* text);
 
+// The value of one hexadecimal digit of either case; -1 for any other character.
+inline int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace win

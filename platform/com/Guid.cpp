@@ -1,5 +1,7 @@
 #include <platform/com/Guid.h>
 
+#include <platform/base/Text.h>
+
 #include <platform/com/ComErrors.h>
 #include <platform/com/Com.h>
 
@@ -11,17 +13,6 @@ namespace {
 constexpr size_t kBracedLength = kGuidStringLength - 1;
 // Offsets of the dashes in the braced text.
 constexpr size_t kDashes[] = {9, 14, 19, 24};
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool is_dash_offset(size_t i)
 {
@@ -41,7 +32,7 @@ std::optional<std::string> digits_of(std::string_view text)
         if (is_dash_offset(i)) {
             if (text[i] != '-')
                 return std::nullopt;
-        } else if (hex_digit(text[i]) < 0) {
+        } else if (HexDigitValue(text[i]) < 0) {
             return std::nullopt;
         } else {
             digits += text[i];
@@ -54,7 +45,7 @@ uint64_t read_hex(const std::string& digits, size_t from, size_t count)
 {
     uint64_t v = 0;
     for (size_t i = from; i < from + count; ++i)
-        v = (v << 4) | static_cast<uint64_t>(hex_digit(digits[i]));
+        v = (v << 4) | static_cast<uint64_t>(HexDigitValue(digits[i]));
     return v;
 }
 

@@ -1,5 +1,7 @@
 #include <shared/installer/ManifestSignature.h>
 
+#include <platform/base/Text.h>
+
 #include <shared/installer/InstallRecord.h>
 
 #include <openssl/evp.h>
@@ -18,25 +20,14 @@ struct ContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::vector<unsigned char>> FromHex(const std::string& text, std::size_t bytes)
 {
     if (text.size() != bytes * 2)
         return std::nullopt;
     std::vector<unsigned char> out(bytes);
     for (std::size_t i = 0; i < bytes; ++i) {
-        int high = HexDigit(text[2 * i]);
-        int low = HexDigit(text[2 * i + 1]);
+        int high = win::HexDigitValue(text[2 * i]);
+        int low = win::HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out[i] = static_cast<unsigned char>(high << 4 | low);

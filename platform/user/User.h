@@ -186,3 +186,5 @@ BOOL GetVersionEx(OSVERSIONINFO* info);
 BOOL InitCommonControls();
 
 } // namespace win
+
+#include <platform/user/Frame.h>

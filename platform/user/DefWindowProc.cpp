@@ -1,3 +1,4 @@
+#include "ControlsInternal.h"
 #include "UserInternal.h"
 
 #include <platform/kernel/Thread.h>
@@ -195,6 +196,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     }
     case WM_QUERYENDSESSION:
         return TRUE;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return user::DefaultControlColour(message, reinterpret_cast<HDC>(wparam));
     default:
         return 0;
     }

@@ -351,7 +351,6 @@ SHORT GetAsyncKeyState(int virtual_key) { return GetKeyState(virtual_key); }
 
 BOOL MessageBeep(UINT) { return TRUE; }
 
-BOOL InitCommonControls() { return TRUE; }
 
 HWND WindowFromPoint(POINT point)
 {

@@ -188,3 +188,5 @@ BOOL InitCommonControls();
 } // namespace win
 
 #include <platform/user/Frame.h>
+#include <platform/user/Dialog.h>
+#include <platform/user/Controls.h>

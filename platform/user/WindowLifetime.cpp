@@ -1,3 +1,4 @@
+#include "ControlsInternal.h"
 #include "UserInternal.h"
 
 #include <platform/base/Errors.h>
@@ -28,6 +29,11 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     auto cls = user::FindClass(class_name);
+    if (!cls) {
+        // The system's own classes are registered the first time a program asks for one.
+        user::RegisterSystemClasses();
+        cls = user::FindClass(class_name);
+    }
     if (!cls) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;

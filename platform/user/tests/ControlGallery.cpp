@@ -1,6 +1,11 @@
 #include "ControlGallery.h"
 
+#include <tests/support/FreshSession.h>
+
 using namespace win;
+
+// Every program that shows the gallery runs in a desktop session of its own.
+[[maybe_unused]] static const std::string& g_root = testsupport::SessionRoot();
 
 namespace gallery {
 

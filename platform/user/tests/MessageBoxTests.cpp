@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Answer {
     std::vector<int> keys; // virtual keys, or kCloseBox for a click on the close box
     std::string picture;   // where to write the box's picture first, when set
     std::string text;      // the text the box showed
+    std::uint32_t caption = 0; // the colour at the caption's left end in the picture
 };
 
 HWND WaitForBox()
@@ -51,6 +53,7 @@ DWORD Answering(LPVOID param)
         std::string error;
         if (!desktop::CaptureWindow(box, &image) || !WritePng(answer->picture, image, &error))
             return 2;
+        answer->caption = image.pixels[static_cast<size_t>(10) * image.width + 6] & 0xFFFFFF;
     }
     for (int key : answer->keys) {
         if (key == kCloseBox) {
@@ -103,7 +106,7 @@ TEST(MessageBoxes, AnswerWithTheButtonTheKeysOrTheCloseBoxChoose)
         {MB_ABORTRETRYIGNORE, {VK_TAB, VK_SPACE}, IDRETRY},
     };
     for (const Case& c : cases) {
-        Answer answer{c.keys, {}, {}};
+        Answer answer{c.keys, {}, {}, 0};
         EXPECT_EQ(ShowAnswered(c.type, answer), c.result) << std::hex << c.type;
         EXPECT_EQ(answer.text, "저장하지 않은 변경 내용이 있습니다.\n저장하시겠습니까?");
         EXPECT_EQ(FindWindow(WC_DIALOG, nullptr), nullptr);
@@ -124,8 +127,9 @@ TEST(MessageBoxes, DisableTheirOwnerAndAreDrawnLegibly)
             auto* probe = static_cast<Probe*>(p);
             HWND box = WaitForBox();
             probe->enabled = IsWindowEnabled(probe->owner);
-            Answer answer{{VK_RETURN}, std::string(CONTROL_TEST_OUTPUT_DIR) + "/message-box.png", {}};
-            return box ? Answering(&answer) : 1;
+            Answer answer{{VK_RETURN}, std::string(CONTROL_TEST_OUTPUT_DIR) + "/message-box.png", {}, 0};
+            DWORD code = box ? Answering(&answer) : 1;
+            return code ? code : answer.caption == 0x99B4D1u ? 0 : 3; // drawn as the active window
         },
         &probe, 0, nullptr);
     int result = MessageBox(owner, "사진 3장을 올렸습니다. 스크랩 보관함에서 확인할 수 있습니다.", nullptr,

@@ -36,10 +36,14 @@ void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
 void ShowChoice(HWND hwnd, Combo& c)
 {
+    std::string text = c.list.Valid(c.list.current) ? c.list.items[static_cast<size_t>(c.list.current)].text : "";
     if (c.edit) {
-        std::string text = c.list.Valid(c.list.current) ? c.list.items[static_cast<size_t>(c.list.current)].text : "";
         SetWindowText(c.edit, text.c_str());
         SendMessage(c.edit, EM_SETSEL, 0, -1);
+    } else if (auto w = LocalWindow(hwnd)) {
+        // The choice is the combo box's text, which other programs read from the session.
+        w->title = text;
+        desktop::UpdateTitle(hwnd, text);
     }
     Redraw(hwnd);
     if (c.popup)

@@ -79,6 +79,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
     row.style = w->style;
     row.ex_style = w->ex_style;
     row.rect = w->rect;
+    row.id = w->id;
     w->hwnd = desktop::InsertWindow(row);
     if (!w->hwnd) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -1,3 +1,4 @@
+#include <platform/framework/Menu.h>
 #include <platform/framework/Wnd.h>
 
 #include <map>
@@ -130,6 +131,23 @@ LRESULT Wnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<HWND>(wparam), reinterpret_cast<COPYDATASTRUCT*>(lparam));
+    case WM_MEASUREITEM:
+        // A menu's owner-drawn items belong to the Menu object that holds them.
+        if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam); item && item->CtlType == ODT_MENU) {
+            if (Menu* menu = Menu::HoldingItem(item->itemID)) {
+                menu->MeasureItem(item);
+                return TRUE;
+            }
+        }
+        return Default(message, wparam, lparam);
+    case WM_DRAWITEM:
+        if (auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lparam); item && item->CtlType == ODT_MENU) {
+            if (Menu* menu = Menu::FromHandle(reinterpret_cast<HMENU>(item->hwndItem))) {
+                menu->DrawItem(item);
+                return TRUE;
+            }
+        }
+        return Default(message, wparam, lparam);
     default:
         return Default(message, wparam, lparam);
     }

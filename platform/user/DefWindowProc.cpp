@@ -1,3 +1,4 @@
+#include "ControlsInternal.h"
 #include "UserInternal.h"
 
 #include <platform/kernel/Thread.h>
@@ -115,20 +116,23 @@ void RunMoveSizeLoop(HWND hwnd, WPARAM command, POINT start)
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    LRESULT framed = 0;
+    if (user::DefaultFrame(hwnd, message, wparam, lparam, &framed))
+        return framed;
     switch (message) {
+    case WM_SETTEXT: {
+        LRESULT done = user::DefaultText(hwnd, message, wparam, lparam);
+        if ((GetWindowLong(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
+            SendMessage(hwnd, WM_NCPAINT, 1, 0);
+        return done;
+    }
     case WM_NCCREATE:
-    case WM_SETTEXT:
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
         return user::DefaultText(hwnd, message, wparam, lparam);
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
-    case WM_NCHITTEST: {
-        RECT r;
-        POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-        return GetWindowRect(hwnd, &r) && PtInRect(&r, p) ? HTCLIENT : HTNOWHERE;
-    }
     case WM_NCLBUTTONDOWN: {
         POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
         if (wparam == HTCAPTION)
@@ -154,12 +158,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     case WM_WINDOWPOSCHANGED: {
+        // WM_MOVE and WM_SIZE tell where the client area is and its size.
         const auto* wp = reinterpret_cast<const WINDOWPOS*>(lparam);
+        RECT insets = user::ClientInsets(hwnd);
+        RECT client{};
+        GetClientRect(hwnd, &client);
         if (!(wp->flags & SWP_NOMOVE))
-            SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(wp->x), static_cast<WORD>(wp->y)));
+            SendMessage(hwnd, WM_MOVE, 0,
+                        MAKELPARAM(static_cast<WORD>(wp->x + insets.left), static_cast<WORD>(wp->y + insets.top)));
         if (!(wp->flags & SWP_NOSIZE))
             SendMessage(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED,
-                        MAKELPARAM(static_cast<WORD>(wp->cx), static_cast<WORD>(wp->cy)));
+                        MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
         return 0;
     }
     case WM_CANCELMODE:
@@ -173,8 +182,6 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam))
             SetFocus(hwnd);
         return 0;
-    case WM_NCACTIVATE:
-        return TRUE;
     case WM_SETCURSOR:
         return FALSE;
     case WM_PAINT: {
@@ -194,6 +201,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     }
     case WM_QUERYENDSESSION:
         return TRUE;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return user::DefaultControlColour(message, reinterpret_cast<HDC>(wparam));
     default:
         return 0;
     }

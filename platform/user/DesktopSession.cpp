@@ -34,7 +34,7 @@ CREATE TABLE IF NOT EXISTS windows(
     class TEXT NOT NULL, title TEXT NOT NULL, parent INTEGER NOT NULL, owner INTEGER NOT NULL,
     style INTEGER NOT NULL, exstyle INTEGER NOT NULL,
     l INTEGER NOT NULL, t INTEGER NOT NULL, r INTEGER NOT NULL, b INTEGER NOT NULL,
-    z REAL NOT NULL, region BLOB);
+    z REAL NOT NULL, region BLOB, ctlid INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS windows_by_parent ON windows(parent, z);
 CREATE TABLE IF NOT EXISTS atoms(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE COLLATE NOCASE);
 CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -153,6 +153,8 @@ Store* Store::Open()
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
+    // A session an earlier build made has no control IDs yet; where the column is there, this fails.
+    sqlite3_exec(store->db, "ALTER TABLE windows ADD COLUMN ctlid INTEGER NOT NULL DEFAULT 0", nullptr, nullptr, nullptr);
     return store;
 }
 
@@ -171,6 +173,7 @@ WindowRow ReadRow(sqlite3_stmt* s)
     row.rect = {static_cast<LONG>(sqlite3_column_int(s, 10)), static_cast<LONG>(sqlite3_column_int(s, 11)),
                 static_cast<LONG>(sqlite3_column_int(s, 12)), static_cast<LONG>(sqlite3_column_int(s, 13))};
     row.z = sqlite3_column_double(s, 14);
+    row.id = static_cast<LONG_PTR>(sqlite3_column_int64(s, 16));
     if (sqlite3_column_type(s, 15) == SQLITE_BLOB) {
         row.has_region = true;
         auto n = static_cast<size_t>(sqlite3_column_bytes(s, 15)) / sizeof(RECT);
@@ -181,7 +184,8 @@ WindowRow ReadRow(sqlite3_stmt* s)
     return row;
 }
 
-constexpr const char* kColumns = "id, pid, start, tid, class, title, parent, owner, style, exstyle, l, t, r, b, z, region";
+constexpr const char* kColumns =
+    "id, pid, start, tid, class, title, parent, owner, style, exstyle, l, t, r, b, z, region, ctlid";
 
 // Drops the rows of processes that ended, with their queue sockets. Runs with the lock held.
 void PurgeDead(Store& store)
@@ -297,8 +301,8 @@ HWND InsertWindow(WindowRow row)
         return nullptr;
     std::lock_guard guard(store->lock);
     sqlite3_stmt* s = store->Prepare(
-        "INSERT INTO windows(pid, start, tid, class, title, parent, owner, style, exstyle, l, t, r, b, z) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+        "INSERT INTO windows(pid, start, tid, class, title, parent, owner, style, exstyle, l, t, r, b, z, ctlid) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
     if (!s)
         return nullptr;
     sqlite3_bind_int64(s, 1, getpid());
@@ -314,6 +318,7 @@ HWND InsertWindow(WindowRow row)
     sqlite3_bind_int(s, 11, row.rect.top);
     sqlite3_bind_int(s, 12, row.rect.right);
     sqlite3_bind_int(s, 13, row.rect.bottom);
+    sqlite3_bind_int64(s, 14, row.id);
     int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE)

@@ -28,10 +28,11 @@ struct WindowRow {
     HWND owner = nullptr;
     DWORD style = 0;
     DWORD ex_style = 0;
-    RECT rect{}; // relative to the parent's top-left corner; screen coordinates for top-level windows
+    RECT rect{}; // relative to the parent's client area; screen coordinates for top-level windows
     double z = 0;
     bool has_region = false;
     std::vector<RECT> region; // relative to the window's top-left corner
+    LONG_PTR id = 0;          // a child's control ID, as the dialog functions find it
 };
 
 // The Linux folder of the session (made when missing); empty, with the last error set, when the

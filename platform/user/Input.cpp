@@ -351,7 +351,6 @@ SHORT GetAsyncKeyState(int virtual_key) { return GetKeyState(virtual_key); }
 
 BOOL MessageBeep(UINT) { return TRUE; }
 
-BOOL InitCommonControls() { return TRUE; }
 
 HWND WindowFromPoint(POINT point)
 {
@@ -362,7 +361,7 @@ HWND WindowFromPoint(POINT point)
 HWND ChildWindowFromPoint(HWND parent, POINT point)
 {
     RECT outer;
-    if (!GetWindowRect(parent, &outer))
+    if (!user::ScreenClientOf(parent, &outer))
         return nullptr;
     POINT screen{point.x + outer.left, point.y + outer.top};
     if (!PtInRect(&outer, screen))
@@ -401,8 +400,11 @@ HWND HitChild(HWND parent, POINT origin, POINT point, int* hit)
         OffsetRect(&r, origin.x, origin.y);
         if (!PtInRect(&r, point) || !InRegion(row, {point.x - r.left, point.y - r.top}))
             continue;
-        if (HWND deeper = HitChild(row.hwnd, {r.left, r.top}, point, hit))
-            return deeper;
+        RECT insets = user::ClientInsets(row.hwnd);
+        RECT client{r.left + insets.left, r.top + insets.top, r.right - insets.right, r.bottom - insets.bottom};
+        if (PtInRect(&client, point))
+            if (HWND deeper = HitChild(row.hwnd, {client.left, client.top}, point, hit))
+                return deeper;
         DWORD_PTR code = HTCLIENT;
         if (!SendMessageTimeout(row.hwnd, WM_NCHITTEST, 0,
                                 MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)), SMTO_ABORTIFHUNG,

@@ -89,7 +89,7 @@ int GetSystemMetrics(int index)
     case SM_CMONITORS:
         return 1;
     default:
-        return 0;
+        return user::FrameMetric(index);
     }
 }
 

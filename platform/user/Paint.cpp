@@ -73,14 +73,31 @@ std::shared_ptr<Surface> MakeSurface(HWND hwnd, int width, int height)
 bool IsTopLevel(const WindowObject& w) { return !(w.style & WS_CHILD) || !w.parent; }
 
 // The top-level window whose surface w paints into, w's origin in it, and the part of the
-// surface w may show (its rectangle within every ancestor, and every region on the way).
+// surface w may show (its rectangle within the client area of every ancestor, and every region
+// on the way). With `client`, the origin and the part are those of w's client area.
 struct Placement {
     std::shared_ptr<WindowObject> top;
     POINT origin{};
+    POINT window_origin{}; // w's top-left corner, whatever `client` asked
     HRGN visible = nullptr; // caller deletes
 };
 
-bool Place(const std::shared_ptr<WindowObject>& w, Placement* placement)
+void ClipTo(HRGN visible, LONG left, LONG top, LONG right, LONG bottom)
+{
+    HRGN box = CreateRectRgn(left, top, std::max(left, right), std::max(top, bottom));
+    CombineRgn(visible, visible, box, RGN_AND);
+    DeleteObject(box);
+}
+
+void ClipToClient(HRGN visible, const WindowObject& link, POINT origin)
+{
+    int width = link.rect.right - link.rect.left;
+    int height = link.rect.bottom - link.rect.top;
+    ClipTo(visible, origin.x + link.insets.left, origin.y + link.insets.top, origin.x + width - link.insets.right,
+           origin.y + height - link.insets.bottom);
+}
+
+bool Place(const std::shared_ptr<WindowObject>& w, Placement* placement, bool client = false)
 {
     std::vector<std::shared_ptr<WindowObject>> chain{w};
     while (!IsTopLevel(*chain.back())) {
@@ -94,17 +111,16 @@ bool Place(const std::shared_ptr<WindowObject>& w, Placement* placement)
         return false;
     POINT origin{0, 0};
     HRGN visible = CreateRectRgn(0, 0, placement->top->surface->width, placement->top->surface->height);
+    const WindowObject* above = nullptr;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const WindowObject& link = **it;
-        if (it != chain.rbegin()) {
-            origin.x += link.rect.left;
-            origin.y += link.rect.top;
+        if (above) {
+            ClipToClient(visible, *above, origin);
+            origin.x += above->insets.left + link.rect.left;
+            origin.y += above->insets.top + link.rect.top;
         }
-        int width = link.rect.right - link.rect.left;
-        int height = link.rect.bottom - link.rect.top;
-        HRGN box = CreateRectRgn(origin.x, origin.y, origin.x + width, origin.y + height);
-        CombineRgn(visible, visible, box, RGN_AND);
-        DeleteObject(box);
+        ClipTo(visible, origin.x, origin.y, origin.x + (link.rect.right - link.rect.left),
+               origin.y + (link.rect.bottom - link.rect.top));
         if (link.region) {
             HRGN shape = CreateRectRgn(0, 0, 0, 0);
             CombineRgn(shape, link.region, nullptr, RGN_COPY);
@@ -112,6 +128,13 @@ bool Place(const std::shared_ptr<WindowObject>& w, Placement* placement)
             CombineRgn(visible, visible, shape, RGN_AND);
             DeleteObject(shape);
         }
+        above = &link;
+    }
+    placement->window_origin = origin;
+    if (client) {
+        ClipToClient(visible, *w, origin);
+        origin.x += w->insets.left;
+        origin.y += w->insets.top;
     }
     placement->origin = origin;
     placement->visible = visible;
@@ -180,15 +203,15 @@ void InvalidateWhole(const std::shared_ptr<WindowObject>& w, bool erase)
     DeleteObject(place.visible);
 }
 
-HDC SurfaceDC(const std::shared_ptr<WindowObject>& w, HRGN clip_in_window)
+HDC SurfaceDC(const std::shared_ptr<WindowObject>& w, HRGN clip_in_window, bool client = true)
 {
     Placement place;
-    if (!Place(w, &place))
+    if (!Place(w, &place, client))
         return nullptr;
     if (clip_in_window) {
         HRGN clip = CreateRectRgn(0, 0, 0, 0);
         CombineRgn(clip, clip_in_window, nullptr, RGN_COPY);
-        OffsetRgn(clip, place.origin.x, place.origin.y);
+        OffsetRgn(clip, place.window_origin.x, place.window_origin.y);
         CombineRgn(place.visible, place.visible, clip, RGN_AND);
         DeleteObject(clip);
     }
@@ -216,6 +239,20 @@ void FinishDC(HDC hdc)
     }
     DeleteDC(hdc);
     __atomic_add_fetch(&surface->header()->generation, 1, __ATOMIC_RELEASE);
+}
+
+// Whether an update region (window coordinates) lies wholly in the window's client area.
+bool InsideClient(const WindowObject& w, HRGN update)
+{
+    HRGN outside = CreateRectRgn(0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top);
+    HRGN client = CreateRectRgn(w.insets.left, w.insets.top, w.rect.right - w.rect.left - w.insets.right,
+                                w.rect.bottom - w.rect.top - w.insets.bottom);
+    CombineRgn(outside, update, client, RGN_DIFF);
+    RECT box;
+    bool inside = GetRgnBox(outside, &box) == NULLREGION;
+    DeleteObject(outside);
+    DeleteObject(client);
+    return inside;
 }
 
 std::shared_ptr<WindowObject> OwnThreadWindow(HWND hwnd)
@@ -306,8 +343,12 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
     bool erase = w->erase;
     w->update = nullptr;
     w->erase = false;
-    if (update)
+    if (update) {
         GetRgnBox(update, &paint->rcPaint);
+        OffsetRect(&paint->rcPaint, -w->insets.left, -w->insets.top);
+        if (w->insets != RECT{} && !InsideClient(*w, update))
+            SendMessage(hwnd, WM_NCPAINT, 1, 0);
+    }
     HDC hdc = SurfaceDC(w, update ? update : nullptr);
     if (!update) {
         // Nothing invalid: the DC draws nowhere, as Windows' empty paint.
@@ -336,7 +377,7 @@ BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase)
     if (!w)
         return FALSE;
     Placement place;
-    if (!Place(w, &place))
+    if (!Place(w, &place, true))
         return TRUE; // not placed on a surface (hidden ancestry): nothing to repaint
     HRGN area = CreateRectRgn(0, 0, 0, 0);
     if (region) {
@@ -377,6 +418,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect)
         return TRUE;
     }
     HRGN part = CreateRectRgnIndirect(rect);
+    OffsetRgn(part, w->insets.left, w->insets.top);
     CombineRgn(w->update, w->update, part, RGN_DIFF);
     DeleteObject(part);
     RECT box;
@@ -392,6 +434,8 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL)
     auto w = LocalWindow(hwnd);
     RECT box{};
     bool any = w && w->update && GetRgnBox(w->update, &box) != NULLREGION;
+    if (any)
+        OffsetRect(&box, -w->insets.left, -w->insets.top);
     if (rect)
         *rect = any ? box : RECT{};
     return any ? TRUE : FALSE;
@@ -435,7 +479,11 @@ HDC GetDC(HWND hwnd)
     return w ? SurfaceDC(w, nullptr) : nullptr;
 }
 
-HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+HDC GetWindowDC(HWND hwnd)
+{
+    auto w = OwnThreadWindow(hwnd);
+    return w ? SurfaceDC(w, nullptr, false) : nullptr;
+}
 
 int ReleaseDC(HWND, HDC hdc)
 {

@@ -186,3 +186,7 @@ BOOL GetVersionEx(OSVERSIONINFO* info);
 BOOL InitCommonControls();
 
 } // namespace win
+
+#include <platform/user/Frame.h>
+#include <platform/user/Dialog.h>
+#include <platform/user/Controls.h>

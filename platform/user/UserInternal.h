@@ -59,7 +59,21 @@ struct WindowObject {
     std::shared_ptr<Surface> surface; // top-level windows only
     HRGN update = nullptr;            // the part still to paint, in window coordinates
     bool erase = false;               // WM_ERASEBKGND due at the next BeginPaint
+    RECT insets{};                    // the frame around the client area, from WM_NCCALCSIZE
+    bool nc_active = false;           // the caption is drawn active (WM_NCACTIVATE)
 };
+
+// The frame (Frame.cpp). The insets of the client area within a window of this style.
+RECT FrameInsets(DWORD style, DWORD ex_style);
+// The insets of any window: its own answer to WM_NCCALCSIZE for a window of this process, else
+// what its style gives.
+RECT ClientInsets(HWND hwnd);
+// Asks the window for its client area (WM_NCCALCSIZE) and keeps the answer.
+void RecalcFrame(const std::shared_ptr<WindowObject>& window);
+// DefWindowProc's share of the non-client messages; false for any other message.
+bool DefaultFrame(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+// GetSystemMetrics' frame sizes.
+int FrameMetric(int index);
 
 // Painting: the window layer tells the painter what happened to a window.
 void PaintCreated(const std::shared_ptr<WindowObject>& window);
@@ -119,6 +133,8 @@ void ForgetThreadWindows(DWORD tid);
 bool AnyPaintPending(DWORD tid);
 // The screen rectangle of a window of any process.
 bool ScreenRectOf(HWND hwnd, RECT* rect);
+// The client area of a window of any process, in screen coordinates.
+bool ScreenClientOf(HWND hwnd, RECT* rect);
 
 // A message sent to a window of another thread, waiting for its answer.
 struct SentMessage {

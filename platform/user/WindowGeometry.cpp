@@ -2,6 +2,8 @@
 
 #include <platform/base/Errors.h>
 
+#include <algorithm>
+
 namespace win {
 
 using user::IsDesktop;
@@ -32,8 +34,22 @@ bool ScreenRectOf(HWND hwnd, RECT* rect)
         RECT outer;
         if (!ScreenRectOf(parent, &outer))
             return false;
-        OffsetRect(rect, outer.left, outer.top);
+        RECT insets = ClientInsets(parent);
+        OffsetRect(rect, outer.left + insets.left, outer.top + insets.top);
     }
+    return true;
+}
+
+// The client area of a window in screen coordinates.
+bool ScreenClientOf(HWND hwnd, RECT* rect)
+{
+    if (!ScreenRectOf(hwnd, rect))
+        return false;
+    RECT insets = ClientInsets(hwnd);
+    rect->left += insets.left;
+    rect->top += insets.top;
+    rect->right = std::max(rect->left, rect->right - insets.right);
+    rect->bottom = std::max(rect->top, rect->bottom - insets.bottom);
     return true;
 }
 
@@ -51,7 +67,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
 BOOL GetClientRect(HWND hwnd, RECT* rect)
 {
     RECT r;
-    if (!rect || !user::ScreenRectOf(hwnd, &r)) {
+    if (!rect || !user::ScreenClientOf(hwnd, &r)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -62,7 +78,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
 BOOL ScreenToClient(HWND hwnd, POINT* point)
 {
     RECT r;
-    if (!point || !user::ScreenRectOf(hwnd, &r))
+    if (!point || !user::ScreenClientOf(hwnd, &r))
         return FALSE;
     point->x -= r.left;
     point->y -= r.top;
@@ -72,7 +88,7 @@ BOOL ScreenToClient(HWND hwnd, POINT* point)
 BOOL ClientToScreen(HWND hwnd, POINT* point)
 {
     RECT r;
-    if (!point || !user::ScreenRectOf(hwnd, &r))
+    if (!point || !user::ScreenClientOf(hwnd, &r))
         return FALSE;
     point->x += r.left;
     point->y += r.top;
@@ -82,9 +98,9 @@ BOOL ClientToScreen(HWND hwnd, POINT* point)
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
 {
     RECT a{}, b{};
-    if (from && !user::ScreenRectOf(from, &a))
+    if (from && !user::ScreenClientOf(from, &a))
         return 0;
-    if (to && !user::ScreenRectOf(to, &b))
+    if (to && !user::ScreenClientOf(to, &b))
         return 0;
     LONG dx = a.left - b.left;
     LONG dy = a.top - b.top;

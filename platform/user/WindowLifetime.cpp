@@ -1,3 +1,4 @@
+#include "ControlsInternal.h"
 #include "UserInternal.h"
 
 #include <platform/base/Errors.h>
@@ -28,6 +29,11 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     auto cls = user::FindClass(class_name);
+    if (!cls) {
+        // The system's own classes are registered the first time a program asks for one.
+        user::RegisterSystemClasses();
+        cls = user::FindClass(class_name);
+    }
     if (!cls) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
@@ -73,6 +79,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
     row.style = w->style;
     row.ex_style = w->ex_style;
     row.rect = w->rect;
+    row.id = w->id;
     w->hwnd = desktop::InsertWindow(row);
     if (!w->hwnd) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -83,17 +90,21 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
     HWND hwnd = w->hwnd;
     CREATESTRUCT cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), title, class_name,
                     ex_style};
-    if (!user::CallProc(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
-        user::CallProc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    bool made = user::CallProc(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) != 0;
+    if (made && IsWindow(hwnd))
+        user::RecalcFrame(w);
+    if (!made || user::CallProc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     if (!IsWindow(hwnd))
         return nullptr;
-    user::CallProc(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(w->rect.right - w->rect.left),
-                                                         static_cast<WORD>(w->rect.bottom - w->rect.top)));
-    user::CallProc(w, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(w->rect.left), static_cast<WORD>(w->rect.top)));
+    const RECT& in = w->insets;
+    user::CallProc(w, WM_SIZE, SIZE_RESTORED,
+                   MAKELPARAM(static_cast<WORD>(w->rect.right - w->rect.left - in.left - in.right),
+                              static_cast<WORD>(w->rect.bottom - w->rect.top - in.top - in.bottom)));
+    user::CallProc(w, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(w->rect.left + in.left), static_cast<WORD>(w->rect.top + in.top)));
     if (style & WS_VISIBLE)
         ShowWindow(hwnd, (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW);
     return hwnd;

@@ -100,6 +100,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         w->rect = now;
         desktop::UpdateRect(hwnd, now);
     }
+    if (sized || (wp.flags & SWP_FRAMECHANGED))
+        user::RecalcFrame(w);
     bool top_level = !(w->style & WS_CHILD);
     if (!(wp.flags & SWP_NOZORDER)) {
         HWND after = wp.hwndInsertAfter;
@@ -134,8 +136,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         Mirror(*w);
         hidden = true;
     }
-    if (moved || sized || shown || hidden)
-        user::PaintMoved(w, old, sized, shown, hidden);
+    if (moved || sized || shown || hidden || (wp.flags & SWP_FRAMECHANGED))
+        user::PaintMoved(w, old, sized || (wp.flags & SWP_FRAMECHANGED), shown, hidden);
     if (top_level && !(wp.flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE) && !(w->ex_style & WS_EX_NOACTIVATE))
         SetActiveWindow(hwnd);
     WINDOWPOS done{hwnd, wp.hwndInsertAfter, static_cast<int>(now.left), static_cast<int>(now.top),

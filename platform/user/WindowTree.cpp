@@ -147,7 +147,8 @@ HWND GetDesktopWindow() { return reinterpret_cast<HWND>(user::kDesktopHandle); }
 HWND GetDlgItem(HWND parent, int id)
 {
     for (const auto& row : desktop::ChildRows(parent)) {
-        if (auto w = LocalWindow(row.hwnd); w && w->id == id)
+        auto w = LocalWindow(row.hwnd);
+        if ((w ? w->id : row.id) == id)
             return row.hwnd;
     }
     return nullptr;
@@ -155,8 +156,10 @@ HWND GetDlgItem(HWND parent, int id)
 
 int GetDlgCtrlID(HWND hwnd)
 {
-    auto w = LocalWindow(hwnd);
-    return w ? static_cast<int>(w->id) : 0;
+    if (auto w = LocalWindow(hwnd))
+        return static_cast<int>(w->id);
+    auto row = desktop::FindRow(hwnd);
+    return row ? static_cast<int>(row->id) : 0;
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id)

@@ -12,10 +12,12 @@
 //   desktop set NAME VALUE | desktop get NAME         the session's settings
 //   desktop show                                     the session on the X display ($DISPLAY), until
 //                                                    its last window closes
+//   desktop dialogs | press | set-text | pick | wait   dialogs and message boxes (Dialogs.h)
 //
 // WINDOW is a handle (decimal or 0x...) or class:NAME (the first top-level window of that class).
 // MESSAGE is a number, WM_CLOSE, WM_QUIT, WM_NULL, WM_COMMAND, WM_USER[+N], or a registered name.
 
+#include "Dialogs.h"
 #include "DisplayMirror.h"
 #include "PngWriter.h"
 
@@ -198,8 +200,10 @@ int Run(const std::string& command, const std::vector<std::string>& args)
         std::printf("%s\n", desktop::Setting(args[0]).c_str());
         return 0;
     }
-    return Fail("usage: desktop list | send | post | click | drag | key | type | screenshot | show | set | get (see the "
-                "program's header)");
+    if (int code = 0; RunDialogCommand(command, args, &code))
+        return code;
+    return Fail("usage: desktop list | send | post | click | drag | key | type | screenshot | show | set | get | "
+                "dialogs | press | set-text | pick | wait (see the program's header)");
 }
 
 } // namespace

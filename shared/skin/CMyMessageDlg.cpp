@@ -1,0 +1,204 @@
+#include "CMyMessageDlg.h"
+
+#include "SkinImage.h"
+
+#include <platform/gdiplus/Graphics.h>
+
+using namespace win;
+
+namespace {
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+const DIALOGITEM kItems[] = {
+    {WC_STATIC, "", CMyMessageDlg::kCaptionText, kChild | SS_LEFT | SS_NOPREFIX, 0, 6, 5, 90, 8},
+    {WC_STATIC, "", CMyMessageDlg::kMessageText, kChild | SS_LEFT | SS_NOPREFIX, 0, 13, 19, 130, 34},
+};
+
+struct Answer {
+    UINT control;
+    int result;
+};
+constexpr Answer kAnswers[] = {{CMyMessageDlg::kOk, IDOK},
+                               {CMyMessageDlg::kCancel, IDCANCEL},
+                               {CMyMessageDlg::kYes, IDYES},
+                               {CMyMessageDlg::kNo, IDNO},
+                               {CMyMessageDlg::kFourth, CMyMessageDlg::kResultFourth},
+                               {CMyMessageDlg::kFifth, CMyMessageDlg::kResultFifth},
+                               {CMyMessageDlg::kClose, CMyMessageDlg::kResultClose}};
+
+} // namespace
+
+const DIALOGTEMPLATE CMyMessageDlg::kTemplate = {
+    kDialogTemplateMark, WS_POPUP, 0, 0, 0, 187, 95, nullptr, "MS Shell Dlg", 9, kItems,
+    sizeof kItems / sizeof kItems[0]};
+
+CMyMessageDlg::CMyMessageDlg(fw::Wnd* owner, std::string message, std::string caption, int button_set,
+                             int background_kind, bool enter_accepted)
+    : Dialog(&kTemplate, owner), m_owner(owner), m_message(std::move(message)), m_caption(std::move(caption)),
+      m_button_set(button_set),
+      m_background_kind(background_kind >= 0 && background_kind < kKinds ? background_kind : 0),
+      m_enter_accepted(enter_accepted)
+{
+    m_background = LoadPngResource(kBackgroundPng[m_background_kind]);
+}
+
+CMyMessageDlg::~CMyMessageDlg()
+{
+    delete m_background;
+    if (m_caption_font)
+        DeleteObject(m_caption_font);
+}
+
+BOOL CMyMessageDlg::OnInitDialog()
+{
+    Dialog::OnInitDialog();
+    int width = m_background ? static_cast<int>(m_background->GetWidth()) : 0;
+    int height = m_background ? static_cast<int>(m_background->GetHeight()) : 0;
+    if (HRGN shape = CreateRegionFromBitmap(m_background))
+        SetWindowRgn(m_hWnd, shape, TRUE);
+    m_close.CreateButton(m_hWnd, {width - kCloseFromRight, kCloseTop});
+    m_caption_font = CreateFont(12, 0, 0, 0, FW_SEMIBOLD, 0, 0, 0, 0, 0, 0, ANTIALIASED_QUALITY, 0, "굴림");
+    SendMessage(GetDlgItem(kCaptionText), WM_SETFONT, reinterpret_cast<WPARAM>(m_caption_font), FALSE);
+    SetDlgItemText(kCaptionText, m_caption.c_str());
+    SetDlgItemText(kMessageText, m_message.c_str());
+    PlaceButtons(width, height);
+    int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
+    SetWindowPos(m_hWnd, nullptr, (screen_w - width) / 2, (screen_h - height) / 2, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
+void CMyMessageDlg::PlaceButtons(int width, int height)
+{
+    int y = height - kButtonRowFromBottom;
+    int x0 = (width - kTwoButtonRow) / 2;
+    switch (m_button_set) {
+    case 0:
+        m_ok.CreateButton(m_hWnd, {(width - kOneButton) / 2, y});
+        break;
+    case 1:
+        m_ok.CreateButton(m_hWnd, {x0, y});
+        m_cancel.CreateButton(m_hWnd, {x0 + kButtonPitch, y});
+        break;
+    case 2:
+        m_yes.CreateButton(m_hWnd, {x0, y});
+        m_no.CreateButton(m_hWnd, {x0 + kButtonPitch, y});
+        break;
+    case 3: {
+        int x3 = (width - kThreeButtonRow) / 2;
+        m_yes.CreateButton(m_hWnd, {x3, y});
+        m_no.CreateButton(m_hWnd, {x3 + kButtonPitch, y});
+        m_cancel.CreateButton(m_hWnd, {x3 + 2 * kButtonPitch, y});
+        break;
+    }
+    case 4:
+        m_fourth.CreateButton(m_hWnd, {x0, y});
+        m_fifth.CreateButton(m_hWnd, {x0 + kButtonPitch, y});
+        break;
+    default:
+        break; // only the close button
+    }
+}
+
+BOOL CMyMessageDlg::OnCommand(WPARAM wparam, LPARAM)
+{
+    for (const Answer& answer : kAnswers) {
+        if (LOWORD(wparam) == answer.control) {
+            EndDialog(answer.result);
+            return TRUE;
+        }
+    }
+    // The dialog manager's own IDOK and IDCANCEL do not reach the box: its keys are its own.
+    return LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL;
+}
+
+int CMyMessageDlg::EnterResult() const
+{
+    switch (m_button_set) {
+    case 0:
+    case 1:
+        return IDOK;
+    case 2:
+    case 3:
+        return IDYES;
+    case 4:
+        return kResultFourth;
+    default:
+        return 0;
+    }
+}
+
+int CMyMessageDlg::EscapeResult() const
+{
+    switch (m_button_set) {
+    case 1:
+        return IDCANCEL;
+    case 2:
+    case 3:
+        return IDNO;
+    default:
+        return kResultClose;
+    }
+}
+
+BOOL CMyMessageDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP && msg->message != WM_CHAR)
+        return FALSE;
+    bool enter = msg->wParam == VK_RETURN || (msg->message == WM_CHAR && msg->wParam == '\r');
+    bool escape = msg->wParam == VK_ESCAPE;
+    if (!enter && !escape)
+        return FALSE;
+    if (msg->message == WM_KEYDOWN) {
+        int result = enter ? (m_enter_accepted ? EnterResult() : 0) : EscapeResult();
+        if (result)
+            EndDialog(result);
+    }
+    return TRUE; // swallowed, whether it answered or not
+}
+
+void CMyMessageDlg::OnClose() { EndDialog(kResultClose); }
+
+void CMyMessageDlg::OnPaint()
+{
+    PAINTSTRUCT paint;
+    HDC hdc = BeginPaint(m_hWnd, &paint);
+    if (m_background) {
+        Gdiplus::Graphics graphics(hdc);
+        graphics.DrawImage(m_background, 0, 0, static_cast<INT>(m_background->GetWidth()),
+                           static_cast<INT>(m_background->GetHeight()));
+    }
+    EndPaint(m_hWnd, &paint);
+}
+
+LRESULT CMyMessageDlg::OnCtlColor(UINT message, HDC hdc, HWND control)
+{
+    if (message != WM_CTLCOLORSTATIC)
+        return Default(message, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(control));
+    SetBkMode(hdc, TRANSPARENT);
+    if (GetDlgCtrlID(control) == kCaptionText)
+        SetTextColor(hdc, RGB(0xFF, 0xFF, 0xFF));
+    else if (GetDlgCtrlID(control) == kMessageText)
+        SetTextColor(hdc, RGB(0, 0, 0));
+    return reinterpret_cast<LRESULT>(GetStockObject(HOLLOW_BRUSH));
+}
+
+LRESULT CMyMessageDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_PAINT:
+        OnPaint();
+        return 0;
+    case WM_ERASEBKGND:
+        return TRUE;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+        return OnCtlColor(message, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+    case WM_NCHITTEST:
+        return HTCAPTION; // the box is dragged by any point that is not a button
+    default:
+        return Dialog::WindowProc(message, wparam, lparam);
+    }
+}

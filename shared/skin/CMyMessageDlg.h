@@ -1,0 +1,88 @@
+#pragma once
+
+// The notifier's own message box: a borderless dialog shaped and painted by one of four
+// background pictures, a caption line, the message, one of five rows of skin buttons and a close
+// button. The result of DoModal is the button's (IDOK, IDCANCEL, IDYES, IDNO, 4, 5, or 8 for the
+// close button, Escape where the row has no answer for it, and WM_CLOSE).
+//
+// Chosen here: a background kind outside 0 to 3 takes kind 0's picture, so the box is never
+// shaped from a picture it does not have; the window takes its picture's size, so that the
+// picture, its shape and the centring agree.
+
+#include "CPngButton.h"
+
+#include <platform/framework/Dialog.h>
+
+#include <memory>
+#include <string>
+
+class CMyMessageDlg : public fw::Dialog {
+public:
+    enum Control : win::UINT {
+        kCaptionText = 1013,
+        kMessageText = 2006,
+        kOk = 1139,
+        kCancel = 1140,
+        kYes = 1141,
+        kNo = 1142,
+        kFourth = 1143,
+        kFifth = 1144,
+        kClose = 2002,
+    };
+    static constexpr int kResultFourth = 4;
+    static constexpr int kResultFifth = 5;
+    static constexpr int kResultClose = 8;
+    static constexpr int kButtonPitch = 79;
+    static constexpr int kButtonRowFromBottom = 40;
+    static constexpr int kTwoButtonRow = 148;
+    static constexpr int kThreeButtonRow = 227;
+    static constexpr int kOneButton = 69;
+    static constexpr int kCloseFromRight = 20;
+    static constexpr int kCloseTop = 5;
+    static constexpr int kKinds = 4;
+    static constexpr int kSets = 5;
+
+    // The background pictures by kind, and the pictures of the buttons.
+    static constexpr win::UINT kBackgroundPng[kKinds] = {459, 460, 458, 461};
+    static constexpr win::UINT kOkPng = 3153, kCancelPng = 3154, kYesPng = 3151, kNoPng = 3152, kFourthPng = 3155,
+                               kFifthPng = 3156, kClosePng = 3011;
+
+    static const win::DIALOGTEMPLATE kTemplate; // dialog 105
+
+    CMyMessageDlg(fw::Wnd* owner, std::string message, std::string caption, int button_set, int background_kind,
+                  bool enter_accepted);
+    ~CMyMessageDlg() override;
+
+    int GetButtonSet() const { return m_button_set; }
+    int GetBackgroundKind() const { return m_background_kind; }
+
+protected:
+    win::BOOL OnInitDialog() override;
+    win::BOOL OnCommand(win::WPARAM wparam, win::LPARAM lparam) override;
+    win::BOOL PreTranslateMessage(win::MSG* msg) override;
+    void OnClose() override;
+    win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
+
+private:
+    void OnPaint();
+    win::LRESULT OnCtlColor(win::UINT message, win::HDC hdc, win::HWND control);
+    void PlaceButtons(int width, int height);
+    int EnterResult() const;
+    int EscapeResult() const;
+
+    fw::Wnd* m_owner;
+    CPngButton m_ok{kOk, kOkPng};
+    CPngButton m_cancel{kCancel, kCancelPng};
+    CPngButton m_yes{kYes, kYesPng};
+    CPngButton m_no{kNo, kNoPng};
+    CPngButton m_fourth{kFourth, kFourthPng};
+    CPngButton m_fifth{kFifth, kFifthPng};
+    CPngButton m_close{kClose, kClosePng};
+    std::string m_message;
+    std::string m_caption;
+    int m_button_set;
+    int m_background_kind;
+    bool m_enter_accepted;
+    win::Gdiplus::Bitmap* m_background = nullptr;
+    win::HFONT m_caption_font = nullptr;
+};

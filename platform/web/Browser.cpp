@@ -395,9 +395,9 @@ void Browser::Dispatch(const std::string& text)
     }
     auto sink = route.sink;
     if (detached)
-        route.inbox->Push([sink] {
+        route.inbox->Push([sink, session] {
             if (auto live = sink.lock())
-                live->OnGone();
+                live->OnGone(session);
         });
     else
         route.inbox->Push([sink, method, params = std::move(params)] {
@@ -425,9 +425,9 @@ void Browser::Died()
     }
     for (auto& [session, route] : routes) {
         auto sink = route.sink;
-        route.inbox->Push([sink] {
+        route.inbox->Push([sink, session] {
             if (auto live = sink.lock())
-                live->OnGone();
+                live->OnGone(session);
         });
     }
 }

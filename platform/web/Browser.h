@@ -38,8 +38,8 @@ class SessionSink {
 public:
     virtual ~SessionSink() = default;
     virtual void OnEvent(const std::string& method, const Json& params) = 0;
-    // The browser went away (died, or detached this session).
-    virtual void OnGone() = 0;
+    // The browser went away (died, or detached this session); `session` names the session.
+    virtual void OnGone(const std::string& session) = 0;
 };
 
 // A call's outcome: the result object, or an error text (protocol error, time-out, browser gone).

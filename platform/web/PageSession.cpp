@@ -1,6 +1,7 @@
 #include <platform/web/PageSession.h>
 
 #include <platform/web/Base64.h>
+#include <platform/web/CookieSync.h>
 #include <platform/web/Inbox.h>
 #include <platform/web/PageScript.h>
 #include <platform/web/WebMessages.h>
@@ -235,6 +236,7 @@ HRESULT PageSession::Navigate(const std::string& url, const std::string& post_da
         FailNavigation(url, INET_E_DOWNLOAD_FAILURE);
         return S_OK;
     }
+    PushCookies(*browser_);
     if (load_timeout_ms_)
         SetTimer(hwnd_, kLoadTimerId, load_timeout_ms_, nullptr);
     started_ = Started{url, post_data, headers};
@@ -456,6 +458,7 @@ void PageSession::OnLifecycle(const Json& params)
     if (top) {
         loading_ = false;
         KillTimer(hwnd_, kLoadTimerId);
+        PullCookies(*browser_);
     }
     events_->DocumentComplete(owner_, found->second.url, top);
 }

@@ -208,7 +208,8 @@ bool PageSession::EnsureSession()
                        Call("Fetch.enable", {{"patterns", patterns}}).ok &&
                        Call("Emulation.setDeviceMetricsOverride", {{"width", width_}, {"height", height_},
                                                                    {"deviceScaleFactor", 1}, {"mobile", false}})
-                           .ok;
+                           .ok &&
+                       Call("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}}).ok;
     return ready;
 }
 

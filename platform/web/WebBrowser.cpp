@@ -3,7 +3,12 @@
 #include <platform/web/PageSession.h>
 #include <platform/web/WebMessages.h>
 
+#include <platform/gdi/Gdi.h>
+#include <platform/gdiplus/ImageCodecs.h>
+#include <platform/base/Text.h>
 #include <platform/user/User.h>
+
+#include <cstring>
 
 namespace win {
 
@@ -40,6 +45,8 @@ std::unique_ptr<WebBrowser> WebBrowser::Create(HWND parent, const RECT& rect, We
         std::make_shared<web::PageSession>(browser.get(), events ? events : &NoEvents(), browser->hwnd_);
     browser->session_->Resize(rect.right - rect.left, rect.bottom - rect.top);
     SetWindowLongPtr(browser->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(browser.get()));
+    WebBrowser* raw = browser.get();
+    browser->session_->SetFrameSink([raw](const std::string& png) { raw->OnFrame(png); });
     return browser;
 }
 
@@ -93,6 +100,24 @@ LRESULT WebBrowser::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_SIZE:
         session_->Resize(LOWORD(lparam), HIWORD(lparam));
         return 0;
+    case WM_PAINT:
+        OnPaint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MOUSEWHEEL:
+        OnMouse(message, wparam, lparam);
+        return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+        OnKey(message, wparam);
+        return 0;
     case web::kWebClose:
         session_->Events().WindowClosing(this);
         return 0;
@@ -100,6 +125,120 @@ LRESULT WebBrowser::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         break;
     }
     return DefWindowProc(hwnd_, message, wparam, lparam);
+}
+
+void WebBrowser::OnFrame(const std::string& png)
+{
+    Gdiplus::codec::Picture decoded;
+    if (Gdiplus::codec::DecodePng({reinterpret_cast<const BYTE*>(png.data()), png.size()}, decoded) != Gdiplus::Ok)
+        return;
+    frame_width_ = static_cast<int>(decoded.width);
+    frame_height_ = static_cast<int>(decoded.height);
+    frame_.assign(decoded.pixels.begin(), decoded.pixels.end());
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void WebBrowser::OnPaint()
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd_, &paint);
+    if (dc && !frame_.empty()) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = frame_width_;
+        info.bmiHeader.biHeight = -frame_height_;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (dib && bits) {
+            std::memcpy(bits, frame_.data(), frame_.size() * sizeof(std::uint32_t));
+            HDC memory = CreateCompatibleDC(dc);
+            HGDIOBJ old = SelectObject(memory, dib);
+            BitBlt(dc, 0, 0, frame_width_, frame_height_, memory, 0, 0, SRCCOPY);
+            SelectObject(memory, old);
+            DeleteDC(memory);
+            ++frames_painted_;
+        }
+        if (dib)
+            DeleteObject(dib);
+    }
+    EndPaint(hwnd_, &paint);
+}
+
+namespace {
+
+int ButtonBit(const char* button)
+{
+    return std::strcmp(button, "left") == 0 ? 1 : std::strcmp(button, "right") == 0 ? 2 : 0;
+}
+
+} // namespace
+
+void WebBrowser::OnMouse(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    POINT point{static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))};
+    nlohmann::json event{{"x", point.x}, {"y", point.y}};
+    const char* button = "none";
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        button = message == WM_LBUTTONDOWN ? "left" : "right";
+        event["type"] = "mousePressed";
+        buttons_ |= ButtonBit(button);
+        event["clickCount"] = 1;
+        SetFocus(hwnd_);
+        SetCapture(hwnd_);
+        break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+        button = message == WM_LBUTTONUP ? "left" : "right";
+        event["type"] = "mouseReleased";
+        buttons_ &= ~ButtonBit(button);
+        event["clickCount"] = 1;
+        if (!buttons_)
+            ReleaseCapture();
+        break;
+    case WM_MOUSEWHEEL:
+        // The wheel message carries screen coordinates and 120 per notch; a notch scrolls 100 pixels.
+        ScreenToClient(hwnd_, &point);
+        event["x"] = point.x;
+        event["y"] = point.y;
+        event["type"] = "mouseWheel";
+        event["deltaX"] = 0;
+        event["deltaY"] = -static_cast<SHORT>(HIWORD(wparam)) * 100 / 120;
+        break;
+    default:
+        event["type"] = "mouseMoved";
+        if (buttons_ & 1)
+            button = "left";
+        break;
+    }
+    event["button"] = button;
+    event["buttons"] = buttons_;
+    session_->Post("Input.dispatchMouseEvent", event);
+}
+
+void WebBrowser::OnKey(UINT message, WPARAM wparam)
+{
+    nlohmann::json event;
+    if (message == WM_CHAR) {
+        // Control characters are typed by their key-down already (Enter, Backspace, Tab).
+        if (wparam < 0x20)
+            return;
+        const char16_t unit = static_cast<char16_t>(wparam);
+        const std::string text = FromUtf16Lossy(std::u16string_view(&unit, 1));
+        event = {{"type", "char"}, {"text", text}, {"unmodifiedText", text}};
+    } else {
+        const int vk = static_cast<int>(wparam);
+        event = {{"type", message == WM_KEYDOWN ? "rawKeyDown" : "keyUp"},
+                 {"windowsVirtualKeyCode", vk},
+                 {"nativeVirtualKeyCode", vk}};
+        if (message == WM_KEYDOWN && vk == 0x0D)
+            event = {{"type", "keyDown"}, {"windowsVirtualKeyCode", vk}, {"text", "\r"}, {"key", "Enter"}};
+    }
+    session_->Post("Input.dispatchKeyEvent", event);
 }
 
 } // namespace win

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,14 +94,26 @@ public:
     HRESULT ExecScript(const std::string& code, nlohmann::json* result = nullptr, const std::string& frame = {});
 
     web::PageSession& Session() { return *session_; }
+    // Screencast frames painted into the window so far.
+    unsigned FramesPainted() const { return frames_painted_; }
 
 private:
     WebBrowser() = default;
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+    void OnFrame(const std::string& png);
+    void OnPaint();
+    void OnMouse(UINT message, WPARAM wparam, LPARAM lparam);
+    void OnKey(UINT message, WPARAM wparam);
 
     HWND hwnd_ = nullptr;
     std::shared_ptr<web::PageSession> session_;
+    // The page's latest screencast frame, painted at the window's top-left corner.
+    int frame_width_ = 0;
+    int frame_height_ = 0;
+    std::vector<std::uint32_t> frame_;
+    unsigned frames_painted_ = 0;
+    int buttons_ = 0; // the protocol's bit mask of pressed buttons
 };
 
 } // namespace win

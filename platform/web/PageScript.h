@@ -12,6 +12,13 @@ namespace win::web {
 // Reserved: ".invalid" never resolves, so nothing but our interception answers it.
 inline constexpr char kBridgeBase[] = "https://zunt.external.invalid/";
 
+// res:// addresses of modules' resources are served under this origin.
+inline constexpr char kResourceBase[] = "https://res.zunt.invalid/";
+
 const std::string& BridgeScript();
+
+// "res://<module>[/<type>]/<name>" to our resource address and back; other addresses unchanged.
+std::string ToEngineUrl(const std::string& url);
+std::string FromEngineUrl(const std::string& url);
 
 } // namespace win::web

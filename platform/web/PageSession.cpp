@@ -8,9 +8,13 @@
 
 #include <platform/base/Text.h>
 #include <platform/com/Com.h>
+#include <platform/kernel/Module.h>
+#include <platform/resources/Resource.h>
 #include <platform/user/User.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 
 namespace win::web {
 
@@ -201,10 +205,14 @@ bool PageSession::EnsureSession()
     const Json patterns = Json::array({
         {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
         {{"urlPattern", std::string(kBridgeBase) + "*"}, {"requestStage", "Request"}},
+        {{"urlPattern", std::string(kResourceBase) + "*"}, {"requestStage", "Request"}},
     });
     const bool ready = Call("Page.enable").ok && Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}).ok &&
                        Call("Runtime.enable").ok &&
                        Call("Page.addScriptToEvaluateOnNewDocument", {{"source", BridgeScript()}}).ok &&
+                       std::all_of(start_scripts_.begin(), start_scripts_.end(), [&](const std::string& script) {
+                           return Call("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}).ok;
+                       }) &&
                        Call("Fetch.enable", {{"patterns", patterns}}).ok &&
                        Call("Emulation.setDeviceMetricsOverride", {{"width", width_}, {"height", height_},
                                                                    {"deviceScaleFactor", 1}, {"mobile", false}})
@@ -221,6 +229,13 @@ void PageSession::Resize(int width, int height)
     height_ = height;
     Post("Emulation.setDeviceMetricsOverride", {{"width", width_}, {"height", height_}, {"deviceScaleFactor", 1},
                                                 {"mobile", false}});
+}
+
+void PageSession::AddStartScript(const std::string& script)
+{
+    start_scripts_.push_back(script);
+    if (Live())
+        Call("Page.addScriptToEvaluateOnNewDocument", {{"source", script}});
 }
 
 HRESULT PageSession::Navigate(const std::string& url, const std::string& post_data, const std::string& headers)
@@ -241,7 +256,7 @@ HRESULT PageSession::Navigate(const std::string& url, const std::string& post_da
     if (load_timeout_ms_)
         SetTimer(hwnd_, kLoadTimerId, load_timeout_ms_, nullptr);
     started_ = Started{url, post_data, headers};
-    CallResult navigated = Call("Page.navigate", {{"url", url}});
+    CallResult navigated = Call("Page.navigate", {{"url", ToEngineUrl(url)}});
     started_.reset();
     if (!navigated.ok) {
         FailNavigation(url, Live() ? INET_E_CONNECTION_TIMEOUT : INET_E_DOWNLOAD_FAILURE);
@@ -384,6 +399,8 @@ void PageSession::OnRequestPaused(const Json& params)
     const std::string url = params["request"].value("url", "");
     if (StartsWith(url, kBridgeBase))
         OnBridgeRequest(params);
+    else if (StartsWith(url, kResourceBase))
+        OnResourceRequest(params);
     else if (params.value("resourceType", "") == "Document")
         OnDocumentRequest(params);
     else
@@ -393,7 +410,7 @@ void PageSession::OnRequestPaused(const Json& params)
 void PageSession::OnDocumentRequest(const Json& params)
 {
     const std::string request = params.value("requestId", "");
-    const std::string url = params["request"].value("url", "");
+    const std::string url = FromEngineUrl(params["request"].value("url", ""));
     const bool top = params.value("frameId", "") == top_frame_;
     Json proceed{{"requestId", request}};
     if (params.contains("redirectedRequestId")) {
@@ -434,7 +451,8 @@ void PageSession::OnDocumentRequest(const Json& params)
 
 void PageSession::OnFrameNavigated(const Json& frame)
 {
-    FrameInfo info{frame.value("id", ""), frame.value("parentId", ""), frame.value("name", ""), frame.value("url", "")};
+    FrameInfo info{frame.value("id", ""), frame.value("parentId", ""), frame.value("name", ""),
+                   FromEngineUrl(frame.value("url", ""))};
     if (frame.contains("urlFragment"))
         info.url += frame.value("urlFragment", "");
     const bool top = info.parent.empty();
@@ -481,6 +499,14 @@ void PageSession::OnBridgeRequest(const Json& params)
     const std::string frame = params.value("frameId", "");
     const std::string kind = params["request"].value("url", "").substr(sizeof kBridgeBase - 1);
     auto found = frames_.find(frame);
+    if (kind == "close" && frame == top_frame_) {
+        // Closing its own window needs no permission: nothing of the host runs.
+        Json body = Json::parse(RequestBody(params["request"]), nullptr, false);
+        return_value_ = body.is_object() && body.contains("returnValue") ? body["returnValue"] : Json();
+        PostMessage(hwnd_, kWebClose, 0, 0);
+        Fulfill(request, 200, "{\"value\":null}");
+        return;
+    }
     const bool allowed = found != frames_.end() && events_->AllowExternal(owner_, found->second.url, frame == top_frame_);
     if (!allowed) {
         Fulfill(request, 403, "Access is denied.", "text/plain");
@@ -497,14 +523,87 @@ void PageSession::OnBridgeRequest(const Json& params)
     Fulfill(request, 200, answer.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+namespace {
+
+std::string ContentType(const std::string& name)
+{
+    auto ends = [&](std::string_view suffix) {
+        if (name.size() < suffix.size())
+            return false;
+        for (std::size_t i = 0; i < suffix.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(name[name.size() - suffix.size() + i])) != suffix[i])
+                return false;
+        return true;
+    };
+    if (ends(".png"))
+        return "image/png";
+    if (ends(".gif"))
+        return "image/gif";
+    if (ends(".jpg") || ends(".jpeg"))
+        return "image/jpeg";
+    if (ends(".css"))
+        return "text/css";
+    if (ends(".js"))
+        return "text/javascript";
+    return "text/html";
+}
+
+// The module named in a res:// address: a loaded library, or the main program by its file name.
+HMODULE ResourceModule(const std::string& name)
+{
+    if (HMODULE module = GetModuleHandle(name.c_str()))
+        return module;
+    char path[1024];
+    const DWORD length = GetModuleFileName(nullptr, path, sizeof path);
+    std::string main(path, length < sizeof path ? length : 0);
+    if (auto slash = main.find_last_of("\\/"); slash != std::string::npos)
+        main.erase(0, slash + 1);
+    auto lower = [](std::string text) {
+        for (auto& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    return lower(main) == lower(name) ? GetModuleHandle(nullptr) : nullptr;
+}
+
+} // namespace
+
+void PageSession::OnResourceRequest(const Json& params)
+{
+    const std::string request = params.value("requestId", "");
+    // res://<module>[/<type>]/<name>: the type defaults to HTML.
+    std::string rest = FromEngineUrl(params["request"].value("url", "")).substr(6);
+    if (auto query = rest.find_first_of("?"); query != std::string::npos)
+        rest.erase(query);
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        std::size_t end = rest.find('/', start);
+        parts.push_back(rest.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    HMODULE module = parts.size() >= 2 ? ResourceModule(parts[0]) : nullptr;
+    const std::string& name = parts.back();
+    HRSRC found = nullptr;
+    if (module) {
+        // A type of digits is a numbered type, as in res://module/23/page.htm.
+        std::string type_text = parts.size() >= 3 ? parts[1] : std::string();
+        if (!type_text.empty() && std::all_of(type_text.begin(), type_text.end(), ::isdigit))
+            type_text = "#" + type_text;
+        found = FindResource(module, name.c_str(), type_text.empty() ? RT_HTML : type_text.c_str());
+    }
+    const void* data = found ? LockResource(LoadResource(module, found)) : nullptr;
+    if (!data) {
+        Fulfill(request, 404, "Not found.", "text/plain");
+        return;
+    }
+    Fulfill(request, 200, std::string(static_cast<const char*>(data), SizeofResource(module, found)), ContentType(name));
+}
+
 Json PageSession::BridgeCall(const std::string& kind, const Json& body, const std::string& frame)
 {
     auto error = [](const std::string& text) { return Json{{"error", text}}; };
-    if (kind == "close") {
-        return_value_ = body.contains("returnValue") ? body["returnValue"] : Json();
-        PostMessage(hwnd_, kWebClose, 0, 0);
-        return Json{{"value", nullptr}};
-    }
     if (kind == "create") {
         CLSID clsid{};
         const std::u16string progid = ToUtf16Lossy(body.value("progid", ""));

@@ -43,6 +43,8 @@ public:
     HRESULT GoBack();
     void SetLoadTimeout(DWORD ms) { load_timeout_ms_ = ms; }
     void SetExternal(IDispatch* external) { external_ = ComPtr<IDispatch>(external); }
+    // Script that runs in every new document before the page's own (the dialog's arguments).
+    void AddStartScript(const std::string& script);
     void OnLoadTimer();
     void Resize(int width, int height);
 
@@ -80,6 +82,7 @@ private:
     void OnRequestPaused(const Json& params);
     void OnDocumentRequest(const Json& params);
     void OnBridgeRequest(const Json& params);
+    void OnResourceRequest(const Json& params);
     void OnFrameNavigated(const Json& frame);
     void OnLifecycle(const Json& params);
     void FailNavigation(const std::string& url, HRESULT status);
@@ -119,6 +122,7 @@ private:
     int bridge_depth_ = 0;
     Json return_value_;
     std::function<void(const std::string&)> frame_sink_;
+    std::vector<std::string> start_scripts_;
 };
 
 // An element of a page as the host holds it: its frame and its number in that frame's registry.

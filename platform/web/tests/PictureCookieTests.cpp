@@ -3,7 +3,10 @@
 
 #include "WebTestFixture.h"
 
+#include <platform/web/CacheFile.h>
 #include <platform/web/WebPicture.h>
+
+#include <platform/kernel/Path.h>
 
 #include <platform/gdiplus/ImageCodecs.h>
 #include <platform/net/Internet.h>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <atomic>
 #include <mutex>
 
 using namespace win;
@@ -25,6 +29,7 @@ constexpr char kPicturePage[] = R"(<!doctype html><html><body style='margin:0; h
   background: linear-gradient(90deg, #f00, #00f); color: white; font: 20px NanumGothic'>가나 abc</div>
 </body></html>)";
 
+std::atomic<int> pixel_hits{0};
 std::mutex cookie_mutex;
 std::string page_request_cookies;
 std::string client_request_cookies;
@@ -34,8 +39,16 @@ protected:
     static void SetUpTestSuite()
     {
         WebTest::SetUpTestSuite();
+        server_->Get("/plain-with-pixel", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<img src='/pixel.png'>", "text/html");
+        });
         server_->Get("/picture", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kPicturePage, "text/html");
+        });
+        server_->Get("/pixel.png", [](const httplib::Request&, httplib::Response& res) {
+            ++pixel_hits;
+            res.set_header("Cache-Control", "max-age=3600");
+            res.set_content(std::string("\x89PNG\r\n\x1a\nbytes\0\xff", 16), "image/png");
         });
         server_->Get("/client-set", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Set-Cookie", "fromclient=1; Path=/");
@@ -121,6 +134,21 @@ TEST_F(PictureCookie, ElementPictureMatchesChromiumsOwnScreenshot)
     EXPECT_EQ(picture.pixels[1] & 0xFFFFFF, 0x00AA33u);
     EXPECT_GT((picture.pixels[10 * 158 + 6] >> 16) & 0xFF, 0xE0u);
     EXPECT_GT(picture.pixels[10 * 158 + 150] & 0xFF, 0xE0u);
+}
+
+TEST_F(PictureCookie, CacheFileHoldsTheBytesTheBrowserCached)
+{
+    ASSERT_TRUE(Load(Url("/plain-with-pixel")));
+    ASSERT_TRUE(PumpUntil([] { return pixel_hits > 0; }, 3000));
+    std::string path;
+    ASSERT_EQ(GetCacheFileForUrl(browser_.get(), Url("/pixel.png"), &path), S_OK);
+    EXPECT_EQ(pixel_hits, 1); // from the cache, not fetched again
+    EXPECT_NE(path.find("\\Temporary Internet Files\\"), std::string::npos) << path;
+    EXPECT_EQ(path.substr(path.size() - 12), "pixel[1].png");
+    std::ifstream in(*ToLinuxPath(path), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string("\x89PNG\r\n\x1a\nbytes\0\xff", 16));
+    EXPECT_EQ(GetCacheFileForUrl(browser_.get(), Url("/missing.png"), &path), INET_E_RESOURCE_NOT_FOUND);
 }
 
 TEST_F(PictureCookie, CookiesCrossBetweenPagesAndOurClient)

@@ -394,13 +394,16 @@ void Browser::Dispatch(const std::string& text)
             routes_.erase(found);
     }
     auto sink = route.sink;
+    auto inbox = route.inbox.lock();
+    if (!inbox)
+        return;
     if (detached)
-        route.inbox->Push([sink, session] {
+        inbox->Push([sink, session] {
             if (auto live = sink.lock())
                 live->OnGone(session);
         });
     else
-        route.inbox->Push([sink, method, params = std::move(params)] {
+        inbox->Push([sink, method, params = std::move(params)] {
             if (auto live = sink.lock())
                 live->OnEvent(method, params);
         });
@@ -425,7 +428,8 @@ void Browser::Died()
     }
     for (auto& [session, route] : routes) {
         auto sink = route.sink;
-        route.inbox->Push([sink, session] {
+        if (auto inbox = route.inbox.lock())
+            inbox->Push([sink, session] {
             if (auto live = sink.lock())
                 live->OnGone(session);
         });
@@ -490,10 +494,10 @@ void Browser::Post(const std::string& method, const Json& params, const std::str
         Send(method, params, session, nullptr);
 }
 
-void Browser::Attach(const std::string& session, std::weak_ptr<SessionSink> sink, Inbox* inbox)
+void Browser::Attach(const std::string& session, std::weak_ptr<SessionSink> sink, std::weak_ptr<Inbox> inbox)
 {
     std::lock_guard lock(mutex_);
-    routes_[session] = Route{std::move(sink), inbox};
+    routes_[session] = Route{std::move(sink), std::move(inbox)};
 }
 
 void Browser::Detach(const std::string& session)

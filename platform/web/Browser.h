@@ -69,7 +69,7 @@ public:
     void Post(const std::string& method, const Json& params = Json::object(), const std::string& session = {});
 
     // Events of `session` go to `sink` on `inbox`'s thread until Detach.
-    void Attach(const std::string& session, std::weak_ptr<SessionSink> sink, Inbox* inbox);
+    void Attach(const std::string& session, std::weak_ptr<SessionSink> sink, std::weak_ptr<Inbox> inbox);
     void Detach(const std::string& session);
 
     ~Browser();
@@ -80,7 +80,7 @@ private:
     struct Pending;
     struct Route {
         std::weak_ptr<SessionSink> sink;
-        Inbox* inbox;
+        std::weak_ptr<Inbox> inbox;
     };
 
     Browser() = default;

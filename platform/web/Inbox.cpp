@@ -2,6 +2,7 @@
 
 #include <platform/kernel/Handles.h>
 #include <platform/kernel/Sync.h>
+#include <platform/kernel/Thread.h>
 #include <platform/user/User.h>
 
 namespace win::web {
@@ -14,17 +15,28 @@ constexpr UINT kWebWork = WM_APP + 0x3A1;
 
 } // namespace
 
-Inbox& Inbox::Current()
+std::shared_ptr<Inbox>& Inbox::Holder()
 {
-    thread_local Inbox inbox;
+    thread_local std::shared_ptr<Inbox> inbox(new Inbox);
     return inbox;
 }
 
-Inbox::Inbox() : event_(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
+Inbox& Inbox::Current()
+{
+    return *Holder();
+}
+
+std::weak_ptr<Inbox> Inbox::CurrentWeak()
+{
+    return Holder();
+}
+
+Inbox::Inbox() : event_(CreateEvent(nullptr, FALSE, FALSE, nullptr)), thread_(GetCurrentThreadId()) {}
 
 Inbox::~Inbox()
 {
-    if (pump_)
+    // The reader may drop the last reference; a window goes only with its own thread.
+    if (pump_ && GetCurrentThreadId() == thread_)
         DestroyWindow(pump_);
     CloseHandle(event_);
 }

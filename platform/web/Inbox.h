@@ -10,14 +10,17 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace win::web {
 
 class Inbox {
 public:
-    // The calling thread's inbox, made on first use.
+    // The calling thread's inbox, made on first use. The reader thread holds inboxes weakly:
+    // one whose thread ended (or that the process's exit already destroyed) gets nothing more.
     static Inbox& Current();
+    static std::weak_ptr<Inbox> CurrentWeak();
 
     // From any thread.
     void Push(std::function<void()> work);
@@ -38,6 +41,7 @@ public:
 
 private:
     Inbox();
+    static std::shared_ptr<Inbox>& Holder();
     static LRESULT PumpProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
     std::mutex mutex_;
@@ -45,6 +49,7 @@ private:
     HANDLE event_ = nullptr;
     HWND pump_ = nullptr;
     bool posted_ = false;
+    DWORD thread_ = 0;
 };
 
 } // namespace win::web

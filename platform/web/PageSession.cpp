@@ -201,7 +201,7 @@ bool PageSession::EnsureSession()
     if (!attached.ok)
         return false;
     session_ = attached.result.value("sessionId", "");
-    browser_->Attach(session_, weak_from_this(), &inbox);
+    browser_->Attach(session_, weak_from_this(), Inbox::CurrentWeak());
     const Json patterns = Json::array({
         {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
         {{"urlPattern", std::string(kBridgeBase) + "*"}, {"requestStage", "Request"}},

@@ -4,6 +4,7 @@
 #include "WebTestFixture.h"
 
 #include <platform/web/HtmlDocument.h>
+#include <platform/web/WebPicture.h>
 
 #include <atomic>
 
@@ -104,6 +105,14 @@ TEST_F(Document, FramesSelectionStyleSheetsAndInertParsing)
     ASSERT_EQ(child.ElementFromPoint({5, 5}, &hit), S_OK);
     ASSERT_EQ(hit.InnerText(&text), S_OK);
     EXPECT_EQ(text, "child");
+
+    // A picture of the frame's element is the page's picture at the frame's place.
+    WebPicture in_frame, on_page;
+    ASSERT_EQ(CaptureElement(browser_.get(), hit, &in_frame), S_OK);
+    ASSERT_EQ(CapturePageRect(browser_.get(), RECT{300, 0, 500, 40}, &on_page), S_OK);
+    EXPECT_EQ(in_frame.width, 200);
+    EXPECT_EQ(in_frame.height, 40);
+    EXPECT_EQ(in_frame.pixels, on_page.pixels);
 
     HtmlDocument top(browser_.get());
     Eval("getSelection().selectAllChildren(document.getElementById('text')); 1");

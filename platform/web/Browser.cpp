@@ -1,0 +1,509 @@
+#include <platform/web/Browser.h>
+
+#include <platform/web/Inbox.h>
+
+#include <platform/base/Prefix.h>
+#include <platform/base/Tick.h>
+#include <platform/kernel/File.h>
+#include <platform/kernel/Path.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <vector>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace win::web {
+
+namespace {
+
+// The flags a headless browser needs on a closed network: no sandbox (we run unprivileged in
+// containers), no GPU, none of the background services that would keep dialling out, and one
+// renderer process for all frames (frames of every origin share one protocol session, as they
+// share one document model on Windows).
+const char* const kFlags[] = {
+    "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--disable-site-isolation-trials", "--disable-features=IsolateOrigins,site-per-process,Translate",
+    "--disable-extensions", "--disable-default-apps", "--mute-audio", "--hide-scrollbars=false",
+    "--remote-debugging-pipe", "--font-render-hinting=none", "--force-color-profile=srgb",
+    "--disable-breakpad", "--disable-crash-reporter", "--noerrdialogs", "--password-store=basic",
+    "--use-mock-keychain",
+};
+
+constexpr int kBrowserReadFd = 3;
+constexpr int kBrowserWriteFd = 4;
+
+std::string Executable()
+{
+    if (const char* path = std::getenv("ZUNT_CHROMIUM"); path && *path)
+        return path;
+    if (access("/usr/lib/chromium/chromium", X_OK) == 0)
+        return "/usr/lib/chromium/chromium";
+    return "chromium";
+}
+
+// The prefix's Temp folder, where the browser's throw-away profile lives.
+std::string TempFolder()
+{
+    char buffer[1024];
+    DWORD length = GetTempPath(sizeof buffer, buffer);
+    if (length > 0 && length < sizeof buffer) {
+        if (auto linux_path = ToLinuxPath(std::string_view(buffer, length))) {
+            std::error_code error;
+            std::filesystem::create_directories(*linux_path, error);
+            if (!error)
+                return *linux_path;
+        }
+    }
+    return PrefixDirectory();
+}
+
+// A descriptor moved above the ones the child maps, close-on-exec.
+int Lift(int fd)
+{
+    int lifted = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    close(fd);
+    return lifted;
+}
+
+// Forks and execs on one thread that lives as long as the process: the child's death signal
+// follows the thread that forked it, not the process.
+class Launcher {
+public:
+    static Launcher& Instance()
+    {
+        static Launcher* launcher = new Launcher; // lives until exit, never joined
+        return *launcher;
+    }
+
+    void Run(std::function<void()> job)
+    {
+        std::unique_lock lock(mutex_);
+        jobs_.push_back(std::move(job));
+        ++queued_;
+        const unsigned long ticket = queued_;
+        wake_.notify_all();
+        done_cv_.wait(lock, [&] { return done_ >= ticket; });
+    }
+
+private:
+    Launcher()
+    {
+        std::thread([this] { Loop(); }).detach();
+    }
+
+    void Loop()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+            std::lock_guard lock(mutex_);
+            ++done_;
+            done_cv_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_cv_;
+    std::deque<std::function<void()>> jobs_;
+    unsigned long queued_ = 0;
+    unsigned long done_ = 0;
+};
+
+// Writes everything, with SIGPIPE held back on this thread: a browser that died must give EPIPE,
+// not end our process.
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    sigset_t pipe_set, old_set;
+    sigemptyset(&pipe_set);
+    sigaddset(&pipe_set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
+    bool ok = true;
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    if (!ok && errno == EPIPE) {
+        const timespec zero{0, 0};
+        sigtimedwait(&pipe_set, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+    return ok;
+}
+
+} // namespace
+
+struct Browser::Pending {
+    std::atomic<bool> done{false};
+    CallResult result;
+    Inbox* waiter = nullptr;
+};
+
+// The process's browser. Never destroyed: the exit handler stops it, and pages that outlive
+// static destruction must still find a valid (dead) browser.
+struct BrowserRegistry {
+    std::mutex mutex;
+    std::shared_ptr<Browser> current;
+
+    static BrowserRegistry& Instance()
+    {
+        static BrowserRegistry* registry = [] {
+            auto* made = new BrowserRegistry;
+            std::atexit([] { Instance().StopAtExit(); });
+            return made;
+        }();
+        return *registry;
+    }
+
+    void StopAtExit()
+    {
+        std::shared_ptr<Browser> browser;
+        {
+            std::lock_guard lock(mutex);
+            browser = std::move(current);
+        }
+        if (browser)
+            browser->Stop();
+    }
+};
+
+std::shared_ptr<Browser> Browser::Get()
+{
+    auto& registry = BrowserRegistry::Instance();
+    std::lock_guard lock(registry.mutex);
+    if (registry.current && registry.current->Alive())
+        return registry.current;
+    if (registry.current) {
+        registry.current->Stop();
+        registry.current.reset();
+    }
+    std::shared_ptr<Browser> browser(new Browser);
+    if (!browser->Start()) {
+        browser->Stop();
+        return nullptr;
+    }
+    registry.current = browser;
+    return browser;
+}
+
+void Browser::KillCurrentForTesting()
+{
+    auto& registry = BrowserRegistry::Instance();
+    std::shared_ptr<Browser> browser;
+    {
+        std::lock_guard lock(registry.mutex);
+        browser = registry.current;
+    }
+    if (browser && browser->pid_ > 0) {
+        kill(-browser->pid_, SIGKILL);
+        // The reader sees the end of the pipe and fails what is in flight.
+        while (browser->Alive())
+            usleep(2000);
+    }
+}
+
+int Browser::CurrentPid()
+{
+    auto& registry = BrowserRegistry::Instance();
+    std::lock_guard lock(registry.mutex);
+    return registry.current && registry.current->Alive() ? registry.current->pid_ : 0;
+}
+
+bool Browser::Start()
+{
+    std::string folder = TempFolder() + "/zunt-web-XXXXXX";
+    std::vector<char> name(folder.begin(), folder.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data()))
+        return false;
+    profile_ = name.data();
+
+    int commands[2], answers[2];
+    if (pipe2(commands, O_CLOEXEC) != 0)
+        return false;
+    if (pipe2(answers, O_CLOEXEC) != 0) {
+        close(commands[0]);
+        close(commands[1]);
+        return false;
+    }
+    const int child_read = Lift(commands[0]);
+    to_browser_ = Lift(commands[1]);
+    from_browser_ = Lift(answers[0]);
+    const int child_write = Lift(answers[1]);
+
+    std::vector<std::string> args{Executable()};
+    for (const char* flag : kFlags)
+        args.push_back(flag);
+    args.push_back("--user-data-dir=" + profile_);
+    args.push_back("about:blank");
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const char* log = std::getenv("ZUNT_WEB_LOG");
+    // Lifted like the pipes: a low descriptor would be overwritten by the mapping to 3 and 4.
+    int err_fd = open(log && *log ? log : "/dev/null", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (err_fd >= 0)
+        err_fd = Lift(err_fd);
+
+    Launcher::Instance().Run([&] {
+        const pid_t parent = getpid();
+        pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(1);
+            dup2(child_read, kBrowserReadFd);
+            dup2(child_write, kBrowserWriteFd);
+            if (err_fd >= 0) {
+                dup2(err_fd, STDERR_FILENO);
+                dup2(err_fd, STDOUT_FILENO);
+            }
+            syscall(SYS_close_range, 5U, ~0U, 0U);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        pid_ = pid > 0 ? pid : 0;
+        if (pid > 0)
+            setpgid(pid, pid); // either side may win the race; both set the same group
+    });
+    close(child_read);
+    close(child_write);
+    if (err_fd >= 0)
+        close(err_fd);
+    if (pid_ == 0)
+        return false;
+
+    alive_ = true;
+    reader_ = std::thread([this] { ReadLoop(); });
+    CallResult version = Call("Browser.getVersion", Json::object(), {}, kStartTimeoutMs);
+    return version.ok;
+}
+
+void Browser::Stop()
+{
+    if (pid_ > 0)
+        kill(-pid_, SIGKILL);
+    if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id())
+        reader_.join();
+    if (pid_ > 0) {
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    if (to_browser_ >= 0)
+        close(to_browser_);
+    if (from_browser_ >= 0)
+        close(from_browser_);
+    to_browser_ = from_browser_ = -1;
+    if (!profile_.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(profile_, error);
+        profile_.clear();
+    }
+}
+
+Browser::~Browser()
+{
+    Stop();
+}
+
+void Browser::ReadLoop()
+{
+    std::string buffer;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = read(from_browser_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (std::size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1)
+            Dispatch(buffer.substr(start, end - start));
+        buffer.erase(0, start);
+    }
+    Died();
+}
+
+void Browser::Dispatch(const std::string& text)
+{
+    Json message = Json::parse(text, nullptr, false);
+    if (!message.is_object())
+        return;
+    if (message.contains("id")) {
+        std::shared_ptr<Pending> pending;
+        {
+            std::lock_guard lock(mutex_);
+            auto found = pending_.find(message["id"].get<int>());
+            if (found == pending_.end())
+                return;
+            pending = found->second;
+            pending_.erase(found);
+        }
+        if (message.contains("error")) {
+            pending->result.error = message["error"].value("message", "protocol error");
+        } else {
+            pending->result.ok = true;
+            pending->result.result = std::move(message["result"]);
+        }
+        pending->done = true;
+        pending->waiter->Signal();
+        return;
+    }
+    const std::string method = message.value("method", "");
+    Json params = message.contains("params") ? std::move(message["params"]) : Json::object();
+    std::string session = message.value("sessionId", "");
+    const bool detached = method == "Target.detachedFromTarget";
+    if (detached)
+        session = params.value("sessionId", "");
+    Route route;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = routes_.find(session);
+        if (found == routes_.end())
+            return;
+        route = found->second;
+        if (detached)
+            routes_.erase(found);
+    }
+    auto sink = route.sink;
+    auto inbox = route.inbox.lock();
+    if (!inbox)
+        return;
+    if (detached)
+        inbox->Push([sink, session] {
+            if (auto live = sink.lock())
+                live->OnGone(session);
+        });
+    else
+        inbox->Push([sink, method, params = std::move(params)] {
+            if (auto live = sink.lock())
+                live->OnEvent(method, params);
+        });
+}
+
+void Browser::Died()
+{
+    alive_ = false;
+    if (pid_ > 0)
+        kill(-pid_, SIGKILL);
+    std::map<int, std::shared_ptr<Pending>> pending;
+    std::map<std::string, Route> routes;
+    {
+        std::lock_guard lock(mutex_);
+        pending.swap(pending_);
+        routes.swap(routes_);
+    }
+    for (auto& [id, call] : pending) {
+        call->result.error = "browser gone";
+        call->done = true;
+        call->waiter->Signal();
+    }
+    for (auto& [session, route] : routes) {
+        auto sink = route.sink;
+        if (auto inbox = route.inbox.lock())
+            inbox->Push([sink, session] {
+            if (auto live = sink.lock())
+                live->OnGone(session);
+        });
+    }
+}
+
+int Browser::Send(const std::string& method, const Json& params, const std::string& session,
+                  std::shared_ptr<Pending> pending)
+{
+    Json message{{"method", method}, {"params", params}};
+    if (!session.empty())
+        message["sessionId"] = session;
+    int id;
+    {
+        std::lock_guard lock(mutex_);
+        id = next_id_++;
+        if (pending)
+            pending_[id] = pending;
+    }
+    message["id"] = id;
+    std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    text.push_back('\0');
+    std::lock_guard lock(write_mutex_);
+    if (!alive_ || !WriteAll(to_browser_, text.data(), text.size())) {
+        std::lock_guard pending_lock(mutex_);
+        pending_.erase(id);
+        return 0;
+    }
+    return id;
+}
+
+CallResult Browser::Call(const std::string& method, const Json& params, const std::string& session, DWORD timeout_ms)
+{
+    auto pending = std::make_shared<Pending>();
+    Inbox& inbox = Inbox::Current();
+    pending->waiter = &inbox;
+    const int id = alive_ ? Send(method, params, session, pending) : 0;
+    if (id == 0) {
+        if (pending->done) // the browser died between the send and now
+            return pending->result;
+        return {false, {}, "browser gone"};
+    }
+    const DWORD start = GetTickCount();
+    while (!pending->done) {
+        inbox.Drain();
+        if (pending->done)
+            break;
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= timeout_ms) {
+            std::lock_guard lock(mutex_);
+            pending_.erase(id);
+            return {false, {}, "timed out"};
+        }
+        inbox.Wait(timeout_ms - spent);
+    }
+    return pending->result;
+}
+
+void Browser::Post(const std::string& method, const Json& params, const std::string& session)
+{
+    if (alive_)
+        Send(method, params, session, nullptr);
+}
+
+void Browser::Attach(const std::string& session, std::weak_ptr<SessionSink> sink, std::weak_ptr<Inbox> inbox)
+{
+    std::lock_guard lock(mutex_);
+    routes_[session] = Route{std::move(sink), std::move(inbox)};
+}
+
+void Browser::Detach(const std::string& session)
+{
+    std::lock_guard lock(mutex_);
+    routes_.erase(session);
+}
+
+} // namespace win::web

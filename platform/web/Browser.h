@@ -1,0 +1,110 @@
+#pragma once
+
+// One headless Chromium per process, driven over its DevTools protocol on a pipe
+// (--remote-debugging-pipe: the browser reads NUL-terminated JSON commands on fd 3 and writes
+// answers and events on fd 4; no port is opened). Started on first use; stopped when the process
+// exits. The browser and its helpers are one process group whose leader dies with us
+// (PR_SET_PDEATHSIG, set from a thread that lives as long as the process), and the group is
+// killed at exit, so no browser outlives its process.
+//
+// A browser that dies (or never starts) fails every call in flight and every later one; the next
+// Browser::Get() starts a new one. Pages follow with Browser::Generation.
+
+#include <platform/base/Types.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace win::web {
+
+class Inbox;
+
+using Json = nlohmann::json;
+
+// How long one protocol call may take before it fails; a page busy in script holds its calls.
+inline constexpr DWORD kCallTimeoutMs = 15000;
+// How long a starting browser has to answer its first call.
+inline constexpr DWORD kStartTimeoutMs = 20000;
+
+// Receives the events of one protocol session, on the thread whose inbox it names.
+class SessionSink {
+public:
+    virtual ~SessionSink() = default;
+    virtual void OnEvent(const std::string& method, const Json& params) = 0;
+    // The browser went away (died, or detached this session); `session` names the session.
+    virtual void OnGone(const std::string& session) = 0;
+};
+
+// A call's outcome: the result object, or an error text (protocol error, time-out, browser gone).
+struct CallResult {
+    bool ok = false;
+    Json result;
+    std::string error;
+};
+
+class Browser {
+public:
+    // The running browser, started when there is none or the last one died; null when it cannot
+    // start (no executable, or it does not answer in time).
+    static std::shared_ptr<Browser> Get();
+    // Kills the current browser now (tests of recovery use it) and waits for it.
+    static void KillCurrentForTesting();
+    // The pid of the running browser's main process (its process group), or 0.
+    static int CurrentPid();
+
+    bool Alive() const { return alive_; }
+    int Pid() const { return pid_; }
+
+    // Sends a command and waits for its answer, running the calling thread's inbox meanwhile.
+    CallResult Call(const std::string& method, const Json& params = Json::object(), const std::string& session = {},
+                    DWORD timeout_ms = kCallTimeoutMs);
+    // Sends a command whose answer nobody waits for.
+    void Post(const std::string& method, const Json& params = Json::object(), const std::string& session = {});
+
+    // Events of `session` go to `sink` on `inbox`'s thread until Detach.
+    void Attach(const std::string& session, std::weak_ptr<SessionSink> sink, std::weak_ptr<Inbox> inbox);
+    void Detach(const std::string& session);
+
+    ~Browser();
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+
+private:
+    struct Pending;
+    struct Route {
+        std::weak_ptr<SessionSink> sink;
+        std::weak_ptr<Inbox> inbox;
+    };
+
+    Browser() = default;
+    bool Start();
+    void Stop();
+    void ReadLoop();
+    void Dispatch(const std::string& text);
+    void Died();
+    int Send(const std::string& method, const Json& params, const std::string& session, std::shared_ptr<Pending> pending);
+
+    std::atomic<bool> alive_{false};
+    int pid_ = 0;
+    int to_browser_ = -1;
+    int from_browser_ = -1;
+    std::string profile_;
+    std::thread reader_;
+
+    std::mutex write_mutex_;
+    std::mutex mutex_;
+    int next_id_ = 1;
+    std::map<int, std::shared_ptr<Pending>> pending_;
+    std::map<std::string, Route> routes_;
+
+    friend struct BrowserRegistry;
+};
+
+} // namespace win::web

@@ -1,0 +1,133 @@
+#include <platform/web/Inbox.h>
+
+#include <platform/kernel/Handles.h>
+#include <platform/kernel/Sync.h>
+#include <platform/kernel/Thread.h>
+#include <platform/user/User.h>
+
+namespace win::web {
+
+namespace {
+
+constexpr char kPumpClass[] = "ZuntWebPump";
+// Posted to a pump window: the inbox has work. No parameters.
+constexpr UINT kWebWork = WM_APP + 0x3A1;
+
+} // namespace
+
+std::shared_ptr<Inbox>& Inbox::Holder()
+{
+    thread_local std::shared_ptr<Inbox> inbox(new Inbox);
+    return inbox;
+}
+
+Inbox& Inbox::Current()
+{
+    return *Holder();
+}
+
+std::weak_ptr<Inbox> Inbox::CurrentWeak()
+{
+    return Holder();
+}
+
+Inbox::Inbox() : event_(CreateEvent(nullptr, FALSE, FALSE, nullptr)), thread_(GetCurrentThreadId()) {}
+
+Inbox::~Inbox()
+{
+    // The reader may drop the last reference; a window goes only with its own thread.
+    if (pump_ && GetCurrentThreadId() == thread_)
+        DestroyWindow(pump_);
+    CloseHandle(event_);
+}
+
+void Inbox::Push(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(mutex_);
+        work_.push_back(std::move(work));
+    }
+    Wake();
+}
+
+void Inbox::Wake()
+{
+    SetEvent(event_);
+    HWND pump = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (pump_ && !posted_) {
+            posted_ = true;
+            pump = pump_;
+        }
+    }
+    if (pump)
+        PostMessage(pump, kWebWork, 0, 0);
+}
+
+void Inbox::Signal()
+{
+    SetEvent(event_);
+}
+
+void Inbox::Drain()
+{
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(mutex_);
+            if (work_.empty())
+                return;
+            work = std::move(work_.front());
+            work_.pop_front();
+        }
+        work();
+    }
+}
+
+void Inbox::Wait(DWORD timeout_ms)
+{
+    if (pump_)
+        WaitForSingleObjectDispatchingSends(event_, timeout_ms);
+    else
+        WaitForSingleObject(event_, timeout_ms);
+}
+
+void Inbox::EnsurePump()
+{
+    if (pump_)
+        return;
+    static const ATOM atom = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = &Inbox::PumpProc;
+        wc.lpszClassName = kPumpClass;
+        return RegisterClass(&wc);
+    }();
+    (void)atom;
+    HWND pump = CreateWindowEx(0, kPumpClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (!pump)
+        return;
+    SetWindowLongPtr(pump, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    std::lock_guard lock(mutex_);
+    pump_ = pump;
+    posted_ = !work_.empty();
+    if (posted_)
+        PostMessage(pump_, kWebWork, 0, 0);
+}
+
+LRESULT Inbox::PumpProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message != kWebWork)
+        return DefWindowProc(hwnd, message, wparam, lparam);
+    auto* inbox = reinterpret_cast<Inbox*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+    if (inbox) {
+        {
+            std::lock_guard lock(inbox->mutex_);
+            inbox->posted_ = false;
+        }
+        inbox->Drain();
+    }
+    return 0;
+}
+
+} // namespace win::web

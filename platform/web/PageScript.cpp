@@ -1,0 +1,200 @@
+#include <platform/web/PageScript.h>
+
+#include <cctype>
+#include <string_view>
+
+namespace win::web {
+
+namespace {
+
+// Kept in the page under a name no page uses; the helpers are captured before the page's own
+// script runs, so a page that replaces XMLHttpRequest or a DOM method does not change them.
+constexpr char kScript[] = R"JS((() => {
+if (window.__zunt) return;
+const base = 'https://zunt.external.invalid/';
+const XHR = XMLHttpRequest, open = XHR.prototype.open, send = XHR.prototype.send;
+const parse = JSON.parse, stringify = JSON.stringify;
+const byId = new Map(), ids = new WeakMap(), saved = new Map();
+let next = 1;
+function ref(node) {
+  let id = ids.get(node);
+  if (!id) { id = next++; ids.set(node, id); byId.set(id, new WeakRef(node)); }
+  return id;
+}
+function deref(id) { const w = byId.get(id); return w ? (w.deref() || null) : null; }
+const objects = new Map();
+function enc(v) {
+  if (v === undefined) return null;
+  if (v instanceof Node) return {$el: ref(v)};
+  if (v && typeof v === 'object' && v.__zuntId) return {$obj: v.__zuntId};
+  if (typeof v === 'function') return null;
+  return v;
+}
+function dec(v) {
+  if (v && typeof v === 'object') {
+    if ('$el' in v) return deref(v.$el);
+    if ('$obj' in v) return object(v.$obj);
+  }
+  return v;
+}
+function call(kind, body) {
+  const x = new XHR();
+  open.call(x, 'POST', base + kind, false);
+  send.call(x, stringify(body));
+  if (x.status !== 200) throw new Error(x.responseText || 'Permission denied');
+  const r = parse(x.responseText);
+  if ('error' in r) throw new Error(r.error);
+  return r;
+}
+function object(id) {
+  if (objects.has(id)) return objects.get(id);
+  const methods = new Set(), handlers = new Map();
+  const local = {
+    attachEvent(name, fn) { if (!handlers.has(name)) handlers.set(name, []); handlers.get(name).push(fn); return true; },
+    detachEvent(name, fn) { const l = handlers.get(name) || []; const i = l.indexOf(fn); if (i >= 0) l.splice(i, 1); },
+  };
+  const proxy = new Proxy(function () {}, {
+    get(t, name) {
+      if (name === '__zuntId') return id;
+      if (name === '__zuntHandlers') return handlers;
+      if (typeof name !== 'string' || name === 'then' || name === 'toJSON') return undefined;
+      if (name in local) return local[name];
+      if (handlers.has('prop:' + name)) return handlers.get('prop:' + name)[0];
+      const invoke = (...a) => dec(call('invoke', {obj: id, name, args: a.map(enc)}).value);
+      if (methods.has(name)) return invoke;
+      const r = call('get', {obj: id, name});
+      if (r.method) { methods.add(name); return invoke; }
+      return dec(r.value);
+    },
+    set(t, name, value) {
+      if (typeof value === 'function') { handlers.set('prop:' + name, [value]); return true; }
+      call('put', {obj: id, name, value: enc(value)});
+      return true;
+    },
+  });
+  objects.set(id, proxy);
+  return proxy;
+}
+const external = new Proxy({}, {
+  get(t, name) {
+    if (typeof name !== 'string' || name === 'then' || name === 'toJSON') return undefined;
+    return (...a) => dec(call('call', {name, args: a.map(enc)}).value);
+  },
+});
+function ActiveXObject(progid) { return object(call('create', {progid: String(progid)}).value.$obj); }
+Object.defineProperty(window, 'external', {value: external, configurable: false, writable: false});
+Object.defineProperty(window, 'ActiveXObject', {value: ActiveXObject, configurable: false, writable: false});
+const close = window.close.bind(window);
+Object.defineProperty(window, 'close', {value: () => { try { call('close', {returnValue: enc(window.returnValue)}); } catch (e) { close(); } }});
+
+function rect(r) { return {left: r.left, top: r.top, right: r.right, bottom: r.bottom}; }
+function el(id) { const e = deref(id); if (!e) throw new Error('gone'); return e; }
+function markup(range) { const d = document.createElement('div'); d.appendChild(range.cloneContents()); return d.innerHTML; }
+const ops = {
+  doc() { return {title: document.title, url: location.href, root: ref(document.documentElement || document), body: document.body ? ref(document.body) : 0}; },
+  at(x, y) { const e = document.elementFromPoint(x, y); return e ? ref(e) : 0; },
+  tag(id) { return el(id).tagName || el(id).nodeName; },
+  parent(id) { const p = el(id).parentElement; return p ? ref(p) : 0; },
+  children(id) { return Array.from(el(id).children, ref); },
+  all(id, selector) { return Array.from(el(id).querySelectorAll(selector), ref); },
+  getAttr(id, name) { return el(id).getAttribute(name); },
+  setAttr(id, name, value) { el(id).setAttribute(name, value); return true; },
+  removeAttr(id, name) { const e = el(id); const had = e.hasAttribute(name); e.removeAttribute(name); return had; },
+  inner(id) { return el(id).innerHTML; },
+  outer(id) { return el(id).outerHTML; },
+  setInner(id, html) { el(id).innerHTML = html; return true; },
+  text(id) { return el(id).textContent; },
+  rects(id) {
+    const e = el(id);
+    return {bounding: rect(e.getBoundingClientRect()),
+            client: {left: e.clientLeft, top: e.clientTop, width: e.clientWidth, height: e.clientHeight},
+            scroll: {left: e.scrollLeft, top: e.scrollTop, width: e.scrollWidth, height: e.scrollHeight}};
+  },
+  scrollTo(id, left, top) { const e = el(id); e.scrollLeft = left; e.scrollTop = top; return {left: e.scrollLeft, top: e.scrollTop}; },
+  pageRect(id) {
+    const r = el(id).getBoundingClientRect();
+    return {x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height};
+  },
+  selection() {
+    const s = getSelection();
+    if (!s || s.rangeCount === 0 || s.isCollapsed) return {text: '', html: '', saved: 0};
+    const r = s.getRangeAt(0);
+    const token = next++;
+    saved.set(token, r.cloneRange());
+    return {text: s.toString(), html: markup(r), saved: token,
+            container: ref(r.commonAncestorContainer.nodeType === 1 ? r.commonAncestorContainer : r.commonAncestorContainer.parentNode)};
+  },
+  emptySelection() { const s = getSelection(); if (s) s.removeAllRanges(); return true; },
+  restoreSelection(token) {
+    const r = saved.get(token); if (!r) return false;
+    const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;
+  },
+  styleSheets() {
+    const out = [];
+    for (const sheet of document.styleSheets) {
+      try { out.push(Array.from(sheet.cssRules, r => r.cssText).join('\n')); } catch (e) { out.push(''); }
+    }
+    return out;
+  },
+  parse(html) {
+    const d = new DOMParser().parseFromString(html, 'text/html');
+    return ref(d.documentElement);
+  },
+  fire(obj, name, args) {
+    const o = objects.get(obj); if (!o) return false;
+    const h = o.__zuntHandlers;
+    const list = (h.get(name) || []).concat(h.get('prop:' + name) || []);
+    for (const fn of list) { try { fn(...args.map(dec)); } catch (e) {} }
+    return list.length > 0;
+  },
+};
+Object.defineProperty(window, '__zunt', {value: Object.freeze({ops, ref, deref})});
+})();)JS";
+
+} // namespace
+
+const std::string& BridgeScript()
+{
+    static const std::string script = kScript;
+    return script;
+}
+
+std::string ToEngineUrl(const std::string& url)
+{
+    constexpr std::string_view scheme = "res://";
+    if (url.size() < scheme.size())
+        return url;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
+            return url;
+    std::string rest = url.substr(scheme.size());
+    // A module given by path keeps only its file name: resources are found by module name.
+    const std::size_t name_end = rest.find('/');
+    std::string module = rest.substr(0, name_end);
+    if (auto slash = module.find_last_of("\\"); slash != std::string::npos)
+        module.erase(0, slash + 1);
+    std::string path = name_end == std::string::npos ? std::string() : rest.substr(name_end);
+    std::string escaped;
+    for (char c : path)
+        escaped += c == '#' ? std::string("%23") : std::string(1, c);
+    return std::string(kResourceBase) + module + escaped;
+}
+
+std::string FromEngineUrl(const std::string& url)
+{
+    if (url.rfind(kResourceBase, 0) != 0)
+        return url;
+    std::string rest = url.substr(sizeof kResourceBase - 1);
+    std::string plain;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest.compare(i, 3, "%23") == 0) {
+            plain.push_back('#');
+            i += 2;
+        } else {
+            plain.push_back(rest[i]);
+        }
+    }
+    return "res://" + plain;
+}
+
+} // namespace win::web

@@ -1,0 +1,24 @@
+#pragma once
+
+// The script every document of ours runs before its own (Page.addScriptToEvaluateOnNewDocument):
+// window.external and ActiveXObject as proxies whose calls are synchronous requests to
+// kBridgeBase, paused and answered by the owning thread; the registry that names elements to
+// the host; and the document-model helpers the host calls by Runtime.evaluate.
+
+#include <string>
+
+namespace win::web {
+
+// Reserved: ".invalid" never resolves, so nothing but our interception answers it.
+inline constexpr char kBridgeBase[] = "https://zunt.external.invalid/";
+
+// res:// addresses of modules' resources are served under this origin.
+inline constexpr char kResourceBase[] = "https://res.zunt.invalid/";
+
+const std::string& BridgeScript();
+
+// "res://<module>[/<type>]/<name>" to our resource address and back; other addresses unchanged.
+std::string ToEngineUrl(const std::string& url);
+std::string FromEngineUrl(const std::string& url);
+
+} // namespace win::web

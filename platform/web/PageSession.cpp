@@ -1,0 +1,790 @@
+#include <platform/web/PageSession.h>
+
+#include <platform/web/Base64.h>
+#include <platform/web/CookieSync.h>
+#include <platform/web/Inbox.h>
+#include <platform/web/PageScript.h>
+#include <platform/web/WebMessages.h>
+
+#include <platform/base/Text.h>
+#include <platform/com/Com.h>
+#include <platform/kernel/Module.h>
+#include <platform/resources/Resource.h>
+#include <platform/user/User.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+
+namespace win::web {
+
+namespace {
+
+bool StartsWith(const std::string& text, std::string_view prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// "Name: value" lines into the protocol's header list, after the request's own headers.
+Json MergeHeaders(const Json& request_headers, const std::string& extra)
+{
+    std::map<std::string, std::pair<std::string, std::string>> merged;
+    auto put = [&](const std::string& name, const std::string& value) {
+        std::string key;
+        for (char c : name)
+            key.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+        merged[key] = {name, value};
+    };
+    if (request_headers.is_object())
+        for (auto& [name, value] : request_headers.items())
+            put(name, value.is_string() ? value.get<std::string>() : value.dump());
+    std::size_t start = 0;
+    while (start < extra.size()) {
+        std::size_t end = extra.find('\n', start);
+        if (end == std::string::npos)
+            end = extra.size();
+        std::string line = extra.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (auto colon = line.find(':'); colon != std::string::npos && colon > 0) {
+            std::size_t v = colon + 1;
+            while (v < line.size() && line[v] == ' ')
+                ++v;
+            put(line.substr(0, colon), line.substr(v));
+        }
+        start = end + 1;
+    }
+    Json list = Json::array();
+    for (auto& [key, entry] : merged)
+        list.push_back({{"name", entry.first}, {"value", entry.second}});
+    return list;
+}
+
+bool HasHeader(const Json& list, std::string_view lower_name)
+{
+    for (auto& entry : list) {
+        std::string name = entry["name"];
+        for (auto& c : name)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        if (name == lower_name)
+            return true;
+    }
+    return false;
+}
+
+std::string RequestBody(const Json& request)
+{
+    if (request.contains("postDataEntries")) {
+        std::string body;
+        for (auto& entry : request["postDataEntries"])
+            if (auto bytes = Base64Decode(entry.value("bytes", "")))
+                body += *bytes;
+        return body;
+    }
+    return request.value("postData", "");
+}
+
+class ElementDispatch final : public IDispatch {
+public:
+    explicit ElementDispatch(ElementRef element) : element_(std::move(element)) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid != IID_IUnknown && iid != IID_IDispatch) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override
+    {
+        ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        if (count)
+            *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override
+    {
+        for (UINT i = 0; i < count; ++i)
+            ids[i] = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    const ElementRef& Element() const { return element_; }
+
+private:
+    ~ElementDispatch() = default;
+    std::atomic<ULONG> references_{1};
+    ElementRef element_;
+};
+
+} // namespace
+
+IDispatch* NewElementDispatch(const ElementRef& element)
+{
+    return new ElementDispatch(element);
+}
+
+bool ElementOf(IDispatch* object, ElementRef* element)
+{
+    auto* known = dynamic_cast<ElementDispatch*>(object);
+    if (!known)
+        return false;
+    *element = known->Element();
+    return true;
+}
+
+PageSession::PageSession(WebBrowser* owner, WebBrowserEvents* events, HWND hwnd)
+    : owner_(owner), events_(events), hwnd_(hwnd)
+{
+}
+
+PageSession::~PageSession()
+{
+    if (browser_ && !session_.empty()) {
+        browser_->Detach(session_);
+        if (browser_->Alive())
+            browser_->Post("Target.closeTarget", {{"targetId", target_}});
+    }
+}
+
+CallResult PageSession::Call(const std::string& method, const Json& params, DWORD timeout_ms)
+{
+    if (!Live())
+        return {false, {}, "no page"};
+    return browser_->Call(method, params, session_, timeout_ms);
+}
+
+void PageSession::Post(const std::string& method, const Json& params)
+{
+    if (Live())
+        browser_->Post(method, params, session_);
+}
+
+bool PageSession::EnsureSession()
+{
+    if (Live())
+        return true;
+    if (browser_ && !session_.empty())
+        browser_->Detach(session_);
+    session_.clear();
+    frames_.clear();
+    contexts_.clear();
+    browser_ = Browser::Get();
+    if (!browser_) {
+        return false;
+    }
+    Inbox& inbox = Inbox::Current();
+    inbox.EnsurePump();
+    CallResult made = browser_->Call("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true},
+                                                             {"width", width_}, {"height", height_}});
+    if (!made.ok) {
+        return false;
+    }
+    target_ = made.result.value("targetId", "");
+    top_frame_ = target_;
+    CallResult attached = browser_->Call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}});
+    if (!attached.ok)
+        return false;
+    session_ = attached.result.value("sessionId", "");
+    browser_->Attach(session_, weak_from_this(), Inbox::CurrentWeak());
+    const Json patterns = Json::array({
+        {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
+        {{"urlPattern", std::string(kBridgeBase) + "*"}, {"requestStage", "Request"}},
+        {{"urlPattern", std::string(kResourceBase) + "*"}, {"requestStage", "Request"}},
+    });
+    const bool ready = Call("Page.enable").ok && Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}).ok &&
+                       Call("Runtime.enable").ok &&
+                       Call("Page.addScriptToEvaluateOnNewDocument", {{"source", BridgeScript()}}).ok &&
+                       std::all_of(start_scripts_.begin(), start_scripts_.end(), [&](const std::string& script) {
+                           return Call("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}).ok;
+                       }) &&
+                       Call("Fetch.enable", {{"patterns", patterns}}).ok &&
+                       Call("Emulation.setDeviceMetricsOverride", {{"width", width_}, {"height", height_},
+                                                                   {"deviceScaleFactor", 1}, {"mobile", false}})
+                           .ok &&
+                       Call("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}}).ok;
+    return ready;
+}
+
+void PageSession::Resize(int width, int height)
+{
+    if (width <= 0 || height <= 0 || (width == width_ && height == height_))
+        return;
+    width_ = width;
+    height_ = height;
+    Post("Emulation.setDeviceMetricsOverride", {{"width", width_}, {"height", height_}, {"deviceScaleFactor", 1},
+                                                {"mobile", false}});
+}
+
+void PageSession::AddStartScript(const std::string& script)
+{
+    start_scripts_.push_back(script);
+    if (Live())
+        Call("Page.addScriptToEvaluateOnNewDocument", {{"source", script}});
+}
+
+HRESULT PageSession::Navigate(const std::string& url, const std::string& post_data, const std::string& headers)
+{
+    auto keep = shared_from_this();
+    bool cancel = false;
+    events_->BeforeNavigate2(owner_, url, true, &cancel);
+    if (cancel)
+        return S_OK;
+    loading_url_ = url;
+    loading_ = true;
+    stopped_ = false;
+    if (!EnsureSession()) {
+        FailNavigation(url, INET_E_DOWNLOAD_FAILURE);
+        return S_OK;
+    }
+    PushCookies(*browser_);
+    if (load_timeout_ms_)
+        SetTimer(hwnd_, kLoadTimerId, load_timeout_ms_, nullptr);
+    started_ = Started{url, post_data, headers};
+    CallResult navigated = Call("Page.navigate", {{"url", ToEngineUrl(url)}});
+    started_.reset();
+    if (!navigated.ok) {
+        FailNavigation(url, Live() ? INET_E_CONNECTION_TIMEOUT : INET_E_DOWNLOAD_FAILURE);
+        return S_OK;
+    }
+    const std::string error = navigated.result.value("errorText", "");
+    if (!error.empty() && error != "net::ERR_ABORTED")
+        FailNavigation(url, INET_E_RESOURCE_NOT_FOUND);
+    return S_OK;
+}
+
+HRESULT PageSession::Reload()
+{
+    if (!Live())
+        return E_FAIL;
+    loading_ = true;
+    stopped_ = false;
+    loading_url_ = Url();
+    if (load_timeout_ms_)
+        SetTimer(hwnd_, kLoadTimerId, load_timeout_ms_, nullptr);
+    return Call("Page.reload").ok ? S_OK : E_FAIL;
+}
+
+HRESULT PageSession::StopLoading()
+{
+    if (!Live())
+        return S_OK;
+    if (loading_)
+        stopped_ = true;
+    loading_ = false;
+    KillTimer(hwnd_, kLoadTimerId);
+    Post("Runtime.terminateExecution");
+    return Call("Page.stopLoading").ok ? S_OK : E_FAIL;
+}
+
+HRESULT PageSession::GoBack()
+{
+    CallResult history = Call("Page.getNavigationHistory");
+    if (!history.ok)
+        return E_FAIL;
+    const int current = history.result.value("currentIndex", 0);
+    if (current <= 0)
+        return E_FAIL;
+    const Json& entries = history.result["entries"];
+    return Call("Page.navigateToHistoryEntry", {{"entryId", entries[current - 1]["id"]}}).ok ? S_OK : E_FAIL;
+}
+
+void PageSession::OnLoadTimer()
+{
+    KillTimer(hwnd_, kLoadTimerId);
+    if (!loading_)
+        return;
+    // A page spinning in script answers nothing else; terminating the script is handled out of turn.
+    Post("Runtime.terminateExecution");
+    Post("Page.stopLoading");
+    stopped_ = true;
+    FailNavigation(loading_url_, INET_E_CONNECTION_TIMEOUT);
+}
+
+void PageSession::FailNavigation(const std::string& url, HRESULT status)
+{
+    if (!loading_)
+        return;
+    loading_ = false;
+    KillTimer(hwnd_, kLoadTimerId);
+    events_->NavigateError(owner_, url, true, status);
+}
+
+std::string PageSession::Url() const
+{
+    auto top = frames_.find(top_frame_);
+    return top == frames_.end() ? std::string() : top->second.url;
+}
+
+std::string PageSession::Title()
+{
+    ScriptResult title = Evaluate({}, "document.title");
+    return title.hr == S_OK && title.value.is_string() ? title.value.get<std::string>() : std::string();
+}
+
+std::vector<FrameInfo> PageSession::Frames() const
+{
+    std::vector<FrameInfo> frames;
+    if (auto top = frames_.find(top_frame_); top != frames_.end())
+        frames.push_back(top->second);
+    for (auto& [id, frame] : frames_)
+        if (id != top_frame_)
+            frames.push_back(frame);
+    return frames;
+}
+
+void PageSession::OnGone(const std::string& session)
+{
+    if (session != session_)
+        return; // a session of a browser replaced since
+    if (browser_ && !session_.empty())
+        browser_->Detach(session_);
+    session_.clear();
+    frames_.clear();
+    contexts_.clear();
+    objects_.clear();
+    FailNavigation(loading_url_, INET_E_DOWNLOAD_FAILURE);
+}
+
+void PageSession::OnEvent(const std::string& method, const Json& params)
+{
+    auto keep = shared_from_this();
+    if (method == "Fetch.requestPaused") {
+        OnRequestPaused(params);
+    } else if (method == "Page.frameNavigated") {
+        OnFrameNavigated(params["frame"]);
+    } else if (method == "Page.lifecycleEvent") {
+        OnLifecycle(params);
+    } else if (method == "Page.frameDetached") {
+        frames_.erase(params.value("frameId", ""));
+    } else if (method == "Runtime.executionContextCreated") {
+        const Json& context = params["context"];
+        const Json& aux = context.contains("auxData") ? context["auxData"] : Json::object();
+        if (aux.value("isDefault", false))
+            contexts_[aux.value("frameId", "")] = context.value("id", 0);
+    } else if (method == "Runtime.executionContextDestroyed") {
+        const int id = params.value("executionContextId", 0);
+        for (auto it = contexts_.begin(); it != contexts_.end();)
+            it = it->second == id ? contexts_.erase(it) : std::next(it);
+    } else if (method == "Runtime.executionContextsCleared") {
+        contexts_.clear();
+    } else if (method == "Page.javascriptDialogOpening") {
+        // Nobody can answer a page's alert here; it would hold the page forever.
+        Post("Page.handleJavaScriptDialog", {{"accept", true}});
+    } else if (method == "Page.screencastFrame") {
+        Post("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
+        if (frame_sink_)
+            if (auto png = Base64Decode(params.value("data", "")))
+                frame_sink_(*png);
+    }
+}
+
+void PageSession::OnRequestPaused(const Json& params)
+{
+    const std::string url = params["request"].value("url", "");
+    if (StartsWith(url, kBridgeBase))
+        OnBridgeRequest(params);
+    else if (StartsWith(url, kResourceBase))
+        OnResourceRequest(params);
+    else if (params.value("resourceType", "") == "Document")
+        OnDocumentRequest(params);
+    else
+        Post("Fetch.continueRequest", {{"requestId", params.value("requestId", "")}});
+}
+
+void PageSession::OnDocumentRequest(const Json& params)
+{
+    const std::string request = params.value("requestId", "");
+    const std::string url = FromEngineUrl(params["request"].value("url", ""));
+    const bool top = params.value("frameId", "") == top_frame_;
+    Json proceed{{"requestId", request}};
+    if (params.contains("redirectedRequestId")) {
+        Post("Fetch.continueRequest", proceed);
+        return;
+    }
+    if (top && started_) {
+        // Announced by Navigate already; a POST gets its body and headers here.
+        if (!started_->post_data.empty() || !started_->headers.empty()) {
+            Json headers = MergeHeaders(params["request"]["headers"], started_->headers);
+            if (!started_->post_data.empty()) {
+                proceed["method"] = "POST";
+                proceed["postData"] = Base64Encode(started_->post_data);
+                if (!HasHeader(headers, "content-type"))
+                    headers.push_back({{"name", "Content-Type"}, {"value", "application/x-www-form-urlencoded"}});
+            }
+            proceed["headers"] = headers;
+        }
+        started_.reset();
+        Post("Fetch.continueRequest", proceed);
+        return;
+    }
+    bool cancel = false;
+    events_->BeforeNavigate2(owner_, url, top, &cancel);
+    if (cancel) {
+        Post("Fetch.failRequest", {{"requestId", request}, {"errorReason", "Aborted"}});
+        return;
+    }
+    if (top) {
+        loading_ = true;
+        stopped_ = false;
+        loading_url_ = url;
+        if (load_timeout_ms_)
+            SetTimer(hwnd_, kLoadTimerId, load_timeout_ms_, nullptr);
+    }
+    Post("Fetch.continueRequest", proceed);
+}
+
+void PageSession::OnFrameNavigated(const Json& frame)
+{
+    FrameInfo info{frame.value("id", ""), frame.value("parentId", ""), frame.value("name", ""),
+                   FromEngineUrl(frame.value("url", ""))};
+    if (frame.contains("urlFragment"))
+        info.url += frame.value("urlFragment", "");
+    const bool top = info.parent.empty();
+    if (top) {
+        top_frame_ = info.id;
+        frames_.clear();
+        objects_.clear();
+    }
+    frames_[info.id] = info;
+    events_->NavigateComplete2(owner_, info.url, top);
+}
+
+void PageSession::OnLifecycle(const Json& params)
+{
+    if (params.value("name", "") != "load")
+        return;
+    const std::string frame = params.value("frameId", "");
+    const bool top = frame == top_frame_;
+    auto found = frames_.find(frame);
+    if (found == frames_.end() || stopped_)
+        return;
+    if (top) {
+        loading_ = false;
+        KillTimer(hwnd_, kLoadTimerId);
+        PullCookies(*browser_);
+    }
+    events_->DocumentComplete(owner_, found->second.url, top);
+}
+
+void PageSession::Fulfill(const std::string& request, int status, const std::string& body, const std::string& type)
+{
+    Post("Fetch.fulfillRequest",
+         {{"requestId", request},
+          {"responseCode", status},
+          {"responseHeaders", Json::array({{{"name", "Content-Type"}, {"value", type}},
+                                           {{"name", "Access-Control-Allow-Origin"}, {"value", "*"}},
+                                           {{"name", "Cache-Control"}, {"value", "no-store"}}})},
+          {"body", Base64Encode(body)}});
+}
+
+void PageSession::OnBridgeRequest(const Json& params)
+{
+    const std::string request = params.value("requestId", "");
+    const std::string frame = params.value("frameId", "");
+    const std::string kind = params["request"].value("url", "").substr(sizeof kBridgeBase - 1);
+    auto found = frames_.find(frame);
+    if (kind == "close" && frame == top_frame_) {
+        // Closing its own window needs no permission: nothing of the host runs.
+        Json body = Json::parse(RequestBody(params["request"]), nullptr, false);
+        return_value_ = body.is_object() && body.contains("returnValue") ? body["returnValue"] : Json();
+        PostMessage(hwnd_, kWebClose, 0, 0);
+        Fulfill(request, 200, "{\"value\":null}");
+        return;
+    }
+    const bool allowed = found != frames_.end() && events_->AllowExternal(owner_, found->second.url, frame == top_frame_);
+    if (!allowed) {
+        Fulfill(request, 403, "Access is denied.", "text/plain");
+        return;
+    }
+    Json body = Json::parse(RequestBody(params["request"]), nullptr, false);
+    if (!body.is_object()) {
+        Fulfill(request, 400, "Bad call.", "text/plain");
+        return;
+    }
+    ++bridge_depth_;
+    Json answer = BridgeCall(kind, body, frame);
+    --bridge_depth_;
+    Fulfill(request, 200, answer.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+namespace {
+
+std::string ContentType(const std::string& name)
+{
+    auto ends = [&](std::string_view suffix) {
+        if (name.size() < suffix.size())
+            return false;
+        for (std::size_t i = 0; i < suffix.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(name[name.size() - suffix.size() + i])) != suffix[i])
+                return false;
+        return true;
+    };
+    if (ends(".png"))
+        return "image/png";
+    if (ends(".gif"))
+        return "image/gif";
+    if (ends(".jpg") || ends(".jpeg"))
+        return "image/jpeg";
+    if (ends(".css"))
+        return "text/css";
+    if (ends(".js"))
+        return "text/javascript";
+    return "text/html";
+}
+
+// The module named in a res:// address: a loaded library, or the main program by its file name.
+HMODULE ResourceModule(const std::string& name)
+{
+    if (HMODULE module = GetModuleHandle(name.c_str()))
+        return module;
+    char path[1024];
+    const DWORD length = GetModuleFileName(nullptr, path, sizeof path);
+    std::string main(path, length < sizeof path ? length : 0);
+    if (auto slash = main.find_last_of("\\/"); slash != std::string::npos)
+        main.erase(0, slash + 1);
+    auto lower = [](std::string text) {
+        for (auto& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    return lower(main) == lower(name) ? GetModuleHandle(nullptr) : nullptr;
+}
+
+} // namespace
+
+void PageSession::OnResourceRequest(const Json& params)
+{
+    const std::string request = params.value("requestId", "");
+    // res://<module>[/<type>]/<name>: the type defaults to HTML.
+    std::string rest = FromEngineUrl(params["request"].value("url", "")).substr(6);
+    if (auto query = rest.find_first_of("?"); query != std::string::npos)
+        rest.erase(query);
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        std::size_t end = rest.find('/', start);
+        parts.push_back(rest.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    HMODULE module = parts.size() >= 2 ? ResourceModule(parts[0]) : nullptr;
+    const std::string& name = parts.back();
+    HRSRC found = nullptr;
+    if (module) {
+        // A type of digits is a numbered type, as in res://module/23/page.htm.
+        std::string type_text = parts.size() >= 3 ? parts[1] : std::string();
+        if (!type_text.empty() && std::all_of(type_text.begin(), type_text.end(), ::isdigit))
+            type_text = "#" + type_text;
+        found = FindResource(module, name.c_str(), type_text.empty() ? RT_HTML : type_text.c_str());
+    }
+    const void* data = found ? LockResource(LoadResource(module, found)) : nullptr;
+    if (!data) {
+        Fulfill(request, 404, "Not found.", "text/plain");
+        return;
+    }
+    Fulfill(request, 200, std::string(static_cast<const char*>(data), SizeofResource(module, found)), ContentType(name));
+}
+
+Json PageSession::BridgeCall(const std::string& kind, const Json& body, const std::string& frame)
+{
+    auto error = [](const std::string& text) { return Json{{"error", text}}; };
+    if (kind == "create") {
+        CLSID clsid{};
+        const std::u16string progid = ToUtf16Lossy(body.value("progid", ""));
+        ComPtr<IDispatch> object;
+        if (FAILED(CLSIDFromProgID(progid.c_str(), &clsid)) ||
+            FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                    object.PutVoid())))
+            return error("Automation server can't create object");
+        const long id = next_object_++;
+        objects_[id] = object;
+        return Json{{"value", {{"$obj", id}}}};
+    }
+    IDispatch* target = nullptr;
+    if (kind == "call") {
+        target = external_.Get();
+    } else {
+        auto object = objects_.find(body.value("obj", 0L));
+        if (object != objects_.end())
+            target = object->second.Get();
+    }
+    if (!target)
+        return error("Object doesn't support this property or method");
+
+    const std::u16string name = ToUtf16Lossy(body.value("name", ""));
+    WORD flags = DISPATCH_METHOD;
+    std::vector<Variant> args;
+    if (kind == "get") {
+        flags = DISPATCH_PROPERTYGET;
+    } else if (kind == "put") {
+        flags = DISPATCH_PROPERTYPUT;
+        args.emplace_back();
+        if (!FromJson(body.contains("value") ? body["value"] : Json(), frame, &args.back()))
+            return error("Type mismatch");
+    } else if (kind == "call" || kind == "invoke") {
+        const Json list = body.contains("args") ? body["args"] : Json::array();
+        for (auto& arg : list) {
+            args.emplace_back();
+            if (!FromJson(arg, frame, &args.back()))
+                return error("Type mismatch");
+        }
+    } else {
+        return error("Unknown call");
+    }
+    Variant result;
+    const HRESULT hr = DispatchByName(target, name, flags, args.data(), static_cast<UINT>(args.size()), &result);
+    if (kind == "get" && (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT))
+        return Json{{"method", true}};
+    if (FAILED(hr))
+        return error(hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND
+                         ? "Object doesn't support this property or method"
+                         : "Call failed");
+    return Json{{"value", ToJson(result, frame)}};
+}
+
+Json PageSession::ToJson(const VARIANT& value, const std::string& frame)
+{
+    switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+        return nullptr;
+    case VT_BOOL:
+        return value.boolVal != VARIANT_FALSE;
+    case VT_R8:
+        return value.dblVal;
+    case VT_DISPATCH: {
+        if (!value.pdispVal)
+            return nullptr;
+        ElementRef element;
+        if (ElementOf(value.pdispVal, &element))
+            return element.frame == frame ? Json{{"$el", element.id}} : Json();
+        const long id = next_object_++;
+        objects_[id] = ComPtr<IDispatch>(value.pdispVal);
+        return Json{{"$obj", id}};
+    }
+    case VT_BSTR: {
+        std::string text;
+        Variant(value).ToUtf8(text);
+        return text;
+    }
+    default: {
+        LONG number = 0;
+        if (Variant(value).ToLong(number))
+            return number;
+        std::string text;
+        if (Variant(value).ToUtf8(text))
+            return text;
+        return nullptr;
+    }
+    }
+}
+
+bool PageSession::FromJson(const Json& value, const std::string& frame, VARIANT* out)
+{
+    Variant converted;
+    if (value.is_string()) {
+        converted = Variant::FromUtf8(value.get<std::string>());
+    } else if (value.is_boolean()) {
+        converted = Variant(value.get<bool>());
+    } else if (value.is_number_integer() && value.get<long long>() >= INT32_MIN && value.get<long long>() <= INT32_MAX) {
+        converted = Variant(static_cast<LONG>(value.get<long long>()));
+    } else if (value.is_number()) {
+        converted.vt = VT_R8;
+        converted.dblVal = value.get<double>();
+    } else if (value.is_null()) {
+        converted.vt = VT_NULL;
+    } else if (value.is_object() && value.contains("$el")) {
+        IDispatch* element = NewElementDispatch({frame, value["$el"].get<long>()});
+        converted = Variant(element);
+        element->Release();
+    } else if (value.is_object() && value.contains("$obj")) {
+        auto object = objects_.find(value["$obj"].get<long>());
+        if (object == objects_.end())
+            return false;
+        converted = Variant(object->second.Get());
+    } else {
+        return false;
+    }
+    VariantClear(out);
+    return SUCCEEDED(VariantCopy(out, &converted));
+}
+
+ScriptResult PageSession::Evaluate(const std::string& frame, const std::string& expression, bool wait)
+{
+    ScriptResult outcome;
+    if (!Live()) {
+        outcome.error = "no page";
+        return outcome;
+    }
+    if (wait && bridge_depth_ > 0) {
+        outcome.hr = RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
+        return outcome;
+    }
+    Json params{{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}};
+    if (!frame.empty() && frame != top_frame_) {
+        auto context = contexts_.find(frame);
+        if (context == contexts_.end()) {
+            outcome.hr = E_INVALIDARG;
+            outcome.error = "no such frame";
+            return outcome;
+        }
+        params["contextId"] = context->second;
+    }
+    if (!wait) {
+        Post("Runtime.evaluate", params);
+        outcome.hr = S_OK;
+        return outcome;
+    }
+    CallResult done = Call("Runtime.evaluate", params);
+    if (!done.ok) {
+        if (Live())
+            Post("Runtime.terminateExecution");
+        outcome.error = done.error;
+        return outcome;
+    }
+    if (done.result.contains("exceptionDetails")) {
+        const Json& details = done.result["exceptionDetails"];
+        outcome.hr = DISP_E_EXCEPTION;
+        outcome.error = details.contains("exception") ? details["exception"].value("description", "")
+                                                      : details.value("text", "");
+        return outcome;
+    }
+    outcome.hr = S_OK;
+    const Json& result = done.result["result"];
+    outcome.value = result.contains("value") ? result["value"] : Json();
+    return outcome;
+}
+
+ScriptResult PageSession::Op(const std::string& frame, const std::string& op, const Json& args)
+{
+    return Evaluate(frame, "__zunt.ops[" + Json(op).dump() + "](..." + args.dump() + ")");
+}
+
+HRESULT PageSession::FireObjectEvent(IDispatch* object, const std::string& name, const Json& args)
+{
+    for (auto& [id, held] : objects_)
+        if (held.Get() == object) {
+            Evaluate({}, "__zunt.ops.fire(" + std::to_string(id) + "," + Json(name).dump() + "," + args.dump() + ")",
+                     false);
+            return S_OK;
+        }
+    return E_INVALIDARG;
+}
+
+} // namespace win::web

@@ -1,0 +1,138 @@
+#pragma once
+
+// One page of the browser (a protocol target with its flattened session) and everything that
+// follows it: frames and their script contexts, the navigation in progress and its events, the
+// requests it pauses (documents, the synchronous bridge, resources), and the host objects the
+// page's script holds. Lives on its window's thread.
+
+#include <platform/web/Browser.h>
+#include <platform/web/WebBrowser.h>
+
+#include <platform/com/Unknown.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace win::web {
+
+// A frame as the page last reported it.
+struct FrameInfo {
+    std::string id;
+    std::string parent;
+    std::string name;
+    std::string url;
+};
+
+// Result of a script run: the value (by value), or failure with an HRESULT and the page's text.
+struct ScriptResult {
+    HRESULT hr = E_FAIL;
+    Json value;
+    std::string error;
+};
+
+class PageSession : public SessionSink, public std::enable_shared_from_this<PageSession> {
+public:
+    PageSession(WebBrowser* owner, WebBrowserEvents* events, HWND hwnd);
+    ~PageSession() override;
+
+    HRESULT Navigate(const std::string& url, const std::string& post_data, const std::string& headers);
+    HRESULT Reload();
+    HRESULT StopLoading();
+    HRESULT GoBack();
+    void SetLoadTimeout(DWORD ms) { load_timeout_ms_ = ms; }
+    void SetExternal(IDispatch* external) { external_ = ComPtr<IDispatch>(external); }
+    // Script that runs in every new document before the page's own (the dialog's arguments).
+    void AddStartScript(const std::string& script);
+    void OnLoadTimer();
+    void Resize(int width, int height);
+
+    // Script in a frame's main world ("" is the top document).
+    ScriptResult Evaluate(const std::string& frame, const std::string& expression, bool wait = true);
+    // A document-model helper of the bridge: __zunt.ops[op](...args).
+    ScriptResult Op(const std::string& frame, const std::string& op, const Json& args);
+
+    const std::string& TopFrame() const { return top_frame_; }
+    std::string Url() const;
+    std::string Title();
+    bool Busy() const { return loading_; }
+    std::vector<FrameInfo> Frames() const;
+    bool InBridgeCall() const { return bridge_depth_ > 0; }
+    // What the page left in window.returnValue when it called window.close().
+    const Json& ReturnValue() const { return return_value_; }
+    WebBrowserEvents& Events() { return *events_; }
+
+    // A raw protocol call on this page's session; starts nothing.
+    CallResult Call(const std::string& method, const Json& params = Json::object(), DWORD timeout_ms = kCallTimeoutMs);
+    void Post(const std::string& method, const Json& params = Json::object());
+    bool Live() const { return browser_ && browser_->Alive() && !session_.empty(); }
+
+    // Fires an event of an object the page created: its attachEvent handlers and on<name> property.
+    HRESULT FireObjectEvent(IDispatch* object, const std::string& name, const Json& args);
+
+    // Screencast frames, as PNG bytes, go to this function (on the window's thread).
+    void SetFrameSink(std::function<void(const std::string& png)> sink) { frame_sink_ = std::move(sink); }
+
+    void OnEvent(const std::string& method, const Json& params) override;
+    void OnGone(const std::string& session) override;
+
+private:
+    bool EnsureSession();
+    void OnRequestPaused(const Json& params);
+    void OnDocumentRequest(const Json& params);
+    void OnBridgeRequest(const Json& params);
+    void OnResourceRequest(const Json& params);
+    void OnFrameNavigated(const Json& frame);
+    void OnLifecycle(const Json& params);
+    void FailNavigation(const std::string& url, HRESULT status);
+    Json BridgeCall(const std::string& kind, const Json& body, const std::string& frame);
+    Json ToJson(const VARIANT& value, const std::string& frame);
+    bool FromJson(const Json& value, const std::string& frame, VARIANT* out);
+    void Fulfill(const std::string& request, int status, const std::string& body,
+                 const std::string& type = "application/json");
+
+    WebBrowser* owner_;
+    WebBrowserEvents* events_;
+    HWND hwnd_;
+    std::shared_ptr<Browser> browser_;
+    std::string session_;
+    std::string target_;
+    std::string top_frame_;
+    std::map<std::string, FrameInfo> frames_;
+    std::map<std::string, int> contexts_; // frame id -> main-world context
+    int width_ = 800;
+    int height_ = 600;
+
+    // The navigation Navigate started: announced already, with what a POST adds.
+    struct Started {
+        std::string url;
+        std::string post_data;
+        std::string headers;
+    };
+    std::optional<Started> started_;
+    bool loading_ = false;
+    bool stopped_ = false; // the time-out or Stop ended this load: no completion for it
+    std::string loading_url_;
+    DWORD load_timeout_ms_ = 0;
+
+    ComPtr<IDispatch> external_;
+    std::map<long, ComPtr<IDispatch>> objects_;
+    long next_object_ = 1;
+    int bridge_depth_ = 0;
+    Json return_value_;
+    std::function<void(const std::string&)> frame_sink_;
+    std::vector<std::string> start_scripts_;
+};
+
+// An element of a page as the host holds it: its frame and its number in that frame's registry.
+struct ElementRef {
+    std::string frame;
+    long id = 0;
+};
+
+// The IDispatch an element arrives as in window.external arguments; ElementOf recovers it.
+IDispatch* NewElementDispatch(const ElementRef& element);
+bool ElementOf(IDispatch* object, ElementRef* element);
+
+} // namespace win::web

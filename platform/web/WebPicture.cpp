@@ -1,0 +1,118 @@
+#include <platform/web/WebPicture.h>
+
+#include <platform/web/Base64.h>
+#include <platform/web/PageSession.h>
+
+#include <platform/gdi/Gdi.h>
+#include <platform/gdiplus/ImageCodecs.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace win {
+
+using nlohmann::json;
+
+namespace {
+
+// Where a frame's viewport starts in the top document: its owner element's content box, frame
+// by frame up to the top.
+bool FrameOffset(web::PageSession& session, const std::string& frame, double* x, double* y)
+{
+    *x = *y = 0;
+    std::string current = frame;
+    if (current.empty() || current == session.TopFrame())
+        return true;
+    web::CallResult owner = session.Call("DOM.getFrameOwner", {{"frameId", current}});
+    if (!owner.ok)
+        return false;
+    web::CallResult box = session.Call("DOM.getBoxModel", {{"backendNodeId", owner.result.value("backendNodeId", 0)}});
+    if (!box.ok)
+        return false;
+    const json& content = box.result["model"]["content"];
+    web::ScriptResult scroll = session.Evaluate({}, "[scrollX, scrollY]");
+    if (scroll.hr != S_OK)
+        return false;
+    // The box model is in the top viewport's coordinates.
+    *x = content[0].get<double>() + scroll.value[0].get<double>();
+    *y = content[1].get<double>() + scroll.value[1].get<double>();
+    return true;
+}
+
+} // namespace
+
+HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* picture)
+{
+    const int width = page_rect.right - page_rect.left;
+    const int height = page_rect.bottom - page_rect.top;
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
+        return E_INVALIDARG;
+    web::PageSession& session = browser->Session();
+    if (session.InBridgeCall())
+        return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
+    web::CallResult shot = session.Call(
+        "Page.captureScreenshot",
+        {{"format", "png"},
+         {"captureBeyondViewport", true},
+         {"fromSurface", true},
+         {"clip", {{"x", page_rect.left}, {"y", page_rect.top}, {"width", width}, {"height", height}, {"scale", 1}}}});
+    if (!shot.ok)
+        return E_FAIL;
+    auto png = web::Base64Decode(shot.result.value("data", ""));
+    if (!png)
+        return E_FAIL;
+    Gdiplus::codec::Picture decoded;
+    if (Gdiplus::codec::DecodePng({reinterpret_cast<const BYTE*>(png->data()), png->size()}, decoded) != Gdiplus::Ok)
+        return E_FAIL;
+    picture->width = static_cast<int>(decoded.width);
+    picture->height = static_cast<int>(decoded.height);
+    picture->pixels.assign(decoded.pixels.begin(), decoded.pixels.end());
+    return S_OK;
+}
+
+HRESULT CaptureElement(WebBrowser* browser, const HtmlElement& element, WebPicture* picture)
+{
+    if (element.IsNull())
+        return E_INVALIDARG;
+    web::PageSession& session = browser->Session();
+    web::ScriptResult rect = session.Op(element.FrameId(), "pageRect", json::array({element.Id()}));
+    if (rect.hr != S_OK)
+        return E_FAIL;
+    double x = 0, y = 0;
+    if (!FrameOffset(session, element.FrameId(), &x, &y))
+        return E_FAIL;
+    if (!element.FrameId().empty() && element.FrameId() != session.TopFrame()) {
+        // pageRect counted the frame's own scroll; the owner's box gives its viewport's place.
+        web::ScriptResult inner = session.Evaluate(element.FrameId(), "[scrollX, scrollY]");
+        if (inner.hr == S_OK) {
+            x -= inner.value[0].get<double>();
+            y -= inner.value[1].get<double>();
+        }
+    }
+    const double left = x + rect.value.value("x", 0.0);
+    const double top = y + rect.value.value("y", 0.0);
+    const RECT page{static_cast<LONG>(std::floor(left)), static_cast<LONG>(std::floor(top)),
+                    static_cast<LONG>(std::ceil(left + rect.value.value("width", 0.0))),
+                    static_cast<LONG>(std::ceil(top + rect.value.value("height", 0.0)))};
+    return CapturePageRect(browser, page, picture);
+}
+
+HBITMAP PictureToDib(const WebPicture& picture)
+{
+    if (picture.width <= 0 || picture.height <= 0)
+        return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib && bits)
+        std::memcpy(bits, picture.pixels.data(), picture.pixels.size() * sizeof(std::uint32_t));
+    return dib;
+}
+
+} // namespace win

@@ -1,0 +1,30 @@
+#pragma once
+
+// Pictures of a page as the browser renders it: an element, or a rectangle of the top
+// document, content outside the viewport included (the page is laid out beyond it for the
+// capture). Pixels are 32-bit 0xAARRGGBB, top-down, as the window layer's surfaces hold them.
+
+#include <platform/web/HtmlDocument.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace win {
+
+struct WebPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// Largest side we capture; a page that asks for more is refused (E_INVALIDARG).
+inline constexpr int kMaxPictureSide = 16384;
+
+// page_rect is in CSS pixels of the top document (scroll offsets included).
+HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* picture);
+// The element's border box, wherever it is on the page, in a frame or not.
+HRESULT CaptureElement(WebBrowser* browser, const HtmlElement& element, WebPicture* picture);
+// The same picture as a top-down 32-bit DIB section; null on failure.
+HBITMAP PictureToDib(const WebPicture& picture);
+
+} // namespace win

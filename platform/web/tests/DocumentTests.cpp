@@ -1,0 +1,150 @@
+// The document model over a fixture page with a frame, a scrolling box, a selection and a style
+// sheet.
+
+#include "WebTestFixture.h"
+
+#include <platform/web/HtmlDocument.h>
+#include <platform/web/WebPicture.h>
+
+#include <atomic>
+
+using namespace win;
+using namespace webtest;
+
+namespace {
+
+std::atomic<int> tracker_hits{0};
+
+constexpr char kPage[] = R"(<!doctype html><html><head><title>Doc</title>
+<style>body { margin: 0 } #box { position: absolute; left: 10px; top: 20px; width: 100px; height: 50px;
+  overflow: scroll; border: 3px solid red } #inner { height: 400px }</style></head>
+<body><div id=box data-x=1><div id=inner>in<b>side</b></div></div>
+<p id=text style='position:absolute; top: 200px'>Hello <i>rich</i> world</p>
+<iframe name=child src='/child' style='position:absolute; left: 300px; top: 0; width: 200px; height: 100px; border: 0'></iframe>
+</body></html>)";
+
+class Document : public WebTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        WebTest::SetUpTestSuite();
+        server_->Get("/doc", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html"); });
+        server_->Get("/child", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<body style='margin:0'><span id=s style='display:block;height:40px'>child</span></body>",
+                            "text/html");
+        });
+        server_->Get("/tracker.png", [](const httplib::Request&, httplib::Response& res) {
+            ++tracker_hits;
+            res.set_content("", "image/png");
+        });
+    }
+
+    HtmlElement ById(const HtmlDocument& document, const std::string& id)
+    {
+        std::vector<HtmlElement> found;
+        EXPECT_EQ(document.QueryAll("#" + id, &found), S_OK);
+        return found.empty() ? HtmlElement() : found[0];
+    }
+};
+
+TEST_F(Document, ElementsTheirMarkupAttributesAndRectangles)
+{
+    ASSERT_TRUE(Load(Url("/doc")));
+    HtmlDocument top(browser_.get());
+    std::string text;
+    ASSERT_EQ(top.Title(&text), S_OK);
+    EXPECT_EQ(text, "Doc");
+    ASSERT_EQ(top.Url(&text), S_OK);
+    EXPECT_EQ(text, Url("/doc"));
+
+    HtmlElement hit;
+    ASSERT_EQ(top.ElementFromPoint({50, 62}, &hit), S_OK);
+    ASSERT_EQ(hit.TagName(&text), S_OK);
+    EXPECT_EQ(text, "DIV");
+    HtmlElement parent;
+    ASSERT_EQ(hit.Parent(&parent), S_OK);
+    std::optional<std::string> attr;
+    EXPECT_EQ(parent.GetAttribute("data-x", &attr), S_OK);
+    EXPECT_EQ(attr, "1");
+    EXPECT_EQ(parent.SetAttribute("data-y", "가"), S_OK);
+    EXPECT_EQ(parent.RemoveAttribute("data-x"), S_OK);
+    EXPECT_EQ(parent.RemoveAttribute("data-x"), S_FALSE);
+    EXPECT_EQ(parent.GetAttribute("data-x", &attr), S_FALSE);
+    ASSERT_EQ(parent.OuterHtml(&text), S_OK);
+    EXPECT_EQ(text, "<div id=\"box\" data-y=\"가\"><div id=\"inner\">in<b>side</b></div></div>");
+    ASSERT_EQ(parent.InnerHtml(&text), S_OK);
+    EXPECT_EQ(text, "<div id=\"inner\">in<b>side</b></div>");
+
+    HtmlMetrics metrics;
+    ASSERT_EQ(parent.Metrics(&metrics), S_OK);
+    EXPECT_EQ(metrics.bounding.left, 10);
+    EXPECT_EQ(metrics.bounding.top, 20);
+    EXPECT_EQ(metrics.bounding.right, 116);
+    EXPECT_EQ(metrics.bounding.bottom, 76);
+    EXPECT_EQ(metrics.client_left, 3);
+    EXPECT_EQ(metrics.scroll_height, 400);
+    ASSERT_EQ(parent.SetScroll(0, 30, &metrics), S_OK);
+    EXPECT_EQ(metrics.scroll_top, 30);
+    ASSERT_EQ(parent.SetScroll(0, 100000, &metrics), S_OK);
+    EXPECT_EQ(metrics.scroll_top, 400 - metrics.client_height);
+
+    EXPECT_EQ(top.ElementFromPoint({5, 1000}, &hit), S_FALSE);
+    EXPECT_TRUE(hit.IsNull());
+}
+
+TEST_F(Document, FramesSelectionStyleSheetsAndInertParsing)
+{
+    ASSERT_TRUE(Load(Url("/doc")));
+    auto frames = HtmlDocument::Frames(browser_.get());
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(frames[0].top);
+    EXPECT_EQ(frames[1].name, "child");
+    HtmlDocument child(browser_.get(), frames[1].id);
+    HtmlElement hit;
+    std::string text;
+    ASSERT_EQ(child.ElementFromPoint({5, 5}, &hit), S_OK);
+    ASSERT_EQ(hit.InnerText(&text), S_OK);
+    EXPECT_EQ(text, "child");
+
+    // A picture of the frame's element is the page's picture at the frame's place.
+    WebPicture in_frame, on_page;
+    ASSERT_EQ(CaptureElement(browser_.get(), hit, &in_frame), S_OK);
+    ASSERT_EQ(CapturePageRect(browser_.get(), RECT{300, 0, 500, 40}, &on_page), S_OK);
+    EXPECT_EQ(in_frame.width, 200);
+    EXPECT_EQ(in_frame.height, 40);
+    EXPECT_EQ(in_frame.pixels, on_page.pixels);
+
+    HtmlDocument top(browser_.get());
+    Eval("getSelection().selectAllChildren(document.getElementById('text')); 1");
+    HtmlSelection selection;
+    ASSERT_EQ(top.Selection(&selection), S_OK);
+    EXPECT_EQ(selection.text, "Hello rich world");
+    EXPECT_EQ(selection.html, "Hello <i>rich</i> world");
+    ASSERT_EQ(top.EmptySelection(), S_OK);
+    EXPECT_EQ(Eval("getSelection().toString()"), "");
+    ASSERT_EQ(top.RestoreSelection(selection), S_OK);
+    EXPECT_EQ(Eval("getSelection().toString()"), "Hello rich world");
+
+    std::vector<std::string> sheets;
+    ASSERT_EQ(top.StyleSheets(&sheets), S_OK);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_NE(sheets[0].find("#box {"), std::string::npos);
+
+    tracker_hits = 0;
+    HtmlElement root;
+    ASSERT_EQ(top.ParseInert("<p><img src='/tracker.png'><script>window.ran = 1</script>"
+                             "<img src=x onerror='window.ran = 2'></p>",
+                             &root),
+              S_OK);
+    std::vector<HtmlElement> images;
+    ASSERT_EQ(root.QueryAll("img", &images), S_OK);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].SetAttribute("src", "file:///C:/x.jpg"), S_OK);
+    ASSERT_EQ(images[0].OuterHtml(&text), S_OK);
+    EXPECT_EQ(text, "<img src=\"file:///C:/x.jpg\">");
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(Eval("window.ran === undefined"), true);
+    EXPECT_EQ(tracker_hits, 0);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// Navigation and its events, script, the load time-out and a browser that dies, against pages
+// served over loopback.
+
+#include "WebTestFixture.h"
+
+#include <platform/web/Browser.h>
+#include <platform/web/PageSession.h>
+
+#include <algorithm>
+
+#include <atomic>
+
+using namespace win;
+using namespace webtest;
+
+namespace {
+
+std::atomic<int> blocked_hits{0};
+std::string posted_body;
+std::string posted_type;
+std::string posted_extra;
+
+class Navigation : public WebTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        WebTest::SetUpTestSuite();
+        auto html = [](const char* body) {
+            return [body](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/html"); };
+        };
+        server_->Get("/plain", html("<title>Plain</title><p>plain</p>"));
+        server_->Get("/frames", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<title>Frames</title><iframe name='same' src='/plain'></iframe>"
+                            "<iframe name='other' src='http://localhost:" +
+                                std::to_string(port_) + "/plain'></iframe>",
+                            "text/html");
+        });
+        server_->Get("/blocked", [](const httplib::Request&, httplib::Response& res) {
+            ++blocked_hits;
+            res.set_content("blocked", "text/plain");
+        });
+        server_->Post("/form", [](const httplib::Request& req, httplib::Response& res) {
+            posted_body = req.body;
+            posted_type = req.get_header_value("Content-Type");
+            posted_extra = req.get_header_value("X-Zunt-Test");
+            res.set_content("<p>posted</p>", "text/html");
+        });
+        server_->Get("/spin", html("<p>before</p><script>for (;;) {}</script>"));
+    }
+};
+
+TEST_F(Navigation, EventsForEveryDocumentWithTheTopLast)
+{
+    ASSERT_TRUE(Load(Url("/frames")));
+    const std::vector<std::string> expected_first{
+        "before " + Url("/frames") + " top",
+        "complete " + Url("/frames") + " top",
+    };
+    ASSERT_GE(log_.entries.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(log_.entries.begin(), log_.entries.begin() + 2), expected_first);
+    EXPECT_EQ(log_.entries.back(), "document " + Url("/frames") + " top");
+    for (const std::string& frame : {Url("/plain"), OtherOriginUrl("/plain")}) {
+        EXPECT_NE(std::find(log_.entries.begin(), log_.entries.end(), "before " + frame + " frame"), log_.entries.end());
+        EXPECT_NE(std::find(log_.entries.begin(), log_.entries.end(), "document " + frame + " frame"),
+                  log_.entries.end());
+    }
+    EXPECT_EQ(browser_->LocationURL(), Url("/frames"));
+    EXPECT_EQ(browser_->LocationName(), "Frames");
+    auto frames = browser_->Session().Frames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1].name == "same" || frames[2].name == "same", true);
+}
+
+TEST_F(Navigation, CancelledNavigationNeverReachesTheServer)
+{
+    ASSERT_TRUE(Load(Url("/plain")));
+    log_.cancel_if = [](const std::string& url) { return url.find("/blocked") != std::string::npos; };
+    blocked_hits = 0;
+    // Cancelled in Navigate2 itself, and when the page starts it.
+    EXPECT_EQ(browser_->Navigate2(Url("/blocked")), S_OK);
+    Eval("location.href = '/blocked'; 1");
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(blocked_hits, 0);
+    EXPECT_EQ(browser_->LocationURL(), Url("/plain"));
+    EXPECT_EQ(std::count(log_.entries.begin(), log_.entries.end(), "before " + Url("/blocked") + " top"), 2);
+}
+
+TEST_F(Navigation, PostSendsItsBodyByteForByte)
+{
+    const std::string body("a=1&b=\x00\xff\xfe\r\n\x7f\xea\xb0\x80z", 15);
+    ASSERT_TRUE(Load(Url("/form"), body, "X-Zunt-Test: yes\r\nContent-Type: application/octet-stream\r\n"));
+    EXPECT_EQ(posted_body, body);
+    EXPECT_EQ(posted_type, "application/octet-stream");
+    EXPECT_EQ(posted_extra, "yes");
+}
+
+TEST_F(Navigation, ScriptResultsAndErrors)
+{
+    ASSERT_TRUE(Load(Url("/frames")));
+    EXPECT_EQ(Eval("document.title + ':' + (6 * 7)"), "Frames:42");
+    nlohmann::json value;
+    EXPECT_EQ(browser_->ExecScript("throw new Error('no')", &value), DISP_E_EXCEPTION);
+    EXPECT_EQ(browser_->ExecScript("window.queued = 5"), S_OK);
+    EXPECT_EQ(Eval("window.queued"), 5);
+    for (auto& frame : browser_->Session().Frames())
+        if (frame.parent.size()) {
+            ASSERT_EQ(browser_->ExecScript("location.href", &value, frame.id), S_OK);
+            EXPECT_EQ(value, frame.url);
+        }
+}
+
+TEST_F(Navigation, PageThatSpinsIsStoppedByTheTimeOut)
+{
+    browser_->SetLoadTimeout(1000);
+    EXPECT_FALSE(Load(Url("/spin")));
+    EXPECT_EQ(log_.entries.back(), "error " + Url("/spin") + " 800C000B");
+    browser_->SetLoadTimeout(0);
+    EXPECT_TRUE(Load(Url("/plain")));
+}
+
+TEST_F(Navigation, KilledBrowserFailsThenTheNextNavigationStartsAnother)
+{
+    ASSERT_TRUE(Load(Url("/plain")));
+    const int before = web::Browser::CurrentPid();
+    web::Browser::KillCurrentForTesting();
+    EXPECT_TRUE(PumpUntil([&] { return !browser_->Session().Live(); }, 3000));
+    nlohmann::json value;
+    EXPECT_NE(browser_->ExecScript("1", &value), S_OK);
+    ASSERT_TRUE(Load(Url("/frames"))) << ::testing::PrintToString(log_.entries);
+    EXPECT_NE(web::Browser::CurrentPid(), before);
+    EXPECT_EQ(Eval("document.title"), "Frames");
+}
+
+} // namespace

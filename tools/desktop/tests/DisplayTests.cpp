@@ -301,12 +301,35 @@ TEST_F(DesktopShow, PassesClicksTextAndClosingIntoTheSession)
     StartShow();
     ASSERT_TRUE(DisplayMatchesSession({300, 300, 600, 500}));
     g_seen.clear();
-    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "340", "320", "click", "1"}), 0);
+    POINT inside{40, 20};
+    ClientToScreen(hwnd, &inside);
+    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", std::to_string(inside.x), std::to_string(inside.y),
+                                  "click", "1"}),
+              0);
     ASSERT_TRUE(PumpUntil([] { return g_seen.size() >= 2; }));
     EXPECT_EQ(g_seen[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
     EXPECT_EQ(g_seen[0].lParam, MAKELPARAM(40, 20));
     EXPECT_EQ(g_seen[1].message, static_cast<UINT>(WM_LBUTTONUP));
     EXPECT_EQ(GetForegroundWindow(), hwnd);
+
+    // Dragged by its caption on the display, the window moves in the session.
+    RECT before;
+    GetWindowRect(hwnd, &before);
+    POINT caption{before.left + 100, before.top};
+    while (caption.y < before.bottom &&
+           SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)) != HTCAPTION)
+        ++caption.y;
+    ASSERT_LT(caption.y, before.bottom);
+    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", std::to_string(caption.x), std::to_string(caption.y),
+                                  "mousedown", "1", "mousemove", std::to_string(caption.x + 60),
+                                  std::to_string(caption.y + 40), "mouseup", "1"}),
+              0);
+    RECT after{};
+    EXPECT_TRUE(PumpUntil([&] {
+        GetWindowRect(hwnd, &after);
+        return after.left == before.left + 60 && after.top == before.top + 40;
+    })) << after.left << "," << after.top;
+    EXPECT_TRUE(DisplayMatchesSession({300, 300, 680, 560}));
 
     ASSERT_TRUE(m_display.BindSpareKey(0x100D55C)); // 한
     g_seen.clear();

@@ -22,6 +22,9 @@ bool MouseButton(UINT message, POINT point);
 bool Click(POINT point, bool right_button = false);
 // Button down at `from`, `steps` moves along the line, button up at `to`.
 bool Drag(POINT from, POINT to, int steps = 8);
+// The wheel turned by `delta` (WHEEL_DELTA, 120, a notch; positive away from the user) with the
+// pointer at `point`; like keys, it goes to the foreground window's focus window.
+bool Wheel(POINT point, int delta);
 bool Key(int virtual_key, bool down);
 bool PressKey(int virtual_key);
 // Each UTF-16 unit arrives as a WM_CHAR.

@@ -201,10 +201,15 @@ bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool 
         msg->wParam = 0;
         return true;
     }
-    if (!IsMouseMessage(event.message)) {
-        // Keys go to the focus window when it lies in the window the input was routed to.
+    if (!IsMouseMessage(event.message) || event.message == WM_MOUSEWHEEL) {
+        // Keys, and the wheel as on Windows, go to the focus window when it lies in the window the
+        // input was routed to.
         if (queue.focus && (queue.focus == hwnd || IsChild(hwnd, queue.focus)))
             msg->hwnd = queue.focus;
+        if (event.message == WM_MOUSEWHEEL) {
+            msg->wParam = MAKEWPARAM(static_cast<WORD>(MouseKeys(queue)), HIWORD(event.wparam));
+            msg->lParam = MAKELPARAM(static_cast<WORD>(event.pt.x), static_cast<WORD>(event.pt.y));
+        }
         if (event.message == WM_KEYDOWN || event.message == WM_KEYUP) {
             bool down = event.message == WM_KEYDOWN;
             msg->lParam = down ? 1 : static_cast<LPARAM>(0xC0000001u);
@@ -501,6 +506,15 @@ bool Key(int virtual_key, bool down)
 }
 
 bool PressKey(int virtual_key) { return Key(virtual_key, true) && Key(virtual_key, false); }
+
+bool Wheel(POINT point, int delta)
+{
+    HWND target = GetForegroundWindow();
+    if (!target)
+        return false;
+    SetCursorPos(point.x, point.y);
+    return Deliver(target, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))), point, HTCLIENT);
+}
 
 bool Type(const std::u16string& text)
 {

@@ -36,6 +36,7 @@ constexpr int kRowsIntervalMs = 30;
 constexpr int kPollMs = 2;
 // Surfaces above this size go through ordinary image requests instead of a shared segment.
 constexpr size_t kMaxSharedBytes = 64u << 20;
+constexpr int kWheelDelta = 120;
 
 long long NowMs()
 {
@@ -337,6 +338,13 @@ void PutRows(XDisplay& x, Mirror& m, int top, int bottom)
 void PassButton(const XButtonEvent& event)
 {
     bool down = event.type == ButtonPress;
+    POINT point{event.x_root, event.y_root};
+    // X reports each notch of the wheel as a press and release of buttons 4 (up) and 5 (down).
+    if (event.button == Button4 || event.button == Button5) {
+        if (down)
+            desktop::Wheel(point, event.button == Button4 ? kWheelDelta : -kWheelDelta);
+        return;
+    }
     UINT message = 0;
     if (event.button == Button1)
         message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
@@ -344,7 +352,6 @@ void PassButton(const XButtonEvent& event)
         message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     if (!message)
         return;
-    POINT point{event.x_root, event.y_root};
     desktop::MouseMove(point);
     desktop::MouseButton(message, point);
 }

@@ -78,6 +78,7 @@ LRESULT PanelProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_RBUTTONDOWN:
     case WM_CHAR:
     case WM_KEYDOWN:
+    case WM_MOUSEWHEEL:
     case WM_CLOSE:
         g_seen.push_back(MSG{hwnd, message, wparam, lparam, 0, {}});
         if (message == WM_CLOSE)
@@ -128,6 +129,7 @@ public:
     }
 
     bool ok() const { return m_c != nullptr; }
+    void KillServer() { m_server.Kill(); }
     const std::string& name() const { return m_name; }
     xcb_connection_t* c() const { return m_c; }
     xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root; }
@@ -345,6 +347,14 @@ TEST_F(DesktopShow, PassesClicksTextAndClosingIntoTheSession)
     });
     EXPECT_EQ(chars, (std::vector<WPARAM>{'a', 0xD55C, 'B', '\r'}));
 
+    // One notch away from the member, one towards.
+    g_seen.clear();
+    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "click", "4", "click", "5"}), 0);
+    ASSERT_TRUE(PumpUntil([] { return g_seen.size() >= 2; }));
+    EXPECT_EQ(g_seen[0].message, static_cast<UINT>(WM_MOUSEWHEEL));
+    EXPECT_EQ(static_cast<short>(HIWORD(g_seen[0].wParam)), 120);
+    EXPECT_EQ(static_cast<short>(HIWORD(g_seen[1].wParam)), -120);
+
     // The window manager's close request (here sent by hand) becomes WM_CLOSE.
     xcb_window_t mirror = 0;
     for (xcb_window_t w : m_display.Shown())
@@ -387,6 +397,19 @@ TEST_F(DesktopShow, TakesTheWindowsOfADeadProcessOffTheDisplay)
     EXPECT_LT(GetTickCount() - killed, 1500u);
     DestroyWindow(keeper);
     m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+TEST_F(DesktopShow, EndsWhenTheDisplayGoesAndLeavesTheSessionAlone)
+{
+    HWND hwnd = MakeWindow("남는 창", WS_POPUP, {200, 200, 400, 300});
+    Pump();
+    StartShow();
+    ASSERT_TRUE(DisplayMatchesSession({200, 200, 400, 300}));
+    m_display.KillServer();
+    EXPECT_EQ(m_show->WaitPumping(std::chrono::seconds(5)), 1);
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    DestroyWindow(hwnd);
 }
 
 TEST(DesktopShowWithoutDisplay, FailsWithAMessage)

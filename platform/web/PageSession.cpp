@@ -358,6 +358,7 @@ void PageSession::OnGone(const std::string& session)
     frames_.clear();
     contexts_.clear();
     objects_.clear();
+    object_frames_.clear();
     FailNavigation(loading_url_, INET_E_DOWNLOAD_FAILURE);
 }
 
@@ -460,6 +461,7 @@ void PageSession::OnFrameNavigated(const Json& frame)
         top_frame_ = info.id;
         frames_.clear();
         objects_.clear();
+        object_frames_.clear();
     }
     frames_[info.id] = info;
     events_->NavigateComplete2(owner_, info.url, top);
@@ -614,6 +616,7 @@ Json PageSession::BridgeCall(const std::string& kind, const Json& body, const st
             return error("Automation server can't create object");
         const long id = next_object_++;
         objects_[id] = object;
+        object_frames_[id] = frame;
         return Json{{"value", {{"$obj", id}}}};
     }
     IDispatch* target = nullptr;
@@ -676,6 +679,7 @@ Json PageSession::ToJson(const VARIANT& value, const std::string& frame)
             return element.frame == frame ? Json{{"$el", element.id}} : Json();
         const long id = next_object_++;
         objects_[id] = ComPtr<IDispatch>(value.pdispVal);
+        object_frames_[id] = frame;
         return Json{{"$obj", id}};
     }
     case VT_BSTR: {
@@ -780,8 +784,9 @@ HRESULT PageSession::FireObjectEvent(IDispatch* object, const std::string& name,
 {
     for (auto& [id, held] : objects_)
         if (held.Get() == object) {
-            Evaluate({}, "__zunt.ops.fire(" + std::to_string(id) + "," + Json(name).dump() + "," + args.dump() + ")",
-                     false);
+            const std::string fire =
+                "__zunt.ops.fire(" + std::to_string(id) + "," + Json(name).dump() + "," + args.dump() + ")";
+            Evaluate(object_frames_[id], fire, false);
             return S_OK;
         }
     return E_INVALIDARG;

@@ -118,6 +118,7 @@ private:
 
     ComPtr<IDispatch> external_;
     std::map<long, ComPtr<IDispatch>> objects_;
+    std::map<long, std::string> object_frames_; // where each object was handed to script
     long next_object_ = 1;
     int bridge_depth_ = 0;
     Json return_value_;

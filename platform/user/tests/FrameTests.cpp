@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace win;
 
 namespace {
@@ -131,4 +133,57 @@ TEST(Frame, TheCaptionDragsTheWindowAndTheCloseBoxClosesIt)
     Pump();
     EXPECT_EQ(g_record.closes, 1);
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+namespace {
+
+std::vector<UINT> g_clicks;
+
+LRESULT ClickProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if ((message >= WM_LBUTTONDOWN && message <= WM_RBUTTONDBLCLK) ||
+        (message >= WM_NCLBUTTONDOWN && message <= WM_NCRBUTTONUP))
+        g_clicks.push_back(message);
+    if (message == WM_NCLBUTTONDOWN)
+        return 0; // no move loop: the test looks at the messages only
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+HWND ClickWindow(const char* cls, UINT style)
+{
+    WNDCLASS wc{};
+    wc.style = style;
+    wc.lpfnWndProc = ClickProc;
+    wc.lpszClassName = cls;
+    RegisterClass(&wc);
+    return CreateWindowEx(WS_EX_TOPMOST, cls, "", WS_POPUP | WS_CAPTION | WS_VISIBLE, 600, 100, 100, 100, nullptr,
+                          nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+TEST(Frame, DoubleClicksReachClassesThatAskAndEveryCaption)
+{
+    struct Case {
+        const char* cls;
+        UINT style;
+        POINT at;
+        std::vector<UINT> seen;
+    } cases[] = {
+        {"DoubleClicks", CS_DBLCLKS, {650, 150},
+         {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {"SingleClicks", 0, {650, 150},
+         {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {"CaptionClicks", 0, {650, 110},
+         {WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_NCLBUTTONDBLCLK, WM_NCLBUTTONUP, WM_NCLBUTTONDOWN, WM_NCLBUTTONUP}},
+    };
+    for (const Case& c : cases) {
+        HWND hwnd = ClickWindow(c.cls, c.style);
+        g_clicks.clear();
+        for (int i = 0; i < 3; ++i) // the third press starts over
+            desktop::Click(c.at);
+        Pump();
+        EXPECT_EQ(g_clicks, c.seen) << c.cls;
+        DestroyWindow(hwnd);
+    }
 }

@@ -57,6 +57,8 @@ BOOL GetClassInfoEx(HINSTANCE instance, LPCSTR class_name, WNDCLASSEX* wc);
 int GetClassName(HWND hwnd, LPSTR buffer, int size);
 HCURSOR LoadCursor(HINSTANCE instance, UINT_PTR id);
 HCURSOR SetCursor(HCURSOR cursor);
+// The cursor this thread set last (the class cursors are set through WM_SETCURSOR).
+HCURSOR GetCursor();
 HICON LoadIcon(HINSTANCE instance, UINT_PTR id);
 
 // Windows.

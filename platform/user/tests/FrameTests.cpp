@@ -187,3 +187,25 @@ TEST(Frame, DoubleClicksReachClassesThatAskAndEveryCaption)
         DestroyWindow(hwnd);
     }
 }
+
+TEST(Frame, TheCursorIsTheClassCursorInsideAndTheSizingArrowsOnTheEdges)
+{
+    HWND hwnd = Framed(WS_OVERLAPPEDWINDOW, WS_EX_TOPMOST, {400, 400, 600, 550});
+    ASSERT_NE(CreateWindowEx(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE, 10, 10, 80, 20, hwnd, nullptr, nullptr, nullptr), nullptr);
+    struct Case {
+        POINT at;
+        UINT_PTR cursor;
+    } cases[] = {{{425, 440}, IDC_IBEAM}, {{401, 480}, IDC_SIZEWE}, {{598, 548}, IDC_SIZENWSE}, {{500, 549}, IDC_SIZENS}};
+    for (const Case& c : cases) {
+        SetCursor(nullptr);
+        ASSERT_TRUE(desktop::MouseMove(c.at));
+        Pump();
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, c.cursor)) << c.at.x << "," << c.at.y;
+    }
+    // The frame's class has no cursor: the client area leaves the cursor as it was.
+    SetCursor(LoadCursor(nullptr, IDC_CROSS));
+    desktop::MouseMove({550, 500});
+    Pump();
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_CROSS));
+    DestroyWindow(hwnd);
+}

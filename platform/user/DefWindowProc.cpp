@@ -183,7 +183,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             SetFocus(hwnd);
         return 0;
     case WM_SETCURSOR:
-        return FALSE;
+        return user::DefaultSetCursor(hwnd, wparam, lparam);
     case WM_PAINT: {
         PAINTSTRUCT paint;
         BeginPaint(hwnd, &paint);

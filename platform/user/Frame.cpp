@@ -94,15 +94,31 @@ COLORREF Mix(COLORREF a, COLORREF b, int step, int steps)
     return channel(0) | channel(8) | channel(16);
 }
 
+// The caption's gradient, made in a bitmap of its own and put on the frame with one blit.
 void GradientBar(HDC hdc, const RECT& r, COLORREF from, COLORREF to)
 {
-    int width = r.right - r.left;
-    for (int x = 0; x < width; x += 2) {
-        HBRUSH brush = CreateSolidBrush(Mix(from, to, x, width));
-        RECT column{r.left + x, r.top, std::min<LONG>(r.left + x + 2, r.right), r.bottom};
-        FillRect(hdc, &column, brush);
-        DeleteObject(brush);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0)
+        return;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        return;
+    auto* pixels = static_cast<DWORD*>(bits);
+    for (int x = 0; x < width; ++x) {
+        COLORREF c = Mix(from, to, x, width);
+        pixels[x] = static_cast<DWORD>(GetRValue(c)) << 16 | static_cast<DWORD>(GetGValue(c)) << 8 | GetBValue(c);
     }
+    for (int y = 1; y < height; ++y)
+        std::copy(pixels, pixels + width, pixels + static_cast<size_t>(y) * width);
+    HDC source = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    BitBlt(hdc, r.left, r.top, width, height, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(bitmap);
 }
 
 // The glyphs of the caption buttons, 8 by 7 pixels, two pixels thick as the classic ones.

@@ -7,6 +7,7 @@
 #include <platform/user/Injection.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace win {
@@ -37,6 +38,34 @@ HWND SettingWindow(const char* name)
 }
 
 thread_local bool t_click_activation = false;
+
+// The last button press of this thread, which a second one close by in time and place makes a
+// double click.
+struct Press {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    int hit = 0;
+    DWORD time = 0;
+    POINT pt{};
+};
+thread_local Press t_last_press;
+
+// WM_LBUTTONDBLCLK or WM_RBUTTONDBLCLK for a second press, else the press itself. Client-area
+// double clicks go to classes with CS_DBLCLKS only; non-client ones to every window, as on
+// Windows. With `remove`, the press is remembered for the next one.
+UINT PressOrDoubleClick(const user::WindowObject& w, const user::InputEvent& event, int hit, bool remove)
+{
+    if (event.message != WM_LBUTTONDOWN && event.message != WM_RBUTTONDOWN)
+        return event.message;
+    const Press& last = t_last_press;
+    bool again = last.hwnd == w.hwnd && last.message == event.message && last.hit == hit &&
+                 event.time - last.time <= kDoubleClickMs && std::abs(event.pt.x - last.pt.x) <= kDoubleClickSlop &&
+                 std::abs(event.pt.y - last.pt.y) <= kDoubleClickSlop;
+    bool wanted = hit != HTCLIENT || (w.cls->style & CS_DBLCLKS);
+    if (remove)
+        t_last_press = (again && wanted) ? Press{} : Press{w.hwnd, event.message, hit, event.time, event.pt};
+    return again && wanted ? event.message + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN) : event.message;
+}
 
 void SendDeactivate(HWND old, HWND next)
 {
@@ -251,13 +280,14 @@ bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool 
             return false;
     }
     msg->hwnd = hwnd;
+    msg->message = PressOrDoubleClick(*w, event, hit, remove);
     if (hit == HTCLIENT) {
         POINT client = event.pt;
         ScreenToClient(hwnd, &client);
         msg->wParam = MouseKeys(queue);
         msg->lParam = MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y));
     } else {
-        msg->message = event.message - kMouseToNonClient;
+        msg->message -= kMouseToNonClient;
         msg->wParam = static_cast<WPARAM>(hit);
         msg->lParam = MAKELPARAM(static_cast<WORD>(event.pt.x), static_cast<WORD>(event.pt.y));
     }
@@ -265,6 +295,8 @@ bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool 
 }
 
 } // namespace user
+
+UINT GetDoubleClickTime() { return kDoubleClickMs; }
 
 HWND GetFocus() { return ThreadQueue::Current().focus; }
 

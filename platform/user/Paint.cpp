@@ -56,15 +56,17 @@ std::shared_ptr<Surface> MakeSurface(HWND hwnd, int width, int height)
     surface->height = std::clamp(height, 0, kMaxSurfaceSide);
     surface->size = sizeof(desktop::SurfaceHeader) +
                     static_cast<size_t>(surface->width) * static_cast<size_t>(surface->height) * 4;
+    // Cut to nothing first, so that the grown file reads as zeros without a page being touched
+    // here (a resized window reopens its own file).
     surface->fd = open(surface->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (surface->fd < 0 || ftruncate(surface->fd, static_cast<off_t>(surface->size)) != 0)
+    if (surface->fd < 0 || ftruncate(surface->fd, 0) != 0 ||
+        ftruncate(surface->fd, static_cast<off_t>(surface->size)) != 0)
         return nullptr;
     surface->map = mmap(nullptr, surface->size, PROT_READ | PROT_WRITE, MAP_SHARED, surface->fd, 0);
     if (surface->map == MAP_FAILED) {
         surface->map = nullptr;
         return nullptr;
     }
-    std::memset(surface->map, 0, surface->size);
     *surface->header() = {desktop::kSurfaceMagic, static_cast<std::uint32_t>(surface->width),
                           static_cast<std::uint32_t>(surface->height), static_cast<std::uint32_t>(surface->width), 1};
     return surface;
@@ -301,9 +303,12 @@ void PaintMoved(const std::shared_ptr<WindowObject>& window, const RECT& old, bo
             InvalidateWhole(window, true);
         return;
     }
-    // A child leaves its old place to its parent and paints afresh where it is now.
+    // A child leaves its old place to its parent and paints afresh where it is now; under a hidden
+    // ancestor (a dialog filling itself before it shows) there is nothing to paint yet.
     auto parent = LocalWindow(window->parent);
-    if (parent && (hidden || (visible && (old != window->rect)))) {
+    if (!parent || !IsWindowVisible(parent->hwnd))
+        return;
+    if (hidden || (visible && (old != window->rect))) {
         HRGN area = CreateRectRgnIndirect(&old);
         InvalidateRgn(parent->hwnd, area, TRUE);
         DeleteObject(area);

@@ -8,8 +8,8 @@
 // the window table and the atom table in SQLite and one Unix socket per thread that has a message
 // queue. A thread gets its queue the first time it calls a function of this layer that needs one.
 //
-// Windows have no non-client frame here: a window's client area is its whole rectangle. Hit
-// testing, moving and sizing still go through WM_NCHITTEST and the HT codes a program returns.
+// The non-client frame follows the window's style (Frame.h); a borderless popup's client area is
+// its whole rectangle. Hit testing, moving and sizing go through WM_NCHITTEST and the HT codes.
 //
 // Messages that carry pointers cross threads and processes only where the layer knows their
 // payload: WM_COPYDATA (the data is copied for the receiver), WM_SETTEXT (the text). Any other
@@ -57,6 +57,8 @@ BOOL GetClassInfoEx(HINSTANCE instance, LPCSTR class_name, WNDCLASSEX* wc);
 int GetClassName(HWND hwnd, LPSTR buffer, int size);
 HCURSOR LoadCursor(HINSTANCE instance, UINT_PTR id);
 HCURSOR SetCursor(HCURSOR cursor);
+// The cursor this thread set last (the class cursors are set through WM_SETCURSOR).
+HCURSOR GetCursor();
 HICON LoadIcon(HINSTANCE instance, UINT_PTR id);
 
 // Windows.
@@ -166,6 +168,11 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
 SHORT GetKeyState(int virtual_key);
+// A second press of the same button within this time and kDoubleClickSlop pixels of the first is
+// a double click.
+inline constexpr UINT kDoubleClickMs = 500;
+inline constexpr LONG kDoubleClickSlop = 2;
+UINT GetDoubleClickTime();
 SHORT GetAsyncKeyState(int virtual_key);
 BOOL MessageBeep(UINT type);
 

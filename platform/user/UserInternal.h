@@ -72,6 +72,8 @@ RECT ClientInsets(HWND hwnd);
 void RecalcFrame(const std::shared_ptr<WindowObject>& window);
 // DefWindowProc's share of the non-client messages; false for any other message.
 bool DefaultFrame(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+// DefWindowProc's WM_SETCURSOR (Cursor.cpp).
+LRESULT DefaultSetCursor(HWND hwnd, WPARAM wparam, LPARAM lparam);
 // GetSystemMetrics' frame sizes.
 int FrameMetric(int index);
 

@@ -392,6 +392,10 @@ inline constexpr UINT_PTR IDC_ARROW = 32512;
 inline constexpr UINT_PTR IDC_IBEAM = 32513;
 inline constexpr UINT_PTR IDC_WAIT = 32514;
 inline constexpr UINT_PTR IDC_CROSS = 32515;
+inline constexpr UINT_PTR IDC_SIZENWSE = 32642;
+inline constexpr UINT_PTR IDC_SIZENESW = 32643;
+inline constexpr UINT_PTR IDC_SIZEWE = 32644;
+inline constexpr UINT_PTR IDC_SIZENS = 32645;
 inline constexpr UINT_PTR IDC_SIZEALL = 32646;
 inline constexpr UINT_PTR IDC_HAND = 32649;
 

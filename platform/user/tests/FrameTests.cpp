@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace win;
 
 namespace {
@@ -131,4 +133,79 @@ TEST(Frame, TheCaptionDragsTheWindowAndTheCloseBoxClosesIt)
     Pump();
     EXPECT_EQ(g_record.closes, 1);
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+namespace {
+
+std::vector<UINT> g_clicks;
+
+LRESULT ClickProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if ((message >= WM_LBUTTONDOWN && message <= WM_RBUTTONDBLCLK) ||
+        (message >= WM_NCLBUTTONDOWN && message <= WM_NCRBUTTONUP))
+        g_clicks.push_back(message);
+    if (message == WM_NCLBUTTONDOWN)
+        return 0; // no move loop: the test looks at the messages only
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+HWND ClickWindow(const char* cls, UINT style)
+{
+    WNDCLASS wc{};
+    wc.style = style;
+    wc.lpfnWndProc = ClickProc;
+    wc.lpszClassName = cls;
+    RegisterClass(&wc);
+    return CreateWindowEx(WS_EX_TOPMOST, cls, "", WS_POPUP | WS_CAPTION | WS_VISIBLE, 600, 100, 100, 100, nullptr,
+                          nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+TEST(Frame, DoubleClicksReachClassesThatAskAndEveryCaption)
+{
+    struct Case {
+        const char* cls;
+        UINT style;
+        POINT at;
+        std::vector<UINT> seen;
+    } cases[] = {
+        {"DoubleClicks", CS_DBLCLKS, {650, 150},
+         {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {"SingleClicks", 0, {650, 150},
+         {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {"CaptionClicks", 0, {650, 110},
+         {WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_NCLBUTTONDBLCLK, WM_NCLBUTTONUP, WM_NCLBUTTONDOWN, WM_NCLBUTTONUP}},
+    };
+    for (const Case& c : cases) {
+        HWND hwnd = ClickWindow(c.cls, c.style);
+        g_clicks.clear();
+        for (int i = 0; i < 3; ++i) // the third press starts over
+            desktop::Click(c.at);
+        Pump();
+        EXPECT_EQ(g_clicks, c.seen) << c.cls;
+        DestroyWindow(hwnd);
+    }
+}
+
+TEST(Frame, TheCursorIsTheClassCursorInsideAndTheSizingArrowsOnTheEdges)
+{
+    HWND hwnd = Framed(WS_OVERLAPPEDWINDOW, WS_EX_TOPMOST, {400, 400, 600, 550});
+    ASSERT_NE(CreateWindowEx(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE, 10, 10, 80, 20, hwnd, nullptr, nullptr, nullptr), nullptr);
+    struct Case {
+        POINT at;
+        UINT_PTR cursor;
+    } cases[] = {{{425, 440}, IDC_IBEAM}, {{401, 480}, IDC_SIZEWE}, {{598, 548}, IDC_SIZENWSE}, {{500, 549}, IDC_SIZENS}};
+    for (const Case& c : cases) {
+        SetCursor(nullptr);
+        ASSERT_TRUE(desktop::MouseMove(c.at));
+        Pump();
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, c.cursor)) << c.at.x << "," << c.at.y;
+    }
+    // The frame's class has no cursor: the client area leaves the cursor as it was.
+    SetCursor(LoadCursor(nullptr, IDC_CROSS));
+    desktop::MouseMove({550, 500});
+    Pump();
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_CROSS));
+    DestroyWindow(hwnd);
 }

@@ -80,6 +80,12 @@ TEST_F(Screen, ScreenshotShowsThePageAndInputActsInIt)
     ASSERT_TRUE(desktop::Type(u"abc 가나"));
     EXPECT_TRUE(PumpUntil([&] { return Eval("document.getElementById('field').value") == "abc 가나"; }, 5000))
         << Eval("document.getElementById('field').value");
+
+    // A notch of the wheel towards the member scrolls the page down.
+    Eval("document.body.style.height = '4000px'");
+    ASSERT_TRUE(desktop::Wheel({kWindowAt.x + 150, kWindowAt.y + 150}, -120));
+    EXPECT_TRUE(PumpUntil([&] { return Eval("String(window.scrollY > 0)") == "true"; }, 5000))
+        << Eval("String(window.scrollY)");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "CommandLine.h"
+
 #include <platform/base/Tick.h>
 #include <platform/kernel/Sync.h>
 #include <platform/user/DesktopSession.h>
@@ -19,20 +21,8 @@ constexpr UINT kAnswerTimeoutMs = 2000;
 constexpr DWORD kWaitStepMs = 20;
 constexpr long long kDefaultWaitSeconds = 10;
 
-int Fail(const std::string& message)
-{
-    std::fprintf(stderr, "desktop: %s\n", message.c_str());
-    return 1;
-}
-
-std::optional<long long> Number(const std::string& text)
-{
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    long long value = std::strtoll(text.c_str(), &end, 0);
-    return *end ? std::nullopt : std::optional<long long>(value);
-}
+using desktop_tool::Fail;
+using desktop_tool::Number;
 
 bool IsDialog(const desktop::WindowRow& row)
 {

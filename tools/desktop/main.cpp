@@ -17,6 +17,7 @@
 // WINDOW is a handle (decimal or 0x...) or class:NAME (the first top-level window of that class).
 // MESSAGE is a number, WM_CLOSE, WM_QUIT, WM_NULL, WM_COMMAND, WM_USER[+N], or a registered name.
 
+#include "CommandLine.h"
 #include "Dialogs.h"
 #include "DisplayMirror.h"
 #include "PngWriter.h"
@@ -39,22 +40,8 @@ using namespace win;
 
 namespace {
 
-int Fail(const std::string& message)
-{
-    std::fprintf(stderr, "desktop: %s\n", message.c_str());
-    return 1;
-}
-
-std::optional<long long> Number(const std::string& text)
-{
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    long long value = std::strtoll(text.c_str(), &end, 0);
-    if (*end)
-        return std::nullopt;
-    return value;
-}
+using desktop_tool::Fail;
+using desktop_tool::Number;
 
 HWND FindTarget(const std::string& text)
 {

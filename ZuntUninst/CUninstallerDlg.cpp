@@ -24,8 +24,8 @@ constexpr char kAskText[] =
 constexpr char kAskCaption[] = "준트 스내버 삭제";
 constexpr char kDeclinedText[] = "준트 스내버 제거가 취소되었습니다";
 constexpr char kNoRecordsText[] = "설치 제거를 위한 정보를 읽어올 수 없습니다.";
-constexpr char kKeptText[] = "다음 파일은 지우지 못해 설치 정보에 남겨 두었습니다. 준트 스내버 제거를 다시 "
-                             "실행하면 한 번 더 지웁니다.\n\n";
+constexpr char kKeptText[] = "다음 파일은 지우지 못해 설치 정보에 남겨 두었습니다.\n다음에 준트 스내버를 제거할 때 "
+                             "한 번 더 지웁니다.\n\n";
 constexpr char kProgressTitle[] = "준트 스내버 삭제 중 ...";
 constexpr char kWaitingText[] = "인터넷 익스플로러와 준트 스내버가 끝나기를 기다리는 중입니다.\n\n잠시만 기다려 주세요.";
 constexpr char kContextMenuKey[] = "SOFTWARE\\Microsoft\\Internet Explorer\\MenuExt\\준트스내버 - 내용으로 담기";
@@ -96,13 +96,10 @@ int CUninstallerDlg::Uninstall(const std::string& package)
         MessageBox(m_hWnd, kNoRecordsText, nullptr, MB_OK);
         return 0;
     }
-    if (report.kept.empty()) {
-        RemoveShellEntries(package);
-        return 1;
-    }
-    // The uninstall entry stays with the kept records, so the member can run the removal again.
-    SHDeleteKey(HKEY_CURRENT_USER, kContextMenuKey);
-    MessageBox(m_hWnd, KeptList(report).c_str(), kAskCaption, MB_OK);
+    RemoveShellEntries(package);
+    // The records of kept files stay, so that the removal after a new installation tries again.
+    if (!report.kept.empty())
+        MessageBox(m_hWnd, KeptList(report).c_str(), kAskCaption, MB_OK);
     return 1;
 }
 

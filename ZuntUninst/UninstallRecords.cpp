@@ -51,27 +51,64 @@ bool Gone(const std::string& path)
     return GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
-// One record at index: true when its subkey was deleted (the next one moved into its index).
-bool HandleRecord(HKEY package_key, const std::string& key_path, const std::string& name,
-                  const std::vector<std::string>& allowed, UninstallReport& report)
+// What one record asks: the file's path when it is to be removed, and whether it is a library.
+struct Removal {
+    std::string path;
+    bool inside = false; // in one of the installation's folders
+    bool library = false;
+};
+
+std::optional<Removal> ReadRecord(HKEY package_key, const std::string& key_path, const std::string& name,
+                                  const std::vector<std::string>& allowed)
 {
     HKEY record = nullptr;
     if (RegOpenKeyEx(package_key, name.c_str(), 0, KEY_READ, &record) != ERROR_SUCCESS)
-        return false;
+        return std::nullopt;
     std::optional<DWORD> uninstall = ReadNumber(record, "Uninstall");
     std::optional<DWORD> type = ReadNumber(record, "Type");
     RegCloseKey(record);
     std::string target = ReadMachineText(key_path + "\\" + name, "TargetPath", kTargetPathBufferSize);
     if (!uninstall || *uninstall != 0 || target.empty())
-        return false;
+        return std::nullopt;
     std::string folder = WithBackslash(target);
-    std::string path = folder + name;
-    if (!IsInstallationFolder(folder, allowed)) {
+    return Removal{folder + name, IsInstallationFolder(folder, allowed), type && (*type & kTypeRegister)};
+}
+
+// The record's name at index; false past the last one.
+bool RecordName(HKEY key, DWORD index, std::string* name)
+{
+    char buffer[kNameBufferSize];
+    DWORD size = sizeof buffer;
+    if (RegEnumKeyEx(key, index, buffer, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return false;
+    *name = buffer;
+    return true;
+}
+
+// Every library is unregistered before any file goes: a library's own code runs to unregister it,
+// and it needs the runtime libraries beside it, which are recorded files too.
+void UnregisterLibraries(HKEY key, const std::string& key_path, const std::vector<std::string>& allowed)
+{
+    std::string name;
+    for (DWORD index = 0; RecordName(key, index, &name); ++index) {
+        std::optional<Removal> removal = ReadRecord(key, key_path, name, allowed);
+        if (removal && removal->inside && removal->library)
+            RegisterServerDll(removal->path.c_str(), FALSE);
+    }
+}
+
+// One record: true when its subkey was deleted (the next one moved into its index).
+bool HandleRecord(HKEY package_key, const std::string& key_path, const std::string& name,
+                  const std::vector<std::string>& allowed, UninstallReport& report)
+{
+    std::optional<Removal> removal = ReadRecord(package_key, key_path, name, allowed);
+    if (!removal)
+        return false;
+    const std::string& path = removal->path;
+    if (!removal->inside) {
         report.kept.push_back(path);
         return false;
     }
-    if (type && (*type & kTypeRegister))
-        RegisterServerDll(path.c_str(), FALSE);
     DeleteFile(path.c_str());
     if (!Gone(path)) {
         report.kept.push_back(path);
@@ -103,14 +140,11 @@ UninstallReport RemoveRecordedFiles(const std::string& package)
         return report;
     report.opened = true;
     std::vector<std::string> allowed = AllowedFolders(package);
-    for (DWORD index = 0;;) {
-        char name[kNameBufferSize];
-        DWORD size = sizeof name;
-        if (RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
+    UnregisterLibraries(key, key_path, allowed);
+    std::string name;
+    for (DWORD index = 0; RecordName(key, index, &name);)
         if (!HandleRecord(key, key_path, name, allowed, report))
             ++index;
-    }
     RegCloseKey(key);
     return report;
 }

@@ -5,7 +5,7 @@
 // A record whose Uninstall is 0 names a file to remove: its TargetPath folder and its subkey's
 // name. The file is removed only when that folder is one of the installation's own (TivaroPath,
 // or the package's DefaultFolder), so that a record cannot aim the uninstaller at another file of
-// the machine; a library (Type bit 1) is unregistered first. The record goes with the file; a
+// the machine; the libraries (Type bit 1) are all unregistered before the first file goes. The record goes with the file; a
 // file that is there but cannot be deleted keeps its record, so that a later run tries again.
 
 #include <string>

@@ -20,7 +20,8 @@ constexpr char kWaitingText[] = "인터넷 익스플로러와 준트스내버가
 constexpr char kAskCancelledText[] = "준트스내버 업데이트가 취소되었습니다";
 constexpr char kSucceededText[] = "준트스내버 업데이트가 성공적으로 완료되었습니다.";
 constexpr char kFailedText[] =
-    "준트스내버 업데이트를 마치지 못했습니다.\n\n바뀌지 않은 파일은 그대로 두고 준트스내버를 다시 시작합니다.";
+    "준트스내버 업데이트를 마치지 못했습니다.\n\n지금 설치된 준트스내버를 다시 시작합니다. 업데이트는 다음에 다시 "
+    "시도할 수 있습니다.";
 
 const DIALOGITEM kItems[] = {
     {WC_BUTTON, "Update", IDOK, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 45, 68, 50, 16},
@@ -75,6 +76,9 @@ bool CUpdaterDlg::RunUpdate()
 {
     ShowWindow(m_hWnd, SW_HIDE);
     m_progress = std::make_unique<CUpdateProgressWnd>(m_hWnd, kProgressTitle, true);
+    // The hidden dialog had the activation; the progress window takes it, so that the member's Esc
+    // reaches this thread without a click first.
+    SetForegroundWindow(m_progress->GetSafeHwnd());
     m_progress->SetMessageText(kGatheringText);
     CloseBrowsersAndNotifier();
     m_engine = std::make_unique<CWebInstaller>(InstallerVariant::Updater);

@@ -171,6 +171,8 @@ void CUpdateProgressWnd::SetMessageText(const std::string& text)
             --end;
     }
     SetWindowText(m_text, text.substr(0, end).c_str());
+    // The run may block in a download before it pumps again: what it says shows now.
+    UpdateWindow(m_text);
 }
 
 LONGLONG CUpdateProgressWnd::SetProgressPos(LONGLONG position)
@@ -187,6 +189,7 @@ LONGLONG CUpdateProgressWnd::SetProgressPos(LONGLONG position)
         SetWindowText(m_hWnd, title.c_str());
     }
     SendMessage(m_bar, PBM_SETPOS, static_cast<WPARAM>(BarPosition(position)), 0);
+    UpdateWindow(m_bar);
     return previous;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Deliverables.h"
 
+#include <ZuntUpdater/UpdaterSettings.h>
 #include <shared/installer/FileHelpers.h>
 #include <shared/installer/InstallRecord.h>
 #include <shared/installer/ManifestSignature.h>
@@ -46,9 +47,20 @@ bool SetNumber(HKEY root, const std::string& key, const char* name, DWORD value)
 bool InstallFile(const fs::path& source, const std::string& folder, const std::string& name, DWORD type)
 {
     std::optional<std::string> target = ToLinuxPath(folder + "\\" + name);
+    if (!target)
+        return Fail("cannot install " + name);
+    // A copy beside the target renamed over it: a program of the old installation may still be
+    // running from the file, which cannot be written then but can be replaced.
+    std::string fresh = *target + ".setup-new";
     std::error_code error;
-    if (!target || !fs::copy_file(source, *target, fs::copy_options::overwrite_existing, error))
-        return Fail("cannot install " + name + (error ? ": " + error.message() : std::string()));
+    fs::copy_file(source, fresh, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::rename(fresh, *target, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(fresh, ignored);
+        return Fail("cannot install " + name + ": " + error.message());
+    }
     std::string windows = folder + "\\" + name;
     DWORD high = 0;
     DWORD low = 0;
@@ -84,6 +96,8 @@ bool WriteSettings(const InstallOptions& options, const std::string& folder)
               WriteMachineText(std::string(kWebInstallerKeyPath) + kPackageName, kDefaultFolderValue, folder + "\\");
     if (ok && !options.update_key_hex.empty())
         ok = WriteMachineText(kInstallKeyPath, kUpdateKeyValue, options.update_key_hex);
+    if (ok && !options.update_host.empty())
+        ok = WriteMachineText(kInstallKeyPath, kUpdateHostValue, options.update_host);
     return ok || Fail("cannot write the installation's settings");
 }
 

@@ -9,6 +9,7 @@ struct InstallOptions {
     std::filesystem::path from;   // the folder holding the built deliverables
     unsigned long version = 1;    // PackageVersion
     std::string update_key_hex;   // the UpdateKey setting; empty leaves updates unsigned
+    std::string update_host;      // the updater's UpdateHost setting; empty leaves it unset
 };
 
 // Files, records, settings, registrations, the browser's entries, the link and the uninstall

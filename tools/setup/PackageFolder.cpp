@@ -39,9 +39,8 @@ bool FileElement(const PackageOptions& options, const Deliverable& row, std::str
         return false;
     }
     std::ostringstream out;
-    out << "  <File>\n    <Name>" << row.windows_name << "</Name>\n";
-    if (row.manifest_type & 4)
-        out << "    <TargetFolder>" << kFolderToken << "</TargetFolder>\n";
+    out << "  <File>\n    <Name>" << row.windows_name << "</Name>\n"
+        << "    <TargetFolder>" << kFolderToken << "</TargetFolder>\n";
     out << "    <SourceURL>" << options.update_host << "/zdownload/" << row.windows_name << "</SourceURL>\n"
         << "    <Type>" << row.manifest_type << "</Type>\n    <Size>" << size << "</Size>\n"
         << "    <Version>" << FileVersion(file) << "</Version>\n    <Uninstall>0</Uninstall>\n"

@@ -59,10 +59,11 @@ int Install(std::map<std::string, std::string>& options)
 {
     if (options.count("prefix"))
         setenv("ZUNT_PREFIX", options["prefix"].c_str(), 1);
-    InstallOptions install{options["from"], std::strtoul(options["version"].c_str(), nullptr, 10), {}};
+    InstallOptions install{options["from"], std::strtoul(options["version"].c_str(), nullptr, 10), {}, {}};
     if (!install.version)
         install.version = 1;
     if (options.count("package")) {
+        install.update_host = options["host"];
         if (int code = Package(options, &install.update_key_hex))
             return code;
     }

@@ -84,6 +84,9 @@ bool CUpdaterDlg::RunUpdate()
     m_engine = std::make_unique<CWebInstaller>(InstallerVariant::Updater);
     m_engine->SetUpdateHost(UpdateHost());
     m_engine->SetProgress(m_progress.get());
+    // The pump between files keeps the window painted and notices a cancel; a pause before each
+    // file on top of it only made a package of fifty files wait ten seconds for nothing.
+    m_engine->SetPaceMilliseconds(0);
     m_engine->SetManifestUrl(kUpdaterManifestPath);
     int result = m_engine->Run();
     m_progress->Hide();

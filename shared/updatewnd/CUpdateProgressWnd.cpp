@@ -183,13 +183,16 @@ LONGLONG CUpdateProgressWnd::SetProgressPos(LONGLONG position)
         return previous;
     Show();
     int percent = Percent(m_lower, m_upper, position);
+    SendMessage(m_bar, PBM_SETPOS, static_cast<WPARAM>(BarPosition(position)), 0);
     if (percent != m_percent) {
         m_percent = percent;
         std::string title = m_title + " [" + std::to_string(percent) + "%]";
         SetWindowText(m_hWnd, title.c_str());
+        // The run may block in a download before it pumps again: the new percent shows now.
+        // Smaller steps wait for the pump, so that a package of many small files is not slowed
+        // by a repaint per file.
+        UpdateWindow(m_bar);
     }
-    SendMessage(m_bar, PBM_SETPOS, static_cast<WPARAM>(BarPosition(position)), 0);
-    UpdateWindow(m_bar);
     return previous;
 }
 

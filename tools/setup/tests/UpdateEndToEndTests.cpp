@@ -299,6 +299,12 @@ protected:
         EXPECT_TRUE(WaitForDialogText("[Update]버튼을 눌러주세요."));
         if (!picture.empty()) {
             EXPECT_EQ(Desktop({"screenshot", Output(picture), "class:#32770"}), 0);
+            // The About box, as the system menu's item would open it, and back.
+            EXPECT_EQ(Desktop({"post", "class:#32770", "WM_SYSCOMMAND", "16"}), 0);
+            EXPECT_TRUE(WaitForDialogText("준트스내버 업데이트 1.0"));
+            EXPECT_EQ(Desktop({"screenshot", Output("updater_about.png"), "class:#32770"}), 0);
+            EXPECT_EQ(Desktop({"press", "1"}), 0);
+            EXPECT_TRUE(WaitForDialogText("[Update]버튼을 눌러주세요."));
         }
         EXPECT_EQ(Desktop({"press", "Update"}), 0);
         return updater;

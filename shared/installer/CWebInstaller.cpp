@@ -232,6 +232,8 @@ HRESULT CWebInstaller::DownloadFile(const CWebInstallFile& file, const std::stri
     HRESULT result = DownloadInto(file, temporary);
     if (SUCCEEDED(result) && !file.Sha256().empty() && Sha256OfFile(temporary) != file.Sha256())
         result = kBadDigest;
+    if (SUCCEEDED(result) && !MarkProgramRunnable(temporary))
+        result = HRESULT_FROM_WIN32(GetLastError());
     if (SUCCEEDED(result) && !MoveFileEx(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING))
         result = HRESULT_FROM_WIN32(GetLastError());
     if (FAILED(result))

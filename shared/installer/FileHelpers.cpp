@@ -6,11 +6,14 @@
 #include <platform/kernel/File.h>
 #include <platform/kernel/Find.h>
 #include <platform/kernel/Module.h>
+#include <platform/kernel/Path.h>
 #include <platform/kernel/PathSplit.h>
 #include <platform/resources/Version.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace win;
@@ -107,4 +110,25 @@ std::string FormatVersionString(DWORD high, DWORD low)
     std::snprintf(text, sizeof text, "%d.%d.%d.%d", int(high >> 16), int(high & 0xFFFF), int(low >> 16),
                   int(low & 0xFFFF));
     return text;
+}
+
+bool MarkProgramRunnable(const char* path)
+{
+    std::optional<std::string> linux_path = win::ToLinuxPath(path);
+    struct stat st{};
+    if (!linux_path || stat(linux_path->c_str(), &st) != 0) {
+        win::SetLastError(win::ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    char magic[4] = {};
+    std::ifstream(*linux_path, std::ios::binary).read(magic, sizeof magic);
+    if (std::memcmp(magic, "\x7f" "ELF", sizeof magic) != 0)
+        return true;
+    // Execute where read is allowed: r-- becomes r-x for the owner, the group and others.
+    mode_t mode = st.st_mode | ((st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2);
+    if (chmod(linux_path->c_str(), mode & 07777) != 0) {
+        win::SetLastError(win::ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
 }

@@ -26,3 +26,9 @@ win::DWORD GetPlainFileSize(const char* path);
 
 // "a.b.c.d" from the high and low version words.
 std::string FormatVersionString(win::DWORD high, win::DWORD low);
+
+// Gives a downloaded file the execute permission where it has read permission when it is an ELF
+// file: Windows runs a program by its name, Linux by its mode, and the engine's downloads are made
+// without it, so an updated program would otherwise no longer start. Other files are left as
+// they are. False when the file cannot be read or its mode cannot be changed.
+bool MarkProgramRunnable(const char* path);

@@ -56,6 +56,22 @@ TEST_F(FileHelpersTest, PlainFileSize)
     EXPECT_EQ(GetPlainFileSize("C:\\dir\\missing.bin"), 0xFFFFFFFFu);
 }
 
+TEST_F(FileHelpersTest, MarkProgramRunnableGivesElfFilesTheirExecuteBits)
+{
+    namespace fs = std::filesystem;
+    WriteLocal("C:\\prog.exe", std::string("\x7f" "ELF\x02\x01\x01", 7));
+    WriteLocal("C:\\page.htm", "<html></html>");
+    for (const char* name : {"C:\\prog.exe", "C:\\page.htm"})
+        fs::permissions(Local(name), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(MarkProgramRunnable("C:\\prog.exe"));
+    EXPECT_TRUE(MarkProgramRunnable("C:\\page.htm"));
+    EXPECT_EQ(fs::status(Local("C:\\prog.exe")).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(fs::status(Local("C:\\page.htm")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(MarkProgramRunnable("C:\\missing.exe"));
+}
+
 TEST_F(FileHelpersTest, RegisterServerDllCallsTheEntryPoints)
 {
     std::string path = win::ToWindowsPath(COMPONENT_V1_PATH);

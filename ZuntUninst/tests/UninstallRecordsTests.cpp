@@ -1,0 +1,128 @@
+// The record walk of the uninstaller over a small installation: which files and records go,
+// which stay, and what is reported as kept.
+
+#include <ZuntUninst/UninstallRecords.h>
+
+#include <shared/installer/InstallRecord.h>
+
+#include <platform/kernel/Path.h>
+#include <platform/registry/Registry.h>
+#include <tests/support/FreshSession.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+using namespace win;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kFolder[] = "C:\\Program Files\\Zunt";
+constexpr char kElsewhere[] = "C:\\windows";
+
+struct Record {
+    const char* name;
+    std::optional<DWORD> uninstall;
+    const char* target; // null: no TargetPath
+    bool exists;        // a file is put there first
+    bool removed;       // the file and its record are expected to go
+};
+
+const Record kRecords[] = {
+    {"A.exe", 0u, "C:\\Program Files\\Zunt\\", true, true},
+    {"B.dat", 1u, "C:\\Program Files\\Zunt\\", true, false},        // marked to stay
+    {"C.dll", 0u, "C:\\Program Files\\Zunt\\", true, true},
+    {"D.ini", 0u, "C:\\PROGRAM FILES\\zunt", true, true},           // no trailing backslash, other case
+    {"E.exe", 0u, "C:\\windows\\", true, false},                    // outside the installation
+    {"F.txt", 0u, "C:\\Program Files\\Zunt\\..\\", true, false},     // climbs out of it
+    {"G.txt", 0u, nullptr, true, false},                             // no TargetPath
+    {"H.txt", std::nullopt, "C:\\Program Files\\Zunt\\", true, false}, // no Uninstall
+    {"Missing.dll", 0u, "C:\\Program Files\\Zunt\\", false, true},    // already gone: the record goes
+};
+
+std::string Linux(const std::string& windows)
+{
+    return ToLinuxPath(windows).value();
+}
+
+bool RecordExists(const std::string& name)
+{
+    HKEY key = nullptr;
+    std::string path = std::string(kWebInstallerKeyPath) + kUninstallPackage + "\\" + name;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void WriteRecord(const Record& r)
+{
+    std::string key = std::string(kWebInstallerKeyPath) + kUninstallPackage + "\\" + r.name;
+    DWORD type = 0;
+    SHSetValue(HKEY_LOCAL_MACHINE, key.c_str(), "Type", REG_DWORD, &type, sizeof type);
+    if (r.uninstall)
+        SHSetValue(HKEY_LOCAL_MACHINE, key.c_str(), "Uninstall", REG_DWORD, &*r.uninstall, sizeof(DWORD));
+    if (r.target)
+        WriteMachineText(key, "TargetPath", r.target);
+}
+
+class UninstallRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::SessionRoot();
+        fs::create_directories(Linux(kFolder));
+        fs::create_directories(Linux(kElsewhere));
+        WriteMachineText(kInstallKeyPath, kTivaroPathValue, kFolder);
+        for (const Record& r : kRecords) {
+            WriteRecord(r);
+            std::string folder = r.target ? r.target : "C:\\Program Files\\Zunt\\";
+            if (folder.back() != '\\')
+                folder += '\\';
+            if (r.exists)
+                std::ofstream(Linux(folder + r.name)) << "x";
+        }
+    }
+    void TearDown() override { SHDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvane"); }
+};
+
+TEST_F(UninstallRecordsTest, RemovesOnlyRecordedFilesOfTheInstallationFolders)
+{
+    UninstallReport report = RemoveRecordedFiles(kUninstallPackage);
+    EXPECT_TRUE(report.opened);
+    for (const Record& r : kRecords) {
+        std::string folder = r.target ? r.target : "C:\\Program Files\\Zunt\\";
+        if (folder.back() != '\\')
+            folder += '\\';
+        EXPECT_EQ(RecordExists(r.name), !r.removed) << r.name;
+        if (r.exists) {
+            EXPECT_EQ(fs::exists(Linux(folder + r.name)), !r.removed) << r.name;
+        }
+    }
+    EXPECT_EQ(report.removed.size(), 4u);
+    // Outside the folders: kept and said so; a record marked to stay or without a path is no news.
+    EXPECT_EQ(report.kept, (std::vector<std::string>{"C:\\windows\\E.exe", "C:\\Program Files\\Zunt\\..\\F.txt"}));
+}
+
+TEST_F(UninstallRecordsTest, AFileThatCannotBeDeletedKeepsItsRecord)
+{
+    // A folder where a file was recorded cannot be deleted as a file.
+    std::string stuck = std::string(kFolder) + "\\Stuck.dll";
+    fs::create_directories(Linux(stuck) + "/inside");
+    WriteRecord({"Stuck.dll", 0u, "C:\\Program Files\\Zunt\\", false, false});
+    UninstallReport report = RemoveRecordedFiles(kUninstallPackage);
+    EXPECT_TRUE(RecordExists("Stuck.dll"));
+    EXPECT_NE(std::find(report.kept.begin(), report.kept.end(), stuck), report.kept.end());
+    EXPECT_FALSE(RecordExists("A.exe"));
+}
+
+TEST(UninstallRecords, NoPackageKeyReachesNothing)
+{
+    testsupport::SessionRoot();
+    EXPECT_FALSE(RemoveRecordedFiles("NoSuchPackage").opened);
+}
+
+} // namespace

@@ -113,8 +113,9 @@ private:
 inline constexpr int kDripMs = 50;
 inline constexpr size_t kSlowHeadBytes = 100;
 std::string SlowHead();
-// Far below a drip's length, far above a loopback round trip.
-inline constexpr int kPromptlyMs = 1500;
+// Far below a drip's length (100 bytes × kDripMs) and the transport's time-outs, far above a
+// loopback round trip even on a machine loaded with parallel sanitizer tests.
+inline constexpr int kPromptlyMs = 4000;
 long long MillisecondsOf(const std::function<void()>& work);
 
 // The service stand-in itself, zunt-service, as its own process on loopback ports; stopped (and

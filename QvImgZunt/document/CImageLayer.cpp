@@ -1,11 +1,13 @@
 #include <QvImgZunt/document/CImageLayer.h>
 
 #include <QvImgZunt/document/CFrame.h>
+#include <QvImgZunt/document/PicturePath.h>
 #include <QvImgZunt/imaging/ImageFilters.h>
 
 #include <platform/gdi/Gdi.h>
 
 #include <algorithm>
+#include <string>
 
 using namespace win;
 
@@ -38,7 +40,8 @@ void ApplyEffects(BMPSurface& s, unsigned flags)
 
 bool CImageLayer::Load(const char* path, int size_bound, CFrame* frame, SIZE* file_size)
 {
-    if (source_.LoadFile(path) != 0) {
+    const std::string file = PictureFileForLoading(path);
+    if (file.empty() || source_.LoadFile(file.c_str()) != 0) {
         source_.Release();
         return false;
     }

@@ -1,5 +1,7 @@
 #include <QvImgZunt/pool/CImagePool.h>
 
+#include <QvImgZunt/document/PicturePath.h>
+
 #include <platform/gdi/Gdi.h>
 #include <platform/kernel/Process.h>
 #include <platform/user/Controls.h>
@@ -111,7 +113,8 @@ int CImagePool::AddPicture(const std::string& path)
     if (GetCount() >= maximum_)
         return ADD_FULL;
     auto picture = std::make_unique<ImageSurface>();
-    if (picture->LoadFile(path.c_str()) != 0)
+    const std::string file = PictureFileForLoading(path);
+    if (file.empty() || picture->LoadFile(file.c_str()) != 0)
         return ADD_UNREADABLE;
     ImageEntry entry;
     entry.path = path;

@@ -1,7 +1,11 @@
 #include <QvImgZunt/control/CEditorView.h>
 
+#include <QvImgZunt/document/CClipart.h>
 #include <QvImgZunt/document/CImageDocument.h>
+#include <QvImgZunt/document/CTextBox.h>
+#include <QvImgZunt/document/EditCommands.h>
 #include <QvImgZunt/imaging/ImageBlend.h>
+#include <QvImgZunt/imaging/ImageSurface.h>
 
 #include <platform/gdi/Gdi.h>
 #include <platform/user/User.h>
@@ -38,22 +42,65 @@ POINT CEditorView::DocumentOrigin(const CImageDocument& document)
     return {r.left, r.top};
 }
 
+// Composed off screen: the blends need a section to draw into, and the member sees no flicker.
 void CEditorView::Paint(HDC dc)
 {
     const RECT& c = canvas_;
-    HBRUSH back = CreateSolidBrush(RGB(250, 250, 252));
-    FillRect(dc, &c, back);
-    DeleteObject(back);
-    if (!document_)
+    ImageSurface sheet;
+    if (sheet.CreateFilled(0xFFFAFAFC, c.right - c.left, c.bottom - c.top) != 0)
         return;
-    const POINT o = DocumentOrigin(*document_);
-    const int x = c.left + o.x, y = c.top + o.y;
-    const ImageSurface& display = document_->Image().Display();
-    const int w = std::min<int>(display.Width(), c.right - c.left), h = std::min<int>(display.Height(), c.bottom - c.top);
-    BitBlt(dc, x, y, w, h, display.DC(), 0, 0, SRCCOPY);
-    BlendBlt(dc, x, y, w, h, document_->Paint().Surface().DC(), 0, 0, BLEND_SOURCE_ALPHA, 255);
-    for (const ComponentPtr& component : document_->Components()) {
-        component->DrawContent(dc, {x, y});
-        component->DrawFrame(dc, {x, y});
+    if (document_) {
+        const POINT o = DocumentOrigin(*document_);
+        const ImageSurface& display = document_->Image().Display();
+        BitBlt(sheet.DC(), o.x, o.y, display.Width(), display.Height(), display.DC(), 0, 0, SRCCOPY);
+        BlendBlt(sheet.DC(), o.x, o.y, display.Width(), display.Height(), document_->Paint().Surface().DC(), 0, 0,
+                 BLEND_SOURCE_ALPHA, 255);
+        for (const ComponentPtr& component : document_->Components()) {
+            component->DrawContent(sheet.DC(), o);
+            component->DrawFrame(sheet.DC(), o);
+        }
     }
+    BitBlt(dc, c.left, c.top, sheet.Width(), sheet.Height(), sheet.DC(), 0, 0, SRCCOPY);
+}
+
+ComponentPtr CEditorView::InsertSticker(const char* name, int kind)
+{
+    if (!document_)
+        return nullptr;
+    const POINT at = document_->NextInsertPosition();
+    auto sticker = std::make_shared<CClipart>();
+    if (!sticker->Create(name, {at.x, at.y, at.x + 100, at.y + 100}, kind))
+        return nullptr;
+    document_->Execute(std::make_unique<CAddComponentCmd>(*document_, sticker));
+    return sticker;
+}
+
+ComponentPtr CEditorView::InsertBalloon(const char* name, int tail, const std::string& text, const CharFormat& format)
+{
+    if (!document_ || !FindBalloonShape(name))
+        return nullptr;
+    const POINT at = document_->NextInsertPosition();
+    RECT area{at.x, at.y, 0, 0};
+    GetBalloonTextRect(name, area);
+    auto box = std::make_shared<CTextBox>(area, format, false);
+    box->SetBalloon(std::make_unique<CQvBalloonItem>(name, tail, 255));
+    box->SetText(text);
+    document_->Execute(std::make_unique<CAddComponentCmd>(*document_, box));
+    return box;
+}
+
+ComponentPtr CEditorView::InsertTextBox(const std::string& text, const CharFormat& format)
+{
+    if (!document_)
+        return nullptr;
+    const POINT at = document_->NextInsertPosition();
+    auto box = std::make_shared<CTextBox>(at.x, at.y, format, false);
+    box->SetText(text);
+    if (window_) {
+        HDC dc = GetDC(window_);
+        box->RequestResize(dc);
+        ReleaseDC(window_, dc);
+    }
+    document_->Execute(std::make_unique<CAddComponentCmd>(*document_, box));
+    return box;
 }

@@ -146,17 +146,33 @@ TEST_F(EditorHost, DroppedFilesFillThePoolAndTheScreenShowsIt)
     pool.SetCurrent(7);
     CImageDocument* doc = pool.GetDocument(7);
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(control_.host->View().Document(), doc);
-    doc->Image().SetFrame(control_.host->View().Frame(7), true);
+    CEditorView& view = control_.host->View();
+    ASSERT_EQ(view.Document(), doc);
+    doc->Image().SetFrame(view.Frame(4), true);
     doc->Paint().Rebuild(doc->Image().Display().Width(), doc->Image().Display().Height(), doc->Image().PictureRect());
+    // The built-in pictures come from the control's module.
+    EXPECT_NE(doc->Image().Display().Pixel(12, 12) & 0xFFFFFF, 0xFFFFFFu) << "the frame's corner flowers";
     CharFormat format;
-    format.twips = 18 * 20;
+    format.twips = 16 * 20;
     format.bold = true;
     format.colour = RGB(255, 255, 255);
-    auto title = std::make_shared<CTextBox>(24, 20, format, false);
-    title->SetText("바닷가에서 보낸 하루");
-    doc->Execute(std::make_unique<CAddComponentCmd>(*doc, title));
-    title->Hide();
+    ComponentPtr title = view.InsertTextBox("바닷가에서 보낸 하루", format);
+    ASSERT_NE(title, nullptr);
+    ComponentPtr sticker = view.InsertSticker("G_CLIPART1", 0);
+    ASSERT_NE(sticker, nullptr);
+    sticker->SetRect({300, 30, 356, 86});
+    ComponentPtr star = view.InsertSticker("G_CLIPART13", 0);
+    ASSERT_NE(star, nullptr);
+    star->SetRect({320, 150, 368, 198});
+    CharFormat speech;
+    speech.twips = 11 * 20;
+    speech.colour = RGB(64, 52, 84);
+    ComponentPtr balloon = view.InsertBalloon("G_BALLOON1", TAIL_AS_DRAWN, "파도 소리가\n정말 좋았어요!", speech);
+    ASSERT_NE(balloon, nullptr);
+    balloon->SetRect({90, 120, 243, 203});
+    EXPECT_EQ(doc->Components().size(), 4u);
+    for (const ComponentPtr& c : doc->Components())
+        c->Hide();
     Pump();
 
     desktop::Image image;
@@ -168,6 +184,7 @@ TEST_F(EditorHost, DroppedFilesFillThePoolAndTheScreenShowsIt)
     EXPECT_EQ(at(32 + 2 * 100 - 3, 18 - 3), 0x9354D7u);
     EXPECT_NE(at(32 + 40, 18 + 40), 0xFFFFFFu);
     EXPECT_NE(at(388, 300), 0xFAFAFCu);
+    EXPECT_FALSE(view.InsertSticker("G_CLIPART99", 0));
 }
 
 // The model behind the control: each command done on a loaded picture, then all undone, gives

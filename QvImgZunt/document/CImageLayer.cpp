@@ -224,25 +224,11 @@ RECT CImageLayer::GetFramedRect(int box_width, int box_height, int extra_height)
     return {p.x + L, p.y + T, p.x + display_.Width() - R, p.y + display_.Height() - B};
 }
 
-bool CImageLayer::Save(State& s) const
+void CImageLayer::SetMeta(const Meta& m)
 {
-    if (!s.source.CopyFrom(source_) || !s.display.CopyFrom(display_))
-        return false;
-    s.rect = rect_;
-    s.picture_rect = picture_rect_;
-    s.rotation = rotation_;
-    s.effects = effects_;
-    s.frame = frame_;
-    return true;
-}
-
-void CImageLayer::Restore(const State& s)
-{
-    source_.CopyFrom(s.source);
-    display_.CopyFrom(s.display);
-    rect_ = s.rect;
-    picture_rect_ = s.picture_rect;
-    rotation_ = s.rotation;
-    effects_ = s.effects;
-    frame_ = s.frame;
+    rect_ = m.rect;
+    picture_rect_ = m.picture_rect;
+    rotation_ = m.rotation;
+    effects_ = m.effects;
+    frame_ = m.frame;
 }

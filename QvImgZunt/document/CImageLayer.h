@@ -55,16 +55,15 @@ public:
     int SizeBound() const { return size_bound_; }
     void SetSizeBound(int bound) { size_bound_ = bound; }
 
-    // Everything a command needs to put the layer back exactly as it was, pixels included.
-    struct State {
-        ImageSurface source, display;
+    // Everything but the pixels: what a command puts back beside the surfaces.
+    struct Meta {
         win::RECT rect{}, picture_rect{};
         int rotation = 0;
         unsigned effects = 0;
         CFrame* frame = nullptr;
     };
-    bool Save(State& state) const;
-    void Restore(const State& state);
+    Meta GetMeta() const { return {rect_, picture_rect_, rotation_, effects_, frame_}; }
+    void SetMeta(const Meta& m);
 
 private:
     void Render(bool with_effects);

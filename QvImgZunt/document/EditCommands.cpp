@@ -36,19 +36,40 @@ void TakeDefaultFrame(CImageDocument& d)
 
 } // namespace
 
-bool LayersState::Save(CImageDocument& d)
+LayersChange::Side LayersChange::SideOf(CImageDocument& d)
 {
-    paint_rect = d.Paint().Rect();
-    return d.Image().Save(image) && paint.CopyFrom(d.Paint().Surface()) && paint_saved.CopyFrom(d.Paint().Saved());
+    return {d.Image().GetMeta(), d.Paint().Rect(), d.Paint().Frame(), d.Origin()};
 }
 
-void LayersState::Restore(CImageDocument& d) const
+bool LayersChange::Begin(CImageDocument& d)
 {
-    d.Image().Restore(image);
-    d.Paint().Surface().CopyFrom(paint);
-    d.Paint().Saved().CopyFrom(paint_saved);
-    d.Paint().SetRect(paint_rect);
-    d.Paint().SetFrame(image.frame);
+    before_ = SideOf(d);
+    return source_.Begin(d.Image().Source()) && display_.Begin(d.Image().Display()) &&
+           paint_.Begin(d.Paint().Surface()) && paint_saved_.Begin(d.Paint().Saved());
+}
+
+bool LayersChange::Finish(CImageDocument& d)
+{
+    after_ = SideOf(d);
+    return source_.Finish(d.Image().Source()) && display_.Finish(d.Image().Display()) &&
+           paint_.Finish(d.Paint().Surface()) && paint_saved_.Finish(d.Paint().Saved());
+}
+
+void LayersChange::Put(CImageDocument& d, bool after) const
+{
+    const Side& side = after ? after_ : before_;
+    d.SetOrigin(side.origin.x, side.origin.y);
+    for (auto [change, surface] : {std::pair{&source_, &d.Image().Source()}, {&display_, &d.Image().Display()},
+                                   {&paint_, &d.Paint().Surface()}, {&paint_saved_, &d.Paint().Saved()}})
+        after ? change->Redo(*surface) : change->Undo(*surface);
+    d.Image().SetMeta(side.meta);
+    d.Paint().SetRect(side.paint_rect);
+    d.Paint().SetFrame(side.paint_frame);
+}
+
+std::size_t LayersChange::Bytes() const
+{
+    return source_.Bytes() + display_.Bytes() + paint_.Bytes() + paint_saved_.Bytes();
 }
 
 RECT DisplayToSource(const CImageLayer& layer, const RECT& area, float* scale)
@@ -114,14 +135,26 @@ void CMoveImageCmd::Undo()
     document_.Host().Repaint(false);
 }
 
-CLayersCmd::CLayersCmd(CImageDocument& d) : document_(d), old_origin_(d.Origin()) { saved_.Save(d); }
+CLayersCmd::CLayersCmd(CImageDocument& d) : document_(d), old_origin_(d.Origin()) { change_.Begin(d); }
+
+void CLayersCmd::Do()
+{
+    if (!done_) {
+        Apply();
+        change_.Finish(document_);
+        done_ = true;
+        return;
+    }
+    change_.Redo(document_);
+    document_.Host().SyncFrame(change_.FrameAfter());
+    document_.Host().Repaint(reset_scroll_);
+}
 
 void CLayersCmd::Undo()
 {
-    document_.SetOrigin(old_origin_.x, old_origin_.y);
-    saved_.Restore(document_);
-    document_.Host().SyncFrame(saved_.image.frame);
-    document_.Host().Repaint(reset_scroll_on_undo_);
+    change_.Undo(document_);
+    document_.Host().SyncFrame(change_.FrameBefore());
+    document_.Host().Repaint(reset_scroll_);
 }
 
 CImageResizeCmd::CImageResizeCmd(CImageDocument& d, int width, int dx, int dy)
@@ -129,7 +162,7 @@ CImageResizeCmd::CImageResizeCmd(CImageDocument& d, int width, int dx, int dy)
 {
 }
 
-void CImageResizeCmd::Do()
+void CImageResizeCmd::Apply()
 {
     document_.SetOrigin(old_origin_.x + dx_, old_origin_.y + dy_);
     document_.Image().SetSize(width_, 0);
@@ -139,10 +172,10 @@ void CImageResizeCmd::Do()
 
 CImageClipCmd::CImageClipCmd(CImageDocument& d, const RECT& crop) : CLayersCmd(d), crop_(crop)
 {
-    reset_scroll_on_undo_ = true;
+    reset_scroll_ = true;
 }
 
-void CImageClipCmd::Do()
+void CImageClipCmd::Apply()
 {
     document_.Image().Crop(crop_);
     document_.Paint().CopyRegion(crop_.left, crop_.top, crop_.right, crop_.bottom);
@@ -155,7 +188,7 @@ CImageDrillCmd::CImageDrillCmd(CImageDocument& d, const RECT& drill) : CLayersCm
 
 // The hole is made in the source as well as on the overlay, so that it stays when the picture
 // is rendered again (a frame, a size, an effect).
-void CImageDrillCmd::Do()
+void CImageDrillCmd::Apply()
 {
     CImageLayer& layer = document_.Image();
     const RECT s = DisplayToSource(layer, drill_);
@@ -169,7 +202,7 @@ void CImageDrillCmd::Do()
 
 CImageMosaicCmd::CImageMosaicCmd(CImageDocument& d, const RECT& area) : CLayersCmd(d), area_(area) {}
 
-void CImageMosaicCmd::Do()
+void CImageMosaicCmd::Apply()
 {
     CImageLayer& layer = document_.Image();
     float s = 1;
@@ -188,7 +221,7 @@ CImageRotateCmd::CImageRotateCmd(CImageDocument& d, bool clockwise)
 {
 }
 
-void CImageRotateCmd::Do()
+void CImageRotateCmd::Apply()
 {
     CImageLayer& layer = document_.Image();
     layer.SetRotation(new_rotation_);

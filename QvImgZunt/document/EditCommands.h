@@ -6,6 +6,7 @@
 #include <QvImgZunt/document/CComponent.h>
 #include <QvImgZunt/document/CImageLayer.h>
 #include <QvImgZunt/document/CQvCommand.h>
+#include <QvImgZunt/document/SurfaceChange.h>
 
 #include <platform/base/Types.h>
 
@@ -16,15 +17,30 @@ class CBrushMask;
 class CClipart;
 class CImageDocument;
 
-// Both layers of a document, pixels included: what the picture commands put back on undo, so
-// that an undo gives the exact pixels that were there, whatever the effects' randomness.
-struct LayersState {
-    CImageLayer::State image;
-    ImageSurface paint;
-    ImageSurface paint_saved;
-    win::RECT paint_rect{};
-    bool Save(CImageDocument& document);
-    void Restore(CImageDocument& document) const;
+// What a picture command did to both layers of its document and to its place: the changed
+// pixels before and after (SurfaceChange), the layers' geometry, the origin. Undo and redo put
+// one or the other back exactly, whatever the effects' randomness, without drawing again.
+class LayersChange {
+public:
+    bool Begin(CImageDocument& document);
+    bool Finish(CImageDocument& document);
+    void Undo(CImageDocument& document) const { Put(document, false); }
+    void Redo(CImageDocument& document) const { Put(document, true); }
+    CFrame* FrameBefore() const { return before_.meta.frame; }
+    CFrame* FrameAfter() const { return after_.meta.frame; }
+    std::size_t Bytes() const;
+
+private:
+    struct Side {
+        CImageLayer::Meta meta;
+        win::RECT paint_rect{};
+        CFrame* paint_frame = nullptr;
+        win::POINT origin{};
+    };
+    static Side SideOf(CImageDocument& document);
+    void Put(CImageDocument& document, bool after) const;
+    SurfaceChange source_, display_, paint_, paint_saved_;
+    Side before_, after_;
 };
 
 class CAddComponentCmd : public CQvCommand {
@@ -78,17 +94,24 @@ private:
     win::POINT old_origin_;
 };
 
-// The picture commands below save both layers when they are made.
+// The picture commands below note both layers when they are made; their first Do makes the
+// edit (Apply), later ones redo it from what was noted.
 class CLayersCmd : public CQvCommand {
 public:
     explicit CLayersCmd(CImageDocument& document);
+    void Do() override;
     void Undo() override;
+    std::size_t Bytes() const { return change_.Bytes(); }
 
 protected:
+    virtual void Apply() = 0;
     CImageDocument& document_;
-    LayersState saved_;
     win::POINT old_origin_;
-    bool reset_scroll_on_undo_ = false;
+    bool reset_scroll_ = false;
+
+private:
+    LayersChange change_;
+    bool done_ = false;
 };
 
 // Width 0 asks for the source size; (dx, dy) moves the picture, as when its top-left corner is
@@ -96,7 +119,7 @@ protected:
 class CImageResizeCmd : public CLayersCmd {
 public:
     CImageResizeCmd(CImageDocument& document, int width, int dx, int dy);
-    void Do() override;
+    void Apply() override;
 
 private:
     int width_;
@@ -106,7 +129,7 @@ private:
 class CImageClipCmd : public CLayersCmd {
 public:
     CImageClipCmd(CImageDocument& document, const win::RECT& crop);
-    void Do() override;
+    void Apply() override;
 
 private:
     win::RECT crop_;
@@ -115,7 +138,7 @@ private:
 class CImageDrillCmd : public CLayersCmd {
 public:
     CImageDrillCmd(CImageDocument& document, const win::RECT& drill);
-    void Do() override;
+    void Apply() override;
 
 private:
     win::RECT drill_;
@@ -124,7 +147,7 @@ private:
 class CImageMosaicCmd : public CLayersCmd {
 public:
     CImageMosaicCmd(CImageDocument& document, const win::RECT& area);
-    void Do() override;
+    void Apply() override;
 
 private:
     win::RECT area_;
@@ -133,7 +156,7 @@ private:
 class CImageRotateCmd : public CLayersCmd {
 public:
     CImageRotateCmd(CImageDocument& document, bool clockwise);
-    void Do() override;
+    void Apply() override;
 
 private:
     int old_rotation_;

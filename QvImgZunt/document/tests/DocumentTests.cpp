@@ -141,14 +141,10 @@ TEST(EditCommands, UndoAndRedoGiveBackTheExactPixels)
         EXPECT_TRUE(Snapshot(*doc) == states[i - 1]) << "undo of " << steps[i - 1].first;
     }
     EXPECT_FALSE(doc->Undo());
-    // Redoing draws again, and grain draws new noise: the sticker's, the stroke's and the
-    // places' steps come back exactly, the pictures' in their geometry.
+    // Redoing puts back what the edit made, grain and all.
     for (std::size_t i = 1; i < states.size(); i++) {
         ASSERT_TRUE(doc->Redo());
-        const Snapshot now(*doc);
-        EXPECT_TRUE(now.rect == states[i].rect && now.paint_rect == states[i].paint_rect &&
-                    now.display.size() == states[i].display.size() && now.components.size() == states[i].components.size())
-            << "redo of " << steps[i - 1].first;
+        EXPECT_TRUE(Snapshot(*doc) == states[i]) << "redo of " << steps[i - 1].first;
     }
     for (std::size_t i = states.size() - 1; i > 0; i--)
         ASSERT_TRUE(doc->Undo());

@@ -2,6 +2,7 @@
 
 #include <QvImgZunt/control/QvImgZuntIds.h>
 #include <QvImgZunt/document/CImageDocument.h>
+#include <QvImgZunt/document/EditCommands.h>
 
 #include <platform/gdi/Gdi.h>
 #include <platform/kernel/File.h>
@@ -281,7 +282,7 @@ HRESULT CQvImgZuntCtl::SaveAllFiles(DispatchCall&) { return E_NOTIMPL; }
 int CQvImgZuntCtl::ReportedCount() const
 {
     const int count = pool_.GetCount();
-    return mode_ == MODE_FLASH ? (count ? 1 : 0) : count;
+    return mode_ == MODE_FLASH || merged_ ? (count ? 1 : 0) : count;
 }
 
 HRESULT CQvImgZuntCtl::CountImage(DispatchCall& call)
@@ -462,6 +463,61 @@ void CQvImgZuntCtl::DoPropExchange(fw::PropExchange& px)
     }
 }
 
+void CQvImgZuntCtl::SetMergedView(bool merged)
+{
+    if (mode_ != MODE_NORMAL)
+        merged = false;
+    if (merged == merged_)
+        return;
+    merged_ = merged;
+    ArrangeMergedLayout();
+}
+
+// Merged: every picture without a frame, several narrowed to 300 wide, laid down the sheet in a
+// diagonal of equal steps. Single: each back at its own place.
+void CQvImgZuntCtl::ArrangeMergedLayout()
+{
+    view_.Select(nullptr);
+    const int n = pool_.GetCount();
+    CImageDocument* current = view_.Document();
+    if (merged_) {
+        const int step = kMergedWidth / (n + 1);
+        for (int i = 0; i < n; i++) {
+            CImageDocument* doc = pool_.GetDocument(i);
+            if (!doc)
+                continue;
+            CFrame* frame = view_.DefaultFrame();
+            doc->Image().SetFrame(frame, true);
+            doc->Paint().SetFrame(frame);
+            doc->Paint().Rebuild(doc->GetImageWidth(), doc->GetImageHeight(), doc->Image().PictureRect());
+            if (n > 1 && doc->GetImageWidth() > kMergedPictureWidth)
+                doc->Execute(std::make_unique<CImageResizeCmd>(*doc, kMergedPictureWidth, 0, 0));
+            doc->DeleteStamp();
+            if (doc != current)
+                for (const ComponentPtr& c : doc->Components())
+                    c->Show();
+            const POINT single = view_.DocumentOrigin(*doc);
+            doc->ResetOrigin(single.x, single.y);
+            doc->SetOrigin(i * step, i * step / 2);
+        }
+    } else {
+        for (int i = 0; i < n; i++) {
+            CImageDocument* doc = pool_.GetDocument(i);
+            if (!doc)
+                continue;
+            const POINT single = view_.DocumentOrigin(*doc);
+            doc->SetOrigin(single.x, single.y);
+            doc->ResetOrigin(0, 0);
+            if (doc != current)
+                for (const ComponentPtr& c : doc->Components())
+                    c->Hide();
+        }
+    }
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+    OnImageCountChanged(n);
+}
+
 void CQvImgZuntCtl::OnLButtonDown(POINT p)
 {
     const int hit = pool_.HitTestThumb(p);
@@ -509,6 +565,12 @@ LRESULT CQvImgZuntCtl::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_KEYDOWN:
         OnKeyDown(static_cast<UINT>(wparam));
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wparam) == IDC_MERGE_VIEW && HIWORD(wparam) == 0)
+            SetMergedView(!merged_);
+        else
+            pool_.OnCommand(LOWORD(wparam), HIWORD(wparam));
         return 0;
     default:
         return OleControl::WindowProc(message, wparam, lparam);

@@ -27,6 +27,11 @@ inline constexpr win::DWORD kEditorPropertyMapVersion = 0x10000;
 inline constexpr win::LONG kDefaultMaxUploadSize = 512000;
 inline constexpr int kDefaultSizeBound = 1024;
 inline constexpr int kFlashSizeBound = 580;
+// The merged sheet's width, and the width of each picture on it when there are several.
+inline constexpr int kMergedWidth = 580;
+inline constexpr int kMergedPictureWidth = 300;
+// The merge box of the palette.
+inline constexpr int IDC_MERGE_VIEW = 141;
 // The control's own default size: the strip above a 480 x 400 canvas.
 inline constexpr win::SIZE kEditorExtent = {648, 522};
 
@@ -54,6 +59,7 @@ public:
     void SetPrompts(CImagePool::Prompts* prompts) override;
     CImagePool& Pool() override { return pool_; }
     CEditorView& View() override { return view_; }
+    void SetMergedView(bool merged) override;
 
     int Mode() const { return mode_; }
     // Adds dropped files in order: each unreadable one is told, a full pool stops the rest.
@@ -97,6 +103,7 @@ private:
     void OnLButtonUp(win::POINT p);
     void OnKeyDown(win::UINT key);
     void PaintCornerMarks(win::HDC dc) const;
+    void ArrangeMergedLayout();
 
     class DropTarget;
 
@@ -114,6 +121,7 @@ private:
     std::string url_;
     std::string temp_folder_;
     bool dragging_ = false;
+    bool merged_ = false;
     CImagePool::Prompts default_prompts_;
     CImagePool::Prompts* prompts_ = &default_prompts_;
     // The view before the pool: the pool's end frees the documents the view may show.

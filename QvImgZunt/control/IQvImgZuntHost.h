@@ -19,6 +19,8 @@ public:
     virtual void SetPrompts(CImagePool::Prompts* prompts) = 0;
     virtual CImagePool& Pool() = 0;
     virtual CEditorView& View() = 0;
+    // The palette's merge box: all pictures composed into one sheet, or each on its own.
+    virtual void SetMergedView(bool merged) = 0;
 
 protected:
     ~IQvImgZuntHost() = default;

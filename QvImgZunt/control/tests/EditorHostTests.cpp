@@ -279,3 +279,67 @@ TEST_F(EditorHost, TwoEditorsKeepTheirOwnState)
 
 } // namespace
 } // namespace editor_test
+
+namespace editor_test {
+namespace {
+using namespace win;
+
+TEST_F(EditorFixture, TheMergedSheetLaysThePicturesDownADiagonal)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_));
+    fw::DropFilesOnWindow(control_.Window(), {WritePicture("solo.jpg", 420, 280, 7)}, {300, 300});
+    CImagePool& pool = control_.host->Pool();
+    control_.host->SetMergedView(true);
+    EXPECT_EQ(pool.GetDocument(0)->Origin(), POINT({0, 0}));
+    EXPECT_EQ(pool.GetDocument(0)->GetImageWidth(), 420) << "one picture is not narrowed";
+    control_.host->SetMergedView(false);
+
+    fw::DropFilesOnWindow(control_.Window(), {WritePicture("a.jpg", 420, 280, 8), WritePicture("b.jpg", 200, 150, 9)},
+                          {300, 300});
+    control_.log.events.clear();
+    control_.host->SetMergedView(true);
+    const POINT expected[] = {{0, 0}, {145, 72}, {290, 145}};
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(pool.GetDocument(i)->Origin(), expected[i]) << i;
+    EXPECT_EQ(pool.GetDocument(1)->GetImageWidth(), 300);
+    EXPECT_EQ(pool.GetDocument(2)->GetImageWidth(), 200);
+    Variant count;
+    Call(control_.dispatch.Get(), u"countImage", {}, &count);
+    EXPECT_EQ(Text(count), "1");
+    ASSERT_EQ(control_.log.events.size(), 1u);
+    EXPECT_EQ(control_.log.events[0].second, std::vector<std::string>{"1"});
+
+    control_.host->SetMergedView(false);
+    Call(control_.dispatch.Get(), u"countImage", {}, &count);
+    EXPECT_EQ(Text(count), "3");
+    EXPECT_EQ(pool.GetDocument(1)->Origin(), POINT({0, 0}));
+    ASSERT_TRUE(pool.GetDocument(1)->Undo()) << "the narrowing is an edit of its own";
+    EXPECT_EQ(pool.GetDocument(1)->GetImageWidth(), 420);
+}
+
+TEST_F(EditorFixture, ModesChangeWhatIsCountedAndWhatDeleteDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_, kServicePage, false));
+    ASSERT_EQ(Put(control_.dispatch.Get(), u"Mode", Variant::FromUtf8("Direct")), S_OK);
+    ASSERT_EQ(control_.site->InPlaceActivate(page_, &kControlRect), S_OK);
+    SendMessage(control_.Window(), WM_KEYDOWN, 0x2E, 0);
+    EXPECT_TRUE(control_.prompts.messages.empty()) << "no question with an empty pool";
+    fw::DropFilesOnWindow(control_.Window(),
+                          {WritePicture("d1.jpg", 90, 60, 1), WritePicture("d2.jpg", 90, 60, 2), WritePicture("d3.jpg", 90, 60, 3)},
+                          {300, 300});
+    EXPECT_EQ(control_.host->Pool().GetDocument(0), nullptr) << "no documents in Direct mode";
+    SendMessage(control_.Window(), WM_KEYDOWN, 0x2E, 0);
+    EXPECT_EQ(control_.prompts.messages, std::vector<std::string>{"이미지를 삭제하시겠습니까?"});
+    EXPECT_EQ(control_.host->Pool().GetCount(), 2);
+
+    const std::pair<const char*, const char*> counts[] = {{"Flash", "1"}, {"flash", "2"}, {"Simple", "2"}};
+    for (const auto& [mode, count] : counts) {
+        ASSERT_EQ(Put(control_.dispatch.Get(), u"Mode", Variant::FromUtf8(mode)), S_OK);
+        Variant result;
+        Call(control_.dispatch.Get(), u"countImage", {}, &result);
+        EXPECT_EQ(Text(result), count) << mode;
+    }
+}
+
+} // namespace
+} // namespace editor_test

@@ -33,6 +33,16 @@ void CTextBox::SetText(const std::string& text) { SetRuns({TextRun{text, format_
 
 void CTextBox::SetRuns(std::vector<TextRun> runs) { text_->SetRuns(std::move(runs)); }
 
+void CTextBox::SetCharFormat(const CharFormat& format)
+{
+    format_ = format;
+    std::vector<TextRun> runs = text_->Runs();
+    for (TextRun& run : runs)
+        run.format = format;
+    text_->SetRuns(std::move(runs));
+    Invalidate();
+}
+
 void CTextBox::RequestResize(HDC dc)
 {
     const SIZE want = text_->RequestedSize(dc);

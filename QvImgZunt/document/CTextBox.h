@@ -21,6 +21,9 @@ public:
     // New text in the default format of the box, or runs of their own.
     void SetText(const std::string& text);
     void SetRuns(std::vector<TextRun> runs);
+    // The whole text takes the format (the box has no selection of its own until an edit window
+    // stands behind it); the box's default format too.
+    void SetCharFormat(const CharFormat& format);
     // The text asked for a size: a text box never shrinks, a stamp follows exactly.
     void RequestResize(win::HDC dc);
     void DrawText(win::HDC dc, win::POINT origin);

@@ -27,6 +27,19 @@ HFONT FontFor(HDC dc, const CharFormat& f)
 
 } // namespace
 
+CharFormat CharFormatFromPixels(HDC dc, const std::string& face, int pixels, bool bold, bool italic, bool underline,
+                                COLORREF colour)
+{
+    CharFormat f;
+    f.face = face.substr(0, 31);
+    f.twips = Scale(pixels, 1440, std::max(GetDeviceCaps(dc, LOGPIXELSY), 1));
+    f.bold = bold;
+    f.italic = italic;
+    f.underline = underline;
+    f.colour = colour;
+    return f;
+}
+
 RECT PixelsToTwips(HDC dc, const RECT& r)
 {
     const int x = GetDeviceCaps(dc, LOGPIXELSX), y = GetDeviceCaps(dc, LOGPIXELSY);

@@ -17,6 +17,11 @@ struct CharFormat {
     win::COLORREF colour = 0; // COLORREF
 };
 
+// A format whose size is given in pixels of the context, kept in twips at its vertical
+// resolution, so the text comes out that many pixels high on that context.
+CharFormat CharFormatFromPixels(win::HDC dc, const std::string& face, int pixels, bool bold, bool italic,
+                                bool underline, win::COLORREF colour);
+
 struct TextRun {
     std::string text; // UTF-8; "\n" ends a line
     CharFormat format;

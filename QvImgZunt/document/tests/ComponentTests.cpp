@@ -1,7 +1,10 @@
 #include "DocumentFixture.h"
 
+#include <QvImgZunt/document/CClipart.h>
 #include <QvImgZunt/document/CTextBox.h>
 #include <QvImgZunt/document/EditCommands.h>
+
+#include <platform/gdi/Gdi.h>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,66 @@ TEST(TextBox, UndoFallsBackToTheDocument)
     EXPECT_TRUE(doc->Undo(box.get()));
     EXPECT_TRUE(doc->Components().empty());
     EXPECT_TRUE(box->deselected_);
+}
+
+} // namespace
+
+namespace {
+
+// A component that counts its own ends.
+struct Counted : CClipart {
+    explicit Counted(int* ends) : ends_(ends) {}
+    ~Counted() override { ++*ends_; }
+    int* ends_;
+};
+
+// The document and the commands share their components: each is freed once, when the last
+// holder lets go, whether the stack is cleared first or the document goes with it.
+TEST(Components, AreFreedOnceByTheirLastHolder)
+{
+    NullDocumentHost host;
+    Frames frames;
+    int ends = 0;
+    {
+        auto doc = MakeDocument(60, 40, frames[1], &host);
+        auto kept = std::make_shared<Counted>(&ends);
+        auto deleted = std::make_shared<Counted>(&ends);
+        auto undone = std::make_shared<Counted>(&ends);
+        doc->Execute(std::make_unique<CAddComponentCmd>(*doc, kept));
+        doc->Execute(std::make_unique<CAddComponentCmd>(*doc, deleted));
+        doc->Execute(std::make_unique<CDelComponentCmd>(*doc, deleted));
+        doc->Execute(std::make_unique<CAddComponentCmd>(*doc, undone));
+        doc->Undo();
+        kept.reset();
+        deleted.reset();
+        undone.reset();
+        EXPECT_EQ(ends, 0);
+        doc->Commands().Clear();
+        EXPECT_EQ(ends, 2) << "the deleted and the undone go with the stack";
+        EXPECT_EQ(doc->Components().size(), 1u);
+    }
+    EXPECT_EQ(ends, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextBox, SizesInPixelsComeOutThatHigh)
+{
+    ImageSurface page;
+    page.CreateFilled(0xFFFFFFFF, 300, 120);
+    const CharFormat format = CharFormatFromPixels(page.DC(), "NanumGothic", 30, true, false, false, 0);
+    EXPECT_EQ(format.twips, 30 * 1440 / GetDeviceCaps(page.DC(), LOGPIXELSY));
+    CTextBox box(RECT{0, 0, 10, 10}, CharFormat{}, true);
+    box.SetText("가나다 ABC");
+    box.SetCharFormat(format);
+    box.RequestResize(page.DC());
+    const RECT r = box.GetRect();
+    EXPECT_GE(r.bottom - r.top, 30);
+    EXPECT_LT(r.bottom - r.top, 45);
+    EXPECT_EQ(PixelsToTwips(page.DC(), RECT{0, 0, 96, 48}),
+              RECT({0, 0, 96 * 1440 / GetDeviceCaps(page.DC(), LOGPIXELSX), 48 * 1440 / GetDeviceCaps(page.DC(), LOGPIXELSY)}));
 }
 
 } // namespace

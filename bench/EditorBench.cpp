@@ -1,6 +1,7 @@
 // The image editor's pool and undo stacks on pictures of a camera's size.
 //
 //   editor_bench --benchmark_filter=Pool     ten 3000 x 2000 JPEGs into the pool, thumbnails made
+//                                            (and, as the editor does, their documents)
 //   editor_bench --benchmark_filter=Undo     an undo, and a redo, of a mosaic on 2000 x 1500
 //   editor_bench --benchmark_filter=Memory   ten 2000 x 1500 pictures with 31 mosaics each: the
 //                                            peak resident memory (peak_rss_mb)
@@ -86,6 +87,28 @@ void BM_PoolLoadTenPhotos(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PoolLoadTenPhotos)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// As the editor adds them: each picture also gets its document, shrunk to the bound of 1024.
+struct DocumentCallback : NoCallback {
+    void OnImageAdded(ImageEntry& entry) override { entry.document = CImageDocument::Load(entry.path, 1024, frame.get(), &host); }
+    NullDocumentHost host;
+    std::unique_ptr<CFrame> frame = MakeFrame(1);
+};
+
+void BM_PoolLoadTenPhotosWithDocuments(benchmark::State& state)
+{
+    static Pictures pictures(10, 3000, 2000);
+    DocumentCallback callback;
+    for (auto _ : state) {
+        CImagePool pool;
+        pool.Create(nullptr, MODE_NORMAL, 0, 0, 5, 10, &callback);
+        for (const std::string& path : pictures.Paths())
+            if (pool.AddPicture(path) != CImagePool::ADD_OK)
+                state.SkipWithError("a picture did not load");
+        benchmark::DoNotOptimize(pool.GetDocument(9));
+    }
+}
+BENCHMARK(BM_PoolLoadTenPhotosWithDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 std::unique_ptr<CImageDocument> PhotoDocument(const std::string& path, CFrame* frame, IDocumentHost* host)
 {

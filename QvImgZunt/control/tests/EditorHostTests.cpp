@@ -127,6 +127,20 @@ TEST_F(EditorHost, LoadsPicturesByAddressAndTellsThePageOfTheOthers)
     CImagePool& pool = control_.host->Pool();
     ASSERT_NE(pool.GetDocument(1), nullptr);
     EXPECT_EQ(pool.GetDocument(1)->GetImageWidth(), 200);
+
+    // Simple mode loads its URL when its window is made; a bad one leaves the pool empty.
+    for (const auto& [url, count] : {std::pair{service.Url("hill.jpg"), 1}, {service.Url("notes.txt"), 0}}) {
+        Control simple;
+        ASSERT_NO_FATAL_FAILURE(CreateControl(simple, kServicePage, false));
+        ASSERT_EQ(Put(simple.dispatch.Get(), u"Mode", Variant::FromUtf8("Simple")), S_OK);
+        ASSERT_EQ(Put(simple.dispatch.Get(), u"URL", Variant::FromUtf8(url)), S_OK);
+        ASSERT_EQ(simple.site->InPlaceActivate(page_, &kControlRect), S_OK);
+        EXPECT_EQ(simple.host->Pool().GetCount(), count) << url;
+        if (count) {
+            EXPECT_FALSE(simple.host->Pool().Entry(0).thumbnail) << "no thumbnails in Simple mode";
+        }
+        ReleaseControl(simple);
+    }
 }
 
 // Twelve dropped files: ten are taken and the member hears of the limit once. The control is

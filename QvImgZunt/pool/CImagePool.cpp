@@ -114,7 +114,8 @@ int CImagePool::AddPicture(const std::string& path)
         return ADD_FULL;
     auto picture = std::make_unique<ImageSurface>();
     const std::string file = PictureFileForLoading(path);
-    if (file.empty() || picture->LoadFile(file.c_str()) != 0)
+    // The thumbnail needs only an eighth of a camera's photo; the document decodes it whole.
+    if (file.empty() || picture->LoadFileAtLeast(file.c_str(), pool::kThumbWidth, pool::kThumbHeight) != 0)
         return ADD_UNREADABLE;
     ImageEntry entry;
     entry.path = path;

@@ -67,6 +67,11 @@ win::BYTE* JpegDecode(const win::BYTE* data, std::size_t length, int* width, int
                       win::DWORD flags, ImgAllocProc alloc, ImgConvertProc convert, ImgAlphaProc alpha);
 win::BYTE* JpegLoadFile(const char* path, int* width, int* height, int* stride, win::DWORD flags,
                         ImgAllocProc alloc, ImgConvertProc convert, ImgAlphaProc alpha);
+// As JpegLoadFile, at the smallest of 1/8, 1/4 and 1/2 of the picture's size that still covers
+// minWidth x minHeight (whole when none does), without alpha when reduced: what a thumbnail
+// needs, at a fraction of the decoding and memory.
+win::BYTE* JpegLoadFileAtLeast(const char* path, int minWidth, int minHeight, int* width, int* height, int* stride,
+                               win::DWORD flags, ImgAllocProc alloc, ImgConvertProc convert, ImgAlphaProc alpha);
 
 // `data` is the whole file image from its 14-byte file header on.
 win::BYTE* BmpDecode(const win::BYTE* data, std::size_t length, int* width, int* height, int* stride,

@@ -94,7 +94,23 @@ struct DecodeJob {
     int height;
     int stride;
     bool allRowsRead;
+    // When set, the picture is decoded at the smallest of 1/8, 1/4 and 1/2 that still covers
+    // this size (libjpeg's own scaling of the DCT), and without its alpha.
+    int minWidth = 0;
+    int minHeight = 0;
 };
+
+// The largest reduction that keeps the picture at least the wanted size; 1 for none.
+unsigned ReductionFor(JDIMENSION width, JDIMENSION height, int minWidth, int minHeight)
+{
+    if (minWidth <= 0 || minHeight <= 0)
+        return 1;
+    for (unsigned d : {8u, 4u, 2u})
+        if ((width + d - 1) / d >= static_cast<JDIMENSION>(minWidth) &&
+            (height + d - 1) / d >= static_cast<JDIMENSION>(minHeight))
+            return d;
+    return 1;
+}
 
 void FindAlphaMarker(j_decompress_ptr cinfo, const BYTE** stream, std::size_t* length)
 {
@@ -180,6 +196,12 @@ bool DecodeSteps(j_decompress_ptr cinfo, DecodeJob* job)
     const BYTE* stream = nullptr;
     std::size_t streamLength = 0;
     FindAlphaMarker(cinfo, &stream, &streamLength);
+    const unsigned reduction = ReductionFor(cinfo->image_width, cinfo->image_height, job->minWidth, job->minHeight);
+    if (reduction > 1) {
+        cinfo->scale_num = 1;
+        cinfo->scale_denom = reduction;
+        stream = nullptr;
+    }
     jpeg_start_decompress(cinfo);
     job->width = static_cast<int>(cinfo->output_width);
     job->height = static_cast<int>(cinfo->output_height);
@@ -246,12 +268,18 @@ BYTE* JpegDecode(const BYTE* data, std::size_t length, int* width, int* height, 
 BYTE* JpegLoadFile(const char* path, int* width, int* height, int* stride, DWORD flags, ImgAllocProc alloc,
                    ImgConvertProc convert, ImgAlphaProc alpha)
 {
+    return JpegLoadFileAtLeast(path, 0, 0, width, height, stride, flags, alloc, convert, alpha);
+}
+
+BYTE* JpegLoadFileAtLeast(const char* path, int minWidth, int minHeight, int* width, int* height, int* stride,
+                          DWORD flags, ImgAllocProc alloc, ImgConvertProc convert, ImgAlphaProc alpha)
+{
     if (!path || !alloc || !convert)
         return nullptr;
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
         return nullptr;
-    DecodeJob job{nullptr, 0, file, flags, alloc, convert, alpha, nullptr, 0, 0, 0, false};
+    DecodeJob job{nullptr, 0, file, flags, alloc, convert, alpha, nullptr, 0, 0, 0, false, minWidth, minHeight};
     BYTE* pixels = RunDecode(job, width, height, stride);
     std::fclose(file);
     return pixels;

@@ -59,6 +59,9 @@ public:
     // A path, or "color://r g b width height". 0 on success, else imaging::kLoad* codes; the
     // format text ("jpg", "bmp", "gif") is written only on success from a file.
     int LoadFile(const char* text, const char** format = nullptr);
+    // As LoadFile, but a JPEG comes at the smallest of 1/8, 1/4 and 1/2 of its size that still
+    // covers min_width x min_height: for thumbnails of camera-size photos.
+    int LoadFileAtLeast(const char* text, int min_width, int min_height, const char** format = nullptr);
     int LoadMemory(const win::BYTE* data, std::size_t length, const char** format = nullptr);
     bool SaveJpeg(const char* path, int quality) const;
 

@@ -72,6 +72,15 @@ BYTE* DecodeFile(const char* path, Format format, int& width, int& height, int& 
     return nullptr;
 }
 
+BYTE* DecodeFileAtLeast(const char* path, Format format, int min_width, int min_height, int& width, int& height,
+                        int& stride)
+{
+    if (format == Format::Jpeg)
+        return JpegLoadFileAtLeast(path, min_width, min_height, &width, &height, &stride, kDecodeFlags32, ImgAllocPixels,
+                                   ImgConvertRow, nullptr);
+    return DecodeFile(path, format, width, height, stride);
+}
+
 BYTE* DecodeMemory(const BYTE* data, std::size_t length, Format format, int& width, int& height, int& stride)
 {
     int delay = 0;
@@ -105,7 +114,9 @@ int BMPSurface::LoadColorText(const char* text)
     return CreateFilled(colour, f[3], f[4]);
 }
 
-int BMPSurface::LoadFile(const char* text, const char** format)
+int BMPSurface::LoadFile(const char* text, const char** format) { return LoadFileAtLeast(text, 0, 0, format); }
+
+int BMPSurface::LoadFileAtLeast(const char* text, int min_width, int min_height, const char** format)
 {
     if (!text)
         return kLoadCannotOpen;
@@ -118,7 +129,7 @@ int BMPSurface::LoadFile(const char* text, const char** format)
         return error != 0 ? error : kLoadUnknownFormat;
     }
     int width = 0, height = 0, stride = 0;
-    BYTE* pixels = DecodeFile(text, FormatOf(kind), width, height, stride);
+    BYTE* pixels = DecodeFileAtLeast(text, FormatOf(kind), min_width, min_height, width, height, stride);
     if (!pixels || !Create(pixels, width, height, stride)) {
         Release();
         return kLoadFailed;

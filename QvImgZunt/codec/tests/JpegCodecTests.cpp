@@ -70,6 +70,30 @@ TEST_F(JpegCodec, GreyPicturesGiveEqualChannelsAndFilesDecodeAsMemory)
     }
 }
 
+// Reduced decoding is libjpeg's DCT scaling, as djpeg -scale gives it; a wanted size that no
+// reduction covers decodes the whole picture.
+TEST_F(JpegCodec, DecodesReducedToTheSmallestSizeThatCovers)
+{
+    const std::string jpeg = Compress("-quality 90", "rgb.jpg");
+    const struct {
+        int min_width, min_height;
+        const char* scale;
+        int width, height;
+    } cases[] = {{5, 3, "1/8", 6, 4}, {6, 4, "1/8", 6, 4}, {7, 4, "1/4", 11, 7}, {11, 14, "1/2", 21, 14},
+                 {21, 15, "1/1", 41, 27}, {0, 0, "1/1", 41, 27}};
+    for (const auto& c : cases) {
+        int w = 0, h = 0, s = 0;
+        win::BYTE* pixels = JpegLoadFileAtLeast(jpeg.c_str(), c.min_width, c.min_height, &w, &h, &s, IMG_FLAGS_32BPP,
+                                                ImgAllocPixels, ImgConvertRow, nullptr);
+        const Picture got = codectest::TakePixels(pixels, w, h, s);
+        ASSERT_TRUE(got.ok) << c.scale;
+        EXPECT_EQ(w, c.width) << c.scale;
+        EXPECT_EQ(h, c.height) << c.scale;
+        ASSERT_TRUE(codectest::Run(kDjpeg + " -scale " + c.scale + " -pnm -outfile " + Path("scaled.pnm") + " " + jpeg));
+        EXPECT_EQ(codectest::MaxDifference(got, codectest::ReadPnm(Path("scaled.pnm"))), 0) << c.scale;
+    }
+}
+
 TEST_F(JpegCodec, CmykPicturesAreTurnedIntoRgb)
 {
     // ImageMagick writes CMYK JPEGs with the Adobe marker (inverted values) and reads them back

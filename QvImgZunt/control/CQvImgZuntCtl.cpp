@@ -1,0 +1,578 @@
+#include <QvImgZunt/control/CQvImgZuntCtl.h>
+
+#include <QvImgZunt/control/QvImgZuntIds.h>
+#include <QvImgZunt/document/CImageDocument.h>
+#include <QvImgZunt/document/EditCommands.h>
+
+#include <platform/gdi/Gdi.h>
+#include <platform/kernel/File.h>
+#include <platform/net/UrlMon.h>
+#include <platform/user/Controls.h>
+#include <platform/user/Dialog.h>
+#include <platform/user/User.h>
+
+#include <new>
+
+using namespace win;
+
+namespace {
+
+const char kCaption[] = "Image Tool";
+constexpr int kVirtualDelete = 0x2E;
+constexpr RECT kCanvasRect{148, 117, 628, 517};
+constexpr RECT kSimpleCanvasRect{148, 3, 628, 403};
+
+template <HRESULT (CQvImgZuntCtl::*F)(DispatchCall&)>
+HRESULT Member(CQvImgZuntCtl& c, DispatchCall& call)
+{
+    return (c.*F)(call);
+}
+
+struct ModeName {
+    const char* text;
+    int mode;
+};
+// Compared exactly, letter case included, in this order.
+constexpr ModeName kModes[] = {{"Flash", MODE_FLASH}, {"Direct", MODE_DIRECT}, {"Simple", MODE_SIMPLE}};
+
+std::string TempFolder()
+{
+    char path[MAX_PATH] = {};
+    const DWORD n = GetTempPath(sizeof path, path);
+    std::string folder(path, n < sizeof path ? n : 0);
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    return folder;
+}
+
+} // namespace
+
+// Files dropped from the shell go to the control, whatever the point.
+class CQvImgZuntCtl::DropTarget : public fw::OleDropTarget {
+public:
+    explicit DropTarget(CQvImgZuntCtl& control) : control_(control) {}
+    fw::DROPEFFECT OnDragEnter(fw::Wnd*, const fw::DroppedFiles& files, POINT) override
+    {
+        return files.empty() ? fw::DROPEFFECT_NONE : fw::DROPEFFECT_COPY;
+    }
+    fw::DROPEFFECT OnDragOver(fw::Wnd*, const fw::DroppedFiles& files, POINT) override
+    {
+        return files.empty() ? fw::DROPEFFECT_NONE : fw::DROPEFFECT_COPY;
+    }
+    BOOL OnDrop(fw::Wnd*, const fw::DroppedFiles& files, fw::DROPEFFECT, POINT) override
+    {
+        control_.AddDroppedFiles(files);
+        return TRUE;
+    }
+
+private:
+    CQvImgZuntCtl& control_;
+};
+
+CQvImgZuntCtl::CQvImgZuntCtl(EditorSitePolicy policy)
+    : OleControl(CLSID_QvImgZuntCtl), events_(*this, DIID__ICPQvImgZuntCtlEvents), policy_(std::move(policy)),
+      sign_(policy_.FirstSite()), temp_folder_(TempFolder())
+{
+    ++live_;
+    SetInitialSize(kEditorExtent.cx, kEditorExtent.cy);
+}
+
+CQvImgZuntCtl::~CQvImgZuntCtl()
+{
+    InPlaceDeactivate();
+    --live_;
+}
+
+HRESULT CQvImgZuntCtl::Create(REFIID iid, void** object)
+{
+    auto* control = new (std::nothrow) CQvImgZuntCtl;
+    if (!control)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = control->QueryInterface(iid, object);
+    control->Release();
+    return hr;
+}
+
+HRESULT CQvImgZuntCtl::QueryInterface(REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IQvImgZuntCtl)
+        *object = static_cast<IDispatch*>(this);
+    else if (iid == IID_IConnectionPointContainer)
+        *object = static_cast<IConnectionPointContainer*>(this);
+    else if (iid == IID_IQvImgZuntHost)
+        *object = static_cast<IQvImgZuntHost*>(this);
+    else
+        return QueryBaseInterface(iid, object);
+    AddRef();
+    return S_OK;
+}
+
+ULONG CQvImgZuntCtl::AddRef() { return ++references_; }
+
+ULONG CQvImgZuntCtl::Release()
+{
+    const ULONG left = --references_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT CQvImgZuntCtl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                              EXCEPINFO* exception, UINT* arg_error)
+{
+    if (!policy_.AllowsPage(page_url_))
+        return E_ACCESSDENIED;
+    return DispatchObject::Invoke(id, iid, lcid, flags, params, result, exception, arg_error);
+}
+
+HRESULT CQvImgZuntCtl::EnumConnectionPoints(IEnumConnectionPoints** points)
+{
+    if (points)
+        *points = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CQvImgZuntCtl::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
+{
+    if (!point)
+        return E_POINTER;
+    if (iid != DIID__ICPQvImgZuntCtlEvents)
+        return *point = nullptr, CONNECT_E_NOCONNECTION;
+    *point = &events_;
+    AddRef();
+    return S_OK;
+}
+
+const DispatchTable<CQvImgZuntCtl>& CQvImgZuntCtl::Table()
+{
+    using C = CQvImgZuntCtl;
+    static const DispatchTable<C> table{{
+        {DISPID_Mode, u"Mode", DISPATCH_PROPERTYPUT, Member<&C::PutMode>},
+        {DISPID_Mode, u"Mode", DISPATCH_PROPERTYGET, Member<&C::GetMode>},
+        {DISPID_Sign, u"Sign", DISPATCH_PROPERTYPUT, Member<&C::PutSign>},
+        {DISPID_Sign, u"Sign", DISPATCH_PROPERTYGET, Member<&C::GetSign>},
+        {DISPID_MaxUploadSize, u"MaxUploadSize", DISPATCH_PROPERTYPUT, Member<&C::PutMaxUploadSize>},
+        {DISPID_MaxUploadSize, u"MaxUploadSize", DISPATCH_PROPERTYGET, Member<&C::GetMaxUploadSize>},
+        {DISPID_Tag, u"Tag", DISPATCH_PROPERTYPUT, Member<&C::PutTag>},
+        {DISPID_Tag, u"Tag", DISPATCH_PROPERTYGET, Member<&C::GetTag>},
+        {DISPID_URL, u"URL", DISPATCH_PROPERTYPUT, Member<&C::PutURL>},
+        {DISPID_URL, u"URL", DISPATCH_PROPERTYGET, Member<&C::GetURL>},
+        {DISPID_preview, u"preview", DISPATCH_METHOD, Member<&C::Preview>},
+        {DISPID_countImage, u"countImage", DISPATCH_METHOD, Member<&C::CountImage>},
+        {DISPID_loadURLs, u"loadURLs", DISPATCH_METHOD, Member<&C::LoadURLs>},
+        {DISPID_saveAllFiles, u"saveAllFiles", DISPATCH_METHOD, Member<&C::SaveAllFiles>},
+    }};
+    return table;
+}
+
+void CQvImgZuntCtl::SetPrompts(CImagePool::Prompts* prompts)
+{
+    prompts_ = prompts ? prompts : &default_prompts_;
+    pool_.SetPrompts(prompts_);
+}
+
+// Properties. The getters give what was set, so that a saved control comes back as it was.
+
+void CQvImgZuntCtl::SetModeText(const std::string& text)
+{
+    const int old_mode = mode_;
+    mode_ = MODE_NORMAL;
+    for (const ModeName& m : kModes)
+        if (text == m.text)
+            mode_ = m.mode;
+    mode_text_ = mode_ == MODE_NORMAL ? std::string() : text;
+    size_bound_ = mode_ == MODE_FLASH ? kFlashSizeBound : kDefaultSizeBound;
+    if (!m_hWnd || mode_ == old_mode)
+        return;
+    pool_.SetMode(mode_);
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+HRESULT CQvImgZuntCtl::PutMode(DispatchCall& call)
+{
+    std::string text;
+    if (HRESULT hr = call.GetPutUtf8(text); FAILED(hr))
+        return hr;
+    SetModeText(text);
+    SetModifiedFlag();
+    return S_OK;
+}
+
+HRESULT CQvImgZuntCtl::GetMode(DispatchCall& call)
+{
+    call.SetResultUtf8(mode_text_);
+    return S_OK;
+}
+
+HRESULT CQvImgZuntCtl::PutSign(DispatchCall& call)
+{
+    if (HRESULT hr = call.GetPutUtf8(sign_); FAILED(hr))
+        return hr;
+    SetModifiedFlag();
+    return S_OK;
+}
+
+HRESULT CQvImgZuntCtl::GetSign(DispatchCall& call)
+{
+    call.SetResultUtf8(sign_);
+    return S_OK;
+}
+
+HRESULT CQvImgZuntCtl::PutMaxUploadSize(DispatchCall& call)
+{
+    const VARIANT* value = call.PutValue();
+    if (!value)
+        return DISP_E_BADPARAMCOUNT;
+    Variant number;
+    if (FAILED(VariantChangeType(&number, value, 0, VT_I4)))
+        return DISP_E_TYPEMISMATCH;
+    const LONG bytes = number.lVal;
+    // A bound no JPEG can meet would make every save fail.
+    if (bytes <= 0)
+        return E_INVALIDARG;
+    max_upload_size_ = bytes;
+    SetModifiedFlag();
+    return S_OK;
+}
+
+HRESULT CQvImgZuntCtl::GetMaxUploadSize(DispatchCall& call)
+{
+    call.SetResult(max_upload_size_);
+    return S_OK;
+}
+
+HRESULT CQvImgZuntCtl::PutTag(DispatchCall& call)
+{
+    if (HRESULT hr = call.GetPutUtf8(tag_); FAILED(hr))
+        return hr;
+    SetModifiedFlag();
+    return S_OK;
+}
+
+HRESULT CQvImgZuntCtl::GetTag(DispatchCall& call)
+{
+    call.SetResultUtf8(tag_);
+    return S_OK;
+}
+
+HRESULT CQvImgZuntCtl::PutURL(DispatchCall& call)
+{
+    std::string url;
+    if (HRESULT hr = call.GetPutUtf8(url); FAILED(hr))
+        return hr;
+    if (!url.empty() && !IsWebAddress(url))
+        return E_INVALIDARG;
+    url_ = url;
+    SetModifiedFlag();
+    return S_OK;
+}
+
+HRESULT CQvImgZuntCtl::GetURL(DispatchCall& call)
+{
+    call.SetResultUtf8(url_);
+    return S_OK;
+}
+
+// The output files and the movie preview are not part of the control yet.
+HRESULT CQvImgZuntCtl::Preview(DispatchCall&) { return E_NOTIMPL; }
+HRESULT CQvImgZuntCtl::SaveAllFiles(DispatchCall&) { return E_NOTIMPL; }
+
+int CQvImgZuntCtl::ReportedCount() const
+{
+    const int count = pool_.GetCount();
+    return mode_ == MODE_FLASH || merged_ ? (count ? 1 : 0) : count;
+}
+
+HRESULT CQvImgZuntCtl::CountImage(DispatchCall& call)
+{
+    call.SetResult(static_cast<LONG>(ReportedCount()));
+    return S_OK;
+}
+
+std::string CQvImgZuntCtl::Download(const std::string& url)
+{
+    if (!IsWebAddress(url))
+        return {};
+    char path[MAX_PATH] = {};
+    if (!GetTempFileName(temp_folder_.c_str(), "ztt", 0, path))
+        return {};
+    if (FAILED(URLDownloadToFile(nullptr, url.c_str(), path, 0, nullptr))) {
+        DeleteFile(path);
+        return {};
+    }
+    return path;
+}
+
+// Every address is tried; each one that is refused, cannot be fetched or does not decode is
+// told to the page, and a full pool ends the call (told once, for the address it stopped at).
+void CQvImgZuntCtl::LoadAddresses(const std::string& urls, bool* added)
+{
+    std::size_t pos = 0;
+    while (pos < urls.size()) {
+        const std::size_t end = urls.find(';', pos);
+        const std::string url = urls.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end == std::string::npos ? urls.size() : end + 1;
+        const std::string file = Download(url);
+        if (file.empty()) {
+            events_.Fire(DISPID_ImageLoadFailed, {Variant::FromUtf8(url), Variant::FromUtf8(IsWebAddress(url) ? "download" : "address")});
+            continue;
+        }
+        const int result = pool_.AddPicture(file);
+        if (result == CImagePool::ADD_OK) {
+            *added = true;
+            continue;
+        }
+        DeleteFile(file.c_str());
+        events_.Fire(DISPID_ImageLoadFailed,
+                     {Variant::FromUtf8(url), Variant::FromUtf8(result == CImagePool::ADD_FULL ? "full" : "picture")});
+        if (result == CImagePool::ADD_FULL)
+            return;
+    }
+}
+
+HRESULT CQvImgZuntCtl::LoadURLs(DispatchCall& call)
+{
+    std::string urls;
+    if (HRESULT hr = call.GetUtf8(0, urls); FAILED(hr))
+        return hr;
+    bool added = false;
+    LoadAddresses(urls, &added);
+    call.SetResult(static_cast<LONG>(added ? 1 : 0));
+    return S_OK;
+}
+
+void CQvImgZuntCtl::AddDroppedFiles(const std::vector<std::string>& paths)
+{
+    pool_.SetBatch(paths.size() > 1, 0);
+    for (std::size_t i = 0; i < paths.size(); i++) {
+        pool_.SetBatch(paths.size() > 1, static_cast<int>(i));
+        const int result = pool_.AddPicture(paths[i]);
+        if (result == CImagePool::ADD_UNREADABLE)
+            prompts_->Message(m_hWnd, "이미지 파일을 열수없습니다", MB_OK | MB_ICONINFORMATION);
+        if (result == CImagePool::ADD_FULL) {
+            prompts_->Message(m_hWnd, "10장 이상의 이미지는 편집할수없습니다", MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+    }
+}
+
+// Pool callbacks: documents follow the pictures, hosted by this control's view.
+
+void CQvImgZuntCtl::OnImageAdded(ImageEntry& entry)
+{
+    if (mode_ == MODE_DIRECT)
+        return;
+    entry.document = CImageDocument::Load(entry.path, size_bound_, view_.DefaultFrame(), &view_);
+}
+
+void CQvImgZuntCtl::OnImageRemoved(ImageEntry& entry)
+{
+    if (view_.Document() == entry.document.get())
+        view_.SetDocument(nullptr);
+    entry.document.reset();
+}
+
+void CQvImgZuntCtl::OnImageSelected(ImageEntry* entry)
+{
+    if (mode_ != MODE_DIRECT)
+        view_.SetDocument(entry ? entry->document.get() : nullptr);
+}
+
+void CQvImgZuntCtl::OnImageFreed(ImageEntry& entry) { OnImageRemoved(entry); }
+
+void CQvImgZuntCtl::OnImageCountChanged(int) { events_.Fire(DISPID_ImageCountChanged, {Variant(static_cast<LONG>(ReportedCount()))}); }
+
+// The window.
+
+int CQvImgZuntCtl::OnCreate(CREATESTRUCT* cs)
+{
+    if (OleControl::OnCreate(cs) == -1)
+        return -1;
+    pool_.Create(m_hWnd, mode_, 0, 0, pool::kVisibleThumbs, pool::kMaxPictures, this);
+    pool_.SetPrompts(prompts_);
+    if (mode_ != MODE_DIRECT)
+        view_.Attach(m_hWnd, mode_ == MODE_SIMPLE ? kSimpleCanvasRect : kCanvasRect);
+    auto target = std::make_unique<DropTarget>(*this);
+    if (target->Register(this))
+        drop_target_ = std::move(target);
+    if (mode_ == MODE_SIMPLE && !url_.empty()) {
+        const std::string file = Download(url_);
+        if (!file.empty() && pool_.AddPicture(file) != CImagePool::ADD_OK)
+            DeleteFile(file.c_str());
+    }
+    return 0;
+}
+
+void CQvImgZuntCtl::OnDestroy()
+{
+    drop_target_.reset();
+    view_.Attach(nullptr, view_.CanvasRect());
+    OleControl::OnDestroy();
+}
+
+void CQvImgZuntCtl::PaintCornerMarks(HDC dc) const
+{
+    const RECT& c = view_.CanvasRect();
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(187, 187, 187));
+    HGDIOBJ old = SelectObject(dc, pen);
+    const int L = c.left, T = c.top, R = c.right, B = c.bottom;
+    const POINT marks[4][3] = {{{L - 3, T - 1}, {L - 1, T - 1}, {L - 1, T - 4}},
+                               {{L - 3, B}, {L - 1, B}, {L - 1, B + 3}},
+                               {{R + 2, T - 1}, {R, T - 1}, {R, T - 4}},
+                               {{R + 2, B}, {R, B}, {R, B + 3}}};
+    for (const auto& m : marks) {
+        MoveToEx(dc, m[0].x, m[0].y, nullptr);
+        LineTo(dc, m[1].x, m[1].y);
+        LineTo(dc, m[2].x, m[2].y);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+void CQvImgZuntCtl::OnDraw(HDC dc, const RECT& bounds, const RECT&)
+{
+    HBRUSH back = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &bounds, back);
+    DeleteObject(back);
+    pool_.OnPaint(dc);
+    if (mode_ == MODE_DIRECT)
+        return;
+    view_.Paint(dc);
+    PaintCornerMarks(dc);
+}
+
+void CQvImgZuntCtl::DoPropExchange(fw::PropExchange& px)
+{
+    DWORD version = kEditorPropertyMapVersion;
+    px.ExchangeVersion(version, kEditorPropertyMapVersion);
+    OleControl::DoPropExchange(px);
+    std::string mode = mode_text_;
+    px.ExchangeProp(u"Mode", mode, std::string());
+    px.ExchangeProp(u"Sign", sign_, policy_.FirstSite());
+    px.ExchangeProp(u"MaxUploadSize", max_upload_size_, kDefaultMaxUploadSize);
+    px.ExchangeProp(u"Tag", tag_, std::string());
+    px.ExchangeProp(u"URL", url_, std::string());
+    if (px.IsLoading()) {
+        SetModeText(mode);
+        if (max_upload_size_ <= 0)
+            max_upload_size_ = kDefaultMaxUploadSize;
+        if (!url_.empty() && !IsWebAddress(url_))
+            url_.clear();
+    }
+}
+
+void CQvImgZuntCtl::SetMergedView(bool merged)
+{
+    if (mode_ != MODE_NORMAL)
+        merged = false;
+    if (merged == merged_)
+        return;
+    merged_ = merged;
+    ArrangeMergedLayout();
+}
+
+// Merged: every picture without a frame, several narrowed to 300 wide, laid down the sheet in a
+// diagonal of equal steps. Single: each back at its own place.
+void CQvImgZuntCtl::ArrangeMergedLayout()
+{
+    view_.Select(nullptr);
+    const int n = pool_.GetCount();
+    CImageDocument* current = view_.Document();
+    if (merged_) {
+        const int step = kMergedWidth / (n + 1);
+        for (int i = 0; i < n; i++) {
+            CImageDocument* doc = pool_.GetDocument(i);
+            if (!doc)
+                continue;
+            CFrame* frame = view_.DefaultFrame();
+            doc->Image().SetFrame(frame, true);
+            doc->Paint().SetFrame(frame);
+            doc->Paint().Rebuild(doc->GetImageWidth(), doc->GetImageHeight(), doc->Image().PictureRect());
+            if (n > 1 && doc->GetImageWidth() > kMergedPictureWidth)
+                doc->Execute(std::make_unique<CImageResizeCmd>(*doc, kMergedPictureWidth, 0, 0));
+            doc->DeleteStamp();
+            if (doc != current)
+                for (const ComponentPtr& c : doc->Components())
+                    c->Show();
+            const POINT single = view_.DocumentOrigin(*doc);
+            doc->ResetOrigin(single.x, single.y);
+            doc->SetOrigin(i * step, i * step / 2);
+        }
+    } else {
+        for (int i = 0; i < n; i++) {
+            CImageDocument* doc = pool_.GetDocument(i);
+            if (!doc)
+                continue;
+            const POINT single = view_.DocumentOrigin(*doc);
+            doc->SetOrigin(single.x, single.y);
+            doc->ResetOrigin(0, 0);
+            if (doc != current)
+                for (const ComponentPtr& c : doc->Components())
+                    c->Hide();
+        }
+    }
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+    OnImageCountChanged(n);
+}
+
+void CQvImgZuntCtl::OnLButtonDown(POINT p)
+{
+    const int hit = pool_.HitTestThumb(p);
+    if (hit >= 0) {
+        if (hit != pool_.Current()) {
+            pool_.SetHotItem(hit);
+            if (mode_ != MODE_DIRECT)
+                view_.SetDocument(pool_.GetDocument(hit));
+        }
+        dragging_ = true;
+        return;
+    }
+    if (const int button = pool_.HitTestButton(p))
+        pool_.OnCommand(button, 0);
+}
+
+void CQvImgZuntCtl::OnLButtonUp(POINT p)
+{
+    if (dragging_) {
+        const int target = pool_.HitTestThumb(p);
+        if (target >= 0)
+            pool_.SwapPictures(pool_.Current(), target);
+        view_.Invalidate(false);
+    }
+    dragging_ = false;
+}
+
+void CQvImgZuntCtl::OnKeyDown(UINT key)
+{
+    if (mode_ == MODE_DIRECT && key == kVirtualDelete && pool_.GetCount() > 0 &&
+        prompts_->Message(m_hWnd, "이미지를 삭제하시겠습니까?", MB_YESNO | MB_ICONINFORMATION) == IDYES)
+        pool_.DeleteCurrentPicture();
+}
+
+LRESULT CQvImgZuntCtl::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    const POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        OnLButtonDown(at);
+        return 0;
+    case WM_LBUTTONUP:
+        OnLButtonUp(at);
+        return 0;
+    case WM_KEYDOWN:
+        OnKeyDown(static_cast<UINT>(wparam));
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wparam) == IDC_MERGE_VIEW && HIWORD(wparam) == 0)
+            SetMergedView(!merged_);
+        else
+            pool_.OnCommand(LOWORD(wparam), HIWORD(wparam));
+        return 0;
+    default:
+        return OleControl::WindowProc(message, wparam, lparam);
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// The image editor control: the scripting interface IQvImgZuntCtl (the mode, the stamp text, the
+// size bound of the written files, the pictures by address), its event, persistence of every
+// property, and the control's window with the image pool and the editing view. The pool and the
+// view belong to this control alone: every document it makes is hosted by its own view.
+//
+// Script reaches the control only from the service's own pages (EditorSitePolicy, the upload
+// control's setting); other pages get E_ACCESSDENIED. loadURLs takes only http and https
+// addresses, and tells the page of each one it could not add.
+
+#include <QvImgZunt/control/CEditorView.h>
+#include <QvImgZunt/control/EditorSitePolicy.h>
+#include <QvImgZunt/control/IQvImgZuntHost.h>
+#include <QvImgZunt/pool/CImagePool.h>
+
+#include <platform/com/ConnectionPoint.h>
+#include <platform/com/DispatchTable.h>
+#include <platform/framework/OleControl.h>
+#include <platform/framework/OleDropTarget.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+inline constexpr win::DWORD kEditorPropertyMapVersion = 0x10000;
+inline constexpr win::LONG kDefaultMaxUploadSize = 512000;
+inline constexpr int kDefaultSizeBound = 1024;
+inline constexpr int kFlashSizeBound = 580;
+// The merged sheet's width, and the width of each picture on it when there are several.
+inline constexpr int kMergedWidth = 580;
+inline constexpr int kMergedPictureWidth = 300;
+// The merge box of the palette.
+inline constexpr int IDC_MERGE_VIEW = 141;
+// The control's own default size: the strip above a 480 x 400 canvas.
+inline constexpr win::SIZE kEditorExtent = {648, 522};
+
+class CQvImgZuntCtl final : public win::DispatchObject<CQvImgZuntCtl>,
+                            public win::IConnectionPointContainer,
+                            public IQvImgZuntHost,
+                            public fw::OleControl,
+                            private CImagePool::CUserCallback {
+public:
+    explicit CQvImgZuntCtl(EditorSitePolicy policy = EditorSitePolicy::FromSettings());
+    ~CQvImgZuntCtl();
+    static win::HRESULT Create(win::REFIID iid, void** object);
+    static long LiveCount() { return live_; }
+    static const win::DispatchTable<CQvImgZuntCtl>& Table();
+
+    win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
+    win::ULONG AddRef() override;
+    win::ULONG Release() override;
+    win::HRESULT Invoke(win::DISPID id, win::REFIID iid, win::LCID lcid, win::WORD flags, win::DISPPARAMS* params,
+                        win::VARIANT* result, win::EXCEPINFO* exception, win::UINT* arg_error) override;
+    win::HRESULT EnumConnectionPoints(win::IEnumConnectionPoints** points) override;
+    win::HRESULT FindConnectionPoint(win::REFIID iid, win::IConnectionPoint** point) override;
+
+    void SetPageUrl(const std::string& url) override { page_url_ = url; }
+    void SetPrompts(CImagePool::Prompts* prompts) override;
+    CImagePool& Pool() override { return pool_; }
+    CEditorView& View() override { return view_; }
+    void SetMergedView(bool merged) override;
+
+    int Mode() const { return mode_; }
+    // Adds dropped files in order: each unreadable one is told, a full pool stops the rest.
+    void AddDroppedFiles(const std::vector<std::string>& paths);
+
+protected:
+    int OnCreate(win::CREATESTRUCT* cs) override;
+    void OnDestroy() override;
+    void OnDraw(win::HDC dc, const win::RECT& bounds, const win::RECT& invalid) override;
+    void DoPropExchange(fw::PropExchange& px) override;
+    win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
+
+private:
+    void OnImageAdded(ImageEntry& entry) override;
+    void OnImageRemoved(ImageEntry& entry) override;
+    void OnImageSelected(ImageEntry* entry) override;
+    void OnImageFreed(ImageEntry& entry) override;
+    void OnImageCountChanged(int count) override;
+
+    win::HRESULT PutMode(win::DispatchCall& call);
+    win::HRESULT GetMode(win::DispatchCall& call);
+    win::HRESULT PutSign(win::DispatchCall& call);
+    win::HRESULT GetSign(win::DispatchCall& call);
+    win::HRESULT PutMaxUploadSize(win::DispatchCall& call);
+    win::HRESULT GetMaxUploadSize(win::DispatchCall& call);
+    win::HRESULT PutTag(win::DispatchCall& call);
+    win::HRESULT GetTag(win::DispatchCall& call);
+    win::HRESULT PutURL(win::DispatchCall& call);
+    win::HRESULT GetURL(win::DispatchCall& call);
+    win::HRESULT Preview(win::DispatchCall& call);
+    win::HRESULT CountImage(win::DispatchCall& call);
+    win::HRESULT LoadURLs(win::DispatchCall& call);
+    win::HRESULT SaveAllFiles(win::DispatchCall& call);
+
+    void SetModeText(const std::string& text);
+    int ReportedCount() const;
+    // Fetches one address into a temporary file of ours; its path, or "" when it failed.
+    std::string Download(const std::string& url);
+    void LoadAddresses(const std::string& urls, bool* added);
+    void OnLButtonDown(win::POINT p);
+    void OnLButtonUp(win::POINT p);
+    void OnKeyDown(win::UINT key);
+    void PaintCornerMarks(win::HDC dc) const;
+    void ArrangeMergedLayout();
+
+    class DropTarget;
+
+    static inline std::atomic<long> live_{0};
+    std::atomic<win::ULONG> references_{1};
+    win::ConnectionPoint events_;
+    EditorSitePolicy policy_;
+    std::string page_url_;
+    int mode_ = MODE_NORMAL;
+    std::string mode_text_;
+    int size_bound_ = kDefaultSizeBound;
+    win::LONG max_upload_size_ = kDefaultMaxUploadSize;
+    std::string sign_;
+    std::string tag_;
+    std::string url_;
+    std::string temp_folder_;
+    bool dragging_ = false;
+    bool merged_ = false;
+    CImagePool::Prompts default_prompts_;
+    CImagePool::Prompts* prompts_ = &default_prompts_;
+    // The view before the pool: the pool's end frees the documents the view may show.
+    CEditorView view_;
+    CImagePool pool_;
+    std::unique_ptr<DropTarget> drop_target_;
+};

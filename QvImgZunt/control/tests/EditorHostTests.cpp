@@ -1,0 +1,359 @@
+// The editor on a page: created by ProgID in a fresh prefix, set up as a page's param tags do,
+// fed pictures from the service stand-in and from dropped files, and edited through its
+// documents with every command undone back to the first pixels.
+
+#include "EditorFixture.h"
+
+#include <QvImgZunt/control/CEditorView.h>
+#include <QvImgZunt/control/QvImgZuntIds.h>
+#include <QvImgZunt/document/CBrushMask.h>
+#include <QvImgZunt/document/CClipart.h>
+#include <QvImgZunt/document/CTextBox.h>
+#include <QvImgZunt/document/EditCommands.h>
+
+#include <platform/framework/OleDropTarget.h>
+#include <platform/framework/PropertyBag.h>
+#include <platform/user/WindowSurface.h>
+
+#include <PngWriter.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace editor_test {
+namespace {
+using namespace win;
+
+std::vector<DWORD> PixelsOf(const BMPSurface& s)
+{
+    std::vector<DWORD> out{static_cast<DWORD>(s.Width()), static_cast<DWORD>(s.Height())};
+    for (int y = 0; y < s.Height(); y++)
+        out.insert(out.end(), s.Row(y), s.Row(y) + s.Width());
+    return out;
+}
+
+using EditorHost = EditorFixture;
+
+TEST_F(EditorHost, ScriptIsServedOnlyOnTheServicesPages)
+{
+    for (const char* page : {"http://evil.example/editor.html", "http://zunt.com\\@evil.example/", "file:///C:/page.html",
+                             "http://zunt.com.evil.example/"}) {
+        Control c;
+        ASSERT_NO_FATAL_FAILURE(CreateControl(c, page, false));
+        Variant result;
+        EXPECT_EQ(Put(c.dispatch.Get(), u"Mode", Variant::FromUtf8("Flash")), E_ACCESSDENIED) << page;
+        EXPECT_EQ(Call(c.dispatch.Get(), u"countImage", {}, &result), E_ACCESSDENIED) << page;
+        ReleaseControl(c);
+    }
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_, "https://photo.zunt.com/edit", false));
+    EXPECT_EQ(Put(control_.dispatch.Get(), u"Mode", Variant::FromUtf8("Flash")), S_OK);
+}
+
+TEST_F(EditorHost, ParamTagsSetThePropertiesAndASavedControlKeepsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_, kServicePage, false));
+    IDispatch* d = control_.dispatch.Get();
+    struct Case {
+        const char16_t* name;
+        Variant value;
+        HRESULT expected;
+    } puts[] = {
+        {u"Mode", Variant::FromUtf8("flash"), S_OK},
+        {u"Mode", Variant::FromUtf8("Flash"), S_OK},
+        {u"Sign", Variant::FromUtf8("사진.zunt.com"), S_OK},
+        {u"MaxUploadSize", Variant(LONG{300000}), S_OK},
+        {u"MaxUploadSize", Variant(LONG{0}), E_INVALIDARG},
+        {u"Tag", Variant::FromUtf8("event-42"), S_OK},
+        {u"URL", Variant::FromUtf8("file:///etc/passwd"), E_INVALIDARG},
+        {u"URL", Variant::FromUtf8("\\\\server\\share\\a.jpg"), E_INVALIDARG},
+        {u"URL", Variant::FromUtf8("https://www.zunt.com/p/1.jpg"), S_OK},
+    };
+    for (const Case& c : puts)
+        EXPECT_EQ(Put(d, c.name, c.value), c.expected) << Text(c.value);
+    Variant count;
+    ASSERT_EQ(Call(d, u"countImage", {}, &count), S_OK);
+    EXPECT_EQ(Text(count), "0");
+    EXPECT_EQ(Call(d, u"saveAllFiles", {}, &count), E_NOTIMPL);
+
+    ComPtr<fw::IPersistPropertyBag> persist;
+    ASSERT_EQ(control_.dispatch.As(fw::IID_IPersistPropertyBag, persist), S_OK);
+    fw::PropertyBag bag;
+    ASSERT_EQ(persist->Save(&bag, TRUE, TRUE), S_OK);
+
+    Control copy;
+    ASSERT_NO_FATAL_FAILURE(CreateControl(copy, kServicePage, false));
+    ComPtr<fw::IPersistPropertyBag> loader;
+    ASSERT_EQ(copy.dispatch.As(fw::IID_IPersistPropertyBag, loader), S_OK);
+    ASSERT_EQ(loader->Load(&bag, nullptr), S_OK);
+    const std::pair<const char16_t*, const char*> expected[] = {
+        {u"Mode", "Flash"}, {u"Sign", "사진.zunt.com"}, {u"MaxUploadSize", "300000"}, {u"Tag", "event-42"},
+        {u"URL", "https://www.zunt.com/p/1.jpg"}};
+    for (const auto& [name, text] : expected) {
+        Variant value;
+        ASSERT_EQ(Get(copy.dispatch.Get(), name, &value), S_OK);
+        EXPECT_EQ(Text(value), text);
+    }
+    ReleaseControl(copy);
+}
+
+TEST_F(EditorHost, LoadsPicturesByAddressAndTellsThePageOfTheOthers)
+{
+    const std::string folder = dir_ + "/served";
+    std::filesystem::create_directories(folder);
+    WritePicture("sea.jpg", 320, 200, 1);
+    WritePicture("hill.jpg", 200, 300, 2);
+    std::filesystem::copy_file(LinuxPath("sea.jpg"), folder + "/sea.jpg");
+    std::filesystem::copy_file(LinuxPath("hill.jpg"), folder + "/hill.jpg");
+    std::ofstream(folder + "/notes.txt") << "not a picture";
+    Service service(folder);
+    ASSERT_TRUE(service.Started());
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_));
+
+    const std::string urls = service.Url("sea.jpg") + ";;file:///C:/sea.jpg;" + service.Url("missing.jpg") + ";" +
+                             service.Url("notes.txt") + ";" + service.Url("hill.jpg") + ";";
+    Variant success;
+    ASSERT_EQ(Call(control_.dispatch.Get(), u"loadURLs", {Variant::FromUtf8(urls)}, &success), S_OK);
+    EXPECT_EQ(Text(success), "1");
+    Variant count;
+    Call(control_.dispatch.Get(), u"countImage", {}, &count);
+    EXPECT_EQ(Text(count), "2");
+    std::vector<std::string> failed, counts;
+    for (const auto& [id, args] : control_.log.events)
+        (id == DISPID_ImageLoadFailed ? failed : counts).push_back(args.at(0) + (args.size() > 1 ? " " + args[1] : ""));
+    EXPECT_EQ(failed, (std::vector<std::string>{" address", "file:///C:/sea.jpg address", service.Url("missing.jpg") + " download",
+                                               service.Url("notes.txt") + " picture"}));
+    EXPECT_EQ(counts, (std::vector<std::string>{"1", "2"}));
+    CImagePool& pool = control_.host->Pool();
+    ASSERT_NE(pool.GetDocument(1), nullptr);
+    EXPECT_EQ(pool.GetDocument(1)->GetImageWidth(), 200);
+
+    // Simple mode loads its URL when its window is made; a bad one leaves the pool empty.
+    for (const auto& [url, count] : {std::pair{service.Url("hill.jpg"), 1}, {service.Url("notes.txt"), 0}}) {
+        Control simple;
+        ASSERT_NO_FATAL_FAILURE(CreateControl(simple, kServicePage, false));
+        ASSERT_EQ(Put(simple.dispatch.Get(), u"Mode", Variant::FromUtf8("Simple")), S_OK);
+        ASSERT_EQ(Put(simple.dispatch.Get(), u"URL", Variant::FromUtf8(url)), S_OK);
+        ASSERT_EQ(simple.site->InPlaceActivate(page_, &kControlRect), S_OK);
+        EXPECT_EQ(simple.host->Pool().GetCount(), count) << url;
+        if (count) {
+            EXPECT_FALSE(simple.host->Pool().Entry(0).thumbnail) << "no thumbnails in Simple mode";
+        }
+        ReleaseControl(simple);
+    }
+}
+
+// Twelve dropped files: ten are taken and the member hears of the limit once. The control is
+// then drawn with the strip full and the current picture dressed up.
+TEST_F(EditorHost, DroppedFilesFillThePoolAndTheScreenShowsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_));
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; i++)
+        files.push_back(WritePicture("photo" + std::to_string(i) + ".jpg", 360, 240, i));
+    EXPECT_EQ(fw::DropFilesOnWindow(control_.Window(), files, {300, 300}), fw::DROPEFFECT_COPY);
+    CImagePool& pool = control_.host->Pool();
+    EXPECT_EQ(pool.GetCount(), 10);
+    EXPECT_EQ(control_.prompts.messages, std::vector<std::string>{"10장 이상의 이미지는 편집할수없습니다"});
+    EXPECT_TRUE(pool.IsBatchOpen());
+
+    pool.SetCurrent(7);
+    CImageDocument* doc = pool.GetDocument(7);
+    ASSERT_NE(doc, nullptr);
+    CEditorView& view = control_.host->View();
+    ASSERT_EQ(view.Document(), doc);
+    doc->Image().SetFrame(view.Frame(4), true);
+    doc->Paint().Rebuild(doc->Image().Display().Width(), doc->Image().Display().Height(), doc->Image().PictureRect());
+    // The built-in pictures come from the control's module.
+    EXPECT_NE(doc->Image().Display().Pixel(12, 12) & 0xFFFFFF, 0xFFFFFFu) << "the frame's corner flowers";
+    CharFormat format;
+    format.twips = 16 * 20;
+    format.bold = true;
+    format.colour = RGB(255, 255, 255);
+    ComponentPtr title = view.InsertTextBox("바닷가에서 보낸 하루", format);
+    ASSERT_NE(title, nullptr);
+    ComponentPtr sticker = view.InsertSticker("G_CLIPART1", 0);
+    ASSERT_NE(sticker, nullptr);
+    sticker->SetRect({300, 30, 356, 86});
+    ComponentPtr star = view.InsertSticker("G_CLIPART13", 0);
+    ASSERT_NE(star, nullptr);
+    star->SetRect({320, 150, 368, 198});
+    CharFormat speech;
+    speech.twips = 11 * 20;
+    speech.colour = RGB(64, 52, 84);
+    ComponentPtr balloon = view.InsertBalloon("G_BALLOON1", TAIL_AS_DRAWN, "파도 소리가\n정말 좋았어요!", speech);
+    ASSERT_NE(balloon, nullptr);
+    balloon->SetRect({90, 120, 243, 203});
+    EXPECT_EQ(doc->Components().size(), 4u);
+    for (const ComponentPtr& c : doc->Components())
+        c->Hide();
+    Pump();
+
+    desktop::Image image;
+    ASSERT_TRUE(desktop::CaptureWindow(page_, &image));
+    std::string error;
+    ASSERT_TRUE(::WritePng(std::string(SCREENSHOT_DIR) + "/qvimgzunt-pool-full.png", image, &error)) << error;
+    // The current picture's brackets, a thumbnail, and the picture in the canvas.
+    auto at = [&](int x, int y) { return image.pixels[static_cast<std::size_t>(y) * image.width + x] & 0xFFFFFFu; };
+    EXPECT_EQ(at(32 + 2 * 100 - 3, 18 - 3), 0x9354D7u);
+    EXPECT_NE(at(32 + 40, 18 + 40), 0xFFFFFFu);
+    EXPECT_NE(at(388, 300), 0xFAFAFCu);
+    EXPECT_FALSE(view.InsertSticker("G_CLIPART99", 0));
+}
+
+// The model behind the control: each command done on a loaded picture, then all undone, gives
+// back the loaded pixels byte for byte.
+TEST_F(EditorHost, EveryEditUndoesToTheLoadedPixels)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_));
+    ASSERT_EQ(fw::DropFilesOnWindow(control_.Window(), {WritePicture("edit.jpg", 240, 160, 3)}, {300, 300}),
+              fw::DROPEFFECT_COPY);
+    CImageDocument& doc = *control_.host->Pool().GetDocument(0);
+    CEditorView& view = control_.host->View();
+    const auto source = PixelsOf(doc.Image().Source()), display = PixelsOf(doc.Image().Display()),
+               paint = PixelsOf(doc.Paint().Surface());
+
+    ImageSurface picture;
+    picture.CreateFilled(0xFFE06040, 30, 30);
+    auto sticker = std::make_shared<CClipart>();
+    ASSERT_TRUE(sticker->Create(picture, {10, 10, 40, 40}, 0));
+    auto box = std::make_shared<CTextBox>(RECT{60, 40, 213, 123}, CharFormat{}, false);
+    box->SetBalloon(std::make_unique<CQvBalloonItem>("G_BALLOON1", TAIL_AS_DRAWN, 255, &picture));
+    auto brush = std::make_shared<CBrushMask>();
+    const char* const round[] = {".###.", "#####", "#####", "#####", ".###."};
+    ASSERT_TRUE(brush->LoadRows(round, 5, BRUSH_SOLID));
+
+    doc.Image().SetFrame(view.Frame(4), true);
+    doc.Image().SetEffects(EFFECT_SEPIA | EFFECT_SHARPEN);
+    const auto framed = PixelsOf(doc.Image().Display());
+    doc.Paint().Rebuild(doc.Image().Display().Width(), doc.Image().Display().Height(), doc.Image().PictureRect());
+    const auto framed_paint = PixelsOf(doc.Paint().Surface());
+
+    const std::function<std::unique_ptr<CQvCommand>()> steps[] = {
+        [&] { return std::make_unique<CAddComponentCmd>(doc, sticker); },
+        [&] { return std::make_unique<CAddComponentCmd>(doc, box); },
+        [&] { return std::make_unique<CMoveComponentCmd>(doc, RECT{50, 30, 80, 60}, sticker); },
+        [&] { return std::make_unique<CClipartRotateCmd>(sticker, false); },
+        [&] { return std::make_unique<CImageMosaicCmd>(doc, RECT{40, 40, 120, 100}); },
+        [&] { return std::make_unique<CImageDrillCmd>(doc, RECT{30, 30, 50, 50}); },
+        [&] { return std::make_unique<CImageRotateCmd>(doc, true); },
+        [&] { return std::make_unique<CImageResizeCmd>(doc, 180, 0, 0); },
+        [&] { return std::make_unique<CMoveImageCmd>(doc, 12, 8); },
+        [&] { return std::make_unique<CImageClipCmd>(doc, RECT{10, 10, 150, 120}); },
+        [&] { return std::make_unique<CDelComponentCmd>(doc, box); },
+    };
+    for (const auto& make : steps)
+        doc.Execute(make());
+    doc.Paint().SaveSurface();
+    const std::vector<POINT> stroke = {{20, 20}, {90, 60}};
+    PaintLine(doc, stroke, *brush, RGB(40, 90, 200));
+    doc.Commands().Push(std::make_unique<CPaintLineCmd>(doc, stroke, brush, RGB(40, 90, 200)));
+    EXPECT_NE(PixelsOf(doc.Image().Display()), framed);
+
+    for (std::size_t i = 0; i < std::size(steps) + 1; i++)
+        ASSERT_TRUE(doc.Undo()) << i;
+    EXPECT_EQ(PixelsOf(doc.Image().Display()), framed);
+    EXPECT_EQ(PixelsOf(doc.Paint().Surface()), framed_paint);
+    EXPECT_TRUE(doc.Components().empty());
+    for (std::size_t i = 0; i < std::size(steps) + 1; i++)
+        ASSERT_TRUE(doc.Redo()) << i;
+    EXPECT_EQ(doc.Components().size(), 1u);
+    for (std::size_t i = 0; i < std::size(steps) + 1; i++)
+        ASSERT_TRUE(doc.Undo()) << i;
+    EXPECT_EQ(PixelsOf(doc.Image().Display()), framed);
+
+    doc.Image().SetEffects(0);
+    doc.Image().SetFrame(view.Frame(1), true);
+    doc.Paint().Rebuild(doc.Image().Display().Width(), doc.Image().Display().Height(), doc.Image().PictureRect());
+    EXPECT_EQ(PixelsOf(doc.Image().Source()), source);
+    EXPECT_EQ(PixelsOf(doc.Image().Display()), display);
+    EXPECT_EQ(PixelsOf(doc.Paint().Surface()), paint);
+}
+
+// Two editors on one page: each keeps its own pictures and documents, and the one that stays
+// goes on working after the other is gone.
+TEST_F(EditorHost, TwoEditorsKeepTheirOwnState)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_));
+    Control second;
+    ASSERT_NO_FATAL_FAILURE(CreateControl(second));
+    fw::DropFilesOnWindow(control_.Window(), {WritePicture("one.jpg", 120, 80, 4)}, {300, 300});
+    fw::DropFilesOnWindow(second.Window(), {WritePicture("two.jpg", 100, 90, 5), WritePicture("three.jpg", 90, 100, 6)},
+                          {300, 300});
+    EXPECT_EQ(control_.host->Pool().GetCount(), 1);
+    EXPECT_EQ(second.host->Pool().GetCount(), 2);
+    EXPECT_NE(control_.host->View().Document(), second.host->View().Document());
+    ReleaseControl(second);
+    CImageDocument& doc = *control_.host->Pool().GetDocument(0);
+    doc.Execute(std::make_unique<CImageRotateCmd>(doc, true));
+    EXPECT_EQ(doc.GetImageWidth(), 80);
+    EXPECT_TRUE(doc.Undo());
+    Pump();
+}
+
+} // namespace
+} // namespace editor_test
+
+namespace editor_test {
+namespace {
+using namespace win;
+
+TEST_F(EditorFixture, TheMergedSheetLaysThePicturesDownADiagonal)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_));
+    fw::DropFilesOnWindow(control_.Window(), {WritePicture("solo.jpg", 420, 280, 7)}, {300, 300});
+    CImagePool& pool = control_.host->Pool();
+    control_.host->SetMergedView(true);
+    EXPECT_EQ(pool.GetDocument(0)->Origin(), POINT({0, 0}));
+    EXPECT_EQ(pool.GetDocument(0)->GetImageWidth(), 420) << "one picture is not narrowed";
+    control_.host->SetMergedView(false);
+
+    fw::DropFilesOnWindow(control_.Window(), {WritePicture("a.jpg", 420, 280, 8), WritePicture("b.jpg", 200, 150, 9)},
+                          {300, 300});
+    control_.log.events.clear();
+    control_.host->SetMergedView(true);
+    const POINT expected[] = {{0, 0}, {145, 72}, {290, 145}};
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(pool.GetDocument(i)->Origin(), expected[i]) << i;
+    EXPECT_EQ(pool.GetDocument(1)->GetImageWidth(), 300);
+    EXPECT_EQ(pool.GetDocument(2)->GetImageWidth(), 200);
+    Variant count;
+    Call(control_.dispatch.Get(), u"countImage", {}, &count);
+    EXPECT_EQ(Text(count), "1");
+    ASSERT_EQ(control_.log.events.size(), 1u);
+    EXPECT_EQ(control_.log.events[0].second, std::vector<std::string>{"1"});
+
+    control_.host->SetMergedView(false);
+    Call(control_.dispatch.Get(), u"countImage", {}, &count);
+    EXPECT_EQ(Text(count), "3");
+    EXPECT_EQ(pool.GetDocument(1)->Origin(), POINT({0, 0}));
+    ASSERT_TRUE(pool.GetDocument(1)->Undo()) << "the narrowing is an edit of its own";
+    EXPECT_EQ(pool.GetDocument(1)->GetImageWidth(), 420);
+}
+
+TEST_F(EditorFixture, ModesChangeWhatIsCountedAndWhatDeleteDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_, kServicePage, false));
+    ASSERT_EQ(Put(control_.dispatch.Get(), u"Mode", Variant::FromUtf8("Direct")), S_OK);
+    ASSERT_EQ(control_.site->InPlaceActivate(page_, &kControlRect), S_OK);
+    SendMessage(control_.Window(), WM_KEYDOWN, 0x2E, 0);
+    EXPECT_TRUE(control_.prompts.messages.empty()) << "no question with an empty pool";
+    fw::DropFilesOnWindow(control_.Window(),
+                          {WritePicture("d1.jpg", 90, 60, 1), WritePicture("d2.jpg", 90, 60, 2), WritePicture("d3.jpg", 90, 60, 3)},
+                          {300, 300});
+    EXPECT_EQ(control_.host->Pool().GetDocument(0), nullptr) << "no documents in Direct mode";
+    SendMessage(control_.Window(), WM_KEYDOWN, 0x2E, 0);
+    EXPECT_EQ(control_.prompts.messages, std::vector<std::string>{"이미지를 삭제하시겠습니까?"});
+    EXPECT_EQ(control_.host->Pool().GetCount(), 2);
+
+    const std::pair<const char*, const char*> counts[] = {{"Flash", "1"}, {"flash", "2"}, {"Simple", "2"}};
+    for (const auto& [mode, count] : counts) {
+        ASSERT_EQ(Put(control_.dispatch.Get(), u"Mode", Variant::FromUtf8(mode)), S_OK);
+        Variant result;
+        Call(control_.dispatch.Get(), u"countImage", {}, &result);
+        EXPECT_EQ(Text(result), count) << mode;
+    }
+}
+
+} // namespace
+} // namespace editor_test

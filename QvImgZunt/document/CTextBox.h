@@ -1,0 +1,50 @@
+#pragma once
+
+// A text box, a domain stamp, or a speech balloon's text: rich text in a rectangle of the picture.
+// The text lives behind IRichText; the box draws it itself while it is not being edited.
+
+#include <QvImgZunt/document/CComponent.h>
+#include <QvImgZunt/document/CQvBalloonItem.h>
+#include <QvImgZunt/document/IRichText.h>
+
+#include <memory>
+
+class CTextBox : public CComponent {
+public:
+    // A text box starts 110 x 40, a stamp 10 x 10; both grow as their text asks.
+    CTextBox(int x, int y, const CharFormat& format, bool stamp, std::unique_ptr<IRichText> text = nullptr);
+    CTextBox(const win::RECT& rect, const CharFormat& format, bool stamp, std::unique_ptr<IRichText> text = nullptr);
+    ~CTextBox() override;
+
+    void SetBalloon(std::unique_ptr<CQvBalloonItem> balloon);
+    CQvBalloonItem* Balloon() const { return balloon_.get(); }
+    // New text in the default format of the box, or runs of their own.
+    void SetText(const std::string& text);
+    void SetRuns(std::vector<TextRun> runs);
+    // The whole text takes the format (the box has no selection of its own until an edit window
+    // stands behind it); the box's default format too.
+    void SetCharFormat(const CharFormat& format);
+    // The text asked for a size: a text box never shrinks, a stamp follows exactly.
+    void RequestResize(win::HDC dc);
+    void DrawText(win::HDC dc, win::POINT origin);
+    IRichText& Text() { return *text_; }
+    bool IsStamp() const { return stamp_; }
+
+    void SetRect(const win::RECT& r) override;
+    void Offset(int dx, int dy) override;
+    void DrawFrame(win::HDC dc, win::POINT origin) override;
+    void DrawContent(win::HDC dc, win::POINT origin) override;
+    bool HitTest(int x, int y, HitRecord& hit) override;
+    win::RECT GetRect() const override { return rect_; }
+    bool Undo() override { return text_->CanUndo() && text_->Undo(); }
+    bool Redo() override { return text_->CanRedo() && text_->Redo(); }
+    bool IsEditable() const override { return !stamp_; }
+    std::string GetTypeName() const override { return balloon_ ? "BALLOONBOX" : "TEXTBOX"; }
+
+private:
+    win::RECT rect_;
+    CharFormat format_;
+    bool stamp_;
+    std::unique_ptr<IRichText> text_;
+    std::unique_ptr<CQvBalloonItem> balloon_;
+};

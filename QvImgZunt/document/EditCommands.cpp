@@ -1,0 +1,275 @@
+#include <QvImgZunt/document/EditCommands.h>
+
+#include <QvImgZunt/document/CBrushMask.h>
+#include <QvImgZunt/document/CClipart.h>
+#include <QvImgZunt/document/CFrame.h>
+#include <QvImgZunt/document/CImageDocument.h>
+#include <QvImgZunt/document/IDocumentHost.h>
+#include <QvImgZunt/imaging/ImageFilters.h>
+
+#include <platform/gdi/Gdi.h>
+
+#include <algorithm>
+
+using namespace win;
+
+namespace {
+
+RECT Moved(const RECT& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+// After the image layer changed around the picture, the overlay follows it to the new display.
+void FitPaintToImage(CImageDocument& d)
+{
+    const ImageSurface& display = d.Image().Display();
+    d.Paint().Rebuild(display.Width(), display.Height(), d.Image().PictureRect());
+}
+
+// Both layers take the default frame, as after a crop or a drill.
+void TakeDefaultFrame(CImageDocument& d)
+{
+    CFrame* frame = d.Host().DefaultFrame();
+    d.Image().SetFrame(frame, true);
+    d.Paint().SetFrame(frame);
+    FitPaintToImage(d);
+    d.Host().SyncFrame(frame);
+}
+
+} // namespace
+
+LayersChange::Side LayersChange::SideOf(CImageDocument& d)
+{
+    return {d.Image().GetMeta(), d.Paint().Rect(), d.Paint().Frame(), d.Origin()};
+}
+
+bool LayersChange::Begin(CImageDocument& d)
+{
+    before_ = SideOf(d);
+    return source_.Begin(d.Image().Source()) && display_.Begin(d.Image().Display()) &&
+           paint_.Begin(d.Paint().Surface()) && paint_saved_.Begin(d.Paint().Saved());
+}
+
+bool LayersChange::Finish(CImageDocument& d)
+{
+    after_ = SideOf(d);
+    return source_.Finish(d.Image().Source()) && display_.Finish(d.Image().Display()) &&
+           paint_.Finish(d.Paint().Surface()) && paint_saved_.Finish(d.Paint().Saved());
+}
+
+void LayersChange::Put(CImageDocument& d, bool after) const
+{
+    const Side& side = after ? after_ : before_;
+    d.SetOrigin(side.origin.x, side.origin.y);
+    for (auto [change, surface] : {std::pair{&source_, &d.Image().Source()}, {&display_, &d.Image().Display()},
+                                   {&paint_, &d.Paint().Surface()}, {&paint_saved_, &d.Paint().Saved()}})
+        after ? change->Redo(*surface) : change->Undo(*surface);
+    d.Image().SetMeta(side.meta);
+    d.Paint().SetRect(side.paint_rect);
+    d.Paint().SetFrame(side.paint_frame);
+}
+
+std::size_t LayersChange::Bytes() const
+{
+    return source_.Bytes() + display_.Bytes() + paint_.Bytes() + paint_saved_.Bytes();
+}
+
+RECT DisplayToSource(const CImageLayer& layer, const RECT& area, float* scale)
+{
+    const RECT& p = layer.PictureRect();
+    const int Wd = std::max<int>(p.right - p.left, 1), Hd = std::max<int>(p.bottom - p.top, 1);
+    const float Ws = static_cast<float>(layer.Source().Width()), Hs = static_cast<float>(layer.Source().Height());
+    const RECT a = Moved(area, -p.left, -p.top);
+    RECT r = a;
+    float s = Ws / static_cast<float>(Wd);
+    switch (layer.Rotation()) {
+    case 1:
+        r = {a.top, Wd - a.right, a.bottom, Wd - a.left};
+        s = Hs / static_cast<float>(Wd);
+        break;
+    case 2:
+        r = {Wd - a.right, Hd - a.bottom, Wd - a.left, Hd - a.top};
+        break;
+    case 3:
+        r = {Hd - a.bottom, a.left, Hd - a.top, a.right};
+        s = Hs / static_cast<float>(Wd);
+        break;
+    }
+    if (scale)
+        *scale = s;
+    return {static_cast<LONG>(r.left * s), static_cast<LONG>(r.top * s), static_cast<LONG>(r.right * s),
+            static_cast<LONG>(r.bottom * s)};
+}
+
+void CAddComponentCmd::Do() { document_.AddComponent(component_); }
+void CAddComponentCmd::Undo() { document_.RemoveComponent(component_); }
+void CDelComponentCmd::Do() { document_.RemoveComponent(component_); }
+void CDelComponentCmd::Undo() { document_.AddComponent(component_); }
+
+CMoveComponentCmd::CMoveComponentCmd(CImageDocument& d, const RECT& target, ComponentPtr component)
+    : document_(d), origin_(d.Host().DocumentOrigin(d)), component_(std::move(component)),
+      old_rect_(component_->GetRect()), new_rect_(target)
+{
+}
+
+void CMoveComponentCmd::Place(const RECT& r)
+{
+    const POINT now = document_.Host().DocumentOrigin(document_);
+    component_->SetRect(Moved(r, now.x - origin_.x, now.y - origin_.y));
+}
+
+void CMoveComponentCmd::Do() { Place(new_rect_); }
+void CMoveComponentCmd::Undo() { Place(old_rect_); }
+
+CMoveImageCmd::CMoveImageCmd(CImageDocument& d, int x, int y) : document_(d), new_origin_{x, y}, old_origin_(d.Origin())
+{
+}
+
+void CMoveImageCmd::Do()
+{
+    document_.SetOrigin(new_origin_.x, new_origin_.y);
+    document_.Host().Repaint(false);
+}
+
+void CMoveImageCmd::Undo()
+{
+    document_.SetOrigin(old_origin_.x, old_origin_.y);
+    document_.Host().Repaint(false);
+}
+
+CLayersCmd::CLayersCmd(CImageDocument& d) : document_(d), old_origin_(d.Origin()) { change_.Begin(d); }
+
+void CLayersCmd::Do()
+{
+    if (!done_) {
+        Apply();
+        change_.Finish(document_);
+        done_ = true;
+        return;
+    }
+    change_.Redo(document_);
+    document_.Host().SyncFrame(change_.FrameAfter());
+    document_.Host().Repaint(reset_scroll_);
+}
+
+void CLayersCmd::Undo()
+{
+    change_.Undo(document_);
+    document_.Host().SyncFrame(change_.FrameBefore());
+    document_.Host().Repaint(reset_scroll_);
+}
+
+CImageResizeCmd::CImageResizeCmd(CImageDocument& d, int width, int dx, int dy)
+    : CLayersCmd(d), width_(width), dx_(dx), dy_(dy)
+{
+}
+
+void CImageResizeCmd::Apply()
+{
+    document_.SetOrigin(old_origin_.x + dx_, old_origin_.y + dy_);
+    document_.Image().SetSize(width_, 0);
+    FitPaintToImage(document_);
+    document_.Host().Repaint(false);
+}
+
+CImageClipCmd::CImageClipCmd(CImageDocument& d, const RECT& crop) : CLayersCmd(d), crop_(crop)
+{
+    reset_scroll_ = true;
+}
+
+void CImageClipCmd::Apply()
+{
+    document_.Image().Crop(crop_);
+    document_.Paint().CopyRegion(crop_.left, crop_.top, crop_.right, crop_.bottom);
+    document_.Paint().ResetRect();
+    TakeDefaultFrame(document_);
+    document_.Host().Repaint(true);
+}
+
+CImageDrillCmd::CImageDrillCmd(CImageDocument& d, const RECT& drill) : CLayersCmd(d), drill_(drill) {}
+
+// The hole is made in the source as well as on the overlay, so that it stays when the picture
+// is rendered again (a frame, a size, an effect).
+void CImageDrillCmd::Apply()
+{
+    CImageLayer& layer = document_.Image();
+    const RECT s = DisplayToSource(layer, drill_);
+    layer.Source().FillRect(s.left, s.top, s.right - s.left, s.bottom - s.top, 0xFFFFFFFF);
+    document_.Paint().Surface().FillRect(drill_.left, drill_.top, drill_.right - drill_.left,
+                                         drill_.bottom - drill_.top, 0xFFFFFFFF);
+    layer.Update(true);
+    TakeDefaultFrame(document_);
+    document_.Host().Repaint(false);
+}
+
+CImageMosaicCmd::CImageMosaicCmd(CImageDocument& d, const RECT& area) : CLayersCmd(d), area_(area) {}
+
+void CImageMosaicCmd::Apply()
+{
+    CImageLayer& layer = document_.Image();
+    float s = 1;
+    const RECT a = DisplayToSource(layer, area_, &s);
+    ImageSurface copy;
+    if (copy.CopyFrom(layer.Source()) && ApplyMosaic(copy, std::max(static_cast<int>(s * 5), 1)))
+        BitBlt(layer.Source().DC(), a.left, a.top, a.right - a.left, a.bottom - a.top, copy.DC(), a.left, a.top,
+               SRCCOPY);
+    layer.Update(true);
+    document_.Host().Repaint(false);
+}
+
+CImageRotateCmd::CImageRotateCmd(CImageDocument& d, bool clockwise)
+    : CLayersCmd(d), old_rotation_(d.Image().Rotation()),
+      new_rotation_(clockwise ? (old_rotation_ + 1) % 4 : (old_rotation_ + 3) % 4)
+{
+}
+
+void CImageRotateCmd::Apply()
+{
+    CImageLayer& layer = document_.Image();
+    layer.SetRotation(new_rotation_);
+    int d = new_rotation_ - old_rotation_;
+    if (d == 3)
+        d = -1;
+    else if (d == -3)
+        d = 1;
+    const int Wn = layer.Display().Width(), Hn = layer.Display().Height();
+    const RECT p = layer.PictureRect();
+    const RECT area = d < 0 ? RECT{Hn - p.bottom, p.left, Hn - p.top, p.right}
+                            : RECT{p.top, Wn - p.right, p.bottom, Wn - p.left};
+    document_.Paint().Rebuild(Hn, Wn, area);
+    document_.Paint().RotateRect(d <= 0 ? 3 : 1);
+    document_.Host().Repaint(false);
+}
+
+void CClipartRotateCmd::Do() { sticker_->Rotate(clockwise_); }
+void CClipartRotateCmd::Undo() { sticker_->Rotate(!clockwise_); }
+
+void PaintLine(CImageDocument& d, const std::vector<POINT>& points, const CBrushMask& brush, COLORREF colour,
+               POINT shift)
+{
+    const POINT origin = d.Host().DocumentOrigin(d);
+    auto at = [&](std::size_t i) { return POINT{points[i].x + shift.x, points[i].y + shift.y}; };
+    if (points.size() == 1)
+        d.Paint().Dab(at(0), brush, colour, origin);
+    for (std::size_t i = 1; i < points.size(); i++)
+        d.Paint().Stroke(at(i - 1), at(i), brush, colour, origin);
+}
+
+CPaintLineCmd::CPaintLineCmd(CImageDocument& d, std::vector<POINT> points, std::shared_ptr<const CBrushMask> brush,
+                             COLORREF colour)
+    : document_(d), origin_(d.Host().DocumentOrigin(d)), points_(std::move(points)), brush_(std::move(brush)),
+      colour_(colour)
+{
+    before_.CopyFrom(d.Paint().Saved());
+}
+
+void CPaintLineCmd::Do()
+{
+    const POINT now = document_.Host().DocumentOrigin(document_);
+    PaintLine(document_, points_, *brush_, colour_, {now.x - origin_.x, now.y - origin_.y});
+    document_.Host().Invalidate(true);
+}
+
+void CPaintLineCmd::Undo()
+{
+    document_.Paint().Surface().CopyFrom(before_);
+    document_.Host().Invalidate(true);
+}

@@ -1,0 +1,132 @@
+#include "DocumentFixture.h"
+
+#include <QvImgZunt/document/CBrushMask.h>
+#include <QvImgZunt/document/CClipart.h>
+#include <QvImgZunt/imaging/ImageFilters.h>
+
+#include <platform/gdi/Gdi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace win;
+
+namespace {
+
+TEST(ImageLayer, LoadShrinksTheShorterSideToTheBound)
+{
+    struct Case {
+        int w, h, bound, want_w, want_h;
+    } cases[] = {{300, 200, 100, 150, 100}, {200, 300, 100, 100, 150}, {80, 60, 100, 80, 60}};
+    Frames frames;
+    for (const Case& c : cases) {
+        CImageLayer layer;
+        const std::string text = "color://10 20 30 " + std::to_string(c.w) + " " + std::to_string(c.h);
+        SIZE file{};
+        ASSERT_TRUE(layer.Load(text.c_str(), c.bound, frames[1], &file));
+        EXPECT_EQ(file.cx, c.w);
+        EXPECT_EQ(layer.Source().Width(), c.want_w) << c.w << "x" << c.h;
+        EXPECT_EQ(layer.Source().Height(), c.want_h) << c.w << "x" << c.h;
+    }
+    CImageLayer broken;
+    EXPECT_FALSE(broken.Load("/nonexistent/picture.jpg", 100, frames[1], nullptr));
+    EXPECT_TRUE(broken.Source().IsEmpty());
+}
+
+TEST(ImageLayer, FramesLayThePictureOut)
+{
+    Frames frames;
+    struct Case {
+        int frame, w, h, bound;
+        SIZE display;
+        RECT picture;
+    } cases[] = {
+        {1, 100, 80, 1024, {100, 80}, {0, 0, 100, 80}},
+        {4, 100, 80, 1024, {250, 200}, {75, 60, 175, 140}},
+        {5, 580, 290, 580, {580, 8 + 282 + 38}, {8, 8, 572, 290}},
+        {2, 100, 50, 1024, {100, 8 + 42 + 8}, {8, 8, 92, 50}},
+    };
+    for (const Case& c : cases) {
+        auto doc = MakeDocument(c.w, c.h, frames[c.frame], nullptr, c.bound);
+        const ImageSurface& d = doc->Image().Display();
+        EXPECT_EQ(d.Width(), c.display.cx) << "frame " << c.frame;
+        EXPECT_EQ(d.Height(), c.display.cy) << "frame " << c.frame;
+        EXPECT_TRUE(doc->Image().PictureRect() == c.picture) << "frame " << c.frame;
+        for (int i = 0; i < 8; i++)
+            EXPECT_EQ(frames[i + 1]->cell_, i);
+    }
+    // The fourth frame's field is white around the centred picture.
+    auto framed = MakeDocument(100, 80, frames[4], nullptr);
+    EXPECT_EQ(framed->Image().Display().Pixel(20, 100) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(ImageLayer, DrawWithSkipChangesNothing)
+{
+    Frames frames;
+    for (int n = 1; n <= 8; n++) {
+        ImageSurface s;
+        FillPattern(s, 60, 50);
+        const auto before = PixelsOf(s);
+        frames[n]->Draw(s.DC(), 60, 50, true, 0, 0);
+        EXPECT_EQ(PixelsOf(s), before) << "frame " << n;
+    }
+}
+
+TEST(ImageLayer, EffectsRunInTheirOrder)
+{
+    Frames frames;
+    auto both = MakeDocument(40, 30, frames[1], nullptr);
+    both->Image().SetEffects(EFFECT_GREY | EFFECT_SEPIA);
+    ImageSurface expected;
+    FillPattern(expected, 40, 30);
+    MakeGrey(expected);
+    ApplyToneTable(expected, SepiaToneTable, true);
+    EXPECT_EQ(PixelsOf(both->Image().Display()), PixelsOf(expected));
+}
+
+const char* const kSquare3[] = {"###", "###", "###"};
+
+TEST(PaintLayer, StrokesAndErasing)
+{
+    CBrushMask brush;
+    ASSERT_TRUE(brush.LoadRows(kSquare3, 3, BRUSH_SOLID));
+    CPaintLayer paint(nullptr, 20, 10, nullptr);
+    const RECT none = paint.Stroke({5, 5}, {5, 5}, brush, 0x0000FF, {0, 0});
+    EXPECT_TRUE(none.right <= none.left);
+    const RECT one = paint.Stroke({5, 5}, {6, 5}, brush, 0x0000FF, {0, 0});
+    EXPECT_TRUE(one == RECT({4, 4, 7, 7}));
+    EXPECT_EQ(paint.Surface().Pixel(4, 4), 0xFFFF0000u); // COLORREF red is 0x0000FF
+    EXPECT_EQ(paint.Surface().Pixel(7, 4), kPaintEmpty);
+
+    CBrushMask eraser;
+    ASSERT_TRUE(eraser.LoadRows(kSquare3, 3, BRUSH_ERASER));
+    paint.Dab({5, 5}, eraser, 0, {0, 0});
+    EXPECT_EQ(paint.Surface().Pixel(4, 4), 0x00FF0000u);
+}
+
+TEST(Clipart, RotatesAboutItsCentre)
+{
+    ImageSurface picture;
+    FillPattern(picture, 100, 60);
+    CClipart sticker;
+    ASSERT_TRUE(sticker.Create(picture, {0, 0, 200, 200}, 0));
+    sticker.Rotate(true);
+    EXPECT_TRUE(sticker.GetRect() == RECT({20, -20, 80, 80}));
+    EXPECT_EQ(sticker.Rotation(), 1);
+    EXPECT_EQ(sticker.DisplayPicture().Width(), 60);
+    sticker.Rotate(true);
+    EXPECT_TRUE(sticker.GetRect() == RECT({0, 0, 100, 60}));
+    EXPECT_EQ(sticker.Rotation(), 2);
+    sticker.SetRect({10, 10, 60, 40});
+    EXPECT_EQ(sticker.Rotation(), 2);
+    EXPECT_EQ(sticker.DisplayPicture().Width(), 50);
+
+    HitRecord hit;
+    EXPECT_TRUE(sticker.HitTestHandles(60 + 3, 40 + 3, hit));
+    EXPECT_EQ(hit.handle, 3);
+    sticker.Hide();
+    EXPECT_FALSE(sticker.HitTestHandles(60 + 3, 40 + 3, hit));
+}
+
+} // namespace

@@ -11,6 +11,11 @@
 
 namespace win::user {
 
+// The RT_DIALOG template of that name (NULL, with the last error set, when it is missing or of
+// the wrong size), and the client size in pixels a template gives with its own font.
+const DIALOGTEMPLATE* FindDialogTemplate(HINSTANCE instance, LPCSTR name);
+SIZE DialogClientSize(const DIALOGTEMPLATE* dialog);
+
 // Registers the dialog class and the controls' classes once per process.
 void RegisterSystemClasses();
 

@@ -16,6 +16,9 @@ namespace win::user {
 const DIALOGTEMPLATE* FindDialogTemplate(HINSTANCE instance, LPCSTR name);
 SIZE DialogClientSize(const DIALOGTEMPLATE* dialog);
 
+// What CommDlgExtendedError gives on this thread next.
+void SetCommonDialogError(DWORD error);
+
 // Registers the dialog class and the controls' classes once per process.
 void RegisterSystemClasses();
 

@@ -1,0 +1,311 @@
+// The open-file and colour dialogs, answered by the desktop tool and by clicks from another
+// thread, as a test of a program answers them, over a small folder in the prefix's drive C:.
+
+#include <platform/kernel/Handles.h>
+#include <platform/kernel/Path.h>
+#include <platform/kernel/Sync.h>
+#include <platform/kernel/Thread.h>
+#include <platform/resources/Resource.h>
+#include <platform/user/CommonDialogs.h>
+#include <platform/user/Controls.h>
+#include <platform/user/Injection.h>
+#include <platform/user/User.h>
+#include <platform/user/WindowSurface.h>
+#include <tests/support/ChildProcess.h>
+#include <tests/support/FreshSession.h>
+#include <tools/desktop/PngWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace win;
+
+namespace {
+
+[[maybe_unused]] const std::string& g_root = testsupport::SessionRoot();
+
+constexpr const char* kFolder = "C:\\사진";
+constexpr char kFilter[] = "이미지 파일 (*.jpg; *.gif; *.bmp)\0*.jpg; *.gif; *.bmp\0모든 파일 (*.*)\0*.*\0";
+
+void MakeFolder()
+{
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    auto root = std::filesystem::path(*ToLinuxPath(kFolder));
+    std::filesystem::create_directories(root / "여행");
+    for (const char* name : {"a.jpg", "b.gif", "메모.txt", "여행/c.jpg"})
+        std::ofstream(root / name) << "x";
+}
+
+HWND TopDialog()
+{
+    HWND dialog = GetForegroundWindow();
+    char cls[16] = "";
+    GetClassName(dialog, cls, sizeof cls);
+    return dialog && IsWindowVisible(dialog) && std::string(cls) == WC_DIALOG ? dialog : nullptr;
+}
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (condition())
+            return true;
+        Sleep(5);
+    }
+    return false;
+}
+
+int Tool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), DESKTOP_TOOL);
+    testsupport::ChildProcess tool(args);
+    return tool.WaitPumping();
+}
+
+std::string Text(HWND hwnd)
+{
+    char text[512] = "";
+    GetWindowText(hwnd, text, sizeof text);
+    return text;
+}
+
+std::string FolderShown()
+{
+    HWND box = GetDlgItem(TopDialog(), kOpenFileFolderId);
+    auto index = SendMessage(box, CB_GETCURSEL, 0, 0);
+    char text[MAX_PATH] = "";
+    SendMessage(box, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+using Steps = std::vector<std::function<void()>>;
+
+DWORD RunSteps(LPVOID param)
+{
+    auto* steps = static_cast<Steps*>(param);
+    if (!WaitFor([] { return TopDialog() != nullptr; }))
+        return 1;
+    for (auto& step : *steps)
+        step();
+    return 0;
+}
+
+// Runs body (which shows a dialog) while the steps answer it from another thread.
+template <class Body>
+auto Driven(Steps steps, Body body)
+{
+    HANDLE thread = CreateThread(nullptr, 0, RunSteps, &steps, 0, nullptr);
+    auto result = body();
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 20000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    CloseHandle(thread);
+    return result;
+}
+
+std::function<void()> Desktop(std::vector<std::string> args)
+{
+    return [args] { Tool(args); };
+}
+
+// Waits for the dialog to show the folder, after a command that enters one.
+std::function<void()> Shows(std::string folder)
+{
+    return [folder] { WaitFor([&] { return TopDialog() && FolderShown() == folder; }); };
+}
+
+struct OpenResult {
+    BOOL ok = FALSE;
+    DWORD error = 0;
+    std::string file; // with its NULs up to the double NUL
+    WORD offset = 0, extension = 0;
+    std::string title;
+};
+
+OpenResult Open(DWORD flags, Steps steps, DWORD size = 1024, LPOFNHOOKPROC hook = nullptr)
+{
+    MakeFolder();
+    std::vector<char> file(size, '\0');
+    char title[MAX_PATH] = "";
+    OPENFILENAME request{};
+    request.lStructSize = sizeof request;
+    request.lpstrFilter = kFilter;
+    request.lpstrFile = file.data();
+    request.nMaxFile = size;
+    request.lpstrFileTitle = title;
+    request.nMaxFileTitle = sizeof title;
+    request.lpstrInitialDir = kFolder;
+    request.lpstrDefExt = "jpg;bmp;gif";
+    request.Flags = flags;
+    request.lpfnHook = hook;
+    OpenResult out;
+    out.ok = Driven(std::move(steps), [&] { return GetOpenFileName(&request); });
+    out.error = CommDlgExtendedError();
+    size_t end = 0;
+    while (end + 1 < file.size() && !(file[end] == '\0' && file[end + 1] == '\0'))
+        ++end;
+    out.file.assign(file.data(), end);
+    out.offset = request.nFileOffset;
+    out.extension = request.nFileExtension;
+    out.title = title;
+    return out;
+}
+
+constexpr DWORD kPoolFlags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
+
+} // namespace
+
+TEST(OpenFileDialogs, ReturnWhatIsTypedOrChosenInTheWindowsForms)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        Steps steps;
+        std::string file;
+        WORD offset, extension;
+        std::string title;
+    } cases[] = {
+        {"one name", {Desktop({"set-text", "1152", "a.jpg"}), Desktop({"press", "1"})}, "C:\\사진\\a.jpg", 10, 12, "a.jpg"},
+        {"the default extension", {Desktop({"set-text", "1152", "a"}), Desktop({"press", "1"})}, "C:\\사진\\a.jpg", 10, 12, "a.jpg"},
+        {"several in quotes", {Desktop({"set-text", "1152", "\"a.jpg\" \"b.gif\""}), Desktop({"press", "1"})},
+         "C:\\사진\0a.jpg\0b.gif"s, 10, 0, ""},
+        {"a typed path", {Desktop({"set-text", "1152", "c:\\사진\\여행\\c.jpg"}), Desktop({"press", "1"})}, "C:\\사진\\여행\\c.jpg", 17, 19, "c.jpg"},
+        {"a folder, then a name", {Desktop({"set-text", "1152", "여행"}), Desktop({"press", "1"}), Shows("C:\\사진\\여행"),
+                                   Desktop({"set-text", "1152", "c.jpg"}), Desktop({"press", "1"})},
+         "C:\\사진\\여행\\c.jpg", 17, 19, "c.jpg"},
+        {"the list", {[] { SendMessage(GetDlgItem(TopDialog(), kOpenFileListId), LB_SETCURSEL, 2, 0); },
+                      [] { PostMessage(TopDialog(), WM_COMMAND, MAKEWPARAM(kOpenFileListId, LBN_SELCHANGE), 0); },
+                      [] { WaitFor([] { return Text(GetDlgItem(TopDialog(), kOpenFileNameId)) == "b.gif"; }); },
+                      Desktop({"press", "1"})},
+         "C:\\사진\\b.gif", 10, 12, "b.gif"},
+    };
+    for (const Case& c : cases) {
+        OpenResult r = Open(kPoolFlags, c.steps);
+        EXPECT_TRUE(r.ok) << c.name;
+        EXPECT_EQ(r.file, c.file) << c.name;
+        EXPECT_EQ(r.offset, c.offset) << c.name;
+        EXPECT_EQ(r.extension, c.extension) << c.name;
+        EXPECT_EQ(r.title, c.title) << c.name;
+    }
+}
+
+TEST(OpenFileDialogs, CancelOrRefuseWithTheWindowsErrors)
+{
+    OpenResult cancelled = Open(kPoolFlags, {Desktop({"press", "취소"})});
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_EQ(cancelled.error, 0u);
+
+    // A name that does not exist is refused with a message, and the dialog stays.
+    std::string message;
+    OpenResult missing = Open(kPoolFlags, {Desktop({"set-text", "1152", "없음.jpg"}), Desktop({"press", "1"}),
+                                           [&] {
+                                               WaitFor([] { return GetDlgItem(TopDialog(), kMessageBoxTextId) != nullptr; });
+                                               message = Text(GetDlgItem(TopDialog(), kMessageBoxTextId));
+                                           },
+                                           Desktop({"press", "확인"}), [] { WaitFor([] { return !GetDlgItem(TopDialog(), kMessageBoxTextId); }); },
+                                           Desktop({"press", "취소"})});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(message, "C:\\사진\\없음.jpg\n파일이 없습니다. 파일 이름이 올바른지 확인하십시오.");
+
+    OpenResult small = Open(kPoolFlags, {Desktop({"set-text", "1152", "a.jpg"}), Desktop({"press", "1"})}, 8);
+    EXPECT_FALSE(small.ok);
+    EXPECT_EQ(small.error, FNERR_BUFFERTOOSMALL);
+    EXPECT_EQ(static_cast<unsigned char>(small.file[0]), 16u); // the bytes of "C:\사진\a.jpg" and its NUL
+
+    struct Bad {
+        DWORD size, flags;
+        LPCSTR hook_template;
+        DWORD error;
+    } bad[] = {
+        {sizeof(OPENFILENAME) - 1, 0, nullptr, CDERR_STRUCTSIZE},
+        {sizeof(OPENFILENAME), OFN_ENABLEHOOK, nullptr, CDERR_NOHOOK},
+        {sizeof(OPENFILENAME), OFN_ENABLETEMPLATE, MAKEINTRESOURCE(999), CDERR_FINDRESFAILURE},
+    };
+    for (const Bad& b : bad) {
+        char file[64] = "";
+        OPENFILENAME request{};
+        request.lStructSize = b.size;
+        request.lpstrFile = file;
+        request.nMaxFile = sizeof file;
+        request.Flags = b.flags;
+        request.lpTemplateName = b.hook_template;
+        EXPECT_FALSE(GetOpenFileName(&request));
+        EXPECT_EQ(CommDlgExtendedError(), b.error);
+    }
+    EXPECT_FALSE(GetOpenFileName(nullptr));
+    EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
+}
+
+TEST(OpenFileDialogs, ListTheFilteredFilesAndTellTheHook)
+{
+    struct Seen {
+        std::vector<UINT> notices;
+        HWND parent = nullptr;
+        bool refused = false;
+        SIZE resized{};
+    };
+    static Seen seen;
+    seen = Seen{};
+    auto hook = [](HWND hook, UINT message, WPARAM, LPARAM lparam) -> INT_PTR {
+        if (message == WM_INITDIALOG)
+            seen.parent = GetParent(hook);
+        if (message != WM_NOTIFY)
+            return FALSE;
+        UINT code = reinterpret_cast<const OFNOTIFY*>(lparam)->hdr.code;
+        seen.notices.push_back(code);
+        if (code == CDN_FOLDERCHANGE && seen.notices.size() == 2) {
+            // As the image pool does: thumbnails asked of the shell view, and a bigger dialog.
+            SendDlgItemMessage(GetParent(hook), kOpenFileListId, WM_COMMAND, 28717, 0);
+            SetWindowPos(GetParent(hook), nullptr, 0, 0, 550, 530, SWP_NOMOVE | SWP_NOZORDER);
+        }
+        if (code == CDN_FILEOK && !seen.refused) {
+            seen.refused = true;
+            SetWindowLongPtr(hook, DWLP_MSGRESULT, 1);
+            return TRUE;
+        }
+        return FALSE;
+    };
+    int images = 0, everything = 0;
+    std::string picture = std::string(CONTROL_TEST_OUTPUT_DIR) + "/open-file.png";
+    bool written = false;
+    auto count = [] { return static_cast<int>(SendMessage(GetDlgItem(TopDialog(), kOpenFileListId), LB_GETCOUNT, 0, 0)); };
+    OpenResult r = Open(kPoolFlags | OFN_ENABLEHOOK,
+                        {[&] { images = count(); },
+                         [&] {
+                             RECT w;
+                             GetWindowRect(TopDialog(), &w);
+                             seen.resized = {w.right - w.left, w.bottom - w.top};
+                         },
+                         Desktop({"pick", "1136", "1"}),
+                         [&] { WaitFor([&] { return (everything = count()) == 4; }); },
+                         Desktop({"set-text", "1152", "메모.txt"}),
+                         [&] {
+                             SendMessage(GetDlgItem(TopDialog(), kOpenFileListId), LB_SETCURSEL, 3, 0);
+                             Sleep(50); // let it paint
+                             desktop::Image image;
+                             std::string error;
+                             written = desktop::CaptureWindow(TopDialog(), &image) && WritePng(picture, image, &error);
+                         },
+                         Desktop({"press", "1"}), Desktop({"press", "1"})},
+                        1024, hook);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.file, "C:\\사진\\메모.txt");
+    EXPECT_EQ(images, 3); // 여행, a.jpg, b.gif
+    EXPECT_EQ(everything, 4);
+    EXPECT_EQ(seen.resized.cx, 550);
+    EXPECT_EQ(seen.resized.cy, 530);
+    EXPECT_NE(seen.parent, nullptr);
+    EXPECT_TRUE(seen.refused);
+    std::vector<UINT> expected{CDN_INITDONE, CDN_FOLDERCHANGE, CDN_TYPECHANGE, CDN_FILEOK, CDN_FILEOK};
+    EXPECT_EQ(seen.notices, expected);
+    EXPECT_TRUE(written);
+}

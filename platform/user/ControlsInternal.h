@@ -98,6 +98,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT TrackbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The class of a combo box's dropped list.
 inline constexpr const char* kComboListClass = "ComboLBox";

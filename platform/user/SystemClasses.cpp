@@ -3,6 +3,7 @@
 #include "UserInternal.h"
 
 #include <platform/user/PropertySheet.h>
+#include <platform/user/RichEdit.h>
 
 #include <mutex>
 
@@ -54,6 +55,7 @@ void RegisterSystemClasses()
         Register(PROGRESS_CLASS, ProgressProc, 0, IDC_ARROW);
         Register(TRACKBAR_CLASS, TrackbarProc, 0, IDC_ARROW);
         Register(kSheetTabsClass, user::SheetTabsProc, 0, IDC_ARROW);
+        Register(RICHEDIT_CLASS, user::RichEditProc, CS_DBLCLKS, IDC_IBEAM);
     });
 }
 

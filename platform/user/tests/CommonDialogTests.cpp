@@ -309,3 +309,98 @@ TEST(OpenFileDialogs, ListTheFilteredFilesAndTellTheHook)
     EXPECT_EQ(seen.notices, expected);
     EXPECT_TRUE(written);
 }
+
+namespace {
+
+struct ColourResult {
+    BOOL ok = FALSE;
+    DWORD error = 0;
+    COLORREF colour = 0;
+    COLORREF custom[kColorCustomCount]{};
+};
+
+ColourResult Colour(DWORD flags, COLORREF initial, Steps steps)
+{
+    ColourResult out;
+    for (int i = 0; i < kColorCustomCount; ++i)
+        out.custom[i] = RGB(255, 255, 255);
+    CHOOSECOLOR request{sizeof request, nullptr, nullptr, initial, out.custom, flags, 0, nullptr, nullptr};
+    out.ok = Driven(std::move(steps), [&] { return ChooseColor(&request); });
+    out.error = CommDlgExtendedError();
+    out.colour = request.rgbResult;
+    return out;
+}
+
+void ClickSwatch(int id, int index)
+{
+    RECT r;
+    GetWindowRect(GetDlgItem(TopDialog(), id), &r);
+    desktop::Click({r.left + (index % 8) * 24 + 12, r.top + (index / 8) * 20 + 10});
+}
+
+UINT Shown(int id) { return GetDlgItemInt(TopDialog(), id, nullptr, FALSE); }
+
+} // namespace
+
+TEST(ColourDialogs, ChooseFromTheGridsOrTheBoxesAndKeepCustomColours)
+{
+    UINT red = 0, green = 0, blue = 0;
+    bool written = false;
+    std::string picture = std::string(CONTROL_TEST_OUTPUT_DIR) + "/choose-color.png";
+    ColourResult grid = Colour(CC_RGBINIT | CC_FULLOPEN, RGB(255, 0, 0),
+                               {[&] { red = Shown(kColorRedId), green = Shown(kColorGreenId), blue = Shown(kColorBlueId); },
+                                [] { ClickSwatch(kColorBasicId, 28); },
+                                [&] {
+                                    Sleep(50); // let it paint
+                                    desktop::Image image;
+                                    std::string error;
+                                    written = desktop::CaptureWindow(TopDialog(), &image) && WritePng(picture, image, &error);
+                                },
+                                Desktop({"press", "1"})});
+    EXPECT_EQ(red, 255u); // the initial colour is shown
+    EXPECT_EQ(green, 0u);
+    EXPECT_EQ(blue, 0u);
+    EXPECT_TRUE(grid.ok);
+    EXPECT_EQ(grid.colour, RGB(0, 0, 255));
+    EXPECT_TRUE(written);
+
+    ColourResult typed = Colour(CC_FULLOPEN, 0,
+                                {Desktop({"set-text", "706", "18"}), Desktop({"set-text", "707", "52"}),
+                                 Desktop({"set-text", "708", "86"}), Desktop({"press", std::to_string(kColorAddCustomId)}),
+                                 [] { WaitFor([] { return TopDialog() && Shown(kColorRedId) == 18; }); },
+                                 Desktop({"press", "1"})});
+    EXPECT_TRUE(typed.ok);
+    EXPECT_EQ(typed.colour, RGB(18, 52, 86));
+    EXPECT_EQ(typed.custom[0], RGB(18, 52, 86));
+    EXPECT_EQ(typed.custom[1], RGB(255, 255, 255));
+
+    ColourResult custom = Colour(0, 0, {[] { ClickSwatch(kColorCustomId, 9); }, Desktop({"press", "1"})});
+    EXPECT_EQ(custom.colour, RGB(255, 255, 255));
+
+    ColourResult cancelled = Colour(CC_RGBINIT, RGB(1, 2, 3), {[] { ClickSwatch(kColorBasicId, 0); }, Desktop({"press", "취소"})});
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_EQ(cancelled.error, 0u);
+    EXPECT_EQ(cancelled.colour, RGB(1, 2, 3));
+}
+
+TEST(ColourDialogs, RefuseBadRequests)
+{
+    COLORREF custom[kColorCustomCount]{};
+    struct Case {
+        DWORD size;
+        COLORREF* custom;
+        DWORD flags;
+        DWORD error;
+    } cases[] = {
+        {sizeof(CHOOSECOLOR) + 4, custom, 0, CDERR_STRUCTSIZE},
+        {sizeof(CHOOSECOLOR), nullptr, 0, CDERR_INITIALIZATION},
+        {sizeof(CHOOSECOLOR), custom, CC_ENABLEHOOK, CDERR_NOHOOK},
+    };
+    for (const Case& c : cases) {
+        CHOOSECOLOR request{c.size, nullptr, nullptr, 0, c.custom, c.flags, 0, nullptr, nullptr};
+        EXPECT_FALSE(ChooseColor(&request));
+        EXPECT_EQ(CommDlgExtendedError(), c.error);
+    }
+    EXPECT_FALSE(ChooseColor(nullptr));
+    EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
+}

@@ -117,6 +117,18 @@ std::function<void()> Desktop(std::vector<std::string> args)
     return [args] { Tool(args); };
 }
 
+// What the desktop tool's set-text and press do, done from this process: most cases take this
+// shorter way, a few go through the tool itself.
+std::function<void()> Name(std::string text)
+{
+    return [text] { SetDlgItemText(TopDialog(), kOpenFileNameId, text.c_str()); };
+}
+
+std::function<void()> Click(int id)
+{
+    return [id] { PostMessage(GetDlgItem(TopDialog(), id), BM_CLICK, 0, 0); };
+}
+
 // Waits for the dialog to show the folder, after a command that enters one.
 std::function<void()> Shows(std::string folder)
 {
@@ -175,17 +187,17 @@ TEST(OpenFileDialogs, ReturnWhatIsTypedOrChosenInTheWindowsForms)
         std::string title;
     } cases[] = {
         {"one name", {Desktop({"set-text", "1152", "a.jpg"}), Desktop({"press", "1"})}, "C:\\사진\\a.jpg", 10, 12, "a.jpg"},
-        {"the default extension", {Desktop({"set-text", "1152", "a"}), Desktop({"press", "1"})}, "C:\\사진\\a.jpg", 10, 12, "a.jpg"},
-        {"several in quotes", {Desktop({"set-text", "1152", "\"a.jpg\" \"b.gif\""}), Desktop({"press", "1"})},
+        {"the default extension", {Name("a"), Click(IDOK)}, "C:\\사진\\a.jpg", 10, 12, "a.jpg"},
+        {"several in quotes", {Name("\"a.jpg\" \"b.gif\""), Click(IDOK)},
          "C:\\사진\0a.jpg\0b.gif"s, 10, 0, ""},
-        {"a typed path", {Desktop({"set-text", "1152", "c:\\사진\\여행\\c.jpg"}), Desktop({"press", "1"})}, "C:\\사진\\여행\\c.jpg", 17, 19, "c.jpg"},
-        {"a folder, then a name", {Desktop({"set-text", "1152", "여행"}), Desktop({"press", "1"}), Shows("C:\\사진\\여행"),
-                                   Desktop({"set-text", "1152", "c.jpg"}), Desktop({"press", "1"})},
+        {"a typed path", {Name("c:\\사진\\여행\\c.jpg"), Click(IDOK)}, "C:\\사진\\여행\\c.jpg", 17, 19, "c.jpg"},
+        {"a folder, then a name", {Name("여행"), Click(IDOK), Shows("C:\\사진\\여행"),
+                                   Name("c.jpg"), Click(IDOK)},
          "C:\\사진\\여행\\c.jpg", 17, 19, "c.jpg"},
         {"the list", {[] { SendMessage(GetDlgItem(TopDialog(), kOpenFileListId), LB_SETCURSEL, 2, 0); },
                       [] { PostMessage(TopDialog(), WM_COMMAND, MAKEWPARAM(kOpenFileListId, LBN_SELCHANGE), 0); },
                       [] { WaitFor([] { return Text(GetDlgItem(TopDialog(), kOpenFileNameId)) == "b.gif"; }); },
-                      Desktop({"press", "1"})},
+                      Click(IDOK)},
          "C:\\사진\\b.gif", 10, 12, "b.gif"},
     };
     for (const Case& c : cases) {
@@ -206,17 +218,17 @@ TEST(OpenFileDialogs, CancelOrRefuseWithTheWindowsErrors)
 
     // A name that does not exist is refused with a message, and the dialog stays.
     std::string message;
-    OpenResult missing = Open(kPoolFlags, {Desktop({"set-text", "1152", "없음.jpg"}), Desktop({"press", "1"}),
+    OpenResult missing = Open(kPoolFlags, {Name("없음.jpg"), Click(IDOK),
                                            [&] {
                                                WaitFor([] { return GetDlgItem(TopDialog(), kMessageBoxTextId) != nullptr; });
                                                message = Text(GetDlgItem(TopDialog(), kMessageBoxTextId));
                                            },
-                                           Desktop({"press", "확인"}), [] { WaitFor([] { return !GetDlgItem(TopDialog(), kMessageBoxTextId); }); },
+                                           Click(IDOK), [] { WaitFor([] { return !GetDlgItem(TopDialog(), kMessageBoxTextId); }); },
                                            Desktop({"press", "취소"})});
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(message, "C:\\사진\\없음.jpg\n파일이 없습니다. 파일 이름이 올바른지 확인하십시오.");
 
-    OpenResult small = Open(kPoolFlags, {Desktop({"set-text", "1152", "a.jpg"}), Desktop({"press", "1"})}, 8);
+    OpenResult small = Open(kPoolFlags, {Name("a.jpg"), Click(IDOK)}, 8);
     EXPECT_FALSE(small.ok);
     EXPECT_EQ(small.error, FNERR_BUFFERTOOSMALL);
     EXPECT_EQ(static_cast<unsigned char>(small.file[0]), 16u); // the bytes of "C:\사진\a.jpg" and its NUL
@@ -287,7 +299,7 @@ TEST(OpenFileDialogs, ListTheFilteredFilesAndTellTheHook)
                          },
                          Desktop({"pick", "1136", "1"}),
                          [&] { WaitFor([&] { return (everything = count()) == 4; }); },
-                         Desktop({"set-text", "1152", "메모.txt"}),
+                         Name("메모.txt"),
                          [&] {
                              SendMessage(GetDlgItem(TopDialog(), kOpenFileListId), LB_SETCURSEL, 3, 0);
                              Sleep(50); // let it paint
@@ -295,7 +307,7 @@ TEST(OpenFileDialogs, ListTheFilteredFilesAndTellTheHook)
                              std::string error;
                              written = desktop::CaptureWindow(TopDialog(), &image) && WritePng(picture, image, &error);
                          },
-                         Desktop({"press", "1"}), Desktop({"press", "1"})},
+                         Click(IDOK), Desktop({"press", "1"})},
                         1024, hook);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.file, "C:\\사진\\메모.txt");
@@ -356,7 +368,7 @@ TEST(ColourDialogs, ChooseFromTheGridsOrTheBoxesAndKeepCustomColours)
                                     std::string error;
                                     written = desktop::CaptureWindow(TopDialog(), &image) && WritePng(picture, image, &error);
                                 },
-                                Desktop({"press", "1"})});
+                                Click(IDOK)});
     EXPECT_EQ(red, 255u); // the initial colour is shown
     EXPECT_EQ(green, 0u);
     EXPECT_EQ(blue, 0u);
@@ -365,19 +377,18 @@ TEST(ColourDialogs, ChooseFromTheGridsOrTheBoxesAndKeepCustomColours)
     EXPECT_TRUE(written);
 
     ColourResult typed = Colour(CC_FULLOPEN, 0,
-                                {Desktop({"set-text", "706", "18"}), Desktop({"set-text", "707", "52"}),
-                                 Desktop({"set-text", "708", "86"}), Desktop({"press", std::to_string(kColorAddCustomId)}),
-                                 [] { WaitFor([] { return TopDialog() && Shown(kColorRedId) == 18; }); },
-                                 Desktop({"press", "1"})});
+                                {Desktop({"set-text", "706", "18"}),
+                                 [] { SetDlgItemText(TopDialog(), kColorGreenId, "52"), SetDlgItemText(TopDialog(), kColorBlueId, "86"); },
+                                 Click(kColorAddCustomId), Desktop({"press", "1"})});
     EXPECT_TRUE(typed.ok);
     EXPECT_EQ(typed.colour, RGB(18, 52, 86));
     EXPECT_EQ(typed.custom[0], RGB(18, 52, 86));
     EXPECT_EQ(typed.custom[1], RGB(255, 255, 255));
 
-    ColourResult custom = Colour(0, 0, {[] { ClickSwatch(kColorCustomId, 9); }, Desktop({"press", "1"})});
+    ColourResult custom = Colour(0, 0, {[] { ClickSwatch(kColorCustomId, 9); }, Click(IDOK)});
     EXPECT_EQ(custom.colour, RGB(255, 255, 255));
 
-    ColourResult cancelled = Colour(CC_RGBINIT, RGB(1, 2, 3), {[] { ClickSwatch(kColorBasicId, 0); }, Desktop({"press", "취소"})});
+    ColourResult cancelled = Colour(CC_RGBINIT, RGB(1, 2, 3), {[] { ClickSwatch(kColorBasicId, 0); }, Click(IDCANCEL)});
     EXPECT_FALSE(cancelled.ok);
     EXPECT_EQ(cancelled.error, 0u);
     EXPECT_EQ(cancelled.colour, RGB(1, 2, 3));

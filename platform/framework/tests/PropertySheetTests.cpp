@@ -365,3 +365,29 @@ TEST(PropertySheets, AreDrawnWithTheirKoreanTabs)
     EXPECT_EQ(RunDriven(f.sheet, script), IDCANCEL);
     EXPECT_TRUE(written);
 }
+
+TEST(PropertySheets, TakeTabIntoThePageAndCtrlTabToTheNextPage)
+{
+    Fixture f;
+    UINT checked = BST_UNCHECKED;
+    int page_after_ctrl_tab = -1;
+    bool toolbar_made = false;
+    Script script{{[] { desktop::PressKey(VK_TAB); }, // from the tab strip to the page's first control
+                   [] { desktop::PressKey(VK_SPACE); },
+                   [&] { checked = IsDlgButtonChecked(f.general.m_hWnd, kCheckId); },
+                   [] {
+                       desktop::Key(VK_CONTROL, true);
+                       desktop::PressKey(VK_TAB);
+                       desktop::Key(VK_CONTROL, false);
+                   },
+                   [&] {
+                       HWND tabs = reinterpret_cast<HWND>(SendMessage(SheetWindow(), PSM_GETTABCONTROL, 0, 0));
+                       page_after_ctrl_tab = static_cast<int>(SendMessage(tabs, TCM_GETCURSEL, 0, 0));
+                       toolbar_made = f.toolbar.GetSafeHwnd() != nullptr;
+                   },
+                   [] { desktop::PressKey(VK_ESCAPE); }}};
+    EXPECT_EQ(RunDriven(f.sheet, script), IDCANCEL);
+    EXPECT_EQ(checked, static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(page_after_ctrl_tab, 1);
+    EXPECT_TRUE(toolbar_made);
+}

@@ -11,6 +11,14 @@
 
 namespace win::user {
 
+// The RT_DIALOG template of that name (NULL, with the last error set, when it is missing or of
+// the wrong size), and the client size in pixels a template gives with its own font.
+const DIALOGTEMPLATE* FindDialogTemplate(HINSTANCE instance, LPCSTR name);
+SIZE DialogClientSize(const DIALOGTEMPLATE* dialog);
+
+// What CommDlgExtendedError gives on this thread next.
+void SetCommonDialogError(DWORD error);
+
 // Registers the dialog class and the controls' classes once per process.
 void RegisterSystemClasses();
 
@@ -90,6 +98,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT TrackbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The class of a combo box's dropped list.
 inline constexpr const char* kComboListClass = "ComboLBox";

@@ -154,9 +154,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             ShowWindow(hwnd, SW_MINIMIZE);
         } else if (command == SC_RESTORE) {
             ShowWindow(hwnd, SW_RESTORE);
+        } else if (command == SC_KEYMENU && lparam == ' ') {
+            user::TrackSystemMenu(hwnd);
         }
         return 0;
     }
+    case WM_SYSCHAR: // Alt+Space opens the system menu of the framed window that holds the focus
+        if (wparam == ' ')
+            SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wparam == VK_F4)
+            SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
     case WM_WINDOWPOSCHANGED: {
         // WM_MOVE and WM_SIZE tell where the client area is and its size.
         const auto* wp = reinterpret_cast<const WINDOWPOS*>(lparam);

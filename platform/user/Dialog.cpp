@@ -24,7 +24,6 @@ struct DialogState {
     WORD default_id = 0;
     HFONT font = nullptr;
     SIZE units{6, 13}; // the base units: average character width and height of the font
-    LRESULT msg_result = 0;
 };
 
 std::mutex g_lock;
@@ -205,7 +204,11 @@ bool MakeControls(HWND hwnd, const DIALOGTEMPLATE* dialog, const DialogState& st
     return true;
 }
 
-const DIALOGTEMPLATE* FindTemplate(HINSTANCE instance, LPCSTR name)
+} // namespace
+
+namespace user {
+
+const DIALOGTEMPLATE* FindDialogTemplate(HINSTANCE instance, LPCSTR name)
 {
     HMODULE module = reinterpret_cast<HMODULE>(instance);
     HRSRC found = FindResource(module, name, RT_DIALOG);
@@ -218,7 +221,19 @@ const DIALOGTEMPLATE* FindTemplate(HINSTANCE instance, LPCSTR name)
     return static_cast<const DIALOGTEMPLATE*>(LockResource(LoadResource(module, found)));
 }
 
-} // namespace
+SIZE DialogClientSize(const DIALOGTEMPLATE* dialog)
+{
+    if (!Parses(dialog))
+        return {0, 0};
+    WORD points = dialog->font_points ? dialog->font_points : kDefaultDialogPoints;
+    HFONT font = CreateFont(-(points * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, ANTIALIASED_QUALITY, 0,
+                            dialog->font_face ? dialog->font_face : kDefaultDialogFace);
+    RECT r = ToPixels(BaseUnits(font), 0, 0, dialog->cx, dialog->cy);
+    DeleteObject(font);
+    return {r.right, r.bottom};
+}
+
+} // namespace user
 
 HWND CreateDialogIndirectParam(HINSTANCE instance, const DIALOGTEMPLATE* dialog, HWND parent, DLGPROC proc,
                                LPARAM init)
@@ -272,7 +287,7 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const DIALOGTEMPLATE* dialog,
 
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM init)
 {
-    const DIALOGTEMPLATE* dialog = FindTemplate(instance, name);
+    const DIALOGTEMPLATE* dialog = user::FindDialogTemplate(instance, name);
     return dialog ? CreateDialogIndirectParam(instance, dialog, parent, proc, init) : nullptr;
 }
 
@@ -318,7 +333,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DIALOGTEMPLATE* dialog,
 
 INT_PTR DialogBoxParam(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM init)
 {
-    const DIALOGTEMPLATE* dialog = FindTemplate(instance, name);
+    const DIALOGTEMPLATE* dialog = user::FindDialogTemplate(instance, name);
     return dialog ? DialogBoxIndirectParam(instance, dialog, parent, proc, init) : -1;
 }
 
@@ -344,14 +359,14 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     auto state = State(hwnd);
     if (state && state->proc) {
-        state->msg_result = 0;
+        SetWindowLongPtr(hwnd, DWLP_MSGRESULT, 0);
         INT_PTR answer = state->proc(hwnd, message, wparam, lparam);
         if (message == WM_NCDESTROY)
             Forget(hwnd);
         if (AnswersDirectly(message))
             return answer;
         if (answer)
-            return state->msg_result;
+            return IsWindow(hwnd) ? GetWindowLongPtr(hwnd, DWLP_MSGRESULT) : 0;
     }
     if (!state)
         return DefWindowProc(hwnd, message, wparam, lparam);

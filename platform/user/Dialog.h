@@ -56,7 +56,11 @@ inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 inline constexpr LRESULT DLGC_STATIC = 0x0100;
 inline constexpr LRESULT DLGC_BUTTON = 0x2000;
 
+// A dialog's extra bytes: the answer its procedure gives to a message it handled (returning
+// TRUE), and a value of the program's own.
 inline constexpr int DWLP_MSGRESULT = 0;
+inline constexpr int DWLP_USER = 2 * static_cast<int>(sizeof(LONG_PTR));
+inline constexpr int DLGWINDOWEXTRA = 3 * static_cast<int>(sizeof(LONG_PTR));
 
 // One control of a template. class_name is a registered class ("Button", "Edit", "Static",
 // "ListBox", "ComboBox", the common controls' classes or a program's own).

@@ -242,6 +242,11 @@ bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool 
         if (event.message == WM_KEYDOWN || event.message == WM_KEYUP) {
             bool down = event.message == WM_KEYDOWN;
             msg->lParam = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+            // With Alt held (or for Alt itself) keys are system keys, the context bit set.
+            if (event.wparam == VK_MENU || (queue.keys[VK_MENU] & 0x80)) {
+                msg->message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+                msg->lParam |= 1 << 29;
+            }
             if (remove && event.wparam < 256)
                 queue.keys[event.wparam] = down ? 0x80 : 0;
         }

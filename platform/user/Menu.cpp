@@ -1,5 +1,7 @@
 #include <platform/user/Menu.h>
 
+#include "MenuKeys.h"
+
 #include <platform/gdi/Gdi.h>
 #include <platform/user/User.h>
 
@@ -237,9 +239,17 @@ void SetHot(Tracking& t, int hot)
 // True when the message belonged to the menu and must not be dispatched.
 bool MenuInput(Tracking& t, const MSG& msg)
 {
-    if (msg.message == WM_KEYDOWN) {
-        if (msg.wParam == static_cast<WPARAM>(VK_ESCAPE))
-            t.done = true;
+    if (msg.message >= WM_KEYDOWN && msg.message <= WM_SYSCHAR) {
+        std::vector<user::MenuKeyItem> keys;
+        for (const MenuItem& item : t.menu->items)
+            keys.push_back({(item.flags & MF_SEPARATOR) != 0, Selectable(item), item.text});
+        user::MenuKeyAnswer answer = user::MenuKey(keys, t.hot, msg.message, msg.wParam);
+        if (!answer.used && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN))
+            TranslateMessage(&msg); // a character may be a mnemonic
+        SetHot(t, answer.hot);
+        if (answer.choose)
+            t.chosen = t.menu->items[static_cast<size_t>(answer.hot)].id;
+        t.done = answer.close || answer.choose;
         return true;
     }
     if (msg.message < WM_MOUSEFIRST || msg.message > WM_MOUSELAST || msg.hwnd != t.popup)

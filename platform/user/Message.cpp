@@ -312,8 +312,11 @@ BOOL WaitMessage()
     auto& queue = ThreadQueue::Current();
     queue.Pump();
     queue.DispatchAllSent();
+    // A hidden window keeps its update region without being painted, so only a paint that
+    // PeekMessage would give counts; otherwise a loop of PeekMessage and WaitMessage spins.
+    MSG paint;
     if (queue.HasPosted() || queue.HasInput() || queue.quit || user::NextTimerWait(queue) == 0 ||
-        user::AnyPaintPending(queue.tid()))
+        user::TakePaint(queue, &paint, nullptr))
         return TRUE;
     queue.FlushInputAcks();
     queue.WaitForActivity(user::NextTimerWait(queue));

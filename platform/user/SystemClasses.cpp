@@ -1,5 +1,9 @@
 #include "ControlsInternal.h"
+#include "SheetTabs.h"
 #include "UserInternal.h"
+
+#include <platform/user/PropertySheet.h>
+#include <platform/user/RichEdit.h>
 
 #include <mutex>
 
@@ -38,6 +42,7 @@ void RegisterSystemClasses()
         WNDCLASS dialog{};
         dialog.style = CS_DBLCLKS;
         dialog.lpfnWndProc = DialogClassProc;
+        dialog.cbWndExtra = DLGWINDOWEXTRA;
         dialog.lpszClassName = WC_DIALOG;
         dialog.hCursor = LoadCursor(nullptr, IDC_ARROW);
         RegisterClass(&dialog);
@@ -49,6 +54,8 @@ void RegisterSystemClasses()
         Register(kComboListClass, ComboListProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW);
         Register(PROGRESS_CLASS, ProgressProc, 0, IDC_ARROW);
         Register(TRACKBAR_CLASS, TrackbarProc, 0, IDC_ARROW);
+        Register(kSheetTabsClass, user::SheetTabsProc, 0, IDC_ARROW);
+        Register(RICHEDIT_CLASS, user::RichEditProc, CS_DBLCLKS, IDC_IBEAM);
     });
 }
 

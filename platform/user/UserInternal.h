@@ -303,5 +303,7 @@ void KillWindowTimers(ThreadQueue& queue, HWND hwnd);
 TIMERPROC RegisteredTimerProc(const ThreadQueue& queue, HWND hwnd, UINT_PTR id, LPARAM proc);
 // The move and size loops that DefWindowProc runs for SC_MOVE and SC_SIZE.
 void RunMoveSizeLoop(HWND hwnd, WPARAM command, POINT start);
+// The system menu from the keyboard (SystemMenu.cpp).
+void TrackSystemMenu(HWND hwnd);
 
 } // namespace win::user

@@ -92,13 +92,18 @@ std::string StateOf(const desktop::WindowRow& row)
     return state;
 }
 
-// The dialog's controls in the order they were made, which is their tab order.
+// The dialog's controls in the order they were made, which is their tab order, followed by those
+// of the child dialogs it shows (a property sheet's pages).
 std::vector<desktop::WindowRow> Controls(HWND dialog)
 {
     auto rows = desktop::ChildRows(dialog);
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
         return reinterpret_cast<uintptr_t>(a.hwnd) < reinterpret_cast<uintptr_t>(b.hwnd);
     });
+    for (size_t i = 0, n = rows.size(); i < n; ++i)
+        if (IsDialog(rows[i]))
+            for (const auto& control : Controls(rows[i].hwnd))
+                rows.push_back(control);
     return rows;
 }
 
@@ -132,11 +137,12 @@ HWND DialogFor(std::vector<std::string>& args, size_t needed)
 
 HWND ControlOf(HWND dialog, const std::string& key)
 {
-    if (auto id = Number(key))
+    auto id = Number(key);
+    if (id)
         if (HWND control = GetDlgItem(dialog, static_cast<int>(*id)))
             return control;
     for (const auto& row : Controls(dialog))
-        if (WithoutMnemonics(row.title) == key)
+        if ((id && GetDlgCtrlID(row.hwnd) == *id && (row.style & WS_VISIBLE)) || WithoutMnemonics(row.title) == key)
             return row.hwnd;
     return nullptr;
 }

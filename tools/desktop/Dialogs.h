@@ -9,7 +9,8 @@
 //   desktop wait WINDOW [gone] [SECONDS]             until the window shows (or goes); default 10 s
 //
 // Without WINDOW the topmost visible dialog is meant. TEXT matches a control's text with its
-// mnemonic ampersands left out.
+// mnemonic ampersands left out. The controls of the visible child dialogs a dialog shows (a
+// property sheet's current page) count as its own.
 
 #include <string>
 #include <vector>

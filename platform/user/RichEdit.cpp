@@ -1,0 +1,744 @@
+// The rich edit control: formatted characters, their layout into lines, painting and rendering
+// into another device context, editing with undo and redo, and the notices to the parent.
+
+#include "ControlsInternal.h"
+#include "UserInternal.h"
+
+#include <platform/base/Text.h>
+#include <platform/user/RichEdit.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace win::user {
+
+namespace {
+
+constexpr int kInset = 1;        // pixels between the client edge and the text
+constexpr int kScreenDpi = 96;
+constexpr int kTwipsPerInch = 1440;
+
+struct Format {
+    std::string face = "MS Shell Dlg";
+    LONG twips = kRichEditDefaultTwips;
+    DWORD effects = CFE_AUTOCOLOR; // CFE_BOLD, CFE_ITALIC, CFE_UNDERLINE, CFE_AUTOCOLOR
+    COLORREF colour = 0;
+    BYTE charset = 0;
+    bool operator==(const Format&) const = default;
+};
+
+struct Snapshot {
+    std::u16string text;
+    std::vector<Format> formats;
+    LONG anchor = 0, caret = 0;
+};
+
+struct Glyph {
+    int x = 0, width = 0;
+};
+
+struct Line {
+    LONG first = 0, end = 0; // characters [first, end), the paragraph mark included when there is one
+    int top = 0, height = 0, ascent = 0;
+    std::vector<Glyph> glyphs;
+};
+
+struct Rich {
+    std::u16string text;
+    std::vector<Format> formats; // one per character
+    Format default_format;
+    Format typing; // the format the next typed character takes
+    LONG anchor = 0, caret = 0;
+    DWORD event_mask = 0;
+    std::vector<Snapshot> undo, redo;
+    bool typing_step = false; // the last undo step is typing that may grow
+    bool focused = false;
+    COLORREF background = CLR_INVALID;
+    SIZE last_request{-1, -1};
+};
+
+DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+bool Multiline(HWND hwnd) { return Style(hwnd) & ES_MULTILINE; }
+
+LONG Length(const Rich& r) { return static_cast<LONG>(r.text.size()); }
+LONG SelStart(const Rich& r) { return std::min(r.anchor, r.caret); }
+LONG SelEnd(const Rich& r) { return std::max(r.anchor, r.caret); }
+LONG Clamp(const Rich& r, LONG at) { return at < 0 ? Length(r) : std::min(at, Length(r)); }
+
+// The font of a format at the given vertical resolution.
+HFONT FontOf(const Format& f, int dpi)
+{
+    int pixels = std::max(1, static_cast<int>((static_cast<long long>(f.twips) * dpi + kTwipsPerInch / 2) / kTwipsPerInch));
+    return CreateFont(-pixels, 0, 0, 0, (f.effects & CFE_BOLD) ? FW_BOLD : FW_NORMAL, (f.effects & CFE_ITALIC) ? 1 : 0,
+                      (f.effects & CFE_UNDERLINE) ? 1 : 0, 0, f.charset, 0, 0, ANTIALIASED_QUALITY, 0, f.face.c_str());
+}
+
+// Keeps one format's font selected into a DC while consecutive characters share it: fonts are
+// costly to make, and runs of one format are the rule.
+class FontInUse {
+public:
+    FontInUse(HDC hdc, int dpi) : m_hdc(hdc), m_dpi(dpi) {}
+    ~FontInUse() { Release(); }
+    const TEXTMETRIC& Use(const Format& f)
+    {
+        if (m_font && f == m_format)
+            return m_metrics;
+        Release();
+        m_format = f;
+        m_font = FontOf(f, m_dpi);
+        m_old = SelectObject(m_hdc, m_font);
+        GetTextMetrics(m_hdc, &m_metrics);
+        return m_metrics;
+    }
+
+private:
+    void Release()
+    {
+        if (!m_font)
+            return;
+        SelectObject(m_hdc, m_old);
+        DeleteObject(m_font);
+        m_font = nullptr;
+    }
+    HDC m_hdc;
+    int m_dpi;
+    Format m_format;
+    HFONT m_font = nullptr;
+    HGDIOBJ m_old = nullptr;
+    TEXTMETRIC m_metrics{};
+};
+
+COLORREF ColourOf(const Format& f) { return (f.effects & CFE_AUTOCOLOR) ? GetSysColor(COLOR_WINDOWTEXT) : f.colour; }
+
+std::string Utf8(char16_t c) { return FromUtf16Lossy(std::u16string_view(&c, 1)); }
+
+// Breaks the text into lines no wider than width (when wrapping), measuring each character in
+// its own font on hdc at dpi.
+std::vector<Line> Layout(const Rich& r, HDC hdc, int dpi, int width, bool wrap, LONG first = 0, LONG last = -1)
+{
+    LONG end = last < 0 ? Length(r) : std::min(last, Length(r));
+    std::vector<Line> lines;
+    FontInUse fonts(hdc, dpi);
+    Line line;
+    line.first = first;
+    int top = 0;
+    auto finish = [&](LONG at) {
+        line.end = at;
+        if (line.height == 0) {
+            const Format& f = line.first < Length(r) ? r.formats[line.first] : (line.first > 0 ? r.formats[line.first - 1] : r.typing);
+            const TEXTMETRIC& m = fonts.Use(f);
+            line.height = m.tmHeight;
+            line.ascent = m.tmAscent;
+        }
+        line.top = top;
+        top += line.height;
+        lines.push_back(line);
+        line = Line{};
+        line.first = at;
+    };
+    int x = 0;
+    LONG last_space = -1;
+    for (LONG i = first; i < end; ++i) {
+        char16_t c = r.text[static_cast<size_t>(i)];
+        if (c == u'\r') {
+            line.glyphs.push_back({x, 0});
+            finish(i + 1);
+            x = 0;
+            last_space = -1;
+            continue;
+        }
+        const TEXTMETRIC& m = fonts.Use(r.formats[static_cast<size_t>(i)]);
+        std::string s = Utf8(c);
+        SIZE size{};
+        GetTextExtentPoint32(hdc, s.c_str(), static_cast<int>(s.size()), &size);
+        if (wrap && x + size.cx > width && i > line.first) {
+            LONG cut = last_space >= line.first ? last_space + 1 : i;
+            line.glyphs.resize(static_cast<size_t>(cut - line.first));
+            finish(cut);
+            // The characters after the cut start the new line; measure them again from there.
+            i = cut - 1;
+            x = 0;
+            last_space = -1;
+            continue;
+        }
+        line.glyphs.push_back({x, size.cx});
+        line.height = std::max<int>(line.height, m.tmHeight);
+        line.ascent = std::max<int>(line.ascent, m.tmAscent);
+        x += size.cx;
+        if (c == u' ')
+            last_space = i;
+    }
+    finish(end);
+    return lines;
+}
+
+int ScreenDpi(HWND) { return kScreenDpi; }
+
+std::vector<Line> ScreenLayout(HWND hwnd, const Rich& r)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    HDC dc = CreateCompatibleDC(nullptr);
+    auto lines = Layout(r, dc, ScreenDpi(hwnd), client.right - 2 * kInset, Multiline(hwnd));
+    DeleteDC(dc);
+    return lines;
+}
+
+SIZE Extent(const std::vector<Line>& lines)
+{
+    int width = 0, height = 0;
+    for (const Line& line : lines) {
+        int w = line.glyphs.empty() ? 0 : line.glyphs.back().x + line.glyphs.back().width;
+        width = std::max(width, w);
+        height = line.top + line.height;
+    }
+    return {width, height};
+}
+
+size_t LineOf(const std::vector<Line>& lines, LONG at)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (at < lines[i].end || (at == lines[i].end && (i + 1 == lines.size())))
+            return i;
+    return lines.empty() ? 0 : lines.size() - 1;
+}
+
+POINT CaretPoint(const std::vector<Line>& lines, LONG at)
+{
+    const Line& line = lines[LineOf(lines, at)];
+    size_t k = static_cast<size_t>(at - line.first);
+    int x = k < line.glyphs.size() ? line.glyphs[k].x
+                                   : (line.glyphs.empty() ? 0 : line.glyphs.back().x + line.glyphs.back().width);
+    return {x, line.top};
+}
+
+LONG CharAt(const std::vector<Line>& lines, POINT p)
+{
+    size_t i = 0;
+    while (i + 1 < lines.size() && p.y >= lines[i].top + lines[i].height)
+        ++i;
+    const Line& line = lines[i];
+    LONG last = line.end;
+    if (last > line.first && i + 1 < lines.size())
+        --last; // before the paragraph mark or the wrap point
+    for (size_t k = 0; k < line.glyphs.size(); ++k)
+        if (p.x < line.glyphs[k].x + line.glyphs[k].width / 2)
+            return std::min(line.first + static_cast<LONG>(k), last);
+    return last;
+}
+
+// Draws lines [from, to) of the layout at origin; selected characters highlighted when asked.
+void DrawLines(HDC hdc, const Rich& r, const std::vector<Line>& lines, POINT origin, int dpi, bool show_selection,
+               int bottom = INT32_MAX)
+{
+    SetBkMode(hdc, TRANSPARENT);
+    FontInUse fonts(hdc, dpi);
+    for (const Line& line : lines) {
+        if (origin.y + line.top + line.height > bottom && &line != &lines.front())
+            break;
+        for (size_t k = 0; k < line.glyphs.size(); ++k) {
+            LONG i = line.first + static_cast<LONG>(k);
+            char16_t c = r.text[static_cast<size_t>(i)];
+            const Format& f = r.formats[static_cast<size_t>(i)];
+            bool selected = show_selection && i >= SelStart(r) && i < SelEnd(r);
+            int x = origin.x + line.glyphs[k].x, y = origin.y + line.top;
+            if (selected) {
+                RECT mark{x, y, x + std::max(line.glyphs[k].width, c == u'\r' ? 4 : 0), y + line.height};
+                FillRect(hdc, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
+            }
+            if (c == u'\r')
+                continue;
+            const TEXTMETRIC& m = fonts.Use(f);
+            SetTextColor(hdc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ColourOf(f));
+            std::string s = Utf8(c);
+            TextOut(hdc, x, y + line.ascent - m.tmAscent, s.c_str(), static_cast<int>(s.size()));
+        }
+    }
+}
+
+void Paint(HWND hwnd, Rich& r)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    bool transparent = GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT;
+    if (!transparent) {
+        HBRUSH brush = r.background != CLR_INVALID ? CreateSolidBrush(r.background) : nullptr;
+        FillRect(hdc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+        if (brush)
+            DeleteObject(brush);
+    }
+    auto lines = ScreenLayout(hwnd, r);
+    bool show_selection = r.focused || (Style(hwnd) & ES_NOHIDESEL);
+    DrawLines(hdc, r, lines, {kInset, kInset}, ScreenDpi(hwnd), show_selection);
+    if (r.focused && r.anchor == r.caret && !(Style(hwnd) & ES_READONLY)) {
+        POINT at = CaretPoint(lines, r.caret);
+        const Line& line = lines[LineOf(lines, r.caret)];
+        RECT caret{kInset + at.x, kInset + at.y, kInset + at.x + 1, kInset + at.y + line.height};
+        FillRect(hdc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
+    }
+    EndPaint(hwnd, &ps);
+}
+
+void NotifyCommand(HWND hwnd, const Rich& r, WORD code, DWORD mask)
+{
+    if (r.event_mask & mask)
+        NotifyParent(hwnd, code);
+}
+
+// Asks the parent for the size the text needs (EN_REQUESTRESIZE), when it changed or is asked for.
+void RequestResize(HWND hwnd, Rich& r, bool always)
+{
+    if (!(r.event_mask & ENM_REQUESTRESIZE) && !always)
+        return;
+    auto lines = ScreenLayout(hwnd, r);
+    SIZE need = Extent(lines);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int width = Multiline(hwnd) ? client.right : need.cx + 2 * kInset + 1;
+    SIZE request{width, need.cy + 2 * kInset};
+    if (!always && request.cx == r.last_request.cx && request.cy == r.last_request.cy)
+        return;
+    r.last_request = request;
+    REQRESIZE notice{{hwnd, static_cast<UINT_PTR>(GetDlgCtrlID(hwnd)), EN_REQUESTRESIZE}, {0, 0, request.cx, request.cy}};
+    if (HWND parent = GetParent(hwnd))
+        SendMessage(parent, WM_NOTIFY, notice.nmhdr.idFrom, reinterpret_cast<LPARAM>(&notice));
+}
+
+void Changed(HWND hwnd, Rich& r)
+{
+    InvalidateRect(hwnd, nullptr, TRUE);
+    NotifyCommand(hwnd, r, EN_CHANGE, ENM_CHANGE);
+    RequestResize(hwnd, r, false);
+}
+
+void SaveUndo(Rich& r, bool typing)
+{
+    if (typing && r.typing_step)
+        return;
+    r.undo.push_back({r.text, r.formats, r.anchor, r.caret});
+    if (r.undo.size() > kRichEditUndoLimit)
+        r.undo.erase(r.undo.begin());
+    r.redo.clear();
+    r.typing_step = typing;
+}
+
+bool Restore(HWND hwnd, Rich& r, std::vector<Snapshot>& from, std::vector<Snapshot>& to)
+{
+    if (from.empty())
+        return false;
+    to.push_back({r.text, r.formats, r.anchor, r.caret});
+    Snapshot s = std::move(from.back());
+    from.pop_back();
+    r.text = std::move(s.text);
+    r.formats = std::move(s.formats);
+    r.anchor = s.anchor;
+    r.caret = s.caret;
+    r.typing_step = false;
+    Changed(hwnd, r);
+    return true;
+}
+
+// Normalises line ends to the paragraph mark.
+std::u16string Paragraphs(std::string_view utf8)
+{
+    std::u16string in = ToUtf16Lossy(utf8), out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n')
+            ++i;
+        out.push_back(in[i] == u'\n' ? u'\r' : in[i]);
+    }
+    return out;
+}
+
+// Replaces the selection with text in the typing format; the caret ends after it.
+void Replace(HWND hwnd, Rich& r, const std::u16string& text, bool typing)
+{
+    std::u16string insert = text;
+    if (!Multiline(hwnd))
+        insert.erase(std::remove(insert.begin(), insert.end(), u'\r'), insert.end());
+    SaveUndo(r, typing);
+    LONG start = SelStart(r), end = SelEnd(r);
+    Format format = start < end ? r.formats[static_cast<size_t>(start)] : r.typing;
+    if (start < end)
+        r.typing = format;
+    r.text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), insert);
+    r.formats.erase(r.formats.begin() + start, r.formats.begin() + end);
+    r.formats.insert(r.formats.begin() + start, insert.size(), format);
+    r.anchor = r.caret = start + static_cast<LONG>(insert.size());
+    Changed(hwnd, r);
+}
+
+std::string TextWithLineEnds(const Rich& r)
+{
+    std::u16string out;
+    for (char16_t c : r.text) {
+        out.push_back(c);
+        if (c == u'\r')
+            out.push_back(u'\n');
+    }
+    return FromUtf16Lossy(out);
+}
+
+void SetSelection(HWND hwnd, Rich& r, LONG anchor, LONG caret)
+{
+    // EM_SETSEL (0, -1) selects everything; a negative start leaves nothing selected at the end.
+    if (anchor < 0) {
+        r.anchor = r.caret = Length(r);
+    } else {
+        r.anchor = Clamp(r, anchor);
+        r.caret = Clamp(r, caret);
+    }
+    if (r.anchor == r.caret)
+        r.typing = r.caret > 0 ? r.formats[static_cast<size_t>(r.caret - 1)]
+                               : (Length(r) ? r.formats[0] : r.default_format);
+    r.typing_step = false;
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void Apply(Format& f, const CHARFORMAT& cf)
+{
+    DWORD m = cf.dwMask;
+    for (DWORD bit : {CFE_BOLD, CFE_ITALIC, CFE_UNDERLINE})
+        if (m & bit)
+            f.effects = (f.effects & ~bit) | (cf.dwEffects & bit);
+    if (m & CFM_COLOR) {
+        f.effects = (f.effects & ~CFE_AUTOCOLOR) | (cf.dwEffects & CFE_AUTOCOLOR);
+        f.colour = cf.crTextColor;
+    }
+    if ((m & CFM_SIZE) && cf.yHeight > 0)
+        f.twips = cf.yHeight;
+    if (m & CFM_FACE)
+        f.face = std::string(cf.szFaceName, strnlen(cf.szFaceName, LF_FACESIZE));
+    if (m & CFM_CHARSET)
+        f.charset = cf.bCharSet;
+}
+
+void Fill(CHARFORMAT* cf, const Format& f, DWORD mask)
+{
+    cf->dwMask = mask;
+    cf->dwEffects = f.effects;
+    cf->yHeight = f.twips;
+    cf->yOffset = 0;
+    cf->crTextColor = f.colour;
+    cf->bCharSet = f.charset;
+    cf->bPitchAndFamily = 0;
+    std::memset(cf->szFaceName, 0, LF_FACESIZE);
+    std::memcpy(cf->szFaceName, f.face.data(), std::min<size_t>(f.face.size(), LF_FACESIZE - 1));
+}
+
+// The selection's format; the mask keeps only what every selected character shares.
+void SelectionFormat(const Rich& r, CHARFORMAT* cf)
+{
+    LONG start = SelStart(r), end = SelEnd(r);
+    if (start == end) {
+        Fill(cf, r.typing, CFM_ALL);
+        return;
+    }
+    const Format& first = r.formats[static_cast<size_t>(start)];
+    DWORD mask = CFM_ALL;
+    for (LONG i = start + 1; i < end; ++i) {
+        const Format& f = r.formats[static_cast<size_t>(i)];
+        for (DWORD bit : {CFE_BOLD, CFE_ITALIC, CFE_UNDERLINE})
+            if ((f.effects & bit) != (first.effects & bit))
+                mask &= ~bit;
+        if (f.colour != first.colour || (f.effects & CFE_AUTOCOLOR) != (first.effects & CFE_AUTOCOLOR))
+            mask &= ~CFM_COLOR;
+        if (f.twips != first.twips)
+            mask &= ~CFM_SIZE;
+        if (f.face != first.face)
+            mask &= ~CFM_FACE;
+        if (f.charset != first.charset)
+            mask &= ~CFM_CHARSET;
+    }
+    Fill(cf, first, mask);
+}
+
+LRESULT SetCharFormat(HWND hwnd, Rich& r, WPARAM scope, const CHARFORMAT* cf)
+{
+    if (!cf || cf->cbSize != sizeof(CHARFORMAT) || (scope & ~(SCF_SELECTION | SCF_ALL)))
+        return FALSE;
+    if (scope == SCF_DEFAULT) {
+        Apply(r.default_format, *cf);
+        if (r.text.empty())
+            r.typing = r.default_format;
+        Changed(hwnd, r);
+        return TRUE;
+    }
+    LONG start = (scope & SCF_ALL) ? 0 : SelStart(r), end = (scope & SCF_ALL) ? Length(r) : SelEnd(r);
+    if (start < end) {
+        SaveUndo(r, false);
+        for (LONG i = start; i < end; ++i)
+            Apply(r.formats[static_cast<size_t>(i)], *cf);
+    }
+    if (start == end || (scope & SCF_ALL))
+        Apply(r.typing, *cf);
+    Changed(hwnd, r);
+    return TRUE;
+}
+
+// Renders the range into fr->hdc inside fr->rc (twips); the first character that did not fit.
+LRESULT FormatRange(const Rich& r, BOOL render, const FORMATRANGE* fr)
+{
+    if (!fr)
+        return 0;
+    HDC hdc = fr->hdcTarget ? fr->hdcTarget : fr->hdc;
+    if (!hdc)
+        return 0;
+    int dpi_x = GetDeviceCaps(hdc, LOGPIXELSX), dpi_y = GetDeviceCaps(hdc, LOGPIXELSY);
+    dpi_x = dpi_x > 0 ? dpi_x : kScreenDpi;
+    dpi_y = dpi_y > 0 ? dpi_y : kScreenDpi;
+    auto px = [](LONG twips, int dpi) { return static_cast<int>(static_cast<long long>(twips) * dpi / kTwipsPerInch); };
+    RECT area{px(fr->rc.left, dpi_x), px(fr->rc.top, dpi_y), px(fr->rc.right, dpi_x), px(fr->rc.bottom, dpi_y)};
+    LONG first = std::clamp<LONG>(fr->chrg.cpMin, 0, Length(r));
+    LONG last = fr->chrg.cpMax < 0 ? Length(r) : std::clamp<LONG>(fr->chrg.cpMax, first, Length(r));
+    auto lines = Layout(r, hdc, dpi_y, area.right - area.left, true, first, last);
+    LONG fitted = first;
+    for (const Line& line : lines) {
+        if (line.top + line.height > area.bottom - area.top && &line != &lines.front())
+            break;
+        fitted = line.end;
+    }
+    if (render && fr->hdc)
+        DrawLines(fr->hdc, r, lines, {area.left, area.top}, dpi_y, false, area.bottom);
+    return fitted;
+}
+
+LRESULT OnKey(HWND hwnd, Rich& r, WPARAM key)
+{
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    LONG at = r.caret;
+    switch (key) {
+    case VK_LEFT:
+        at = !shift && r.anchor != r.caret ? SelStart(r) : std::max<LONG>(0, at - 1);
+        break;
+    case VK_RIGHT:
+        at = !shift && r.anchor != r.caret ? SelEnd(r) : std::min(Length(r), at + 1);
+        break;
+    case VK_HOME:
+    case VK_END:
+    case VK_UP:
+    case VK_DOWN: {
+        auto lines = ScreenLayout(hwnd, r);
+        size_t i = LineOf(lines, at);
+        POINT p = CaretPoint(lines, at);
+        if (key == VK_HOME)
+            at = lines[i].first;
+        else if (key == VK_END)
+            at = CharAt(lines, {INT32_MAX / 2, lines[i].top});
+        else if (key == VK_UP && i > 0)
+            at = CharAt(lines, {p.x, lines[i - 1].top});
+        else if (key == VK_DOWN && i + 1 < lines.size())
+            at = CharAt(lines, {p.x, lines[i + 1].top});
+        break;
+    }
+    case VK_DELETE:
+        if (Style(hwnd) & ES_READONLY)
+            return 0;
+        if (r.anchor == r.caret && r.caret < Length(r))
+            r.caret += 1;
+        if (r.anchor != r.caret)
+            Replace(hwnd, r, u"", false);
+        return 0;
+    default:
+        return 0;
+    }
+    SetSelection(hwnd, r, shift ? r.anchor : at, at);
+    return 0;
+}
+
+LRESULT OnChar(HWND hwnd, Rich& r, WPARAM code)
+{
+    if (Style(hwnd) & ES_READONLY)
+        return 0;
+    char16_t c = static_cast<char16_t>(code);
+    if (c == u'\b') {
+        if (r.anchor == r.caret && r.caret > 0)
+            r.anchor -= 1;
+        if (r.anchor != r.caret)
+            Replace(hwnd, r, u"", false);
+        return 0;
+    }
+    if (c == u'\r' || c == u'\n') {
+        if (Multiline(hwnd))
+            Replace(hwnd, r, u"\r", false);
+        return 0;
+    }
+    if (c < 0x20 && c != u'\t')
+        return 0;
+    Replace(hwnd, r, std::u16string(1, c), true);
+    return 0;
+}
+
+LRESULT Handle(HWND hwnd, Rich& r, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_CREATE:
+        r.default_format.face = "MS Shell Dlg";
+        r.typing = r.default_format;
+        if (auto* cs = reinterpret_cast<CREATESTRUCT*>(lparam); cs && cs->lpszName && *cs->lpszName) {
+            r.text = Paragraphs(cs->lpszName);
+            r.formats.assign(r.text.size(), r.default_format);
+        }
+        return 0;
+    case WM_PAINT:
+        Paint(hwnd, r);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL | (Multiline(hwnd) ? DLGC_WANTALLKEYS : 0);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        r.focused = message == WM_SETFOCUS;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_LBUTTONDOWN: {
+        SetFocus(hwnd);
+        auto lines = ScreenLayout(hwnd, r);
+        LONG at = CharAt(lines, {GET_X_LPARAM(lparam) - kInset, GET_Y_LPARAM(lparam) - kInset});
+        SetSelection(hwnd, r, (wparam & MK_SHIFT) ? r.anchor : at, at);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        return OnKey(hwnd, r, wparam);
+    case WM_CHAR:
+        return OnChar(hwnd, r, wparam);
+    case WM_SETTEXT: {
+        r.text = Paragraphs(lparam ? reinterpret_cast<const char*>(lparam) : "");
+        if (!Multiline(hwnd))
+            r.text.erase(std::remove(r.text.begin(), r.text.end(), u'\r'), r.text.end());
+        r.formats.assign(r.text.size(), r.default_format);
+        r.typing = r.default_format;
+        r.anchor = r.caret = 0;
+        r.undo.clear();
+        r.redo.clear();
+        Changed(hwnd, r);
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        std::string text = TextWithLineEnds(r);
+        if (!lparam || wparam == 0)
+            return 0;
+        size_t n = std::min<size_t>(text.size(), wparam - 1);
+        std::memcpy(reinterpret_cast<char*>(lparam), text.data(), n);
+        reinterpret_cast<char*>(lparam)[n] = '\0';
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(TextWithLineEnds(r).size());
+    case EM_GETSEL:
+        if (wparam)
+            *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(SelStart(r));
+        if (lparam)
+            *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(SelEnd(r));
+        return MAKELONG(std::min<LONG>(SelStart(r), 0xFFFF), std::min<LONG>(SelEnd(r), 0xFFFF));
+    case EM_SETSEL:
+        SetSelection(hwnd, r, static_cast<LONG>(wparam), static_cast<LONG>(lparam));
+        return 0;
+    case EM_EXGETSEL:
+        if (auto* range = reinterpret_cast<CHARRANGE*>(lparam))
+            *range = {SelStart(r), SelEnd(r)};
+        return 0;
+    case EM_EXSETSEL: {
+        const auto* range = reinterpret_cast<const CHARRANGE*>(lparam);
+        if (!range)
+            return SelEnd(r);
+        SetSelection(hwnd, r, range->cpMin, range->cpMax);
+        return SelEnd(r);
+    }
+    case EM_REPLACESEL:
+        Replace(hwnd, r, Paragraphs(lparam ? reinterpret_cast<const char*>(lparam) : ""), false);
+        return 0;
+    case EM_SETCHARFORMAT:
+        return SetCharFormat(hwnd, r, wparam, reinterpret_cast<const CHARFORMAT*>(lparam));
+    case EM_GETCHARFORMAT: {
+        auto* cf = reinterpret_cast<CHARFORMAT*>(lparam);
+        if (!cf || cf->cbSize != sizeof(CHARFORMAT))
+            return 0;
+        if (wparam == SCF_SELECTION)
+            SelectionFormat(r, cf);
+        else
+            Fill(cf, r.default_format, CFM_ALL);
+        return cf->dwMask;
+    }
+    case EM_SETEVENTMASK: {
+        DWORD old = r.event_mask;
+        r.event_mask = static_cast<DWORD>(lparam);
+        return old;
+    }
+    case EM_GETEVENTMASK:
+        return r.event_mask;
+    case EM_REQUESTRESIZE:
+        RequestResize(hwnd, r, true);
+        return 0;
+    case EM_SETBKGNDCOLOR: {
+        COLORREF old = r.background == CLR_INVALID ? GetSysColor(COLOR_WINDOW) : r.background;
+        r.background = wparam ? CLR_INVALID : static_cast<COLORREF>(lparam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return old;
+    }
+    case EM_CANUNDO:
+        return !r.undo.empty();
+    case EM_CANREDO:
+        return !r.redo.empty();
+    case EM_UNDO:
+    case WM_UNDO:
+        return Restore(hwnd, r, r.undo, r.redo);
+    case EM_REDO:
+        return Restore(hwnd, r, r.redo, r.undo);
+    case EM_EMPTYUNDOBUFFER:
+        r.undo.clear();
+        r.redo.clear();
+        return 0;
+    case EM_SETREADONLY: {
+        DWORD style = Style(hwnd);
+        SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(wparam ? style | ES_READONLY : style & ~ES_READONLY));
+        return TRUE;
+    }
+    case EM_GETLINECOUNT:
+        return static_cast<LRESULT>(ScreenLayout(hwnd, r).size());
+    case EM_LINEINDEX: {
+        auto lines = ScreenLayout(hwnd, r);
+        LONG line = static_cast<LONG>(wparam);
+        if (line == -1)
+            return lines[LineOf(lines, r.caret)].first;
+        return line >= 0 && line < static_cast<LONG>(lines.size()) ? lines[static_cast<size_t>(line)].first : -1;
+    }
+    case EM_LINEFROMCHAR: {
+        auto lines = ScreenLayout(hwnd, r);
+        LONG at = static_cast<LONG>(wparam) < 0 ? r.caret : Clamp(r, static_cast<LONG>(wparam));
+        return static_cast<LRESULT>(LineOf(lines, at));
+    }
+    case EM_FORMATRANGE:
+        return FormatRange(r, static_cast<BOOL>(wparam), reinterpret_cast<const FORMATRANGE*>(lparam));
+    case EM_DISPLAYBAND:
+        return lparam ? TRUE : FALSE;
+    case WM_COPY:
+    case WM_CUT:
+        if (r.anchor != r.caret) {
+            SetClipboardText(FromUtf16Lossy(r.text.substr(static_cast<size_t>(SelStart(r)), static_cast<size_t>(SelEnd(r) - SelStart(r)))));
+            if (message == WM_CUT && !(Style(hwnd) & ES_READONLY))
+                Replace(hwnd, r, u"", false);
+        }
+        return 0;
+    case WM_PASTE:
+        if (!(Style(hwnd) & ES_READONLY))
+            Replace(hwnd, r, Paragraphs(ClipboardText()), false);
+        return 0;
+    default:
+        return DefWindowProc(hwnd, message, wparam, lparam);
+    }
+}
+
+} // namespace
+
+LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return ControlProc<Rich, Handle>(hwnd, message, wparam, lparam);
+}
+
+} // namespace win::user

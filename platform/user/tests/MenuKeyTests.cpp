@@ -1,0 +1,154 @@
+// The keys of popup menus and the system menu: the rules as a table, then menus tracked on this
+// thread while another thread presses keys, as a person would.
+
+#include "../MenuKeys.h"
+
+#include <platform/kernel/Handles.h>
+#include <platform/kernel/Sync.h>
+#include <platform/kernel/Thread.h>
+#include <platform/user/Injection.h>
+#include <platform/user/Menu.h>
+#include <platform/user/User.h>
+#include <tests/support/FreshSession.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace win;
+
+namespace {
+
+[[maybe_unused]] const std::string& g_root = testsupport::SessionRoot();
+
+const std::vector<user::MenuKeyItem> kItems = {
+    {false, true, "열기(&O)"}, {true, false, ""}, {false, false, "닫기(&C)"}, {false, true, "복사(&C)"}, {false, true, "지우기(&E)"},
+};
+
+// Presses the keys (a negative key is held down until the end) from another thread.
+struct Keys {
+    std::vector<int> keys;
+};
+
+DWORD Press(LPVOID param)
+{
+    Sleep(0);
+    for (int key : static_cast<Keys*>(param)->keys) {
+        if (key == VK_MENU)
+            desktop::Key(VK_MENU, true);
+        else if (key == -VK_MENU)
+            desktop::Key(VK_MENU, false);
+        else if (key >= 'A' && key <= 'Z')
+            desktop::Type(std::u16string(1, static_cast<char16_t>(key - 'A' + 'a')));
+        else
+            desktop::PressKey(key);
+    }
+    return 0;
+}
+
+HWND Window(DWORD style)
+{
+    HWND hwnd = CreateWindowEx(0, "Static", "창", style | WS_VISIBLE, 200, 200, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    return hwnd;
+}
+
+void PumpUntil(HANDLE thread)
+{
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    CloseHandle(thread);
+}
+
+} // namespace
+
+TEST(MenuKeys, MoveChooseAndCloseAsTheClassicMenusDo)
+{
+    struct Case {
+        int hot;
+        UINT message;
+        WPARAM key;
+        int then_hot;
+        bool close, choose;
+    } cases[] = {
+        {-1, WM_KEYDOWN, VK_DOWN, 0, false, false},
+        {0, WM_KEYDOWN, VK_DOWN, 2, false, false}, // over the separator, onto a greyed item
+        {4, WM_KEYDOWN, VK_DOWN, 0, false, false}, // wraps
+        {-1, WM_KEYDOWN, VK_UP, 4, false, false},
+        {0, WM_KEYDOWN, VK_UP, 4, false, false},
+        {3, WM_KEYDOWN, VK_HOME, 0, false, false},
+        {0, WM_KEYDOWN, VK_END, 4, false, false},
+        {3, WM_KEYDOWN, VK_RETURN, 3, false, true},
+        {2, WM_KEYDOWN, VK_RETURN, 2, false, false}, // greyed: nothing
+        {-1, WM_KEYDOWN, VK_RETURN, -1, false, false},
+        {1, WM_KEYDOWN, VK_ESCAPE, 1, true, false},
+        {-1, WM_CHAR, 'o', 0, false, true},
+        {-1, WM_CHAR, 'E', 4, false, true},          // without regard to case
+        {-1, WM_CHAR, 'c', 2, false, false},         // two share it: visited in turn
+        {2, WM_CHAR, 'c', 3, false, false},
+        {3, WM_CHAR, 'c', 2, false, false},
+        {0, WM_CHAR, 'z', 0, false, false},          // no such mnemonic
+    };
+    for (const Case& c : cases) {
+        auto answer = user::MenuKey(kItems, c.hot, c.message, c.key);
+        EXPECT_EQ(answer.hot, c.then_hot) << c.hot << " " << c.key;
+        EXPECT_EQ(answer.close, c.close) << c.hot << " " << c.key;
+        EXPECT_EQ(answer.choose, c.choose) << c.hot << " " << c.key;
+    }
+    EXPECT_EQ(user::MenuKey({}, -1, WM_KEYDOWN, VK_DOWN).hot, -1);
+}
+
+TEST(MenuKeys, AnswerAPopupMenuTrackedOnThisThread)
+{
+    HWND owner = Window(WS_POPUP);
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 101, "열기(&O)");
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(menu, MF_STRING | MF_GRAYED, 102, "닫기(&C)");
+    AppendMenu(menu, MF_STRING, 103, "지우기(&E)");
+    struct Case {
+        std::vector<int> keys;
+        UINT chosen;
+    } cases[] = {
+        {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 103},
+        {{VK_UP, VK_RETURN}, 103},
+        {{'O'}, 101},
+        {{VK_DOWN, VK_ESCAPE}, 0},
+    };
+    for (const Case& c : cases) {
+        Keys keys{c.keys};
+        HANDLE thread = CreateThread(nullptr, 0, Press, &keys, 0, nullptr);
+        UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, 250, 250, 0, owner, nullptr));
+        PumpUntil(thread);
+        EXPECT_EQ(chosen, c.chosen);
+    }
+    DestroyMenu(menu);
+    DestroyWindow(owner);
+}
+
+TEST(MenuKeys, OpenTheSystemMenuWithAltSpaceToMinimiseOrClose)
+{
+    HWND framed = Window(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    Keys minimise{{VK_MENU, VK_SPACE, -VK_MENU, VK_DOWN, VK_RETURN}};
+    PumpUntil(CreateThread(nullptr, 0, Press, &minimise, 0, nullptr));
+    EXPECT_TRUE(IsIconic(framed));
+    ShowWindow(framed, SW_RESTORE);
+    SetForegroundWindow(framed);
+    SetFocus(framed);
+    Keys close{{VK_MENU, VK_SPACE, -VK_MENU, 'C'}};
+    PumpUntil(CreateThread(nullptr, 0, Press, &close, 0, nullptr));
+    EXPECT_FALSE(IsWindow(framed));
+
+    HWND plain = Window(WS_POPUP); // no system menu: Alt+Space does nothing
+    Keys nothing{{VK_MENU, VK_SPACE, -VK_MENU, 'C'}};
+    PumpUntil(CreateThread(nullptr, 0, Press, &nothing, 0, nullptr));
+    EXPECT_TRUE(IsWindow(plain));
+    DestroyWindow(plain);
+}

@@ -225,7 +225,7 @@ protected:
 
     static void StartBrowser()
     {
-        browser_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{BROWSER_PROGRAM, ServiceUrl("/user/zslogin.vm")});
+        browser_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{BROWSER_PROGRAM, ServiceUrl("/")});
         ASSERT_TRUE(PumpUntil([] { return WindowOf(kToolbarClassName, browser_->pid()) != nullptr; }));
         frame_ = WindowOf("IEFrame", browser_->pid());
         toolbar_ = WindowOf(kToolbarClassName, browser_->pid());
@@ -298,7 +298,7 @@ TEST_F(BrowserBand, ShowsTheServicePageWithTheBandAboveItOnFirstUse)
     ASSERT_TRUE(PumpUntil([] {
         char title[256] = {};
         GetWindowText(frame_, title, sizeof title);
-        return std::string(title).find("/user/zslogin.vm") != std::string::npos || std::string(title).find("로그인") != std::string::npos;
+        return std::string(title) == "준트";
     }));
     RECT frame{}, band{};
     GetWindowRect(frame_, &frame);
@@ -457,7 +457,7 @@ TEST_F(BrowserBand, AHostWhosePathNamesTheShellDoesNotLoadTheBand)
     fs::create_directories(folder);
     const fs::path host = folder / "browser";
     fs::copy_file(BROWSER_PROGRAM, host, fs::copy_options::overwrite_existing);
-    testsupport::ChildProcess shell({host.string(), ServiceUrl("/user/zslogin.vm")},
+    testsupport::ChildProcess shell({host.string(), ServiceUrl("/")},
                                     {"LD_LIBRARY_PATH=" + fs::path(BROWSER_PROGRAM).parent_path().string()});
     ASSERT_TRUE(PumpUntil([&] {
         HWND frame = WindowOf("IEFrame", shell.pid());

@@ -36,7 +36,10 @@ public:
     void SetSearchKind(int kind) { m_searchKind = kind; }
     // Runs one command as a click or a menu choice would.
     void OnCommand(int id);
-    // What the logo menu's opening left for the sign-in (tests look at it).
+    // What the logo menu does before it opens: asks whether the member is signed in and, when
+    // so, takes the sign-in texts for "내 준트 가기"; the answer.
+    bool LoadSignIn(win::HWND notifier);
+    // What that left for the sign-in.
     const std::string& SignInUser() const { return m_userId; }
     bool HasSignInPassword() const { return !m_password.empty(); }
 
@@ -48,8 +51,6 @@ private:
     void ShowLogoMenu();
     void ShowCaptureMenu();
     void ShowSearchMenu();
-    // Asks whether the member is signed in and, when so, takes the sign-in texts; the answer.
-    bool LoadSignIn(win::HWND notifier);
     void SignInThroughBrowser();
     void StartNotifier();
     void Capture(win::WPARAM kind, win::LPARAM position);

@@ -340,7 +340,8 @@ protected:
     }
     void TearDown() override
     {
-        DestroyWindow(capture_);
+        if (capture_)
+            DestroyWindow(capture_);
         DestroyWindow(notifier_);
     }
 
@@ -468,6 +469,33 @@ TEST_F(BrowserBand, AHostWhosePathNamesTheShellDoesNotLoadTheBand)
     EXPECT_EQ(WindowOf(kToolBarMsgWindowClass, shell.pid()), nullptr);
     PostMessage(WindowOf("IEFrame", shell.pid()), WM_CLOSE, 0, 0);
     EXPECT_EQ(shell.WaitPumping(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WithTestWindows, TheNotifiersMessagesReachTheBand)
+{
+    HWND messages = WindowOf(kToolBarMsgWindowClass, browser_->pid());
+    HWND box = FindWindowEx(toolbar_, nullptr, "Edit", nullptr);
+    ASSERT_TRUE(messages && box);
+    const auto set_flags = [](DWORD flags) {
+        SHSetValue(HKEY_CURRENT_USER, kToolbarSettingsKey, "ButtonFlag", REG_DWORD, &flags, sizeof flags);
+    };
+    set_flags(kFlagContent | kFlagWrite);
+    SendMessage(messages, Registered(kWmzChangeOption), 0, 0);
+    EXPECT_FALSE(IsWindowVisible(box));
+    set_flags(kDefaultButtonFlag);
+    SendMessage(messages, Registered(kWmzChangeOption), 0, 0);
+    EXPECT_TRUE(IsWindowVisible(box));
+
+    // The emptied history is written when the band goes.
+    SendMessage(messages, Registered(kWmzRemoveSchText), 0, 0);
+    DestroyWindow(capture_);
+    capture_ = nullptr;
+    StopBrowser();
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, kToolbarSettingsKey, "RecentQuery"), "");
 }
 
 } // namespace

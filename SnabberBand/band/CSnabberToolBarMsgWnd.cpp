@@ -137,13 +137,14 @@ void CSnabberToolBarMsgWnd::OnCommand(int id)
     }
     if (notifier)
         SendMessage(notifier, Wmz().closeMsgBox, 0, 0);
-    const BandEndpoints endpoints = BandEndpoints::Load();
+    // Read only by the commands that navigate: a capture should not wait for the registry.
+    const auto service = [] { return BandEndpoints::Load().serviceBase; };
     int ping = 0;
     switch (id) {
     case kButtonLogo:
-    case kCmdHome: Navigate(endpoints.serviceBase + "/"); break;
+    case kCmdHome: Navigate(service() + "/"); break;
     case kCmdMyZunt: SignInThroughBrowser(); return; // pings by itself, only when it navigated
-    case kCmdHelp: Navigate(endpoints.serviceBase + "/zuntmaster#snabber"); break;
+    case kCmdHelp: Navigate(service() + "/zuntmaster#snabber"); break;
     case kCmdLogout: PostMessage(notifier, Wmz().logout, 0, 0), ping = kStatLogout; break;
     case kCmdOptions:
         if (notifier)

@@ -403,6 +403,30 @@ TEST_F(WithTestWindows, EveryButtonReachesItsTargetAndPingsItsNumber)
     }
 }
 
+TEST_F(WithTestWindows, DragCaptureChosenInThePicturesDropDownIsKept)
+{
+    Inject([] { win::desktop::Click(ButtonPoint(kButtonPicture, true)); });
+    HWND menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (menu = WindowOf("#32768", browser_->pid())) != nullptr; }));
+    RECT rect{};
+    GetWindowRect(menu, &rect);
+    // Two items: the second, "긁어서 캡쳐", fills the lower half.
+    Inject([&] { win::desktop::Click({(rect.left + rect.right) / 2, rect.top + (rect.bottom - rect.top) * 3 / 4}); });
+    ASSERT_TRUE(PumpUntil([] { return CaptureRequest() != nullptr; }));
+    EXPECT_EQ(CaptureRequest()->wparam, static_cast<WPARAM>(kCaptureArea));
+    EXPECT_EQ(g_capture_heard.front().message, static_cast<UINT>(WM_ACTIVATE));
+    EXPECT_EQ(Dword("CaptureType"), 1u);
+    EXPECT_TRUE(PumpUntil([] { return PingSeen(3); }));
+
+    // The picture button itself now asks for an area, without a ping.
+    g_capture_heard.clear();
+    ClickButton(kButtonPicture);
+    ASSERT_TRUE(PumpUntil([] { return CaptureRequest() != nullptr; }));
+    EXPECT_EQ(CaptureRequest()->wparam, static_cast<WPARAM>(kCaptureArea));
+    const DWORD click = 0;
+    SHSetValue(HKEY_CURRENT_USER, kToolbarSettingsKey, "CaptureType", REG_DWORD, &click, sizeof click);
+}
+
 TEST_F(WithTestWindows, ACommandIsDroppedWhileTheNotifierIsSignedOut)
 {
     g_is_login = 0;

@@ -17,6 +17,7 @@ inline constexpr HRESULT DISP_E_UNKNOWNNAME = hresult(0x80020006u);
 inline constexpr HRESULT DISP_E_BADVARTYPE = hresult(0x80020008u);
 inline constexpr HRESULT DISP_E_EXCEPTION = hresult(0x80020009u);
 inline constexpr HRESULT DISP_E_OVERFLOW = hresult(0x8002000Au);
+inline constexpr HRESULT DISP_E_ARRAYISLOCKED = hresult(0x8002000Du);
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = hresult(0x8002000Eu);
 inline constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = hresult(0x8002000Fu);
 inline constexpr HRESULT CONNECT_E_NOCONNECTION = hresult(0x80040200u);

@@ -1,6 +1,7 @@
 #include <platform/com/Variant.h>
 
 #include <platform/com/Dispatch.h>
+#include <platform/com/SafeArray.h>
 
 #include <platform/base/Text.h>
 
@@ -17,6 +18,8 @@ bool is_interface(VARTYPE vt) { return vt == VT_DISPATCH || vt == VT_UNKNOWN; }
 
 bool known_type(VARTYPE vt)
 {
+    if (vt == (VT_ARRAY | VT_UI1))
+        return true;
     switch (vt & ~VT_BYREF) {
     case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R8: case VT_BSTR: case VT_DISPATCH:
     case VT_ERROR: case VT_BOOL: case VT_VARIANT: case VT_UNKNOWN: case VT_UI1: case VT_UI4: case VT_I8:
@@ -173,6 +176,8 @@ HRESULT VariantClear(VARIANT* v)
         return DISP_E_BADVARTYPE;
     if (v->vt == VT_BSTR)
         SysFreeString(v->bstrVal);
+    else if (v->vt == (VT_ARRAY | VT_UI1) && v->parray && SafeArrayDestroy(v->parray) != S_OK)
+        return DISP_E_ARRAYISLOCKED;
     else if (is_interface(v->vt) && v->punkVal)
         v->punkVal->Release();
     VariantInit(v);
@@ -191,6 +196,10 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* source)
     if (source->vt == VT_BSTR && source->bstrVal) {
         copy.bstrVal = SysAllocStringLen(source->bstrVal, SysStringLen(source->bstrVal));
         if (!copy.bstrVal)
+            return E_OUTOFMEMORY;
+    } else if (source->vt == (VT_ARRAY | VT_UI1) && source->parray) {
+        copy.parray = SafeArrayCopyVector(source->parray);
+        if (!copy.parray)
             return E_OUTOFMEMORY;
     } else if (is_interface(source->vt) && source->punkVal) {
         source->punkVal->AddRef();

@@ -32,12 +32,15 @@ inline constexpr VARTYPE VT_UI4 = 19;
 inline constexpr VARTYPE VT_I8 = 20;
 inline constexpr VARTYPE VT_INT = 22;
 inline constexpr VARTYPE VT_UINT = 23;
+inline constexpr VARTYPE VT_ARRAY = 0x2000;
 inline constexpr VARTYPE VT_BYREF = 0x4000;
 inline constexpr VARTYPE VT_TYPEMASK = 0x0FFF;
 
 // Flags of VariantChangeType.
 inline constexpr USHORT VARIANT_NOVALUEPROP = 0x01;
 inline constexpr USHORT VARIANT_ALPHABOOL = 0x02;
+
+struct SAFEARRAY;
 
 struct VARIANT {
     VARTYPE vt;
@@ -64,6 +67,7 @@ struct VARIANT {
         IUnknown** ppunkVal;
         IDispatch** ppdispVal;
         VARIANT* pvarVal;
+        SAFEARRAY* parray; // VT_ARRAY | VT_UI1 only
         void* byref;
     };
 };

@@ -127,6 +127,17 @@ void* handle_for(HMODULE module)
     return object ? dlopen(object->path.c_str(), RTLD_NOW | RTLD_NOLOAD) : nullptr;
 }
 
+// The library's own DllMain, when it exports one; TRUE for a library without it.
+BOOL call_entry(void* handle, HMODULE base, DWORD reason)
+{
+    using Entry = BOOL (*)(HMODULE, DWORD, void*);
+    void* symbol = dlsym(handle, "DllMain");
+    Dl_info info{};
+    if (!symbol || !dladdr(symbol, &info) || info.dli_fbase != base)
+        return TRUE;
+    return reinterpret_cast<Entry>(symbol)(base, reason, nullptr);
+}
+
 } // namespace
 
 std::string ProgramLinuxPath()
@@ -153,6 +164,17 @@ HMODULE LoadLibraryEx(LPCSTR name, HANDLE, DWORD flags)
     }
     HMODULE base = base_of_handle(handle);
     Modules& m = modules();
+    bool first = false;
+    {
+        std::lock_guard guard(m.lock);
+        first = !m.by_base.contains(base);
+    }
+    // The entry point runs outside the lock, as it may load other libraries.
+    if (first && !call_entry(handle, base, DLL_PROCESS_ATTACH)) {
+        dlclose(handle);
+        SetLastError(ERROR_DLL_INIT_FAILED);
+        return nullptr;
+    }
     std::lock_guard guard(m.lock);
     auto [it, added] = m.by_base.try_emplace(base, LoadedModule{handle, 0});
     if (!added)
@@ -179,8 +201,10 @@ BOOL FreeLibrary(HMODULE module)
             m.by_base.erase(it);
         }
     }
-    if (handle)
+    if (handle) {
+        call_entry(handle, module, DLL_PROCESS_DETACH);
         dlclose(handle); // outside the lock: the library's destructors may load or free others
+    }
     return TRUE;
 }
 

@@ -12,6 +12,9 @@ namespace win {
 
 using FARPROC = void (*)();
 
+inline constexpr DWORD DLL_PROCESS_DETACH = 0;
+inline constexpr DWORD DLL_PROCESS_ATTACH = 1;
+
 inline constexpr DWORD DONT_RESOLVE_DLL_REFERENCES = 0x00000001;
 inline constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x00000002;
 inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
@@ -21,6 +24,9 @@ inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
 // prefix, and last handed to dlopen as it is, for the system's own libraries. Each load counts:
 // the library goes with the last FreeLibrary. A missing file fails with ERROR_MOD_NOT_FOUND, one
 // that does not load with ERROR_BAD_EXE_FORMAT.
+// A library that exports DllMain has it called with DLL_PROCESS_ATTACH when it first loads (a
+// FALSE answer unloads it again and fails with ERROR_DLL_INIT_FAILED) and with
+// DLL_PROCESS_DETACH before its last FreeLibrary.
 HMODULE LoadLibrary(LPCSTR name);
 // flags 0 or LOAD_WITH_ALTERED_SEARCH_PATH (a library's own dependencies are found through its
 // run path, as Linux does, which already covers its folder); the others give ERROR_NOT_SUPPORTED.

@@ -292,16 +292,19 @@ HRESULT PageSession::StopLoading()
     return Call("Page.stopLoading").ok ? S_OK : E_FAIL;
 }
 
-HRESULT PageSession::GoBack()
+HRESULT PageSession::GoBack() { return GoInHistory(-1); }
+HRESULT PageSession::GoForward() { return GoInHistory(1); }
+
+HRESULT PageSession::GoInHistory(int step)
 {
     CallResult history = Call("Page.getNavigationHistory");
     if (!history.ok)
         return E_FAIL;
-    const int current = history.result.value("currentIndex", 0);
-    if (current <= 0)
-        return E_FAIL;
     const Json& entries = history.result["entries"];
-    return Call("Page.navigateToHistoryEntry", {{"entryId", entries[current - 1]["id"]}}).ok ? S_OK : E_FAIL;
+    const int target = history.result.value("currentIndex", 0) + step;
+    if (target < 0 || target >= static_cast<int>(entries.size()))
+        return E_FAIL;
+    return Call("Page.navigateToHistoryEntry", {{"entryId", entries[target]["id"]}}).ok ? S_OK : E_FAIL;
 }
 
 void PageSession::OnLoadTimer()

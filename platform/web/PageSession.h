@@ -40,7 +40,9 @@ public:
     HRESULT Navigate(const std::string& url, const std::string& post_data, const std::string& headers);
     HRESULT Reload();
     HRESULT StopLoading();
+    // One step back or forward in the page's history; E_FAIL at either end.
     HRESULT GoBack();
+    HRESULT GoForward();
     void SetLoadTimeout(DWORD ms) { load_timeout_ms_ = ms; }
     void SetExternal(IDispatch* external) { external_ = ComPtr<IDispatch>(external); }
     // Script that runs in every new document before the page's own (the dialog's arguments).
@@ -78,6 +80,7 @@ public:
     void OnGone(const std::string& session) override;
 
 private:
+    HRESULT GoInHistory(int step);
     bool EnsureSession();
     void OnRequestPaused(const Json& params);
     void OnDocumentRequest(const Json& params);

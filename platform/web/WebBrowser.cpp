@@ -66,6 +66,7 @@ HRESULT WebBrowser::Navigate2(const std::string& url, const std::string& post_da
 HRESULT WebBrowser::Refresh() { return session_->Reload(); }
 HRESULT WebBrowser::Stop() { return session_->StopLoading(); }
 HRESULT WebBrowser::GoBack() { return session_->GoBack(); }
+HRESULT WebBrowser::GoForward() { return session_->GoForward(); }
 std::string WebBrowser::LocationURL() const { return session_->Url(); }
 std::string WebBrowser::LocationName() const { return session_->Title(); }
 bool WebBrowser::Busy() const { return session_->Busy(); }

@@ -78,6 +78,7 @@ public:
     HRESULT Refresh();
     HRESULT Stop();
     HRESULT GoBack();
+    HRESULT GoForward();
     std::string LocationURL() const;
     std::string LocationName() const;
     bool Busy() const;

@@ -53,6 +53,18 @@ void RegisterWebRoutes(httplib::Server& server, const ServiceOptions& options, S
     Page(server, "/user/zslogin.vm",
          "<html><script>function SetAccount(id, pw) {} function SubmitForm() {}</script><body></body></html>\n");
     Page(server, "/user/zslogin_fail.vm", "<html><body>sign-in failed</body></html>\n");
+    // The service's home, where the band's logo button leads (written here in UTF-8).
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>준트</title><style>"
+         "body{margin:0;font-family:'NanumGothic',sans-serif;background:#f4f8fd;color:#1e2b3c}"
+         "header{background:linear-gradient(#4f8fd8,#2f6bb8);color:#fff;padding:28px 40px}"
+         "h1{margin:0;font-size:30px}main{padding:24px 40px;font-size:15px;line-height:1.7}"
+         ".box{background:#fff;border:1px solid #c9d8ec;border-radius:8px;padding:16px 20px;margin-bottom:14px}"
+         "</style></head><body><header><h1>준트</h1><div>모으고 담는 나만의 보관함</div></header><main>"
+         "<div class=\"box\"><b>오늘의 보관함</b><br>새 글 3개, 새 댓글 5개가 있습니다.</div>"
+         "<div class=\"box\"><b>스내버로 담기</b><br>웹 페이지에서 글과 그림을 골라 한 번에 담아 보세요.</div>"
+         "</main></body></html>\n", "text/html; charset=utf-8");
+    });
     server.Get("/user/logout.do", [&record](const httplib::Request&, httplib::Response& res) {
         record.Add("logouts", nlohmann::json::object());
         res.set_content("<html><body>signed out</body></html>\n", kHtml);

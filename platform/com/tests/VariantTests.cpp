@@ -1,6 +1,9 @@
+#include <platform/com/SafeArray.h>
 #include <platform/com/Variant.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace win;
 
@@ -79,6 +82,32 @@ TEST(Variant, CopyDuplicatesTheText)
     VariantInit(&bad);
     bad.vt = 0x0FFE;
     EXPECT_EQ(VariantClear(&bad), DISP_E_BADVARTYPE);
+}
+
+// Post data: the variant owns its byte array, a copy is a copy, and a locked array stays.
+TEST(Variant, ByteArrayIsOwnedCopiedAndLocked)
+{
+    VARIANT a;
+    VariantInit(&a);
+    a.vt = VT_ARRAY | VT_UI1;
+    a.parray = SafeArrayCreateVector(VT_UI1, 0, 3);
+    ASSERT_NE(a.parray, nullptr);
+    void* data = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(a.parray, &data), S_OK);
+    std::memcpy(data, "a=b", 3);
+    EXPECT_EQ(VariantClear(&a), DISP_E_ARRAYISLOCKED);
+    ASSERT_EQ(SafeArrayUnaccessData(a.parray), S_OK);
+    EXPECT_EQ(SafeArrayUnaccessData(a.parray), E_UNEXPECTED);
+
+    VARIANT b;
+    VariantInit(&b);
+    ASSERT_EQ(VariantCopy(&b, &a), S_OK);
+    ASSERT_NE(b.parray, a.parray);
+    EXPECT_EQ(b.parray->rgsabound[0].cElements, 3u);
+    EXPECT_EQ(std::memcmp(b.parray->pvData, "a=b", 3), 0);
+    EXPECT_EQ(VariantClear(&a), S_OK);
+    EXPECT_EQ(VariantClear(&b), S_OK);
+    EXPECT_EQ(SafeArrayCreateVector(VT_BSTR, 0, 1), nullptr);
 }
 
 } // namespace

@@ -105,3 +105,23 @@ TEST(Module, FailuresAreReported)
     EXPECT_EQ(LoadLibraryEx("C:\\bad.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
 }
+
+TEST(Module, EntryPointRunsOnFirstLoadAndLastFreeAndMayRefuse)
+{
+    setenv("KERNEL_TEST_REFUSE_LOAD", "1", 1);
+    EXPECT_EQ(LoadLibrary(module_windows_path().c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+    unsetenv("KERNEL_TEST_REFUSE_LOAD");
+    unsetenv("KERNEL_TEST_DETACHED");
+
+    HMODULE first = LoadLibrary(module_windows_path().c_str());
+    HMODULE second = LoadLibrary(module_windows_path().c_str());
+    ASSERT_NE(first, nullptr);
+    auto attaches = reinterpret_cast<AnswerFunction>(GetProcAddress(first, "kernel_test_module_attaches"));
+    ASSERT_NE(attaches, nullptr);
+    EXPECT_EQ(attaches(), 1);
+    EXPECT_TRUE(FreeLibrary(second));
+    EXPECT_EQ(std::getenv("KERNEL_TEST_DETACHED"), nullptr);
+    EXPECT_TRUE(FreeLibrary(first));
+    EXPECT_NE(std::getenv("KERNEL_TEST_DETACHED"), nullptr);
+}

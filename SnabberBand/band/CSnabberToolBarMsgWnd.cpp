@@ -1,0 +1,361 @@
+#include "CSnabberToolBarMsgWnd.h"
+
+#include "BandMessages.h"
+#include "BandSettings.h"
+#include "CSnabberToolBarCtrl.h"
+#include "SnabberBandIds.h"
+#include "StatisticsPing.h"
+#include "UrlEncode.h"
+
+#include <platform/com/SafeArray.h>
+#include <platform/kernel/Process.h>
+#include <platform/net/Winsock.h>
+#include <platform/user/Controls.h>
+#include <platform/user/Menu.h>
+
+#include <shared/channels/ZuntChannels.h>
+#include <shared/crypto/CCredentialStore.h>
+#include <shared/crypto/CLfsrCipher.h>
+#include <shared/skin/SkinImage.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace win;
+
+namespace zunt {
+
+namespace {
+
+constexpr WORD kWinsockVersion = 0x0002;
+constexpr const char* kDirectPath = "/user/zuntDirect.do";
+constexpr const char* kCredentialValue = "Data";
+
+struct CommandRule {
+    int id;
+    bool needsNotifier;
+};
+constexpr CommandRule kNeedNotifier[] = {
+    {kCmdLogin, true}, {kCmdLogout, true}, {kButtonBlog, true}, {kButtonAddress, true}, {kButtonWrite, true},
+};
+
+bool NeedsNotifier(int id)
+{
+    for (const CommandRule& rule : kNeedNotifier)
+        if (rule.id == id)
+            return rule.needsNotifier;
+    return false;
+}
+
+HWND Notifier() { return FindWindow(kNotifierWindowClass, nullptr); }
+
+// The post data of Navigate2: the bytes in a VT_ARRAY | VT_UI1 variant.
+bool MakePostData(const std::string& bytes, VARIANT* post)
+{
+    VariantInit(post);
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    if (!array)
+        return false;
+    post->vt = VT_ARRAY | VT_UI1;
+    post->parray = array;
+    void* data = nullptr;
+    if (SafeArrayAccessData(array, &data) != S_OK) {
+        VariantClear(post);
+        return false;
+    }
+    std::memcpy(data, bytes.data(), bytes.size());
+    if (SafeArrayUnaccessData(array) != S_OK) {
+        VariantClear(post);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CSnabberToolBarMsgWnd::~CSnabberToolBarMsgWnd()
+{
+    if (m_winsock)
+        WSACleanup();
+    m_browser.Reset();
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+HWND CSnabberToolBarMsgWnd::Create(HWND site_window)
+{
+    static const ATOM atom = RegisterClass(kToolBarMsgWindowClass);
+    if (!atom || !CreateEx(0, kToolBarMsgWindowClass, "", WS_CHILD, 0, 0, 0, 0, site_window))
+        return nullptr;
+    m_captureType = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "CaptureType").value_or(0);
+    WSADATA data{};
+    if (WSAStartup(kWinsockVersion, &data) == 0) {
+        m_winsock = LOBYTE(data.wVersion) == 2;
+        if (!m_winsock)
+            WSACleanup();
+    }
+    return m_hWnd;
+}
+
+LRESULT CSnabberToolBarMsgWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == Wmz().changeOption && message) {
+        if (m_toolbar)
+            m_toolbar->ApplyOptions();
+        return 0;
+    }
+    if (message == Wmz().removeSchText && message) {
+        if (m_toolbar)
+            m_toolbar->RemoveSearchHistory();
+        return 0;
+    }
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(wparam));
+        return 0;
+    case WM_NOTIFY: {
+        const auto* notify = reinterpret_cast<const ToolbarNotify*>(lparam);
+        if (notify && notify->code == kTbnDropDown)
+            OnDropDown(notify->iItem);
+        return 0;
+    }
+    default:
+        return Wnd::WindowProc(message, wparam, lparam);
+    }
+}
+
+void CSnabberToolBarMsgWnd::OnCommand(int id)
+{
+    HWND notifier = Notifier();
+    if (NeedsNotifier(id)) {
+        if (!notifier) {
+            StartNotifier();
+            return;
+        }
+        if (SendMessage(notifier, Wmz().isLogin, 0, 0) == 0)
+            return;
+    }
+    if (notifier)
+        SendMessage(notifier, Wmz().closeMsgBox, 0, 0);
+    // Read only by the commands that navigate: a capture should not wait for the registry.
+    const auto service = [] { return BandEndpoints::Load().serviceBase; };
+    int ping = 0;
+    switch (id) {
+    case kButtonLogo:
+    case kCmdHome: Navigate(service() + "/"); break;
+    case kCmdMyZunt: SignInThroughBrowser(); return; // pings by itself, only when it navigated
+    case kCmdHelp: Navigate(service() + "/zuntmaster#snabber"); break;
+    case kCmdLogout: PostMessage(notifier, Wmz().logout, 0, 0), ping = kStatLogout; break;
+    case kCmdOptions:
+        if (notifier)
+            PostMessage(notifier, Wmz().openOption, 0, 0);
+        ping = kStatOptions;
+        break;
+    case kButtonContent: Capture(kCaptureSelection, ButtonPosition(kButtonContent)), ping = kStatContent; break;
+    case kButtonPicture: Capture(m_captureType == 0 ? kCaptureElement : kCaptureArea, ButtonPosition(kButtonPicture)); break;
+    case kCmdClickCapture:
+    case kCmdDragCapture: {
+        const LPARAM position = ButtonPosition(kButtonPicture);
+        m_captureType = id == kCmdClickCapture ? 0 : 1;
+        WriteDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "CaptureType", m_captureType);
+        if (m_toolbar)
+            m_toolbar->SetButtonImage(kButtonPicture, m_captureType == 0 ? 2 : 6);
+        if (id == kCmdDragCapture) {
+            HWND capture = FindCaptureWindow(reinterpret_cast<HWND>([&] {
+                SHANDLE_PTR h = 0;
+                if (m_browser)
+                    m_browser->get_HWND(&h);
+                return h;
+            }()));
+            if (capture) {
+                SendMessage(capture, WM_ACTIVATE, 0, 0);
+                SendMessage(capture, Wmz().capture, kCaptureArea, position);
+            }
+        } else {
+            Capture(kCaptureElement, position);
+        }
+        ping = id == kCmdClickCapture ? kStatClickCapture : kStatDragCapture;
+        break;
+    }
+    case kButtonBlog: Capture(kCaptureBlogAddress, 0), ping = kStatBlog; break;
+    case kButtonAddress: Capture(kCaptureAddress, 0), ping = kStatAddress; break;
+    case kButtonWrite: SendMessage(notifier, Wmz().openNewPost, 0, 0), ping = kStatWrite; break;
+    case kButtonSearch:
+        if (m_toolbar)
+            m_toolbar->Search(true);
+        return; // the search pings its kind's number itself, before it navigates
+    default: return;
+    }
+    if (ping)
+        SendStatisticsPing(ping);
+}
+
+void CSnabberToolBarMsgWnd::Navigate(const std::string& url)
+{
+    if (!m_browser)
+        return;
+    Bstr address = Bstr::FromUtf8(url);
+    m_browser->Navigate(address.Get(), nullptr, nullptr, nullptr, nullptr);
+}
+
+void CSnabberToolBarMsgWnd::Capture(WPARAM kind, LPARAM position)
+{
+    SHANDLE_PTR browser_window = 0;
+    if (!m_browser || m_browser->get_HWND(&browser_window) != S_OK)
+        return;
+    if (HWND capture = FindCaptureWindow(reinterpret_cast<HWND>(browser_window)))
+        SendMessage(capture, Wmz().capture, kind, position);
+}
+
+LPARAM CSnabberToolBarMsgWnd::ButtonPosition(int id) const
+{
+    if (!m_toolbar)
+        return 0;
+    const RECT rect = m_toolbar->ButtonScreenRect(id);
+    return PackAnchor({rect.left, rect.top});
+}
+
+POINT CSnabberToolBarMsgWnd::MenuPoint(int id) const
+{
+    const RECT rect = m_toolbar ? m_toolbar->ButtonScreenRect(id) : RECT{};
+    return {rect.left, rect.bottom};
+}
+
+// The notifier is started by its full path from the setup's values: a bare file name would be
+// looked for in whatever the current folder and search path hold.
+void CSnabberToolBarMsgWnd::StartNotifier()
+{
+    const auto folder = ReadString(HKEY_LOCAL_MACHINE, kMachineKey, "TivaroPath");
+    const auto file = ReadString(HKEY_LOCAL_MACHINE, kMachineKey, "TivaroFileName");
+    if (!folder || !file || folder->empty() || file->empty() || file->find_first_of("\\/") != std::string::npos) {
+        MessageBox(m_hWnd, "준트 티바로이 설치되지 않았습니다.", "", MB_OK);
+        return;
+    }
+    std::string path = *folder;
+    if (path.back() != '\\')
+        path += '\\';
+    path += *file;
+    ShellExecute(nullptr, "open", path.c_str(), "", folder->c_str(), SW_SHOWNORMAL);
+}
+
+bool CSnabberToolBarMsgWnd::LoadSignIn(HWND notifier)
+{
+    if (!notifier || SendMessage(notifier, Wmz().isLogin, 1, 0) == 0) {
+        m_userId.clear();
+        m_password.clear();
+        return false;
+    }
+    const auto user = ReadString(HKEY_CURRENT_USER, kTivaroSettingsKey, "UserID");
+    if (!user)
+        return true;
+    // A record that does not open (another member, another machine, none) leaves no password:
+    // the previous member's must never go out under a new member ID.
+    m_password.clear();
+    if (!user->empty()) {
+        CCredentialStore store(std::make_unique<CLfsrCipher>(), *user);
+        char buffer[CCredentialStore::kRecordBufferSize] = {};
+        DWORD length = 0;
+        if (store.IsReady() && store.LoadFromRegistry(buffer, &length, kTivaroSettingsKey, kCredentialValue))
+            m_password.assign(buffer, length);
+        std::memset(buffer, 0, sizeof buffer);
+    }
+    m_userId = *user;
+    const BandEndpoints endpoints = BandEndpoints::Load();
+    const DWORD site = ReadDword(HKEY_CURRENT_USER, kTivaroSettingsKey, "LoginSite").value_or(0);
+    if (site == 1)
+        m_userId += "@" + endpoints.loginSiteDomain1;
+    else if (site == 2)
+        m_userId += "@" + endpoints.loginSiteDomain2;
+    return true;
+}
+
+void CSnabberToolBarMsgWnd::SignInThroughBrowser()
+{
+    const BandEndpoints endpoints = BandEndpoints::Load();
+    const std::string direct = endpoints.serviceBase + kDirectPath;
+    if (m_userId.empty() || m_password.empty()) {
+        Navigate(direct);
+        SendStatisticsPing(kStatMyZunt);
+        return;
+    }
+    const std::string encoded_direct = UrlEncodeCp949(direct);
+    const std::string form = "ID=" + UrlEncodeCp949(m_userId) + "&PASSWD=" + UrlEncodeCp949(m_password) +
+                             "&redirect=" + encoded_direct + "&errorPage=" + encoded_direct + "&sso=false";
+    VARIANT post;
+    if (!m_browser || !MakePostData(form, &post))
+        return;
+    Variant url(Bstr::FromUtf8(endpoints.SignInServletUrl()).View());
+    Variant headers(u"Content-Type: application/x-www-form-urlencoded\r\n");
+    m_browser->Navigate2(&url, nullptr, nullptr, &post, &headers);
+    VariantClear(&post);
+    SendStatisticsPing(kStatMyZunt);
+}
+
+void CSnabberToolBarMsgWnd::OnDropDown(int button)
+{
+    if (button == kButtonLogo)
+        ShowLogoMenu();
+    else if (button == kButtonPicture)
+        ShowCaptureMenu();
+    else if (button == kButtonSearch)
+        ShowSearchMenu();
+}
+
+void CSnabberToolBarMsgWnd::ShowLogoMenu()
+{
+    const bool signed_in = LoadSignIn(Notifier());
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, kCmdHome, "Home");
+    AppendMenu(menu, MF_STRING, kCmdMyZunt, "내 준트 가기");
+    AppendMenu(menu, MF_STRING, kCmdHelp, "도움말 보기");
+    AppendMenu(menu, MF_STRING, signed_in ? kCmdLogout : kCmdLogin, signed_in ? "로그아웃" : "로그인");
+    AppendMenu(menu, MF_STRING, kCmdOptions, "환경설정");
+    const POINT at = MenuPoint(kButtonLogo);
+    const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
+    DestroyMenu(menu);
+    if (chosen)
+        OnCommand(static_cast<int>(chosen));
+}
+
+void CSnabberToolBarMsgWnd::ShowCaptureMenu()
+{
+    m_captureType = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "CaptureType").value_or(0);
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING | (m_captureType == 0 ? MF_CHECKED : 0), kCmdClickCapture, "찍어서 캡쳐");
+    AppendMenu(menu, MF_STRING | (m_captureType != 0 ? MF_CHECKED : 0), kCmdDragCapture, "긁어서 캡쳐");
+    const POINT at = MenuPoint(kButtonPicture);
+    const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
+    DestroyMenu(menu);
+    if (chosen)
+        OnCommand(static_cast<int>(chosen));
+}
+
+void CSnabberToolBarMsgWnd::ShowSearchMenu()
+{
+    HWND notifier = Notifier();
+    const bool signed_in = notifier && SendMessage(notifier, Wmz().isLogin, 1, 0) != 0;
+    if (!signed_in) {
+        m_userId.clear();
+        m_password.clear();
+    }
+    size_t count = 0;
+    const SearchKind* kinds = SearchKinds(&count);
+    HMENU menu = CreatePopupMenu();
+    for (size_t i = 0; i < count; ++i) {
+        UINT flags = MF_STRING;
+        if (kinds[i].id == m_searchKind)
+            flags |= MF_CHECKED;
+        if (kinds[i].id == kSearchMyZunt && !signed_in)
+            flags |= MF_GRAYED;
+        AppendMenu(menu, flags, kinds[i].id, kinds[i].menuText);
+        if (kinds[i].id == kSearchMyZunt || kinds[i].id == kSearchIntegrated)
+            AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    }
+    const POINT at = MenuPoint(kButtonSearch);
+    const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
+    DestroyMenu(menu);
+    if (chosen && m_toolbar)
+        m_toolbar->ChooseSearchKind(static_cast<int>(chosen));
+}
+
+} // namespace zunt

@@ -1,0 +1,30 @@
+#pragma once
+
+// The browser helper object (class ZuntBHObject): one per browser window. On its first siting
+// for a member it shows the band. The capture window it will own is not made yet.
+
+#include <platform/web/BrowserInterfaces.h>
+
+namespace zunt {
+
+class CZuntBHObject final : public win::IObjectWithSite {
+public:
+    static win::HRESULT Create(win::REFIID iid, void** object);
+    static long LiveCount();
+
+    win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
+    win::ULONG AddRef() override { return ++m_refs; }
+    win::ULONG Release() override;
+    win::HRESULT SetSite(win::IUnknown* site) override;
+    win::HRESULT GetSite(win::REFIID iid, void** site) override;
+
+private:
+    CZuntBHObject();
+    ~CZuntBHObject();
+
+    win::ComPtr<win::IUnknown> m_site;
+    win::ComPtr<win::IWebBrowser2> m_browser;
+    win::ULONG m_refs = 1;
+};
+
+} // namespace zunt

@@ -1,0 +1,34 @@
+#pragma once
+
+// Where the browser finds what it loads into each of its windows: browser helper objects and
+// toolbar bands registered by CLSID on the machine, which bands the user keeps shown, and the
+// context-menu entries registered for the user. All reads; the registrations belong to the
+// programs that install them.
+
+#include <platform/com/Guid.h>
+
+#include <string>
+#include <vector>
+
+namespace browser {
+
+inline constexpr const char* kHelperObjectsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
+inline constexpr const char* kToolbarKey = "SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
+// Per user: one REG_DWORD per band CLSID, nonzero while the user keeps that band shown.
+inline constexpr const char* kShownBandsKey = "Software\\Microsoft\\Internet Explorer\\Toolbar\\WebBrowser";
+inline constexpr const char* kMenuExtKey = "Software\\Microsoft\\Internet Explorer\\MenuExt";
+
+// Sub-key names of the helper-object key that are CLSIDs, in registry order.
+std::vector<win::CLSID> RegisteredHelperObjects();
+// Value names of the toolbar key that are CLSIDs, in registry order.
+std::vector<win::CLSID> RegisteredBands();
+bool BandShown(const win::CLSID& band);
+void SetBandShown(const win::CLSID& band, bool shown);
+
+struct MenuEntry {
+    std::string text;    // the key's name, shown in the menu
+    std::string address; // its default value: the page that runs when the entry is chosen
+};
+std::vector<MenuEntry> MenuExtEntries();
+
+} // namespace browser

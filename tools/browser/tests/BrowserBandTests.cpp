@@ -1,0 +1,525 @@
+// The browser stand-in with the band, as a member meets them: the service stand-in's page in an
+// IEFrame with the band above it, every band button clicked with injected input, the notifier
+// (a test window of its class) and the capture window (a test window in the browser's frame)
+// hearing what the band asks, searches reaching the search host, and the statistics pings
+// reaching the service stand-in. One browser process for the whole program, restarted once to
+// see the search history kept.
+
+#include <SnabberBand/band/SnabberBandIds.h>
+#include <SnabberBand/band/ToolbarLayout.h>
+
+#include <platform/kernel/Module.h>
+#include <platform/kernel/Path.h>
+#include <platform/registry/Registry.h>
+#include <platform/user/Injection.h>
+#include <platform/user/User.h>
+
+#include <shared/channels/ZuntChannels.h>
+#include <tests/support/ChildProcess.h>
+#include <tests/support/FreshSession.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace win;
+using namespace zunt;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Heard {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+};
+
+// What the test windows heard, by window.
+std::vector<Heard> g_notifier_heard;
+std::vector<Heard> g_capture_heard;
+LRESULT g_is_login = 1;
+
+UINT Registered(const char* name) { return RegisterWindowMessage(name); }
+
+LRESULT NotifierProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message >= 0xC000) {
+        g_notifier_heard.push_back({message, wparam, lparam});
+        if (message == Registered(kWmzIsLogin))
+            return g_is_login;
+        if (message == Registered(kWmzGetZuntId))
+            return 77;
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+LRESULT CaptureProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message >= 0xC000 || message == WM_ACTIVATE)
+        g_capture_heard.push_back({message, wparam, lparam});
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 15000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// Injected input waits for the browser to take it, and the browser may be sending to our
+// windows meanwhile: the input goes from a thread of its own while this one answers.
+void Inject(const std::function<void()>& input)
+{
+    bool done = false;
+    std::thread injector([&] {
+        input();
+        done = true;
+    });
+    PumpUntil([&] { return done; });
+    injector.join();
+}
+
+struct WindowSearch {
+    const char* cls;
+    DWORD pid;
+    HWND found;
+};
+
+BOOL FindOfProcess(HWND hwnd, LPARAM param)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[64] = {};
+    GetClassName(hwnd, cls, sizeof cls);
+    if (pid == search->pid && std::string(cls) == search->cls) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    EnumChildWindows(hwnd, &FindOfProcess, param);
+    return search->found ? FALSE : TRUE;
+}
+
+HWND WindowOf(const char* cls, pid_t pid)
+{
+    WindowSearch search{cls, static_cast<DWORD>(pid), nullptr};
+    EnumWindows(&FindOfProcess, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::optional<DWORD> Dword(const char* name)
+{
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (SHGetValue(HKEY_CURRENT_USER, kToolbarSettingsKey, name, &type, &value, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+std::string Text(HKEY root, const char* key, const char* name)
+{
+    char data[4096] = {};
+    DWORD size = sizeof data - 1, type = 0;
+    if (SHGetValue(root, key, name, &type, data, &size) != ERROR_SUCCESS)
+        return {};
+    return std::string(data, size);
+}
+
+void SetText(HKEY root, const char* key, const char* name, const std::string& text)
+{
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr), ERROR_SUCCESS);
+    RegSetValueEx(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>(text.size() + 1));
+    RegCloseKey(handle);
+}
+
+class BrowserBand : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::SessionRoot();
+        RegisterBand();
+        StartService();
+        StartSearchHost();
+        SetText(HKEY_CURRENT_USER, kTivaroSettingsKey, "ServiceBase", ServiceUrl(""));
+        SetText(HKEY_CURRENT_USER, kTivaroSettingsKey, "SearchBase", "http://127.0.0.1:" + std::to_string(search_port_));
+        InstallFakeNotifier();
+        StartBrowser();
+    }
+
+    static void TearDownTestSuite()
+    {
+        StopBrowser();
+        if (search_host_) {
+            search_host_->stop();
+            search_thread_->join();
+        }
+        search_thread_.reset();
+        search_host_.reset();
+        service_.reset();
+    }
+
+    static void RegisterBand()
+    {
+        HMODULE band = LoadLibrary(ToWindowsPath(SNABBER_BAND_DLL).c_str());
+        ASSERT_NE(band, nullptr);
+        auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(band, "DllRegisterServer"));
+        ASSERT_NE(reg, nullptr);
+        ASSERT_EQ(reg(), S_OK);
+        FreeLibrary(band);
+    }
+
+    static void StartService()
+    {
+        service_ = std::make_unique<testsupport::ChildProcess>(
+            std::vector<std::string>{ZUNT_SERVICE, "--web-port", "0", "--noti-ports", "0"});
+        const auto ports = nlohmann::json::parse(service_->FirstLine());
+        web_port_ = ports["web"];
+        control_port_ = ports["control"];
+    }
+
+    static void StartSearchHost()
+    {
+        search_host_ = std::make_unique<httplib::Server>();
+        search_host_->Get(".*", [](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard guard(searches_lock_);
+            searches_.push_back(req.target);
+            res.set_content("<html><head><title>search</title></head><body>search</body></html>", "text/html");
+        });
+        search_port_ = search_host_->bind_to_any_port("127.0.0.1");
+        search_thread_ = std::make_unique<std::thread>([] { search_host_->listen_after_bind(); });
+    }
+
+    // The setup's values, naming a notifier that only leaves a mark that it was started.
+    static void InstallFakeNotifier()
+    {
+        const std::string folder = "C:\\Program Files\\Orvane\\Zunt";
+        const std::string linux_folder = *ToLinuxPath(folder);
+        fs::create_directories(linux_folder);
+        marker_ = linux_folder + "/started";
+        const std::string program = linux_folder + "/ZuntNotiClient.exe";
+        std::ofstream(program) << "#!/bin/sh\ntouch '" << marker_ << "'\n";
+        fs::permissions(program, fs::perms::owner_all);
+        SetText(HKEY_LOCAL_MACHINE, kMachineKey, "TivaroPath", folder);
+        SetText(HKEY_LOCAL_MACHINE, kMachineKey, "TivaroFileName", "ZuntNotiClient.exe");
+    }
+
+    static std::string ServiceUrl(const std::string& path) { return "http://127.0.0.1:" + std::to_string(web_port_) + path; }
+
+    static void StartBrowser()
+    {
+        browser_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{BROWSER_PROGRAM, ServiceUrl("/")});
+        ASSERT_TRUE(PumpUntil([] { return WindowOf(kToolbarClassName, browser_->pid()) != nullptr; }));
+        frame_ = WindowOf("IEFrame", browser_->pid());
+        toolbar_ = WindowOf(kToolbarClassName, browser_->pid());
+        ASSERT_TRUE(frame_);
+    }
+
+    static void StopBrowser()
+    {
+        if (!browser_)
+            return;
+        PostMessage(frame_, WM_CLOSE, 0, 0);
+        EXPECT_EQ(browser_->WaitPumping(std::chrono::seconds(20)), 0);
+        browser_.reset();
+    }
+
+    static nlohmann::json Received()
+    {
+        httplib::Client control("127.0.0.1", control_port_);
+        auto answer = control.Get("/control/received");
+        return answer ? nlohmann::json::parse(answer->body) : nlohmann::json{};
+    }
+
+    static bool PingSeen(int menu)
+    {
+        const std::string query = "menu=" + std::to_string(menu);
+        const nlohmann::json received = Received();
+        for (const auto& entry : received.value("statistics", nlohmann::json::array()))
+            if (entry["query"] == query)
+                return true;
+        return false;
+    }
+
+    static void ClearReceived()
+    {
+        httplib::Client control("127.0.0.1", control_port_);
+        control.Post("/control/clear");
+    }
+
+    // The middle of a button's face (or of its drop-down arrow) on the screen.
+    static POINT ButtonPoint(int id, bool arrow = false)
+    {
+        RECT window{};
+        GetWindowRect(toolbar_, &window);
+        ToolbarLayout layout;
+        layout.Apply(0, kDefaultButtonFlag, window.right - window.left);
+        const RECT r = layout.Find(id)->rect;
+        const int x = arrow ? r.right - kDropArrowWidth / 2 : (r.left + r.right - (layout.Find(id)->dropdown ? kDropArrowWidth : 0)) / 2;
+        return {window.left + x, window.top + (r.top + r.bottom) / 2};
+    }
+
+    static void ClickButton(int id) { Inject([id] { win::desktop::Click(ButtonPoint(id)); }); }
+
+    static constexpr const char* kToolbarClassName = "SnabberToolBarCtrl_Class";
+    static inline std::unique_ptr<testsupport::ChildProcess> service_;
+    static inline std::unique_ptr<testsupport::ChildProcess> browser_;
+    static inline std::unique_ptr<httplib::Server> search_host_;
+    static inline std::unique_ptr<std::thread> search_thread_;
+    static inline std::mutex searches_lock_;
+    static inline std::vector<std::string> searches_;
+    static inline int web_port_ = 0, control_port_ = 0, search_port_ = 0;
+    static inline std::string marker_;
+    static inline HWND frame_ = nullptr;
+    static inline HWND toolbar_ = nullptr;
+};
+
+TEST_F(BrowserBand, ShowsTheServicePageWithTheBandAboveItOnFirstUse)
+{
+    EXPECT_TRUE(PumpUntil([] { return Dword("Installed") == 1u; }));
+    EXPECT_EQ(Dword("RunFirstTime"), 0u);
+    ASSERT_TRUE(PumpUntil([] {
+        char title[256] = {};
+        GetWindowText(frame_, title, sizeof title);
+        return std::string(title) == "준트";
+    }));
+    RECT frame{}, band{};
+    GetWindowRect(frame_, &frame);
+    GetWindowRect(toolbar_, &band);
+    EXPECT_GT(band.top, frame.top);
+    EXPECT_EQ(band.bottom - band.top, kToolbarHeight);
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/browser_band.png", "class:IEFrame"});
+    EXPECT_EQ(shot.WaitPumping(), 0);
+}
+
+TEST_F(BrowserBand, ButtonThatNeedsTheNotifierStartsItWhenMissingAndDoesNothingElse)
+{
+    ASSERT_EQ(FindWindow(kNotifierWindowClass, nullptr), nullptr);
+    ClickButton(kButtonBlog);
+    EXPECT_TRUE(PumpUntil([] { return fs::exists(marker_); }));
+}
+
+class WithTestWindows : public BrowserBand {
+protected:
+    void SetUp() override
+    {
+        static const bool registered = [] {
+            WNDCLASS notifier{};
+            notifier.lpfnWndProc = &NotifierProc;
+            notifier.lpszClassName = kNotifierWindowClass;
+            WNDCLASS capture{};
+            capture.lpfnWndProc = &CaptureProc;
+            capture.lpszClassName = kCaptureWindowClass;
+            return RegisterClass(&notifier) && RegisterClass(&capture);
+        }();
+        ASSERT_TRUE(registered);
+        notifier_ = CreateWindowEx(0, kNotifierWindowClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        capture_ = CreateWindowEx(0, kCaptureWindowClass, "", WS_CHILD, 0, 0, 0, 0, frame_, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(notifier_ && capture_);
+        g_notifier_heard.clear();
+        g_capture_heard.clear();
+        g_is_login = 1;
+        ClearReceived();
+    }
+    void TearDown() override
+    {
+        if (capture_)
+            DestroyWindow(capture_);
+        DestroyWindow(notifier_);
+    }
+
+    static bool NotifierHeard(const char* name, WPARAM wparam = 0)
+    {
+        for (const Heard& h : g_notifier_heard)
+            if (h.message == Registered(name) && h.wparam == wparam)
+                return true;
+        return false;
+    }
+    static const Heard* CaptureRequest()
+    {
+        for (const Heard& h : g_capture_heard)
+            if (h.message == Registered(kWmzCapture))
+                return &h;
+        return nullptr;
+    }
+
+    HWND notifier_ = nullptr;
+    HWND capture_ = nullptr;
+};
+
+TEST_F(WithTestWindows, EveryButtonReachesItsTargetAndPingsItsNumber)
+{
+    struct Case {
+        int button;
+        int kind;        // the capture request, -1 for none
+        const char* sent; // what the notifier is asked besides WMZ_CLOSEMSGBOX
+        int ping;        // 0 for none
+    } cases[] = {
+        {kButtonContent, kCaptureSelection, nullptr, 1},
+        {kButtonPicture, kCaptureElement, nullptr, 0},
+        {kButtonBlog, kCaptureBlogAddress, kWmzIsLogin, 5},
+        {kButtonAddress, kCaptureAddress, kWmzIsLogin, 4},
+        {kButtonWrite, -1, kWmzOpenNewPost, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        g_notifier_heard.clear();
+        g_capture_heard.clear();
+        ClickButton(c.button);
+        ASSERT_TRUE(PumpUntil([] { return NotifierHeard(kWmzCloseMsgBox); }));
+        if (c.sent) {
+            EXPECT_TRUE(NotifierHeard(c.sent));
+        }
+        if (c.kind >= 0) {
+            ASSERT_TRUE(PumpUntil([] { return CaptureRequest() != nullptr; }));
+            EXPECT_EQ(CaptureRequest()->wparam, static_cast<WPARAM>(c.kind));
+            if (c.kind == kCaptureSelection) {
+                const POINT anchor = UnpackAnchor(CaptureRequest()->lparam);
+                RECT band{};
+                GetWindowRect(toolbar_, &band);
+                EXPECT_EQ(anchor.y, band.top);
+            }
+        }
+        if (c.ping) {
+            EXPECT_TRUE(PumpUntil([&] { return PingSeen(c.ping); }));
+        }
+    }
+}
+
+TEST_F(WithTestWindows, DragCaptureChosenInThePicturesDropDownIsKept)
+{
+    Inject([] { win::desktop::Click(ButtonPoint(kButtonPicture, true)); });
+    HWND menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (menu = WindowOf("#32768", browser_->pid())) != nullptr; }));
+    RECT rect{};
+    GetWindowRect(menu, &rect);
+    // Two items: the second, "긁어서 캡쳐", fills the lower half.
+    Inject([&] { win::desktop::Click({(rect.left + rect.right) / 2, rect.top + (rect.bottom - rect.top) * 3 / 4}); });
+    ASSERT_TRUE(PumpUntil([] { return CaptureRequest() != nullptr; }));
+    EXPECT_EQ(CaptureRequest()->wparam, static_cast<WPARAM>(kCaptureArea));
+    EXPECT_EQ(g_capture_heard.front().message, static_cast<UINT>(WM_ACTIVATE));
+    EXPECT_EQ(Dword("CaptureType"), 1u);
+    EXPECT_TRUE(PumpUntil([] { return PingSeen(3); }));
+
+    // The picture button itself now asks for an area, without a ping.
+    g_capture_heard.clear();
+    ClickButton(kButtonPicture);
+    ASSERT_TRUE(PumpUntil([] { return CaptureRequest() != nullptr; }));
+    EXPECT_EQ(CaptureRequest()->wparam, static_cast<WPARAM>(kCaptureArea));
+    const DWORD click = 0;
+    SHSetValue(HKEY_CURRENT_USER, kToolbarSettingsKey, "CaptureType", REG_DWORD, &click, sizeof click);
+}
+
+TEST_F(WithTestWindows, ACommandIsDroppedWhileTheNotifierIsSignedOut)
+{
+    g_is_login = 0;
+    ClickButton(kButtonBlog);
+    ASSERT_TRUE(PumpUntil([] { return NotifierHeard(kWmzIsLogin); }));
+    ClickButton(kButtonContent); // a command of its own afterwards, to know the first one ended
+    ASSERT_TRUE(PumpUntil([] { return CaptureRequest() != nullptr; }));
+    EXPECT_EQ(CaptureRequest()->wparam, static_cast<WPARAM>(kCaptureSelection));
+    EXPECT_FALSE(PingSeen(5));
+}
+
+TEST_F(WithTestWindows, SearchesFromTheBoxAndKeepsTheHistoryAcrossBrowsers)
+{
+    HWND box = FindWindowEx(toolbar_, nullptr, "Edit", nullptr);
+    ASSERT_TRUE(box);
+    SendMessage(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("가나"));
+    ClickButton(kButtonSearch);
+    const auto searched = [](const std::string& target) {
+        return PumpUntil([&] {
+            std::lock_guard guard(searches_lock_);
+            return std::find(searches_.begin(), searches_.end(), target) != searches_.end();
+        });
+    };
+    EXPECT_TRUE(searched("/search.asp?query=%b0%a1%b3%aa"));
+    EXPECT_TRUE(PumpUntil([] { return PingSeen(7); }));
+
+    // Enter in the box reaches the band through the browser's key routing.
+    SendMessage(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("a b"));
+    RECT rect{};
+    GetWindowRect(box, &rect);
+    Inject([&] {
+        win::desktop::Click({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+        win::desktop::PressKey(VK_RETURN);
+    });
+    EXPECT_TRUE(searched("/search.asp?query=a+b"));
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, kToolbarSettingsKey, "RecentQuery"), "가나\x1b" "a b");
+
+    DestroyWindow(capture_);
+    capture_ = nullptr;
+    StopBrowser();
+    StartBrowser();
+    capture_ = CreateWindowEx(0, kCaptureWindowClass, "", WS_CHILD, 0, 0, 0, 0, frame_, nullptr, nullptr, nullptr);
+    box = FindWindowEx(toolbar_, nullptr, "Edit", nullptr);
+    SendMessage(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("다라"));
+    ClickButton(kButtonSearch);
+    EXPECT_TRUE(searched("/search.asp?query=%b4%d9%b6%f3"));
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, kToolbarSettingsKey, "RecentQuery"), "가나\x1b" "a b\x1b" "다라");
+}
+
+TEST_F(BrowserBand, AHostWhosePathNamesTheShellDoesNotLoadTheBand)
+{
+    const fs::path folder = fs::path(testsupport::SessionRoot()) / "Windows" / "Explorer.EXE.d";
+    fs::create_directories(folder);
+    const fs::path host = folder / "browser";
+    fs::copy_file(BROWSER_PROGRAM, host, fs::copy_options::overwrite_existing);
+    testsupport::ChildProcess shell({host.string(), ServiceUrl("/")},
+                                    {"LD_LIBRARY_PATH=" + fs::path(BROWSER_PROGRAM).parent_path().string()});
+    ASSERT_TRUE(PumpUntil([&] {
+        HWND frame = WindowOf("IEFrame", shell.pid());
+        char title[256] = {};
+        return frame && GetWindowText(frame, title, sizeof title) > 0;
+    }));
+    EXPECT_EQ(WindowOf(kToolbarClassName, shell.pid()), nullptr);
+    EXPECT_EQ(WindowOf(kToolBarMsgWindowClass, shell.pid()), nullptr);
+    PostMessage(WindowOf("IEFrame", shell.pid()), WM_CLOSE, 0, 0);
+    EXPECT_EQ(shell.WaitPumping(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WithTestWindows, TheNotifiersMessagesReachTheBand)
+{
+    HWND messages = WindowOf(kToolBarMsgWindowClass, browser_->pid());
+    HWND box = FindWindowEx(toolbar_, nullptr, "Edit", nullptr);
+    ASSERT_TRUE(messages && box);
+    const auto set_flags = [](DWORD flags) {
+        SHSetValue(HKEY_CURRENT_USER, kToolbarSettingsKey, "ButtonFlag", REG_DWORD, &flags, sizeof flags);
+    };
+    set_flags(kFlagContent | kFlagWrite);
+    SendMessage(messages, Registered(kWmzChangeOption), 0, 0);
+    EXPECT_FALSE(IsWindowVisible(box));
+    set_flags(kDefaultButtonFlag);
+    SendMessage(messages, Registered(kWmzChangeOption), 0, 0);
+    EXPECT_TRUE(IsWindowVisible(box));
+
+    // The emptied history is written when the band goes.
+    SendMessage(messages, Registered(kWmzRemoveSchText), 0, 0);
+    DestroyWindow(capture_);
+    capture_ = nullptr;
+    StopBrowser();
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, kToolbarSettingsKey, "RecentQuery"), "");
+}
+
+} // namespace

@@ -44,6 +44,7 @@ public:
     void LoginWithAccount(const std::string& member, const std::string&) override
     {
         Log(Name() + ".LoginWithAccount " + member);
+        m_has_start = true; // the sign-in dialog's page is the sign-in page it was sent to
         // The page flow is still to come: the web sign-in counts as done, with the member ID
         // standing in for the service ID text the sign-in page would give.
         if (m_main)

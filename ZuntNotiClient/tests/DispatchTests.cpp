@@ -88,6 +88,22 @@ protected:
     }
 };
 
+// GDI+ for the whole program: the skin buttons load their pictures as the window object is
+// built, before any test body runs.
+class GdiplusEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        Gdiplus::GdiplusStartupInput input{};
+        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
+
+private:
+    ULONG_PTR m_token = 0;
+};
+[[maybe_unused]] auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
 class DispatchTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -157,6 +173,11 @@ TEST_F(DispatchTest, TheLoginEntrySignsInAndTheServerSignInSetsTheScreenAndTimer
     EXPECT_EQ(BadgeOf(0), 3);
     EXPECT_EQ(BadgeOf(1), 0);
     EXPECT_EQ(m_window.TrayIcon().ShownIcon(), 0);
+    Send(noti::NP_COUNTER_DELTA, {"-", "2"}, nlohmann::json::array({{"6", "p", "12"}, {"4", "p", "5"}}));
+    for (MSG msg; PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);) // the badges paint
+        DispatchMessage(&msg);
+    const std::string shot = std::string("desktop screenshot ") + TEST_OUTPUT_DIR + "/notifier-signed-in.png";
+    EXPECT_EQ(std::system((std::string(DESKTOP_TOOL) + shot.substr(7)).c_str()), 0);
     // The keep-alive between 10 and 15 minutes, fixed when started.
     const UINT keep_alive = m_window.TimerPeriod(CMyMainWindow::kKeepAliveTimer);
     EXPECT_GE(keep_alive, 600000u);

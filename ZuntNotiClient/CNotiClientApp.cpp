@@ -64,6 +64,7 @@ BOOL CNotiClientApp::InitInstance()
     }
     if (GetOSVersion() > kWindows2000OrLater)
         m_subscribed = RegisterSubscription();
+    NetworkEventsSubscribed() = m_subscribed != 0;
     m_pMainWnd = m_main;
     m_watcher = CreateThread(nullptr, 0, ForegroundWatchThread, nullptr, 0, nullptr);
     return TRUE;

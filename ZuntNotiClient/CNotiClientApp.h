@@ -3,7 +3,7 @@
 // The notifier's application object: start-up as the one instance of the machine, and the
 // orderly stop on every road out.
 
-#include "CMyMainWindow.h"
+#include <ZuntNotiClient/window/CMyMainWindow.h>
 
 #include <platform/framework/App.h>
 

@@ -1,6 +1,6 @@
 #include "CNotiSocket.h"
 
-#include "CMyMainWindow.h"
+#include <ZuntNotiClient/window/CMyMainWindow.h>
 #include "NotiMessages.h"
 
 #include <ZuntNotiClient/connection/NotiProtocol.h>

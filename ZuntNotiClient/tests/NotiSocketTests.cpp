@@ -3,13 +3,14 @@
 // and signs in, the service's packets arrive in order on the window's loop, and a close from the
 // server reaches the window.
 
-#include "../CMyMainWindow.h"
+#include <ZuntNotiClient/window/CMyMainWindow.h>
 #include "../NotiMessages.h"
 
 #include <ZuntNotiClient/connection/NotiProtocol.h>
 #include <ZuntNotiClient/connection/tests/PacketBytes.h>
 #include <ZuntNotiClient/connection/tests/ServiceProcess.h>
 #include <platform/base/Tick.h>
+#include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <platform/registry/Registry.h>
 
 #include <gtest/gtest.h>
@@ -66,9 +67,22 @@ bool PumpUntil(const std::function<bool()>& done)
     return true;
 }
 
+// The web side of the service: the sign-in, sign-out and statistics addresses (the notification
+// server keeps port 80 of the namespace for itself).
+void PointTheServiceAt(const std::string& base)
+{
+    for (const char* name : {"SignInServer", "ServiceBase", "StatisticsBase"})
+        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_SZ, base.c_str(),
+                   static_cast<DWORD>(base.size() + 1));
+}
+
 class NotiSocketTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_window.CreateMainWindow()); }
+    void SetUp() override
+    {
+        PointTheServiceAt("http://127.0.0.1:9");
+        ASSERT_TRUE(m_window.CreateMainWindow());
+    }
     void TearDown() override
     {
         m_window.DestroyWindow();
@@ -80,6 +94,7 @@ protected:
         std::vector<std::string> arguments = {"--web-port", "0", "--account", std::string(kMember) + ":" + kPassword};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         ASSERT_TRUE(m_service.Start(arguments));
+        PointTheServiceAt(m_service.WebBase());
     }
 
     // Connected, signed in and the sign-in answer taken.
@@ -98,7 +113,12 @@ protected:
         return PumpUntil([&] { return m_window.ReceivedPacketTypes().size() >= n; });
     }
 
-    CMyMainWindow m_window;
+    // The message boxes are recorded, not shown: nobody answers them here.
+    class Window : public CMyMainWindow {
+    protected:
+        void ShowMessage(const std::string&, const std::string&) override {}
+    };
+    Window m_window;
     ServiceProcess m_service;
 };
 
@@ -110,6 +130,9 @@ TEST_P(EveryTypeTest, EveryTypeTheNotifierReadsReachesThePacketEntryInOrder)
     const bool bytewise = GetParam();
     std::vector<LONG> expected = {noti::NP_LOGIN};
     for (const auto& [type, body] : noticonn_test::kEveryType) {
+        // The disconnect signs out and shows its message: the dispatch tests take it.
+        if (type == noti::NP_DISCONNECT)
+            continue;
         const std::string path = std::string("/control/raw") + (bytewise ? "?bytewise=1" : "");
         ASSERT_EQ(m_service.Control(path, noticonn_test::Packet(type, body))["reached"], 1);
         expected.push_back(type);
@@ -123,12 +146,12 @@ INSTANTIATE_TEST_SUITE_P(WholeAndOneByteAtATime, EveryTypeTest, ::testing::Value
 TEST_F(NotiSocketTest, AServerCloseReachesTheWindowAfterItsLastPacket)
 {
     SignIn();
-    ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(noti::NP_DISCONNECT, "-\n1"))["reached"], 1);
+    ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(noti::NP_BOX_READ, "1001\n-\n20"))["reached"], 1);
     ASSERT_EQ(m_service.Control("/control/disconnect")["reached"], 1);
     // The packets are looked at the moment the window learns of the close: the notice is
     // among them, as the server sent it first.
     ASSERT_TRUE(PumpUntil([&] { return !m_window.NotiConnected(); }));
-    EXPECT_EQ(m_window.ReceivedPacketTypes(), (std::vector<LONG>{noti::NP_LOGIN, noti::NP_DISCONNECT}));
+    EXPECT_EQ(m_window.ReceivedPacketTypes(), (std::vector<LONG>{noti::NP_LOGIN, noti::NP_BOX_READ}));
     EXPECT_EQ(m_window.ConnectionState(), 103);
     EXPECT_FALSE(m_window.NotiSocket().IsReaderRunning());
 }
@@ -147,7 +170,7 @@ TEST_F(NotiSocketTest, ACloseStillQueuedWhenANewConnectionBeganIsNotItsClose)
         return PeekMessage(&msg, m_window, WMZ_NOTI_SOCKET_CLOSED, WMZ_NOTI_SOCKET_CLOSED, PM_NOREMOVE) == FALSE;
     }));
     EXPECT_TRUE(m_window.NotiConnected());
-    EXPECT_EQ(m_window.ConnectionState(), 0);
+    EXPECT_EQ(m_window.ConnectionState(), kSignedInToServer); // the new sign-in's answer, not the old close
 }
 
 TEST_F(NotiSocketTest, AServerOnlyOnPort80IsReachedAtTheThirdPort)

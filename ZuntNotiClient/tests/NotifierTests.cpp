@@ -3,6 +3,10 @@
 
 #include "../CNotiClientApp.h"
 #include "../NotiMessages.h"
+#include "../window/NotiStandIns.h"
+
+#include <ZuntNotiClient/connection/CServiceEndpoints.h>
+#include <platform/registry/Registry.h>
 
 #include <platform/user/DesktopSession.h>
 #include <platform/user/User.h>
@@ -25,6 +29,16 @@ using namespace win;
 namespace {
 
 const std::string& g_root = testsupport::SessionRoot();
+
+// Nothing listens on the discard port: the sign-out and the usage upload at shut-down fail at
+// once instead of waiting on whatever this machine runs on port 80.
+[[maybe_unused]] const bool g_nowhere = [] {
+    for (const char* name : {"SignInServer", "ServiceBase", "StatisticsBase"}) {
+        const char value[] = "http://127.0.0.1:9";
+        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_SZ, value, sizeof value);
+    }
+    return true;
+}();
 
 using Child = testsupport::ChildProcess;
 
@@ -86,26 +100,30 @@ TEST(Notifier, ASecondNotifierEndsSilentlyAndAPostedQuitEndsTheFirst)
 
 TEST(Notifier, ScrapsFromAnotherProcessReachTheMainWindowIntact)
 {
+    // The scrap form is ready (as once signed in); the member has no box yet, so only the
+    // content scrap (code 1) goes to its dialog, the page addresses are dropped.
+    SetStandInDialogsReady(true);
     CMyMainWindow main;
     ASSERT_TRUE(main.CreateMainWindow());
     struct Case {
         const char* code;
         const char* parity;
+        const char* text;
         const char16_t* expected;
         ULONG_PTR slot;
     } cases[] = {
-        {"1", "even", u"AddStyledContent('<STYLE></STYLE>','본문','http://a/','제목','','w','')", 1},
-        {"3", "odd", u"AddScrappedUrl('http://a/','t')Z", 3},
-        {"2", "even", u"SetRssUrl('http://b/')", 2},
+        {"1", "even", "AddStyledContent('<STYLE></STYLE>','본문','http://a/','제목','','w','')",
+         u"AddStyledContent('<STYLE></STYLE>','본문','http://a/','제목','','w','')", 1},
+        {"1", "odd", "AddScrappedUrl('http://a/','t')", u"AddScrappedUrl('http://a/','t')Z", 1},
+        {"3", "even", "AddScrappedUrl('http://a/','t')", u"", 3},
+        {"2", "even", "SetRssUrl('http://b/')", u"", 2},
     };
     for (const Case& c : cases) {
-        std::string text = c.parity == std::string("odd") ? "AddScrappedUrl('http://a/','t')"
-                                                          : (c.slot == 1 ? "AddStyledContent('<STYLE></STYLE>','본문','http://a/','제목','','w','')"
-                                                                         : "SetRssUrl('http://b/')");
-        Child sender({SCRAP_SENDER, c.code, c.parity, text});
+        Child sender({SCRAP_SENDER, c.code, c.parity, c.text});
         EXPECT_EQ(sender.WaitPumping(), 0) << c.code;
         EXPECT_EQ(main.PendingScrap(c.slot).text, c.expected) << c.code;
     }
+    SetStandInDialogsReady(false);
     // Codes other than 1 to 3 are ignored and still answered 0.
     Child other({SCRAP_SENDER, "4", "even", "x"});
     EXPECT_EQ(other.WaitPumping(), 0);
@@ -116,6 +134,7 @@ TEST(Notifier, ChannelMessagesAnswerFromTheSignedOutState)
 {
     CMyMainWindow main;
     ASSERT_TRUE(main.CreateMainWindow());
+    ShowWindow(main, SW_HIDE); // closed to the tray
     EXPECT_EQ(SendMessage(main, WMZ_ISLOGIN, 1, 0), 0);
     EXPECT_FALSE(IsWindowVisible(main));
     EXPECT_EQ(SendMessage(main, WMZ_ISLOGIN, 0, 0), 0);

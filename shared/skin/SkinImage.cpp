@@ -1,6 +1,7 @@
 #include <shared/skin/SkinImage.h>
 
 #include <platform/resources/Resource.h>
+#include <platform/shell/Shell.h>
 #include <shared/channels/ZuntChannels.h>
 
 #include <cstdint>
@@ -125,8 +126,7 @@ BOOL GetTrayNotifyRect(RECT* rect)
         rect->top = rect->bottom - kTaskbarCornerSide;
         return TRUE;
     }
-    int width = GetSystemMetrics(SM_CXSCREEN);
-    int height = GetSystemMetrics(SM_CYSCREEN);
-    *rect = RECT{width - kTrayFallbackWidth, height - kTrayFallbackHeight, width, height};
+    // Without a taskbar window, the desktop's own strip holds the notification area.
+    *rect = shell::TrayNotifyRect();
     return TRUE;
 }

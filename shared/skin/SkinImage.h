@@ -11,9 +11,6 @@
 // A pixel belongs to a picture's shape when its alpha is above this.
 inline constexpr win::BYTE kSkinShapeAlphaThreshold = 192;
 
-// Without a taskbar the notification area is taken as this corner of the screen.
-inline constexpr int kTrayFallbackWidth = 40;
-inline constexpr int kTrayFallbackHeight = 20;
 // A taskbar without its notification area gives its own bottom-right square of this side.
 inline constexpr int kTaskbarCornerSide = 20;
 
@@ -39,8 +36,8 @@ win::HWND FindCaptureWindow(win::HWND parent);
 
 // The screen rectangle of the notification area: the taskbar's notification window when both
 // exist, the taskbar's bottom-right kTaskbarCornerSide square when only the taskbar does, and
-// the screen's bottom-right kTrayFallbackWidth x kTrayFallbackHeight corner without a taskbar
-// (this desktop runs none, so that corner is the usual answer). Always TRUE.
+// the notification area of the desktop's own taskbar strip (win::shell::TrayNotifyRect) without
+// a taskbar window, the usual answer here. Always TRUE.
 win::BOOL GetTrayNotifyRect(win::RECT* rect);
 
 // The module this library is linked into; its resources are the ones the skin loads.

@@ -3,7 +3,9 @@
 //   desktop list
 //   desktop send WINDOW MESSAGE [WPARAM [LPARAM]]     prints the answer
 //   desktop post WINDOW MESSAGE [WPARAM [LPARAM]]
-//   desktop click X Y [right]
+//   desktop click X Y [right]                       a point in the taskbar strip clicks its tray icon
+//   desktop tray                                     the notification area's icons
+//   desktop tray-click OWNER left|right|double       the taskbar's click on OWNER's (first) icon
 //   desktop drag X1 Y1 X2 Y2 [STEPS]
 //   desktop key NAME                                 Enter, Escape, Tab, Back, Delete, Space,
 //                                                    Left, Right, Up, Down, Home, End, F1-F12, A-Z, 0-9
@@ -23,6 +25,7 @@
 #include "PngWriter.h"
 
 #include <platform/base/Text.h>
+#include <platform/shell/Shell.h>
 #include <platform/user/DesktopSession.h>
 #include <platform/user/Injection.h>
 #include <platform/user/User.h>
@@ -132,6 +135,43 @@ std::optional<POINT> PointOf(const std::string& x, const std::string& y)
     return POINT{static_cast<LONG>(*a), static_cast<LONG>(*b)};
 }
 
+void ListTray()
+{
+    for (const auto& icon : shell::TrayIcons())
+        std::printf("0x%llx id=%u callback=0x%x tip=\"%s\" rect=%d,%d,%d,%d\n",
+                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(icon.hwnd)), icon.id, icon.callback,
+                    icon.tip.c_str(), icon.rect.left, icon.rect.top, icon.rect.right, icon.rect.bottom);
+}
+
+int TrayClick(const std::vector<std::string>& args)
+{
+    static const std::map<std::string, shell::TrayClick> kinds = {
+        {"left", shell::TrayClick::Left}, {"right", shell::TrayClick::Right}, {"double", shell::TrayClick::Double}};
+    auto kind = kinds.find(args.size() == 2 ? args[1] : "");
+    if (kind == kinds.end())
+        return Fail("tray-click OWNER left|right|double");
+    HWND owner = FindTarget(args[0]);
+    for (const auto& icon : shell::TrayIcons())
+        if (owner && icon.hwnd == owner)
+            return shell::ClickTrayIcon(icon, kind->second) ? 0 : Fail("the icon has no callback message");
+    return Fail("no tray icon of " + args[0]);
+}
+
+// The strip is the taskbar's, not a window's: a click there goes to the icon under it, if any.
+int ClickAt(POINT point, bool right)
+{
+    RECT bar = shell::TaskbarRect();
+    if (point.y >= bar.top && point.y < bar.bottom && point.x >= bar.left && point.x < bar.right) {
+        shell::TrayIcon icon;
+        if (!shell::TrayIconAt(point, &icon))
+            return Fail("no tray icon at the point");
+        return shell::ClickTrayIcon(icon, right ? shell::TrayClick::Right : shell::TrayClick::Left)
+                   ? 0
+                   : Fail("the icon has no callback message");
+    }
+    return desktop::Click(point, right) ? 0 : Fail("no window took the click");
+}
+
 int Run(const std::string& command, const std::vector<std::string>& args)
 {
     if (command == "list" && args.empty()) {
@@ -139,13 +179,19 @@ int Run(const std::string& command, const std::vector<std::string>& args)
         ListTree(nullptr, 0, &z);
         return 0;
     }
+    if (command == "tray" && args.empty()) {
+        ListTray();
+        return 0;
+    }
+    if (command == "tray-click")
+        return TrayClick(args);
     if (command == "send" || command == "post")
         return Deliver(command == "send", args);
     if (command == "click" && (args.size() == 2 || args.size() == 3)) {
         auto p = PointOf(args[0], args[1]);
         if (!p || (args.size() == 3 && args[2] != "right"))
             return Fail("click X Y [right]");
-        return desktop::Click(*p, args.size() == 3) ? 0 : Fail("no window took the click");
+        return ClickAt(*p, args.size() == 3);
     }
     if (command == "drag" && (args.size() == 4 || args.size() == 5)) {
         auto from = PointOf(args[0], args[1]);
@@ -175,6 +221,7 @@ int Run(const std::string& command, const std::vector<std::string>& args)
                 return Fail("no picture of " + args[1]);
         } else {
             image = desktop::CaptureScreen();
+            shell::DrawTaskbar(image.width, image.height, image.pixels.data());
         }
         std::string error;
         return WritePng(args[0], image, &error) ? 0 : Fail(error);
@@ -189,7 +236,7 @@ int Run(const std::string& command, const std::vector<std::string>& args)
     }
     if (int code = 0; RunDialogCommand(command, args, &code))
         return code;
-    return Fail("usage: desktop list | send | post | click | drag | key | type | screenshot | show | set | get | "
+    return Fail("usage: desktop list | send | post | click | tray | tray-click | drag | key | type | screenshot | show | set | get | "
                 "dialogs | press | set-text | pick | wait (see the program's header)");
 }
 

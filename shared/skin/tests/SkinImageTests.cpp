@@ -1,5 +1,6 @@
 #include "SkinScene.h"
 
+#include <platform/shell/Shell.h>
 #include <shared/channels/ZuntChannels.h>
 #include <shared/skin/SkinImage.h>
 
@@ -185,9 +186,7 @@ TEST_F(WindowTree, TheTrayRectangleFollowsTheTaskbarAndItsNotificationArea)
 {
     RECT rect{};
     ASSERT_TRUE(GetTrayNotifyRect(&rect));
-    int width = GetSystemMetrics(SM_CXSCREEN);
-    int height = GetSystemMetrics(SM_CYSCREEN);
-    EXPECT_EQ(rect, (RECT{width - 40, height - 20, width, height}));
+    EXPECT_EQ(rect, shell::TrayNotifyRect());
     for (const char* name : {kTaskbarClass, kTrayNotifyClass}) {
         WNDCLASS wc{};
         wc.lpfnWndProc = DefWindowProc;

@@ -1,0 +1,424 @@
+// The sign-in life cycle and the packet dispatch against the service stand-in, in a network
+// namespace of its own: the sign-in through the login panel's entry, every packet type's effect
+// on the badges, the tray icon and the panels (the panels still to come are the stand-ins, whose
+// log the cases read), the forced disconnect's message answered through the desktop tool, and
+// the reconnection after the server went away.
+
+// The window's headers come before the service's (whose HTTP library brings the system's socket
+// names).
+#include <ZuntNotiClient/window/CMyMainWindow.h>
+#include <ZuntNotiClient/window/NotiStandIns.h>
+
+#include <ZuntNotiClient/NotiMessages.h>
+#include <ZuntNotiClient/connection/CServiceEndpoints.h>
+#include <ZuntNotiClient/connection/NotiProtocol.h>
+#include <ZuntNotiClient/connection/tests/PacketBytes.h>
+#include <ZuntNotiClient/connection/tests/ServiceProcess.h>
+#include <platform/base/Tick.h>
+#include <platform/registry/Registry.h>
+#include <shared/channels/ZuntChannels.h>
+
+#include <gtest/gtest.h>
+#include <tests/support/FreshSession.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace win;
+using noticonn_test::ServiceProcess;
+
+namespace {
+
+constexpr char kMember[] = "member";
+constexpr char kPassword[] = "secret";
+constexpr DWORD kPatienceMs = 20000;
+constexpr LONG kServiceNumber = 1001; // the stand-in's
+
+bool Pump(const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > kPatienceMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    return true;
+}
+
+bool Logged(const std::string& entry)
+{
+    const auto& log = StandInLog();
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+void PointTheServiceAt(const std::string& base)
+{
+    for (const char* name : {"SignInServer", "ServiceBase", "StatisticsBase"})
+        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_SZ, base.c_str(),
+                   static_cast<DWORD>(base.size() + 1));
+}
+
+// The main window with short reconnect periods; the message boxes are shown only when a case
+// asks for them (then the desktop tool answers them), else recorded.
+class Window : public CMyMainWindow {
+public:
+    bool modal = false;
+    std::vector<std::string> messages;
+    UINT reconnect_ms = 150;
+
+protected:
+    UINT PeriodFor(Timer id) const override
+    {
+        return id == kReconnectTimer ? reconnect_ms : CMyMainWindow::PeriodFor(id);
+    }
+    void ShowMessage(const std::string& text, const std::string& caption) override
+    {
+        messages.push_back(text);
+        if (modal)
+            CMyMainWindow::ShowMessage(text, caption);
+    }
+};
+
+// GDI+ for the whole program: the skin buttons load their pictures as the window object is
+// built, before any test body runs.
+class GdiplusEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        Gdiplus::GdiplusStartupInput input{};
+        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
+
+private:
+    ULONG_PTR m_token = 0;
+};
+[[maybe_unused]] auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+class DispatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::SessionRoot();
+        StandInLog().clear();
+        ASSERT_TRUE(m_service.Start({"--web-port", "0", "--account", std::string(kMember) + ":" + kPassword}));
+        ASSERT_EQ(m_service.NotiPorts().size(), 3u) << "run in a network namespace of its own";
+        PointTheServiceAt(m_service.WebBase());
+        ASSERT_TRUE(m_window.CreateMainWindow());
+    }
+    void TearDown() override
+    {
+        m_window.DestroyWindow();
+        m_service.Stop();
+        PointTheServiceAt("http://127.0.0.1:9");
+    }
+
+    // What the login panel does with the member's entries: WMZ_LOGIN runs its sign-in.
+    void SignIn()
+    {
+        SetStandInLoginEntries(kMember, kPassword);
+        ASSERT_TRUE(PostMessage(m_window, WMZ_LOGIN, 0, 0));
+        ASSERT_TRUE(Pump([&] { return m_window.ConnectionState() == kSignedInToServer; }));
+    }
+
+    // Through the service's packet builder; the box tree and the day change (types the notifier
+    // sends as well) as bytes built here, with ASCII texts.
+    void Send(LONG type, const nlohmann::json& fields, const nlohmann::json& items = nlohmann::json::array())
+    {
+        const std::size_t before = m_window.ReceivedPacketTypes().size();
+        nlohmann::json spec = {{"fields", fields}, {"items", items}};
+        if (type == noti::NP_BOX_TREE || type == noti::NP_DAY_CHANGE) {
+            std::string body;
+            for (const auto& field : fields)
+                body += field.get<std::string>() + "\n";
+            // Two-text items read as an object's pairs in the case table.
+            for (const auto& [first, second] : items.items())
+                body += (items.is_object() ? first : second[0].get<std::string>()) + "\x1B" +
+                        (items.is_object() ? second : second[1]).get<std::string>() + "\n";
+            ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(type, body))["reached"], 1);
+        } else {
+            ASSERT_EQ(m_service.Control("/control/send?type=" + std::to_string(type), spec.dump())["reached"], 1);
+        }
+        ASSERT_TRUE(Pump([&] { return m_window.ReceivedPacketTypes().size() > before; })) << type;
+    }
+
+    int BadgeOf(int kind) { return m_window.Badge(kind)->GetNumber(); }
+
+    Window m_window;
+    ServiceProcess m_service;
+};
+
+TEST_F(DispatchTest, TheLoginEntrySignsInAndTheServerSignInSetsTheScreenAndTimers)
+{
+    SignIn();
+    EXPECT_TRUE(m_window.SignedIn());
+    EXPECT_EQ(m_window.ServiceNumber(), kServiceNumber);
+    EXPECT_EQ(m_window.HomeName(), "home");
+    EXPECT_TRUE(Logged("Login.Login"));
+    EXPECT_TRUE(Logged("Html3.LoginWithAccount member"));
+    EXPECT_FALSE(m_window.LoginPanel().IsVisible());
+    EXPECT_TRUE(m_window.Board().IsVisible()); // BoardWindowState defaults to 1
+    for (UINT shown : {1101u, 1102u, 2005u, 2010u, 2021u, 2022u, 2023u})
+        EXPECT_TRUE(IsWindowVisible(*m_window.Button(shown))) << shown;
+    // The sign-in answer's counters: kind 0 three, kind 1 none.
+    EXPECT_EQ(BadgeOf(0), 3);
+    EXPECT_EQ(BadgeOf(1), 0);
+    EXPECT_EQ(m_window.TrayIcon().ShownIcon(), 0);
+    Send(noti::NP_COUNTER_DELTA, {"-", "2"}, nlohmann::json::array({{"6", "p", "12"}, {"4", "p", "5"}}));
+    for (MSG msg; PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);) // the badges paint
+        DispatchMessage(&msg);
+    const std::string shot = std::string("desktop screenshot ") + TEST_OUTPUT_DIR + "/notifier-signed-in.png";
+    EXPECT_EQ(std::system((std::string(DESKTOP_TOOL) + shot.substr(7)).c_str()), 0);
+    // The keep-alive between 10 and 15 minutes, fixed when started.
+    const UINT keep_alive = m_window.TimerPeriod(CMyMainWindow::kKeepAliveTimer);
+    EXPECT_GE(keep_alive, 600000u);
+    EXPECT_LT(keep_alive, 900000u);
+    EXPECT_EQ(m_window.TimerPeriod(CMyMainWindow::kDayCheckTimer), 3600000u);
+    EXPECT_TRUE(m_window.TimerRunning(CMyMainWindow::kUnreadRequestTimer));
+    // The box tree is asked for at once; the unread list once the box list has arrived.
+    ASSERT_TRUE(Pump([&] {
+        const nlohmann::json received = m_service.Received();
+        for (const auto& p : received["packets"])
+            if (p["type"] == noti::NP_BOX_TREE)
+                return p["fields"][0] == std::to_string(kServiceNumber);
+        return false;
+    }));
+    Send(noti::NP_BOX_LIST, {"-", "1"}, {{"10", "1001", "20", "내 박스", "0"}});
+    EXPECT_TRUE(Logged("Box.AddBox 10 20 내 박스 1001 0"));
+    ASSERT_TRUE(Pump([&] { return !m_window.TimerRunning(CMyMainWindow::kUnreadRequestTimer); }));
+    ASSERT_TRUE(Pump([&] {
+        const nlohmann::json received = m_service.Received();
+        for (const auto& p : received["packets"])
+            if (p["type"] == noti::NP_UNREAD_LIST)
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(DispatchTest, EveryPacketTypeReachesItsBadgeTrayAndPanels)
+{
+    SignIn();
+    // A box of the member's, so that the lookups of the box tree find it.
+    Send(noti::NP_BOX_LIST, {"-", "1"}, {{"10", "2002", "20", "여행", "0"}});
+    struct Case {
+        LONG type;
+        nlohmann::json fields;
+        nlohmann::json items;
+        std::vector<std::string> logged;
+        std::vector<std::pair<int, int>> badges; // (kind, number) after the packet
+        bool blinks;
+    } cases[] = {
+        {noti::NP_COUNTER_DELTA, {"-", "3"}, {{"2", "P", "4"}, {"4", "p", "2"}, {"5", "p", "9"}}, {}, {{2, 4}, {4, 2}}, true},
+        {noti::NP_COUNTER_DELTA, {"-", "1"}, {{"2", "m", "1"}}, {}, {{2, 3}}, true},
+        {noti::NP_NEW_POST, {"7", "글", "20", "제목", "3", "a", "b", "c"}, {},
+         {"Box.SetBoxState 20 1", "Board.AddItem 7 글 20 제목 3 a b c"}, {}, true},
+        {noti::NP_BOX_READ, {std::to_string(kServiceNumber), "-", "20"}, {}, {"Box.SetBoxState 20 0"}, {}, false},
+        {noti::NP_GUESTBOOK_POST, {"8", "안녕", "2", "손님", "-", "x", "y"}, {}, {"Board.AddItem 8 안녕 2 방명록 0 손님 x y"},
+         {{0, 4}}, true},
+        {noti::NP_BOX_TREE, {"2"}, {{"17", "box"}, {"G3", "group"}}, {"Box.SetBoxEntry 17 box 0", "Box.SetGroupEntry 3 group 1",
+                                                                        "Box.SortTopLevel"}, {}, false},
+        {noti::NP_BOX_ADDED, {"-", "G5", "새 그룹"}, {}, {"Box.SetGroupEntry 5 새 그룹 0"}, {}, false},
+        {noti::NP_BOX_ADDED, {"-", "21", "새 상자"}, {}, {"Box.SetBoxEntry 21 새 상자 0"}, {}, false},
+        {noti::NP_BOX_REMOVED, {"-", "21"}, {}, {"Box.RemoveBox 21 0", "Board.RemoveBox 21"}, {}, false},
+        {noti::NP_BOX_RENAMED, {std::to_string(kServiceNumber), "G5", "이름"}, {}, {"Box.SetBoxEntry 5 이름 0"}, {}, false},
+        {noti::NP_BOX_RENAMED, {"2002", "20", "새 이름"}, {}, {"Box.AddBox 20 20 새 이름 0 0", "Board.SetBoxTitle 20 새 이름"},
+         {}, false},
+        {noti::NP_LINK_ADDED, {"2002", "30", std::to_string(kServiceNumber), "20", "t"}, {}, {"Box.RemoveEmptyTexts"},
+         {{2, 4}}, false},
+        {noti::NP_LINK_ADDED, {std::to_string(kServiceNumber), "30", "2002", "40", "링크"}, {}, {"Box.AddBox 30 40 링크 2002 0"},
+         {}, false},
+        {noti::NP_LINK_MOVED, {std::to_string(kServiceNumber), "30", "31", "40"}, {},
+         {"Box.AddBox 31 40 링크 2002 0", "Box.RemoveBox 40 30"}, {}, false},
+        {noti::NP_LINK_REMOVED, {std::to_string(kServiceNumber), "31", "-", "40"}, {},
+         {"Box.RemoveBox 40 31", "Board.RemoveBox 40"}, {}, false},
+        {noti::NP_UNREAD_LIST, {"1"}, {{"20", "2002", "안 읽은 글"}}, {"Board.OpenNewPost 20 0 안 읽은 글 2002",
+                                                                      "Box.SetNewMark 20 1"}, {}, false},
+        {noti::NP_BOX_POST, {"-", "20", "-", "3003"}, {}, {"Board.OpenNewPost 20 0 새 이름 3003"}, {}, false},
+        {noti::NP_DAY_CHANGE, {"-", "2"}, {{"6", "5"}, {"3", "1"}}, {}, {{6, 5}, {3, 1}, {0, 0}, {2, 0}}, false},
+        {noti::NP_UPDATE_NOTICE, {"-", "0", "새 버전이 나왔습니다"}, {}, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        StandInLog().clear();
+        m_window.TrayIcon().StopBlink();
+        Send(c.type, c.fields, c.items);
+        for (const std::string& entry : c.logged)
+            EXPECT_TRUE(Logged(entry)) << c.type << ": " << entry;
+        for (auto [kind, number] : c.badges)
+            EXPECT_EQ(BadgeOf(kind), number) << c.type << " kind " << kind;
+        EXPECT_EQ(m_window.TrayIcon().Blinking(), c.blinks) << c.type;
+    }
+    EXPECT_EQ(m_window.messages, (std::vector<std::string>{"새 버전이 나왔습니다"}));
+    // An update notice with the flag shows nothing and checks within a minute, or at the next
+    // mouse movement over the window.
+    StandInLog().clear();
+    Send(noti::NP_UPDATE_NOTICE, {"-", "1", "x"});
+    EXPECT_TRUE(m_window.UpdatePending());
+    EXPECT_LT(m_window.TimerPeriod(CMyMainWindow::kUpdateCheckTimer), 60000u);
+    RECT r;
+    GetWindowRect(m_window, &r);
+    EXPECT_EQ(SendMessage(m_window, WM_NCHITTEST, 0, MAKELPARAM(r.left + 100, r.top + 100)), HTCAPTION);
+    EXPECT_TRUE(Logged("Update.Run"));
+    EXPECT_FALSE(m_window.UpdatePending());
+    EXPECT_FALSE(m_window.TimerRunning(CMyMainWindow::kUpdateCheckTimer));
+    EXPECT_EQ(m_window.messages.size(), 1u);
+}
+
+TEST_F(DispatchTest, MessagesOfASignedInMember)
+{
+    SignIn();
+    EXPECT_EQ(SendMessage(m_window, WMZ_ISLOGIN, 1, 0), 1);
+    EXPECT_EQ(SendMessage(m_window, WMZ_GETZUNTID, 0, 0), kServiceNumber);
+    SendMessage(m_window, WMZ_OPENMYZUNT, 0, 0);
+    EXPECT_TRUE(Logged("Html3.SubmitLogin /home"));
+    SendMessage(m_window, WM_COMMAND, 2008, 0);
+    EXPECT_TRUE(Logged("Html3.SubmitLogin /home/today"));
+    SendMessage(m_window, WM_APP + 2, 42, 0);
+    EXPECT_TRUE(Logged("Html3.SubmitLogin /myzunt/myzunt.do?action=main%26boxID=42"));
+    SendMessage(m_window, WMZ_SHOWALERTMESSAGE, 0, 0);
+    EXPECT_TRUE(Logged("Html0.SetClientSize 700x750"));
+    SendMessage(m_window, WMZ_OPENNEWPOST, 0, 0);
+    EXPECT_TRUE(Logged("Html0.ShowDialog"));
+    // A page address scrap goes to its dialog and runs there.
+    std::u16string text = u"AddScrappedUrl('http://a/','t')";
+    COPYDATASTRUCT data{zunt::kScrapAddress, static_cast<DWORD>(text.size() * 2), text.data()};
+    SendMessage(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    EXPECT_EQ(m_window.PendingScrap(zunt::kScrapAddress).text, text);
+    EXPECT_TRUE(Logged("Html0.ExecScript " + std::to_string(text.size())));
+    // The member signs out from the tray menu.
+    SendMessage(m_window, WM_COMMAND, CTrayIcon::kSignOut, 0);
+    EXPECT_EQ(m_window.ConnectionState(), kSignedOutByMember);
+    EXPECT_FALSE(m_window.SignedIn());
+    EXPECT_TRUE(m_window.LoginPanel().IsVisible());
+    EXPECT_FALSE(IsWindowVisible(*m_window.Button(2005)));
+}
+
+// Answers the first message box that shows through the desktop tool, keeping what it said.
+class MessageBoxAnswerer {
+public:
+    MessageBoxAnswerer() : m_thread([this] { Run(); }) {}
+    ~MessageBoxAnswerer() { Join(); }
+    void Join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::string listing;
+    std::atomic<bool> pressed{false};
+
+private:
+    void Run()
+    {
+        HWND box = nullptr;
+        for (int i = 0; i < 4000 && !box; ++i) {
+            box = FindWindow("#32770", nullptr);
+            if (!box || !IsWindowVisible(box)) {
+                box = nullptr;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        if (!box)
+            return;
+        listing = Output(std::string(DESKTOP_TOOL) + " dialogs");
+        // Its skin buttons carry no control identifier for `desktop press`: the box is closed
+        // as its close button would, which the notifier takes as the answer.
+        pressed = std::system((std::string(DESKTOP_TOOL) + " post " +
+                               std::to_string(reinterpret_cast<uintptr_t>(box)) + " WM_CLOSE").c_str()) == 0;
+        // A box the tool could not answer is closed, so that a failing case does not hang.
+        for (int i = 0; i < 400 && IsWindow(box); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (IsWindow(box))
+            PostMessage(box, WM_CLOSE, 0, 0);
+    }
+    static std::string Output(const std::string& command)
+    {
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+                text.append(buffer, n);
+            pclose(pipe);
+        }
+        return text;
+    }
+    std::thread m_thread;
+};
+
+TEST_F(DispatchTest, AForcedDisconnectSignsOutAndShowsItsMessage)
+{
+    SignIn();
+    m_window.modal = true;
+    {
+        MessageBoxAnswerer answerer;
+        Send(noti::NP_DISCONNECT, {"-", "4"});
+    }
+    EXPECT_EQ(m_window.messages, (std::vector<std::string>{"\n   준트을 탈퇴하셨습니다."}));
+    EXPECT_EQ(m_window.ConnectionState(), kSignedOutByServer);
+    EXPECT_FALSE(m_window.SignedIn());
+    EXPECT_FALSE(m_window.NotiConnected());
+    EXPECT_TRUE(m_window.LoginPanel().IsVisible());
+    // The server's close that follows changes nothing and tries no reconnection.
+    m_service.Control("/control/disconnect");
+    EXPECT_FALSE(m_window.Reconnecting());
+}
+
+TEST_F(DispatchTest, TheMessageBoxShowsTheReasonAndIsAnsweredThroughTheDesktopTool)
+{
+    SignIn();
+    m_window.modal = true;
+    MessageBoxAnswerer answerer;
+    Send(noti::NP_DISCONNECT, {"-", "7"});
+    answerer.Join();
+    EXPECT_TRUE(answerer.pressed);
+    EXPECT_NE(answerer.listing.find("서버에서 접속을 끊었습니다."), std::string::npos) << answerer.listing;
+}
+
+TEST_F(DispatchTest, AServerThatGoesAwayIsSignedInAgainByTheReconnectTimer)
+{
+    m_window.reconnect_ms = 400;
+    SignIn();
+    ASSERT_EQ(m_service.Control("/control/disconnect")["reached"], 1);
+    ASSERT_TRUE(Pump([&] { return m_window.Reconnecting(); }));
+    EXPECT_EQ(m_window.ConnectionState(), kConnectionLost);
+    // No message, and the signed-in look until the first tick.
+    EXPECT_TRUE(m_window.messages.empty());
+    EXPECT_TRUE(IsWindowVisible(*m_window.Button(2005)));
+    // The band asking meanwhile keeps the account the re-sign-in needs.
+    EXPECT_EQ(SendMessage(m_window, WMZ_ISLOGIN, 1, 0), 0);
+    EXPECT_EQ(m_window.StoredMember(), kMember);
+    // A failed sign-in page while reconnecting tells the member nothing.
+    m_window.Logout();
+    EXPECT_FALSE(Logged("Login.ShowLoginError 500"));
+
+    ASSERT_TRUE(Pump([&] { return m_window.ConnectionState() == kSignedInToServer; }));
+    EXPECT_TRUE(Logged("Login.LoginWithSaved"));
+    EXPECT_FALSE(m_window.Reconnecting());
+    EXPECT_EQ(m_window.ReconnectCount(), 0);
+    EXPECT_EQ(m_service.Received()["noti_logins"].size(), 2u);
+    // Once signed in again, a failed sign-in page is told.
+    m_window.Logout();
+    EXPECT_TRUE(Logged("Login.ShowLoginError 500"));
+}
+
+TEST_F(DispatchTest, ThreeReSignInsThatFailLeaveTheWindowSignedOut)
+{
+    m_window.reconnect_ms = 60;
+    SignIn();
+    m_service.Stop(); // the web sign-in fails from now on
+    ASSERT_TRUE(Pump([&] { return m_window.Reconnecting(); }));
+    ASSERT_TRUE(Pump([&] { return !m_window.Reconnecting(); }));
+    EXPECT_EQ(std::count(StandInLog().begin(), StandInLog().end(), "Login.LoginWithSaved"), 3);
+    EXPECT_EQ(m_window.ReconnectCount(), 0);
+    EXPECT_TRUE(m_window.LoginPanel().IsVisible());
+    EXPECT_FALSE(m_window.SignedIn());
+}
+
+} // namespace

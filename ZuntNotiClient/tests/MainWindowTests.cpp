@@ -1,0 +1,438 @@
+// The main window without a server: its creation and skin, its place kept in the settings, the
+// hit test, drags and sizing, the commands and messages that need no sign-in, the tray icon and
+// its menu, and the program itself in a session of its own.
+
+#include <ZuntNotiClient/NotiMessages.h>
+#include <ZuntNotiClient/connection/CServiceEndpoints.h>
+#include <ZuntNotiClient/window/CMyMainWindow.h>
+#include <ZuntNotiClient/window/NotiStandIns.h>
+
+#include <platform/base/Tick.h>
+#include <platform/registry/Registry.h>
+#include <platform/shell/Shell.h>
+#include <platform/user/DesktopSession.h>
+#include <platform/user/Menu.h>
+#include <platform/user/User.h>
+#include <shared/channels/ZuntChannels.h>
+#include <tests/support/ChildProcess.h>
+#include <tests/support/FreshSession.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace win;
+
+namespace {
+
+constexpr DWORD kPatienceMs = 20000;
+
+bool Pump(const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > kPatienceMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    return true;
+}
+
+bool Logged(const std::string& entry)
+{
+    const auto& log = StandInLog();
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+int Setting(const char* name, int fallback = -1)
+{
+    DWORD value = 0, type = 0, size = sizeof value;
+    if (SHGetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, &type, &value, &size) != ERROR_SUCCESS)
+        return fallback;
+    return static_cast<int>(value);
+}
+
+void SetSetting(const char* name, int value)
+{
+    DWORD v = static_cast<DWORD>(value);
+    SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_DWORD, &v, sizeof v);
+}
+
+// Nothing listens on the discard port: the sign-out and the usage upload fail at once instead
+// of waiting on whatever this machine runs on port 80.
+void PointTheServiceNowhere()
+{
+    for (const char* name : {"SignInServer", "ServiceBase", "StatisticsBase"}) {
+        const char value[] = "http://127.0.0.1:9";
+        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_SZ, value, sizeof value);
+    }
+}
+
+void ClearWindowSettings()
+{
+    PointTheServiceNowhere();
+    for (const char* name : {"MainWindowX", "MainWindowY", "MainWindowHeight", "AlwaysOnTop", "MiniSnabberState",
+                             "BoardWindowState", "AutoLogin"})
+        SHDeleteValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name);
+}
+
+// The desktop tool, run while this thread keeps answering its windows.
+int Tool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), DESKTOP_TOOL);
+    testsupport::ChildProcess tool(args);
+    return tool.WaitPumping();
+}
+
+RECT RectOf(HWND hwnd)
+{
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+// Clicks the item of the tray menu at `row` (item rows of 16 pixels, separators of 8 above it)
+// once the menu is open; runs beside the thread that runs the menu.
+class MenuClicker {
+public:
+    MenuClicker(int item_offset) : m_thread([this, item_offset] { Run(item_offset); }) {}
+    ~MenuClicker() { m_thread.join(); }
+    std::atomic<bool> clicked{false};
+
+private:
+    void Run(int item_offset)
+    {
+        for (int i = 0; i < 4000 && !clicked; ++i) {
+            if (HWND menu = FindWindow(kPopupMenuClass, nullptr); menu && IsWindowVisible(menu)) {
+                RECT r = RectOf(menu);
+                std::string command = std::string(DESKTOP_TOOL) + " click " + std::to_string(r.left + 20) + " " +
+                                      std::to_string(r.top + item_offset);
+                clicked = std::system(command.c_str()) == 0;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::thread m_thread;
+};
+
+// GDI+ for the whole program, as the notifier starts it before its main window.
+class GdiplusEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        Gdiplus::GdiplusStartupInput input{};
+        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
+
+private:
+    ULONG_PTR m_token = 0;
+};
+[[maybe_unused]] auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::SessionRoot();
+        ClearWindowSettings();
+        StandInLog().clear();
+    }
+    void TearDown() override
+    {
+        if (m_window.m_hWnd)
+            m_window.DestroyWindow();
+        ClearWindowSettings();
+    }
+    CMyMainWindow m_window;
+};
+
+TEST_F(MainWindowTest, AFirstStartOpensSignedOutAtTheDefaultPlaceWithItsTrayIcon)
+{
+    ASSERT_TRUE(m_window.CreateMainWindow());
+    EXPECT_EQ(RectOf(m_window), (RECT{10, 10, 290, 365}));
+    EXPECT_TRUE(IsWindowVisible(m_window));
+    EXPECT_TRUE(m_window.LoginPanel().IsVisible());
+    EXPECT_FALSE(m_window.SignedIn());
+    for (UINT always : {2001u, 2002u, 2003u, 2004u})
+        EXPECT_TRUE(IsWindowVisible(*m_window.Button(always))) << always;
+    for (UINT signed_in : {1101u, 1102u, 2005u, 2010u, 2021u, 2023u})
+        EXPECT_FALSE(IsWindowVisible(*m_window.Button(signed_in))) << signed_in;
+    EXPECT_TRUE(m_window.MiniBar().IsVisible());
+    EXPECT_TRUE(m_window.TimerRunning(CMyMainWindow::kUsageUploadTimer));
+    // Without automatic sign-in the first thing is the update check.
+    EXPECT_TRUE(Pump([] { return Logged("Update.Run"); }));
+
+    std::vector<shell::TrayIcon> icons = shell::TrayIcons();
+    auto mine = std::find_if(icons.begin(), icons.end(),
+                             [&](const auto& icon) { return icon.hwnd == m_window.TrayIcon().m_hWnd; });
+    ASSERT_NE(mine, icons.end());
+    EXPECT_EQ(mine->tip, CTrayIcon::kTip);
+    EXPECT_EQ(mine->callback, CTrayIcon::kCallbackMessage);
+    EXPECT_EQ(mine->width, 16);
+    m_window.DestroyWindow();
+    icons = shell::TrayIcons();
+    EXPECT_TRUE(std::none_of(icons.begin(), icons.end(), [&](const auto& icon) { return icon.id == CTrayIcon::kIconId; }));
+}
+
+TEST_F(MainWindowTest, ThePlaceIsKeptAndBroughtBackInsideTheWorkArea)
+{
+    // The default session: 1280 x 1024, the work area 30 pixels short at the bottom.
+    struct Case {
+        int x, y, height;
+        RECT expected;
+    } cases[] = {
+        {300, 200, 400, {300, 200, 580, 600}},
+        {5000, 4000, 355, {1000, 639, 1280, 994}}, // a screen that shrank, a monitor that went
+        {-900, 20, 355, {0, 20, 280, 375}},
+        {100, 100, 100, {100, 100, 380, 285}},     // never lower than the sizing allows
+    };
+    for (const Case& c : cases) {
+        SetSetting("MainWindowX", c.x);
+        SetSetting("MainWindowY", c.y);
+        SetSetting("MainWindowHeight", c.height);
+        CMyMainWindow window;
+        ASSERT_TRUE(window.CreateMainWindow());
+        EXPECT_EQ(RectOf(window), c.expected) << c.x << "," << c.y;
+        SetWindowPos(window, nullptr, 50, 60, 280, 300, SWP_NOZORDER);
+        window.DestroyWindow();
+        EXPECT_EQ(Setting("MainWindowX"), 50);
+        EXPECT_EQ(Setting("MainWindowY"), 60);
+        EXPECT_EQ(Setting("MainWindowHeight"), 300);
+    }
+}
+
+TEST_F(MainWindowTest, TheHitTestLeavesTheTopRowsAndTheCornerForSizing)
+{
+    SetSetting("MainWindowX", 100);
+    SetSetting("MainWindowY", 100);
+    ASSERT_TRUE(m_window.CreateMainWindow());
+    struct Case {
+        int x, y;
+        LRESULT hit;
+    } cases[] = {{100 + 140, 100, HTCLIENT},         {100 + 140, 103, HTCLIENT},
+                 {100 + 140, 104, HTCAPTION},        {100 + 275, 100 + 350, HTCLIENT},
+                 {100 + 269, 100 + 350, HTCAPTION},  {100 + 140, 100 + 200, HTCAPTION}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SendMessage(m_window, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.hit) << c.x << "," << c.y;
+
+    // A network loss reported meanwhile is acted on at the next mouse movement.
+    m_window.SetNetworkState(kNetworkLost);
+    EXPECT_EQ(SendMessage(m_window, WM_NCHITTEST, 0, MAKELPARAM(100 + 140, 101)), HTCAPTION);
+    EXPECT_EQ(m_window.NetworkState(), kNetworkLossActedOn);
+    EXPECT_EQ(m_window.ConnectionState(), kConnectionLost);
+}
+
+TEST_F(MainWindowTest, DragsSnapToTheWorkAreaAndTheTopEdgeStopsAtTheMinimumHeight)
+{
+    SetSetting("MainWindowX", 300);
+    SetSetting("MainWindowY", 300);
+    ASSERT_TRUE(m_window.CreateMainWindow());
+    // Within 10 pixels of the left edge the window snaps to it; at 11 it stays.
+    struct Case {
+        int left_after;
+        int expected;
+    } cases[] = {{10, 0}, {11, 11}, {-7, 0}};
+    for (const Case& c : cases) {
+        RECT r = RectOf(m_window);
+        const int x = r.left + 150, y = r.top + 200;
+        ASSERT_EQ(Tool({"drag", std::to_string(x), std::to_string(y), std::to_string(x + c.left_after - r.left),
+                        std::to_string(y)}),
+                  0);
+        EXPECT_EQ(RectOf(m_window).left, c.expected) << c.left_after;
+    }
+    // The top edge dragged far down stops at 185; the width never changes.
+    RECT r = RectOf(m_window);
+    ASSERT_EQ(Tool({"drag", std::to_string(r.left + 140), std::to_string(r.top + 1), std::to_string(r.left + 150),
+                    std::to_string(r.top + 600)}),
+              0);
+    RECT sized = RectOf(m_window);
+    EXPECT_EQ(sized.bottom - sized.top, CMyMainWindow::kMinimumHeight);
+    EXPECT_EQ(sized.bottom, r.bottom);
+    EXPECT_EQ(sized.right - sized.left, 280);
+}
+
+TEST_F(MainWindowTest, CommandsWithoutASignIn)
+{
+    SetSetting("AlwaysOnTop", 2); // the billboard's own bit
+    ASSERT_TRUE(m_window.CreateMainWindow());
+    auto command = [&](UINT id) { return SendMessage(m_window, WM_COMMAND, id, 0); };
+
+    // Always on top pressed twice: bit 1 stays as it was.
+    EXPECT_EQ(command(2003), 1);
+    EXPECT_TRUE(m_window.AlwaysOnTop());
+    EXPECT_EQ(Setting("AlwaysOnTop"), 3);
+    EXPECT_EQ(command(2003), 1);
+    EXPECT_EQ(Setting("AlwaysOnTop"), 2);
+
+    command(1102);
+    EXPECT_TRUE(m_window.Board().IsVisible());
+    EXPECT_EQ(Setting("BoardWindowState"), 1);
+    command(1102);
+    EXPECT_EQ(Setting("BoardWindowState"), 0);
+
+    command(32788);
+    EXPECT_FALSE(m_window.MiniBar().IsVisible());
+    EXPECT_EQ(Setting("MiniSnabberState"), 0);
+
+    command(2022);
+    EXPECT_TRUE(Logged("Comments.NavigateOnce"));
+    EXPECT_TRUE(Logged("Comments.Show 1"));
+    EXPECT_TRUE(static_cast<CPngPushButton*>(m_window.Button(2022))->GetPushed());
+    EXPECT_FALSE(static_cast<CPngPushButton*>(m_window.Button(2021))->GetPushed());
+
+    // The options sheet: the watcher idles while it is open, and OK applies what it wrote.
+    SetStandInOptionsResult(true);
+    SetSetting("MiniSnabberState", 1);
+    command(1101);
+    EXPECT_TRUE(Logged("Options.Run"));
+    EXPECT_TRUE(m_window.MiniBar().IsVisible());
+    EXPECT_EQ(m_window.MiniBar().WatchState(), 0);
+    SetStandInOptionsResult(false);
+
+    command(2002);
+    EXPECT_TRUE(Pump([&] { return !IsWindowVisible(m_window); }));
+    command(32776);
+    EXPECT_TRUE(IsWindowVisible(m_window));
+}
+
+TEST_F(MainWindowTest, RegisteredMessagesWithoutASignIn)
+{
+    ASSERT_TRUE(m_window.CreateMainWindow());
+    SendMessage(m_window, WMZ_MINISNABBER, 1, 0);
+    SendMessage(m_window, WMZ_MINISNABBER, 0, 0);
+    EXPECT_TRUE(Logged("Mini.Command 2037 999"));
+    EXPECT_TRUE(Logged("Mini.Command 2036 999"));
+    SendMessage(m_window, WMZ_MINISNABBERSHOW, 0, 0);
+    EXPECT_FALSE(m_window.MiniBar().IsVisible());
+    SendMessage(m_window, WMZ_CLOSEMSGBOX, 0, 0);
+    EXPECT_TRUE(Logged("Html0.CloseConfirmBox"));
+    EXPECT_TRUE(Logged("Html1.CloseConfirmBox"));
+    SendMessage(m_window, WMZ_OPENOPTION, 0, 0);
+    EXPECT_TRUE(Logged("Options.Run"));
+    // Not signed in: no banner, no service number, no box form.
+    SendMessage(m_window, WMZ_SHOWALERTMESSAGE, 0, 0);
+    EXPECT_EQ(SendMessage(m_window, WMZ_GETZUNTID, 0, 0), 0);
+    EXPECT_FALSE(Logged("Html0.ExecScript 0"));
+    EXPECT_FALSE(Logged("Html7.ShowDialog"));
+    // A scrap while signed out brings the window back and is dropped.
+    ShowWindow(m_window, SW_HIDE);
+    std::u16string text = u"AddScrappedUrl('http://a/','t')";
+    COPYDATASTRUCT data{zunt::kScrapContent, static_cast<DWORD>(text.size() * 2), text.data()};
+    SendMessage(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    EXPECT_TRUE(IsWindowVisible(m_window));
+    EXPECT_TRUE(m_window.PendingScrap(1).text.empty());
+}
+
+TEST_F(MainWindowTest, TheTrayIconBlinksThroughItsFramesAndStopsAtSignOut)
+{
+    ASSERT_TRUE(m_window.CreateMainWindow());
+    CTrayIcon& tray = m_window.TrayIcon();
+    EXPECT_EQ(tray.ShownIcon(), 0);
+    tray.StartBlink();
+    std::vector<int> frames;
+    ASSERT_TRUE(Pump([&] {
+        if (frames.empty() || frames.back() != tray.ShownIcon())
+            if (tray.ShownIcon() != 0)
+                frames.push_back(tray.ShownIcon());
+        return frames.size() >= 7;
+    }));
+    EXPECT_EQ(frames, (std::vector<int>{2, 3, 4, 5, 4, 3, 2}));
+    SendMessage(m_window, WM_COMMAND, CTrayIcon::kSignOut, 0);
+    EXPECT_FALSE(tray.Blinking());
+    EXPECT_EQ(tray.ShownIcon(), 0);
+}
+
+TEST_F(MainWindowTest, TheTrayMenuFromAnInjectedRightClickReachesTheMainWindow)
+{
+    ASSERT_TRUE(m_window.CreateMainWindow());
+    UINT sign_in = 0, sign_out = 0, mini = 0;
+    m_window.TrayIcon().OnMenuShown([&](HMENU menu) {
+        sign_in = GetMenuState(menu, CTrayIcon::kSignIn, MF_BYCOMMAND);
+        sign_out = GetMenuState(menu, CTrayIcon::kSignOut, MF_BYCOMMAND);
+        mini = GetMenuState(menu, CTrayIcon::kMiniBar, MF_BYCOMMAND);
+    });
+    m_window.MiniBar().SetWatchState(1);
+    {
+        MenuClicker clicker(8); // the first item, "미니스내버"
+        std::string owner = std::to_string(reinterpret_cast<uintptr_t>(m_window.TrayIcon().m_hWnd));
+        ASSERT_EQ(Tool({"tray-click", owner, "right"}), 0);
+        ASSERT_TRUE(Pump([&] { return Logged("Mini.Show 0"); }));
+    }
+    EXPECT_TRUE(sign_out & MF_GRAYED); // signed out: "로그아웃" greyed
+    EXPECT_FALSE(sign_in & MF_GRAYED);
+    EXPECT_TRUE(mini & MF_CHECKED);
+    EXPECT_EQ(Setting("MiniSnabberState"), 0);
+    EXPECT_EQ(m_window.MiniBar().WatchState(), 1); // given back after the menu
+
+    // A double click brings the window back from the tray.
+    ShowWindow(m_window, SW_HIDE);
+    std::string owner = std::to_string(reinterpret_cast<uintptr_t>(m_window.TrayIcon().m_hWnd));
+    ASSERT_EQ(Tool({"tray-click", owner, "double"}), 0);
+    EXPECT_TRUE(Pump([&] { return IsWindowVisible(m_window) != FALSE; }));
+}
+
+// The program in the test's session: its window and tray icon on the screen, its place kept
+// over a restart and brought back when the screen shrinks, and the tray menu's quit.
+TEST(NotifierProgram, ShowsItsWindowAndTrayIconAndKeepsItsPlace)
+{
+    // Kernel objects of its own: a notifier made inside this test program may hold the mutex.
+    const std::vector<std::string> objects = {"ZUNT_KERNEL_OBJECTS=" + testsupport::SessionRoot() + "/program-objects"};
+    ClearWindowSettings();
+    auto wait_window = [] {
+        HWND found = nullptr;
+        Pump([&] {
+            found = FindWindow(zunt::kNotifierWindowClass, nullptr);
+            return found && IsWindowVisible(found) && !shell::TrayIcons().empty();
+        });
+        return found;
+    };
+    {
+        testsupport::ChildProcess program({NOTIFIER_PROGRAM}, objects);
+        HWND hwnd = wait_window();
+        ASSERT_NE(hwnd, nullptr);
+        EXPECT_EQ(RectOf(hwnd), (RECT{10, 10, 290, 365}));
+        ASSERT_EQ(Tool({"screenshot", std::string(TEST_OUTPUT_DIR) + "/notifier-signed-out.png"}), 0);
+        ASSERT_EQ(Tool({"drag", "160", "200", "550", "490"}), 0);
+        EXPECT_EQ(RectOf(hwnd), (RECT{400, 300, 680, 655}));
+        // "끝내기", the last item: six items of 16 and three separators of 8 above it.
+        MenuClicker clicker(6 * 16 + 3 * 8 + 8);
+        ASSERT_EQ(Tool({"tray-click", "class:ZuntTrayIconWnd", "right"}), 0);
+        // The program ends under the click, so the tool's own answer tells nothing.
+        EXPECT_EQ(program.WaitPumping(), 0);
+    }
+    EXPECT_EQ(Setting("MainWindowX"), 400);
+    {
+        testsupport::ChildProcess program({NOTIFIER_PROGRAM}, objects);
+        HWND hwnd = wait_window();
+        ASSERT_NE(hwnd, nullptr);
+        EXPECT_EQ(RectOf(hwnd), (RECT{400, 300, 680, 655}));
+        PostMessage(hwnd, WM_QUIT, 0, 0);
+        EXPECT_EQ(program.WaitPumping(), 0);
+    }
+    desktop::SetSetting("screen", "800x600");
+    desktop::SetSetting("work-area", "0,0,800,570");
+    {
+        testsupport::ChildProcess program({NOTIFIER_PROGRAM}, objects);
+        HWND hwnd = wait_window();
+        ASSERT_NE(hwnd, nullptr);
+        EXPECT_EQ(RectOf(hwnd), (RECT{400, 215, 680, 570}));
+        PostMessage(hwnd, WM_QUIT, 0, 0);
+        EXPECT_EQ(program.WaitPumping(), 0);
+    }
+    desktop::SetSetting("screen", "");
+    desktop::SetSetting("work-area", "");
+    ClearWindowSettings();
+}
+
+} // namespace

@@ -347,6 +347,6 @@ std::string CMyMainWindow::TodayText()
     std::tm local{};
     localtime_r(&now, &local);
     char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    std::strftime(text, sizeof text, "%Y%m%d", &local);
     return text;
 }

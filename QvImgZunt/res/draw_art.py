@@ -5,9 +5,12 @@ the speech balloons G_BALLOON1-4 (their default box sizes, the text area at each
 margins), the stickers G_CLIPART1-33 (64 x 64) and the brush and eraser strips B_PAINT_MASK
 (140 x 24) and B_ERASE_MASK (100 x 17, 1-bit bitmaps, black where a dab touches).
 
+The files are named for what they hold (frame-3.gif, balloon-1.gif, sticker-01.gif,
+paint-brushes.dib, ...); QvImgZunt/control/CMakeLists.txt embeds each under its resource name.
+
 Shapes are anti-aliased by sampling each pixel 4 x 4 times. The pictures are written as GIF
 files (ImageMagick's convert) and given their alpha with the alpha extension by qvalpha; the
-strips as packed DIBs. Run from this folder: ./draw_art.py <path to qvalpha>."""
+strips as packed DIBs. Run from this folder: ./draw_art.py <path to qvalpha> [file names...]."""
 
 import math
 import os
@@ -198,8 +201,8 @@ def sticker_layers(motif, p):
 
 
 # Balloons: (name, size, margins top, bottom, left, right in percent, body kind).
-BALLOONS = [("G_BALLOON1", 202, 140, 8, 32, 12, 12, "round"), ("G_BALLOON2", 204, 134, 4, 28, 4, 4, "box"),
-            ("G_BALLOON3", 210, 149, 14, 42, 18, 10, "cloud"), ("G_BALLOON4", 229, 146, 10, 38, 28, 28, "oval")]
+BALLOONS = [("balloon-1", 202, 140, 8, 32, 12, 12, "round"), ("balloon-2", 204, 134, 4, 28, 4, 4, "box"),
+            ("balloon-3", 210, 149, 14, 42, 18, 10, "cloud"), ("balloon-4", 229, 146, 10, 38, 28, 28, "oval")]
 
 
 def balloon_layers(w, h, top, bottom, left, right, kind):
@@ -334,19 +337,19 @@ def main():
     if len(sys.argv) < 2:
         sys.exit("usage: draw_art.py <path to qvalpha> [names...]")
     qvalpha, folder = sys.argv[1], os.path.dirname(os.path.abspath(__file__))
-    jobs = [("G_FRAME3", 48, 12, lambda: render(48, 12, frame3_layers())),
-            ("G_FRAME4", 450, 100, lambda: render(450, 100, frame4_layers())),
-            ("G_FRAME8", 6, 6, frame8_pixels)]
+    jobs = [("frame-3", 48, 12, lambda: render(48, 12, frame3_layers())),
+            ("frame-4", 450, 100, lambda: render(450, 100, frame4_layers())),
+            ("frame-8", 6, 6, frame8_pixels)]
     for name, w, h, top, bottom, left, right, kind in BALLOONS:
         jobs.append((name, w, h, lambda w=w, h=h, a=(top, bottom, left, right, kind): render(w, h, balloon_layers(w, h, *a))))
     for k in range(33):
         motif, colouring = k % 11, COLOURINGS[k // 11]
-        jobs.append(("G_CLIPART%d" % (k + 1), 64, 64, lambda m=motif, c=colouring: render(64, 64, sticker_layers(m, c))))
+        jobs.append(("sticker-%02d" % (k + 1), 64, 64, lambda m=motif, c=colouring: render(64, 64, sticker_layers(m, c))))
     for name, w, h, draw in jobs:
         if not only or name in only:
             write_picture(name, w, h, draw(), qvalpha, folder)
-    write_mask(os.path.join(folder, "B_PAINT_MASK.dib"), 140, 24, brush_pixel)
-    write_mask(os.path.join(folder, "B_ERASE_MASK.dib"), 100, 17, eraser_pixel)
+    write_mask(os.path.join(folder, "paint-brushes.dib"), 140, 24, brush_pixel)
+    write_mask(os.path.join(folder, "eraser-brushes.dib"), 100, 17, eraser_pixel)
 
 
 if __name__ == "__main__":

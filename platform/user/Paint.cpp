@@ -500,6 +500,29 @@ int ReleaseDC(HWND, HDC hdc)
 
 namespace desktop {
 
+bool ReadSurfaceHeader(int fd, SurfaceHeader* header)
+{
+    // The file is written by whichever process owns the window: every size is checked before it
+    // decides an allocation.
+    return pread(fd, header, sizeof *header, 0) == static_cast<ssize_t>(sizeof *header) &&
+           header->magic == kSurfaceMagic && header->width <= kMaxSurfaceSide &&
+           header->height <= kMaxSurfaceSide && header->pitch >= header->width && header->pitch <= kMaxSurfaceSide;
+}
+
+bool ReadSurfacePixels(int fd, const SurfaceHeader& header, std::vector<std::uint32_t>* pixels)
+{
+    size_t count = static_cast<size_t>(header.pitch) * header.height;
+    pixels->resize(count);
+    if (pread(fd, pixels->data(), count * 4, sizeof header) != static_cast<ssize_t>(count * 4))
+        return false;
+    if (header.pitch != header.width) {
+        for (std::uint32_t y = 1; y < header.height; ++y)
+            std::memmove(pixels->data() + y * header.width, pixels->data() + y * header.pitch, header.width * 4);
+        pixels->resize(static_cast<size_t>(header.width) * header.height);
+    }
+    return true;
+}
+
 std::string SurfacePath(HWND hwnd)
 {
     std::string folder = SessionFolder();
@@ -510,29 +533,17 @@ std::string SurfacePath(HWND hwnd)
 
 namespace {
 
-// Maps a window's surface file read-only for the length of one capture.
+// Reads a window's surface file once for one capture.
 bool ReadSurface(HWND hwnd, std::vector<std::uint32_t>* pixels, int* width, int* height)
 {
     int fd = open(SurfacePath(hwnd).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     SurfaceHeader header{};
-    bool ok = pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
-              header.magic == kSurfaceMagic && header.width <= kMaxSurfaceSide && header.height <= kMaxSurfaceSide &&
-              header.pitch >= header.width;
-    if (ok) {
-        size_t count = static_cast<size_t>(header.pitch) * header.height;
-        pixels->assign(count, 0);
-        ok = pread(fd, pixels->data(), count * 4, sizeof header) == static_cast<ssize_t>(count * 4);
-        *width = static_cast<int>(header.width);
-        *height = static_cast<int>(header.height);
-        if (ok && header.pitch != header.width) {
-            for (std::uint32_t y = 1; y < header.height; ++y)
-                std::memmove(pixels->data() + y * header.width, pixels->data() + y * header.pitch, header.width * 4);
-            pixels->resize(static_cast<size_t>(header.width) * header.height);
-        }
-    }
+    bool ok = ReadSurfaceHeader(fd, &header) && ReadSurfacePixels(fd, header, pixels);
     close(fd);
+    *width = static_cast<int>(header.width);
+    *height = static_cast<int>(header.height);
     return ok;
 }
 

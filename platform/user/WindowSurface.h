@@ -22,6 +22,10 @@ struct SurfaceHeader {
 inline constexpr std::uint32_t kSurfaceMagic = 0x46525A53; // "SZRF"
 
 std::string SurfacePath(HWND hwnd);
+// Reading a surface file opened by its path: the header, checked (false for a file that is not
+// a surface or claims sizes beyond any window's), then the pixels, rows packed to the width.
+bool ReadSurfaceHeader(int fd, SurfaceHeader* header);
+bool ReadSurfacePixels(int fd, const SurfaceHeader& header, std::vector<std::uint32_t>* pixels);
 
 struct Image {
     int width = 0;

@@ -259,27 +259,6 @@ void UpdateMirror(XDisplay& x, Mirror& m, const desktop::WindowRow& row)
         SetTitle(x, m);
 }
 
-bool ReadHeader(int fd, desktop::SurfaceHeader* header)
-{
-    return pread(fd, header, sizeof *header, 0) == static_cast<ssize_t>(sizeof *header) &&
-           header->magic == desktop::kSurfaceMagic && header->pitch >= header->width && header->width <= 16384 &&
-           header->height <= 16384;
-}
-
-bool ReadPixels(int fd, const desktop::SurfaceHeader& header, std::vector<std::uint32_t>* pixels)
-{
-    size_t count = static_cast<size_t>(header.pitch) * header.height;
-    pixels->resize(count);
-    if (pread(fd, pixels->data(), count * 4, sizeof header) != static_cast<ssize_t>(count * 4))
-        return false;
-    if (header.pitch != header.width) {
-        for (std::uint32_t y = 1; y < header.height; ++y)
-            std::memmove(pixels->data() + y * header.width, pixels->data() + y * header.pitch, header.width * 4);
-        pixels->resize(static_cast<size_t>(header.width) * header.height);
-    }
-    return true;
-}
-
 void AttachShared(XDisplay& x, Mirror& m)
 {
     size_t bytes = static_cast<size_t>(m.width) * m.height * 4;
@@ -540,9 +519,9 @@ void DisplayMirror::SyncPixels(Mirror& m)
             return;
     }
     desktop::SurfaceHeader header{};
-    if (!ReadHeader(m.surface_fd, &header) || header.generation == m.generation)
+    if (!desktop::ReadSurfaceHeader(m.surface_fd, &header) || header.generation == m.generation)
         return;
-    if (!ReadPixels(m.surface_fd, header, &m.scratch))
+    if (!desktop::ReadSurfacePixels(m.surface_fd, header, &m.scratch))
         return;
     int width = static_cast<int>(header.width), height = static_cast<int>(header.height);
     bool resized = width != m.width || height != m.height;

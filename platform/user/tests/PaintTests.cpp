@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace win;
@@ -137,4 +140,24 @@ TEST(Paint, TheScreenShowsWindowsInZOrderThroughTheirRegions)
     DestroyWindow(above);
     DestroyWindow(below);
     EXPECT_FALSE(desktop::CaptureWindow(below, &one));
+}
+
+// A surface file is written by the window's own process; a header claiming rows wider than any
+// window is refused, not allocated.
+TEST(Paint, ASurfaceClaimingImpossibleSizesIsNotRead)
+{
+    Register();
+    HWND hwnd = CreateWindowEx(0, "PaintFiller", "", WS_POPUP | WS_VISIBLE, 100, 100, 20, 20, nullptr, nullptr,
+                               nullptr, nullptr);
+    PaintAll();
+    desktop::Image image;
+    ASSERT_TRUE(desktop::CaptureWindow(hwnd, &image));
+    int fd = open(desktop::SurfacePath(hwnd).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::uint32_t pitch = 0xFFFFFFF0u;
+    ASSERT_EQ(pwrite(fd, &pitch, sizeof pitch, offsetof(desktop::SurfaceHeader, pitch)),
+              static_cast<ssize_t>(sizeof pitch));
+    close(fd);
+    EXPECT_FALSE(desktop::CaptureWindow(hwnd, &image));
+    DestroyWindow(hwnd);
 }

@@ -13,6 +13,7 @@
 #include <platform/registry/Registry.h>
 #include <platform/user/Injection.h>
 #include <platform/user/User.h>
+#include <platform/user/WindowSurface.h>
 
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/ChildProcess.h>
@@ -305,6 +306,15 @@ TEST_F(BrowserBand, ShowsTheServicePageWithTheBandAboveItOnFirstUse)
     GetWindowRect(toolbar_, &band);
     EXPECT_GT(band.top, frame.top);
     EXPECT_EQ(band.bottom - band.top, kToolbarHeight);
+    // The title comes with the document; the page's picture follows with the next screencast
+    // frame: the screenshot waits for the page's blue header below the band.
+    EXPECT_TRUE(PumpUntil([&] {
+        desktop::Image picture;
+        if (!desktop::CaptureWindow(frame_, &picture))
+            return false;
+        const std::uint32_t p = picture.pixels[static_cast<size_t>(band.bottom - frame.top + 20) * picture.width + 100];
+        return (p & 0xFF) > ((p >> 16) & 0xFF) + 40;
+    }));
     testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/browser_band.png", "class:IEFrame"});
     EXPECT_EQ(shot.WaitPumping(), 0);
 }

@@ -105,7 +105,6 @@ struct Mirror {
     xcb_gcontext_t gc = 0;
     XIC ic = nullptr;
     desktop::WindowRow row;
-    bool mapped = false;
     // The surface as last sent: its generation and its pixels.
     std::uint64_t generation = 0;
     int width = 0, height = 0;
@@ -234,7 +233,6 @@ std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
         m->ic = XCreateIC(x.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
                           static_cast<Window>(m->window), XNFocusWindow, static_cast<Window>(m->window), nullptr);
     xcb_map_window(x.c, m->window);
-    m->mapped = true;
     return m;
 }
 
@@ -431,12 +429,10 @@ void DisplayMirror::FollowDisplayGeometry()
                                          std::to_string(work.right) + "," + std::to_string(work.bottom));
 }
 
-void DisplayMirror::Stop() { m_stop = true; }
-
 int DisplayMirror::Run()
 {
     int fd = ConnectionNumber(m_x->dpy);
-    while (!m_stop && !g_signalled) {
+    while (!g_signalled) {
         HandleEvents();
         Sync();
         if (xcb_connection_has_error(m_x->c)) {

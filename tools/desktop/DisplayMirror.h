@@ -29,16 +29,14 @@ public:
     // Connects to the display named by `display` (empty: $DISPLAY); false with a message when
     // there is none.
     bool Open(const std::string& display, std::string* error);
-    // Shows the session until its last window closes, Stop() is called, or the display goes.
-    // Returns the exit status of the command.
+    // Shows the session until its last window closes, SIGINT or SIGTERM arrives, or the display
+    // goes. Returns the exit status of the command.
     int Run();
-    void Stop();
-
-    // One pass: takes the session's windows and surfaces as they stand and brings the display to
-    // match. Public so that a caller may drive it step by step.
-    void Sync();
 
 private:
+    // One pass: takes the session's windows and surfaces as they stand and brings the display to
+    // match.
+    void Sync();
     void FollowDisplayGeometry();
     void SyncWindows();
     void SyncPixels(Mirror& mirror);
@@ -50,7 +48,6 @@ private:
     std::map<win::HWND, std::unique_ptr<Mirror>> m_mirrors;
     std::vector<win::HWND> m_stacking; // topmost first, as last sent to the display
     bool m_seen_window = false;
-    volatile bool m_stop = false;
     long long m_last_rows_ms = -1000;
 };
 

@@ -15,7 +15,9 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -144,6 +146,12 @@ struct Mirror {
 
 namespace {
 
+// X speaks 16-bit coordinates and sizes; the session may place a window (or a region's
+// rectangle) anywhere, and the display clips what lies beyond.
+int16_t XCoord(LONG v) { return static_cast<int16_t>(std::clamp<LONG>(v, INT16_MIN, INT16_MAX)); }
+uint16_t XExtent(LONG v) { return static_cast<uint16_t>(std::clamp<LONG>(v, 1, INT16_MAX)); }
+uint32_t ConfigureValue(int v) { return static_cast<uint32_t>(v); }
+
 bool Framed(const desktop::WindowRow& row) { return (row.style & WS_CAPTION) == WS_CAPTION; }
 
 bool Shown(const desktop::WindowRow& row)
@@ -201,8 +209,7 @@ void ApplyShape(XDisplay& x, const Mirror& m)
     for (const RECT& r : m.row.region) {
         if (r.right <= r.left || r.bottom <= r.top)
             continue;
-        rects.push_back({static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
-                         static_cast<uint16_t>(r.right - r.left), static_cast<uint16_t>(r.bottom - r.top)});
+        rects.push_back({XCoord(r.left), XCoord(r.top), XExtent(r.right - r.left), XExtent(r.bottom - r.top)});
     }
     xcb_shape_rectangles(x.c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, m.window, 0, 0,
                          static_cast<uint32_t>(rects.size()), rects.data());
@@ -220,9 +227,9 @@ std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
             XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
             XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(x.c, x.screen->root_depth, m->window, x.screen->root, static_cast<int16_t>(row.rect.left),
-                      static_cast<int16_t>(row.rect.top), static_cast<uint16_t>(row.rect.right - row.rect.left),
-                      static_cast<uint16_t>(row.rect.bottom - row.rect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+    xcb_create_window(x.c, x.screen->root_depth, m->window, x.screen->root, XCoord(row.rect.left),
+                      XCoord(row.rect.top), XExtent(row.rect.right - row.rect.left),
+                      XExtent(row.rect.bottom - row.rect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       x.screen->root_visual, mask, values);
     if (Framed(row))
         DescribeManaged(x, *m);
@@ -241,8 +248,8 @@ void UpdateMirror(XDisplay& x, Mirror& m, const desktop::WindowRow& row)
     const RECT& a = m.row.rect;
     const RECT& b = row.rect;
     if (std::memcmp(&a, &b, sizeof(RECT)) != 0) {
-        const uint32_t values[] = {static_cast<uint32_t>(b.left), static_cast<uint32_t>(b.top),
-                                   static_cast<uint32_t>(b.right - b.left), static_cast<uint32_t>(b.bottom - b.top)};
+        const uint32_t values[] = {ConfigureValue(XCoord(b.left)), ConfigureValue(XCoord(b.top)), ConfigureValue(XExtent(b.right - b.left)),
+                                   ConfigureValue(XExtent(b.bottom - b.top))};
         xcb_configure_window(x.c, m.window,
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                                  XCB_CONFIG_WINDOW_HEIGHT,

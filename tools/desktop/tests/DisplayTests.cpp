@@ -399,6 +399,21 @@ TEST_F(DesktopShow, TakesTheWindowsOfADeadProcessOffTheDisplay)
     m_show->WaitPumping(std::chrono::seconds(5));
 }
 
+// X coordinates have 16 bits: a window placed 65536 pixels to the right must stay off the
+// display, not wrap round onto it.
+TEST_F(DesktopShow, AWindowFarBeyondTheDisplayStaysOffIt)
+{
+    HWND keeper = MakeWindow("keeper", WS_POPUP, {600, 600, 700, 700});
+    HWND far = MakeWindow("far", WS_POPUP, {65536 + 200, 200, 65536 + 400, 300});
+    Pump();
+    StartShow();
+    ASSERT_TRUE(DisplayMatchesSession({600, 600, 700, 700}));
+    EXPECT_EQ(m_display.Pixels({250, 250, 251, 251}), (std::vector<std::uint32_t>{0}));
+    DestroyWindow(far);
+    DestroyWindow(keeper);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
 TEST_F(DesktopShow, EndsWhenTheDisplayGoesAndLeavesTheSessionAlone)
 {
     HWND hwnd = MakeWindow("남는 창", WS_POPUP, {200, 200, 400, 300});

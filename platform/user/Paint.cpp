@@ -584,7 +584,10 @@ Image CaptureScreen()
     Image image;
     image.width = screen.right - screen.left;
     image.height = screen.bottom - screen.top;
-    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0xFF000000u);
+    // Where no window is, the desktop's own colour shows, as on the member's screen.
+    const COLORREF desk = GetSysColor(COLOR_BACKGROUND);
+    const std::uint32_t background = 0xFF000000u | (GetRValue(desk) << 16) | (GetGValue(desk) << 8) | GetBValue(desk);
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, background);
     auto rows = ChildRows(nullptr);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const WindowRow& row = *it;

@@ -28,6 +28,10 @@ int main(int argc, char** argv)
     service::ServiceCore core(options);
     if (!options.updateFolder.empty())
         AddUpdateRoutes(core.WebServer(), options.updateFolder);
+    if (!options.samplesFolder.empty() && !core.WebServer().set_mount_point("/samples", options.samplesFolder)) {
+        std::cerr << "zunt-service: " << options.samplesFolder << " is not a folder\n";
+        return 2;
+    }
     zunt::service::UploadLog uploads;
     zunt::service::AddUploadRoutes(core.WebServer(), uploads);
     if (!core.Start(&error)) {

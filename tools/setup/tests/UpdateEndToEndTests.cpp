@@ -38,7 +38,7 @@ namespace {
 
 constexpr char kFolder[] = "C:\\Program Files\\Zunt";
 constexpr const char* kChanged[] = {"ZuntNotiClient.exe", "ZuntUninst.exe"};
-constexpr const char* kPackageFiles[] = {"ZuntNotiClient.exe", "ZuntThumbnail.dll", "ZuntUpdater.exe",
+constexpr const char* kPackageFiles[] = {"ZuntNotiClient.exe", "ZuntThumbnail.dll", "SnabberBand.dll", "QvImgZunt.dll", "ZuntUpdater.exe",
                                          "ZuntUninst.exe"};
 constexpr char kSucceeded[] = "준트스내버 업데이트가 성공적으로 완료되었습니다.";
 constexpr char kFailed[] = "준트스내버 업데이트를 마치지 못했습니다.";

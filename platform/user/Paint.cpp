@@ -578,15 +578,12 @@ bool CaptureWindow(HWND hwnd, Image* image)
     return true;
 }
 
-Image CaptureScreen()
+Image CaptureScreen(std::uint32_t background)
 {
     RECT screen = ScreenRect();
     Image image;
     image.width = screen.right - screen.left;
     image.height = screen.bottom - screen.top;
-    // Where no window is, the desktop's own colour shows, as on the member's screen.
-    const COLORREF desk = GetSysColor(COLOR_BACKGROUND);
-    const std::uint32_t background = 0xFF000000u | (GetRValue(desk) << 16) | (GetGValue(desk) << 8) | GetBValue(desk);
     image.pixels.assign(static_cast<size_t>(image.width) * image.height, background);
     auto rows = ChildRows(nullptr);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {

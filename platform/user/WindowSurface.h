@@ -36,7 +36,7 @@ struct Image {
 // One top-level window's picture, the parts outside its region transparent (alpha 0).
 bool CaptureWindow(HWND hwnd, Image* image);
 // The screen: every visible top-level window from the bottom of the z-order up, each clipped to
-// its region, over a black background.
-Image CaptureScreen();
+// its region, over the background colour (0xAARRGGBB).
+Image CaptureScreen(std::uint32_t background = 0xFF000000u);
 
 } // namespace win::desktop

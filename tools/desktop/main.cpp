@@ -46,6 +46,13 @@ namespace {
 using desktop_tool::Fail;
 using desktop_tool::Number;
 
+// A screenshot shows the desktop's own colour where no window is, as the member's screen would.
+std::uint32_t DesktopColour()
+{
+    const COLORREF c = GetSysColor(COLOR_BACKGROUND);
+    return 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+}
+
 HWND FindTarget(const std::string& text)
 {
     if (text.rfind("class:", 0) == 0)
@@ -220,7 +227,7 @@ int Run(const std::string& command, const std::vector<std::string>& args)
             if (!hwnd || !desktop::CaptureWindow(hwnd, &image))
                 return Fail("no picture of " + args[1]);
         } else {
-            image = desktop::CaptureScreen();
+            image = desktop::CaptureScreen(DesktopColour());
             shell::DrawTaskbar(image.width, image.height, image.pixels.data());
         }
         std::string error;

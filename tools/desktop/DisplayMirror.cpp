@@ -3,6 +3,7 @@
 #include "XKeys.h"
 
 #include <platform/base/Text.h>
+#include <platform/shell/Shell.h>
 #include <platform/user/DesktopSession.h>
 #include <platform/user/Injection.h>
 #include <platform/user/User.h>
@@ -293,6 +294,23 @@ void AttachShared(XDisplay& x, Mirror& m)
     m.shm_bytes = bytes;
 }
 
+// The strip is the session's own picture below the work area, not a window of any process.
+std::unique_ptr<Mirror> CreateStrip(XDisplay& x, const RECT& bar)
+{
+    desktop::WindowRow row{};
+    row.rect = bar;
+    row.style = WS_POPUP | WS_VISIBLE;
+    auto m = CreateMirror(x, row);
+    const char title[] = "taskbar";
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m->window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        sizeof title - 1, title);
+    m->width = bar.right - bar.left;
+    m->height = bar.bottom - bar.top;
+    m->shown.assign(static_cast<size_t>(m->width) * m->height, 0);
+    AttachShared(x, *m);
+    return m;
+}
+
 // Sends rows [top, bottom) of the mirror's pixels.
 void PutRows(XDisplay& x, Mirror& m, int top, int bottom)
 {
@@ -376,6 +394,8 @@ DisplayMirror::~DisplayMirror()
         return;
     for (auto& [hwnd, mirror] : m_mirrors)
         mirror->Destroy(*m_x);
+    if (m_strip)
+        m_strip->Destroy(*m_x);
     xcb_flush(m_x->c);
 }
 
@@ -493,6 +513,82 @@ void DisplayMirror::SyncWindows()
         it = m_mirrors.erase(it);
     }
     Restack(order);
+    SyncStrip();
+}
+
+void DisplayMirror::SyncStrip()
+{
+    RECT bar = shell::TaskbarRect();
+    RECT screen = desktop::ScreenRect();
+    if (bar.right <= bar.left || bar.bottom <= bar.top || !m_seen_window) {
+        if (m_strip)
+            m_strip->Destroy(*m_x);
+        m_strip.reset();
+        m_strip_key.clear();
+        return;
+    }
+    // Drawn again only when the strip or an icon changed: the icons' places and pixels say all.
+    std::vector<std::uint32_t> key{static_cast<std::uint32_t>(bar.left), static_cast<std::uint32_t>(bar.top),
+                                   static_cast<std::uint32_t>(bar.right), static_cast<std::uint32_t>(bar.bottom)};
+    for (const shell::TrayIcon& icon : shell::TrayIcons()) {
+        key.insert(key.end(), {static_cast<std::uint32_t>(icon.rect.left), static_cast<std::uint32_t>(icon.rect.top),
+                               static_cast<std::uint32_t>(icon.width), static_cast<std::uint32_t>(icon.height)});
+        key.insert(key.end(), icon.pixels.begin(), icon.pixels.end());
+    }
+    bool moved = m_strip && std::memcmp(&m_strip->row.rect, &bar, sizeof bar) != 0;
+    if (moved) {
+        m_strip->Destroy(*m_x);
+        m_strip.reset();
+    }
+    if (!m_strip) {
+        m_strip = CreateStrip(*m_x, bar);
+        m_strip_key.clear();
+    }
+    if (key == m_strip_key)
+        return;
+    m_strip_key = std::move(key);
+    int width = screen.right - screen.left, height = screen.bottom - screen.top;
+    m_strip_screen.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+    shell::DrawTaskbar(width, height, m_strip_screen.data());
+    Mirror& m = *m_strip;
+    for (int y = 0; y < m.height; ++y) {
+        int sy = bar.top - screen.top + y;
+        if (sy < 0 || sy >= height)
+            continue;
+        for (int x = 0; x < m.width; ++x) {
+            int sx = bar.left - screen.left + x;
+            m.shown[static_cast<size_t>(y) * m.width + x] =
+                sx >= 0 && sx < width ? m_strip_screen[static_cast<size_t>(sy) * width + sx] : 0xFF000000u;
+        }
+    }
+    PutRows(*m_x, m, 0, m.height);
+}
+
+// Each press and release is the callback message the taskbar posts, as it comes: a second left
+// press on the same icon within the double-click time is the double click.
+void DisplayMirror::StripButton(const void* x_button_event)
+{
+    const auto& event = *static_cast<const XButtonEvent*>(x_button_event);
+    if (event.button != Button1 && event.button != Button3)
+        return;
+    POINT point{event.x_root, event.y_root};
+    shell::TrayIcon icon;
+    if (!shell::TrayIconAt(point, &icon) || !icon.callback)
+        return;
+    bool down = event.type == ButtonPress;
+    bool left = event.button == Button1;
+    UINT mouse = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
+    if (down && left) {
+        bool again = icon.hwnd == m_last_press_owner && icon.id == m_last_press_id &&
+                     event.time - m_last_press_time <= GetDoubleClickTime();
+        if (again)
+            mouse = WM_LBUTTONDBLCLK;
+        m_last_press_owner = again ? nullptr : icon.hwnd;
+        m_last_press_id = icon.id;
+        m_last_press_time = event.time;
+    }
+    SetCursorPos(point.x, point.y);
+    PostMessage(icon.hwnd, icon.callback, icon.id, static_cast<LPARAM>(mouse));
 }
 
 void DisplayMirror::Restack(const std::vector<HWND>& order)
@@ -510,6 +606,11 @@ void DisplayMirror::Restack(const std::vector<HWND>& order)
         xcb_configure_window(m_x->c, m.window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     }
     m_stacking = order;
+    // The taskbar stays above the session's windows.
+    if (m_strip) {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_x->c, m_strip->window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
 }
 
 // Looks at the surface's generation; when it moved, reads the pixels and sends the bands of rows
@@ -570,6 +671,13 @@ void DisplayMirror::HandleEvents()
         if (event.type == MappingNotify) {
             // A new keyboard layout (or a program binding a spare key to a character it types).
             XRefreshKeyboardMapping(&event.xmapping);
+            continue;
+        }
+        if (m_strip && event.xany.window == m_strip->window) {
+            if (event.type == ButtonPress || event.type == ButtonRelease)
+                StripButton(&event.xbutton);
+            else if (event.type == Expose && event.xexpose.count == 0)
+                m_strip_key.clear();
             continue;
         }
         Mirror* m = MirrorOf(event.xany.window);

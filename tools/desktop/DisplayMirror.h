@@ -5,10 +5,12 @@
 // window's surface that changed since the last look are sent to it, through shared memory where
 // the server offers it; mouse and keyboard input on those X windows goes back into the session
 // through the same injection that `desktop click` and `desktop type` use. The session never
-// learns that it is shown.
+// learns that it is shown. The taskbar strip below the work area, with the notification area's
+// icons, is shown as well, and a click on an icon is the taskbar's click.
 
 #include <platform/base/Types.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,10 +45,20 @@ private:
     void Restack(const std::vector<win::HWND>& order);
     void HandleEvents();
     Mirror* MirrorOf(unsigned long window);
+    // The taskbar strip with the notification area's icons, drawn as the session's screenshots
+    // draw it, in a window of its own above the others; clicks on an icon reach its owner.
+    void SyncStrip();
+    void StripButton(const void* x_button_event);
 
     std::unique_ptr<XDisplay> m_x;
     std::map<win::HWND, std::unique_ptr<Mirror>> m_mirrors;
     std::vector<win::HWND> m_stacking; // topmost first, as last sent to the display
+    std::unique_ptr<Mirror> m_strip;
+    std::vector<std::uint32_t> m_strip_key; // what the strip was last drawn from
+    std::vector<std::uint32_t> m_strip_screen;
+    win::HWND m_last_press_owner = nullptr;
+    unsigned m_last_press_id = 0;
+    unsigned long m_last_press_time = 0;
     bool m_seen_window = false;
     long long m_last_rows_ms = -1000;
 };

@@ -4,6 +4,7 @@
 
 #include <platform/base/Tick.h>
 #include <platform/gdi/Gdi.h>
+#include <platform/shell/Shell.h>
 #include <platform/user/DesktopSession.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace win;
@@ -28,6 +30,7 @@ namespace {
 const std::string& g_root = testsupport::SessionRoot();
 
 std::vector<MSG> g_seen;
+constexpr UINT kTrayCallback = WM_USER + 77;
 COLORREF g_fill = RGB(38, 92, 160);
 
 void Pump()
@@ -80,6 +83,7 @@ LRESULT PanelProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_KEYDOWN:
     case WM_MOUSEWHEEL:
     case WM_CLOSE:
+    case kTrayCallback:
         g_seen.push_back(MSG{hwnd, message, wparam, lparam, 0, {}});
         if (message == WM_CLOSE)
             return 0;
@@ -152,7 +156,7 @@ public:
         return pixels;
     }
 
-    // The mapped children of the root window.
+    // The mapped children of the root window that show session windows (the taskbar strip aside).
     std::vector<xcb_window_t> Shown() const
     {
         std::vector<xcb_window_t> shown;
@@ -162,7 +166,7 @@ public:
         const xcb_window_t* children = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
             auto* a = xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, children[i]), nullptr);
-            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE)
+            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && Title(children[i]) != "taskbar")
                 shown.push_back(children[i]);
             std::free(a);
         }
@@ -425,6 +429,73 @@ TEST_F(DesktopShow, EndsWhenTheDisplayGoesAndLeavesTheSessionAlone)
     EXPECT_TRUE(IsWindow(hwnd));
     EXPECT_TRUE(IsWindowVisible(hwnd));
     DestroyWindow(hwnd);
+}
+
+// The taskbar strip appears below the work area as the session's screenshots draw it, and the
+// display's clicks on an icon are the taskbar's: each press and release posted as it comes, a
+// quick second left press as the double click.
+TEST_F(DesktopShow, ShowsTheTaskbarAndPassesClicksOnItsIcons)
+{
+    HWND hwnd = MakeWindow("트레이", WS_POPUP, {100, 100, 300, 200});
+    std::vector<std::uint32_t> bell(16 * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((x - 8) * (x - 8) + (y - 8) * (y - 8) < 40)
+                bell[static_cast<size_t>(y) * 16 + x] = 0xFFFF7A1A;
+    NOTIFYICONDATA data{};
+    data.hWnd = hwnd;
+    data.uID = 7;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayCallback;
+    data.hIcon = CreateIconFromPixels(16, 16, bell.data());
+    std::strcpy(data.szTip, "알림");
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &data));
+    Pump();
+    StartShow();
+    ASSERT_TRUE(PumpUntil([] { return shell::TaskbarRect().bottom > shell::TaskbarRect().top; }));
+    RECT bar = shell::TaskbarRect();
+    auto strip = [&] {
+        desktop::Image screen;
+        screen.width = 1280;
+        screen.height = 1024;
+        screen.pixels.assign(1280 * 1024, 0xFF000000u);
+        shell::DrawTaskbar(screen.width, screen.height, screen.pixels.data());
+        std::vector<std::uint32_t> pixels;
+        for (LONG y = bar.top; y < bar.bottom; ++y)
+            for (LONG x = bar.left; x < bar.right; ++x)
+                pixels.push_back(screen.pixels[static_cast<size_t>(y) * 1280 + x] & 0xFFFFFFu);
+        return pixels;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return m_display.Pixels(bar) == strip(); }));
+
+    std::vector<shell::TrayIcon> icons = shell::TrayIcons();
+    ASSERT_EQ(icons.size(), 1u);
+    POINT centre{(icons[0].rect.left + icons[0].rect.right) / 2, (icons[0].rect.top + icons[0].rect.bottom) / 2};
+    auto clicks = [&](std::vector<std::string> buttons, std::vector<LPARAM> expected) {
+        g_seen.clear();
+        std::vector<std::string> argv{"/usr/bin/xdotool", "mousemove", std::to_string(centre.x),
+                                      std::to_string(centre.y)};
+        argv.insert(argv.end(), buttons.begin(), buttons.end());
+        ASSERT_EQ(XClient(m_display, argv), 0);
+        ASSERT_TRUE(PumpUntil([&] { return g_seen.size() >= expected.size(); }));
+        std::vector<LPARAM> got;
+        for (const MSG& m : g_seen) {
+            EXPECT_EQ(m.message, kTrayCallback);
+            EXPECT_EQ(m.wParam, 7u);
+            got.push_back(m.lParam);
+        }
+        EXPECT_EQ(got, expected);
+    };
+    clicks({"click", "3"}, {WM_RBUTTONDOWN, WM_RBUTTONUP});
+    // Apart by more than the double-click time, two left clicks are two clicks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 100));
+    clicks({"click", "--repeat", "2", "--delay", "40", "1"},
+           {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+
+    Shell_NotifyIcon(NIM_DELETE, &data);
+    DestroyIcon(data.hIcon);
+    DestroyWindow(hwnd);
+    m_show->WaitPumping(std::chrono::seconds(5));
 }
 
 TEST(DesktopShowWithoutDisplay, FailsWithAMessage)

@@ -70,6 +70,7 @@ protected:
     void OnDestroy() override;
     void OnDraw(win::HDC dc, const win::RECT& bounds, const win::RECT& invalid) override;
     void DoPropExchange(fw::PropExchange& px) override;
+    void OnContainerPage(const std::string& url) override { SetPageUrl(url); }
     win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
 
 private:

@@ -45,6 +45,16 @@ HRESULT OleControl::QueryBaseInterface(REFIID iid, void** object)
     return S_OK;
 }
 
+HRESULT OleControl::SetContainerPage(const char* url)
+{
+    if (!url)
+        return E_POINTER;
+    OnContainerPage(url);
+    return S_OK;
+}
+
+void OleControl::OnContainerPage(const std::string&) {}
+
 HRESULT OleControl::InPlaceActivate(HWND parent, const RECT* position)
 {
     if (!position || !IsWindow(parent))

@@ -17,6 +17,8 @@
 #include <platform/framework/PropExchange.h>
 #include <platform/framework/Wnd.h>
 
+#include <string>
+
 namespace fw {
 
 // Our own interface for the part of in-place activation a page's control needs.
@@ -39,6 +41,8 @@ public:
     virtual win::HRESULT GetWindow(win::HWND* hwnd) = 0;
     // S_OK when a property changed since the last load or save that cleared the flag, else S_FALSE.
     virtual win::HRESULT IsDirty() = 0;
+    // The address of the page the control sits in, which a control serving only some sites checks.
+    virtual win::HRESULT SetContainerPage(const char* url) = 0;
 
 protected:
     ~IInPlaceControl() = default;
@@ -70,6 +74,7 @@ public:
     win::HRESULT InPlaceDeactivate() override;
     win::HRESULT GetWindow(win::HWND* hwnd) override;
     win::HRESULT IsDirty() override;
+    win::HRESULT SetContainerPage(const char* url) override;
 
     win::HRESULT GetClassID(win::CLSID* clsid) override;
     win::HRESULT InitNew() override;
@@ -98,6 +103,8 @@ protected:
     virtual void DoPropExchange(PropExchange& px);
     // Every property to its default, then the control drawn again.
     virtual void OnResetState();
+    // The container said which page the control is in.
+    virtual void OnContainerPage(const std::string& url);
 
     win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
 

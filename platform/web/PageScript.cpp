@@ -84,6 +84,63 @@ const external = new Proxy({}, {
 function ActiveXObject(progid) { return object(call('create', {progid: String(progid)}).value.$obj); }
 Object.defineProperty(window, 'external', {value: external, configurable: false, writable: false});
 Object.defineProperty(window, 'ActiveXObject', {value: ActiveXObject, configurable: false, writable: false});
+// Controls a page embeds with <object classid="clsid:...">: the host makes each one and shows its
+// window over the element's box; the element answers the control's members through its prototype.
+function post(kind, body) {
+  const x = new XHR();
+  open.call(x, 'POST', base + kind, true);
+  send.call(x, stringify(body));
+}
+const embedded = new Map();
+function box(e) { const r = e.getBoundingClientRect(); return {left: Math.round(r.left), top: Math.round(r.top), right: Math.round(r.right), bottom: Math.round(r.bottom)}; }
+function embed(e) {
+  if (embedded.has(e) || window !== top) return;
+  const m = /^\s*clsid:\s*\{?([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\}?\s*$/i.exec(e.getAttribute('classid') || '');
+  if (!m) return;
+  embedded.set(e, 0);
+  // Without a player of its own the element would show its fallback as an inline box.
+  e.style.display = 'inline-block';
+  for (const side of ['width', 'height']) {
+    const v = e.getAttribute(side);
+    if (v) e.style[side] = /^\d+$/.test(v) ? v + 'px' : v;
+  }
+  e.style.verticalAlign = 'top';
+  const params = {};
+  for (const p of e.querySelectorAll(':scope > param')) if (p.name) params[p.name] = p.value;
+  let id;
+  try { id = call('embed', {clsid: m[1], params, rect: box(e)}).value.$obj; } catch (err) { e.style.display = ''; return; }
+  // The control is there: its fallback content is not.
+  for (const child of Array.from(e.childNodes)) if (!(child instanceof HTMLParamElement)) child.remove();
+  embedded.set(e, id);
+  const proxy = object(id);
+  const proto = Object.getPrototypeOf(e);
+  Object.setPrototypeOf(e, new Proxy(proto, {
+    get(t, name, receiver) { return (typeof name !== 'string' || name in t) ? Reflect.get(t, name, receiver) : proxy[name]; },
+    set(t, name, value, receiver) { if (typeof name !== 'string' || name in t) return Reflect.set(t, name, value, receiver); proxy[name] = value; return true; },
+  }));
+  const placed = {rect: box(e)};
+  const follow = () => {
+    const r = box(e);
+    if (r.left === placed.rect.left && r.top === placed.rect.top && r.right === placed.rect.right && r.bottom === placed.rect.bottom) return;
+    placed.rect = r;
+    post('place', {obj: id, rect: r});
+  };
+  let queued = false;
+  const later = () => { if (!queued) { queued = true; requestAnimationFrame(() => { queued = false; follow(); }); } };
+  addEventListener('scroll', later, true);
+  addEventListener('resize', later);
+  new ResizeObserver(later).observe(e);
+}
+function embedAll(root) { for (const e of root.querySelectorAll('object[classid]')) embed(e); }
+function watch() {
+  embedAll(document);
+  new MutationObserver(list => {
+    for (const change of list) for (const n of change.addedNodes)
+      if (n.nodeType === 1) { if (n.matches('object[classid]')) embed(n); else embedAll(n); }
+  }).observe(document, {childList: true, subtree: true});
+}
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watch); else watch();
+
 const close = window.close.bind(window);
 Object.defineProperty(window, 'close', {value: () => { try { call('close', {returnValue: enc(window.returnValue)}); } catch (e) { close(); } }});
 

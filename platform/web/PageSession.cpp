@@ -8,6 +8,9 @@
 
 #include <platform/base/Text.h>
 #include <platform/com/Com.h>
+#include <platform/com/ComponentCategories.h>
+#include <platform/framework/OleControl.h>
+#include <platform/framework/PropertyBag.h>
 #include <platform/kernel/Module.h>
 #include <platform/resources/Resource.h>
 #include <platform/user/User.h>
@@ -155,6 +158,7 @@ PageSession::PageSession(WebBrowser* owner, WebBrowserEvents* events, HWND hwnd)
 
 PageSession::~PageSession()
 {
+    DropObjects();
     if (browser_ && !session_.empty()) {
         browser_->Detach(session_);
         if (browser_->Alive())
@@ -360,8 +364,7 @@ void PageSession::OnGone(const std::string& session)
     session_.clear();
     frames_.clear();
     contexts_.clear();
-    objects_.clear();
-    object_frames_.clear();
+    DropObjects();
     FailNavigation(loading_url_, INET_E_DOWNLOAD_FAILURE);
 }
 
@@ -463,8 +466,7 @@ void PageSession::OnFrameNavigated(const Json& frame)
     if (top) {
         top_frame_ = info.id;
         frames_.clear();
-        objects_.clear();
-        object_frames_.clear();
+        DropObjects();
     }
     frames_[info.id] = info;
     events_->NavigateComplete2(owner_, info.url, top);
@@ -513,7 +515,11 @@ void PageSession::OnBridgeRequest(const Json& params)
         return;
     }
     const bool allowed = found != frames_.end() && events_->AllowExternal(owner_, found->second.url, frame == top_frame_);
-    if (!allowed) {
+    // Any page may make and script the controls whose classes say they are safe for it; the
+    // host's own object and everything else need the host's leave.
+    const bool object_call = kind == "embed" || kind == "create" || kind == "place" || kind == "get" ||
+                             kind == "put" || kind == "invoke";
+    if (found == frames_.end() || (!allowed && !object_call)) {
         Fulfill(request, 403, "Access is denied.", "text/plain");
         return;
     }
@@ -523,7 +529,10 @@ void PageSession::OnBridgeRequest(const Json& params)
         return;
     }
     ++bridge_depth_;
+    const bool was_trusted = trusted_call_;
+    trusted_call_ = allowed;
     Json answer = BridgeCall(kind, body, frame);
+    trusted_call_ = was_trusted;
     --bridge_depth_;
     Fulfill(request, 200, answer.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
@@ -606,28 +615,153 @@ void PageSession::OnResourceRequest(const Json& params)
     Fulfill(request, 200, std::string(static_cast<const char*>(data), SizeofResource(module, found)), ContentType(name));
 }
 
+namespace {
+
+// The PARAM elements of an object element, as the bag a control loads its properties from.
+class ParamBag final : public fw::IPropertyBag {
+public:
+    explicit ParamBag(const Json& params)
+    {
+        if (params.is_object())
+            for (auto& [name, value] : params.items())
+                if (value.is_string())
+                    values_.emplace_back(Lower(ToUtf16Lossy(name)), ToUtf16Lossy(value.get<std::string>()));
+    }
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        *object = iid == IID_IUnknown || iid == fw::IID_IPropertyBag ? static_cast<fw::IPropertyBag*>(this) : nullptr;
+        return *object ? S_OK : E_NOINTERFACE;
+    }
+    // The bag lives on the caller's stack for the one Load call.
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT Read(const char16_t* name, VARIANT* value, IUnknown*) override
+    {
+        if (!name || !value)
+            return E_POINTER;
+        const std::u16string wanted = Lower(name);
+        for (const auto& [key, text] : values_)
+            if (key == wanted) {
+                VariantClear(value);
+                value->vt = VT_BSTR;
+                value->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+                return S_OK;
+            }
+        return E_INVALIDARG;
+    }
+    HRESULT Write(const char16_t*, VARIANT*) override { return E_NOTIMPL; }
+
+private:
+    static std::u16string Lower(std::u16string text)
+    {
+        for (auto& c : text)
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c - u'A' + u'a');
+        return text;
+    }
+    std::vector<std::pair<std::u16string, std::u16string>> values_;
+};
+
+// {7DD95801-9882-11CF-9FA9-00AA006C42C4} and {7DD95802-...}: the categories of controls that
+// may be scripted, and initialised from a page's data, by any page.
+constexpr CATID kSafeForScripting = {0x7DD95801, 0x9882, 0x11CF, {0x9F, 0xA9, 0x00, 0xAA, 0x00, 0x6C, 0x42, 0xC4}};
+constexpr CATID kSafeForInitializing = {0x7DD95802, 0x9882, 0x11CF, {0x9F, 0xA9, 0x00, 0xAA, 0x00, 0x6C, 0x42, 0xC4}};
+
+RECT RectOf(const Json& rect)
+{
+    if (!rect.is_object())
+        return RECT{};
+    return RECT{rect.value("left", 0), rect.value("top", 0), rect.value("right", 0), rect.value("bottom", 0)};
+}
+
+} // namespace
+
+// A control of an object element: made by its class id, loaded from the element's PARAMs, told
+// the page's address and shown as a child of the page's window over the element's box.
+Json PageSession::Embed(const Json& body, const std::string& frame)
+{
+    CLSID clsid{};
+    const std::u16string text = ToUtf16Lossy("{" + body.value("clsid", "") + "}");
+    ComPtr<IDispatch> object;
+    if (FAILED(CLSIDFromString(text.c_str(), &clsid)) || (!trusted_call_ && !IsClassOfCategory(clsid, kSafeForScripting)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.PutVoid())))
+        return Json{{"error", "Automation server can't create object"}};
+    ComPtr<fw::IPersistPropertyBag> persist;
+    if (SUCCEEDED(object.As(fw::IID_IPersistPropertyBag, persist))) {
+        // A page's PARAMs reach only a control that says it is safe to load them.
+        ParamBag bag(trusted_call_ || IsClassOfCategory(clsid, kSafeForInitializing)
+                         ? (body.contains("params") ? body["params"] : Json())
+                         : Json());
+        if (FAILED(persist->Load(&bag, nullptr)))
+            persist->InitNew();
+    }
+    const long id = next_object_++;
+    ComPtr<fw::IInPlaceControl> site;
+    if (SUCCEEDED(object.As(fw::IID_IInPlaceControl, site))) {
+        auto found = frames_.find(frame);
+        site->SetContainerPage(found != frames_.end() ? found->second.url.c_str() : "");
+        const RECT rect = RectOf(body.contains("rect") ? body["rect"] : Json());
+        if (FAILED(site->InPlaceActivate(hwnd_, &rect)))
+            return Json{{"error", "The control could not be shown"}};
+        embedded_[id] = site;
+    }
+    objects_[id] = object;
+    object_frames_[id] = frame;
+    if (!trusted_call_)
+        scriptable_.insert(id);
+    return Json{{"value", {{"$obj", id}}}};
+}
+
+void PageSession::DropObjects()
+{
+    for (auto& [id, site] : embedded_)
+        site->InPlaceDeactivate();
+    embedded_.clear();
+    objects_.clear();
+    object_frames_.clear();
+    scriptable_.clear();
+}
+
 Json PageSession::BridgeCall(const std::string& kind, const Json& body, const std::string& frame)
 {
     auto error = [](const std::string& text) { return Json{{"error", text}}; };
+    if (kind == "embed")
+        return Embed(body, frame);
+    if (kind == "place") {
+        const long id = body.value("obj", 0L);
+        auto found = embedded_.find(id);
+        if (found == embedded_.end() || (!trusted_call_ && !(scriptable_.count(id) && object_frames_[id] == frame)))
+            return error("Object doesn't support this property or method");
+        const RECT rect = RectOf(body.contains("rect") ? body["rect"] : Json());
+        found->second->SetObjectRects(&rect);
+        return Json{{"value", true}};
+    }
     if (kind == "create") {
         CLSID clsid{};
         const std::u16string progid = ToUtf16Lossy(body.value("progid", ""));
         ComPtr<IDispatch> object;
-        if (FAILED(CLSIDFromProgID(progid.c_str(), &clsid)) ||
+        if (FAILED(CLSIDFromProgID(progid.c_str(), &clsid)) || (!trusted_call_ && !IsClassOfCategory(clsid, kSafeForScripting)) ||
             FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
                                     object.PutVoid())))
             return error("Automation server can't create object");
         const long id = next_object_++;
         objects_[id] = object;
         object_frames_[id] = frame;
+        if (!trusted_call_)
+            scriptable_.insert(id);
         return Json{{"value", {{"$obj", id}}}};
     }
     IDispatch* target = nullptr;
     if (kind == "call") {
         target = external_.Get();
     } else {
-        auto object = objects_.find(body.value("obj", 0L));
-        if (object != objects_.end())
+        const long id = body.value("obj", 0L);
+        auto object = objects_.find(id);
+        // Without the host's leave, only the safe objects this frame made (and what they gave it).
+        const bool reachable = trusted_call_ || (scriptable_.count(id) && object_frames_[id] == frame);
+        if (object != objects_.end() && reachable)
             target = object->second.Get();
     }
     if (!target)
@@ -683,6 +817,8 @@ Json PageSession::ToJson(const VARIANT& value, const std::string& frame)
         const long id = next_object_++;
         objects_[id] = ComPtr<IDispatch>(value.pdispVal);
         object_frames_[id] = frame;
+        if (!trusted_call_)
+            scriptable_.insert(id);
         return Json{{"$obj", id}};
     }
     case VT_BSTR: {

@@ -11,9 +11,14 @@
 #include <platform/com/Unknown.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace fw {
+class IInPlaceControl;
+}
 
 namespace win::web {
 
@@ -94,6 +99,9 @@ private:
     bool FromJson(const Json& value, const std::string& frame, VARIANT* out);
     void Fulfill(const std::string& request, int status, const std::string& body,
                  const std::string& type = "application/json");
+    Json Embed(const Json& body, const std::string& frame);
+    // Forgets every object handed to script; embedded controls leave the page first.
+    void DropObjects();
 
     WebBrowser* owner_;
     WebBrowserEvents* events_;
@@ -122,6 +130,9 @@ private:
     ComPtr<IDispatch> external_;
     std::map<long, ComPtr<IDispatch>> objects_;
     std::map<long, std::string> object_frames_; // where each object was handed to script
+    std::map<long, ComPtr<fw::IInPlaceControl>> embedded_; // controls shown over their object elements
+    std::set<long> scriptable_; // objects a page may script without the host's leave
+    bool trusted_call_ = false; // the call being answered comes from a document the host allows
     long next_object_ = 1;
     int bridge_depth_ = 0;
     Json return_value_;

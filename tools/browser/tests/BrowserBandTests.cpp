@@ -162,6 +162,7 @@ protected:
         SetText(HKEY_CURRENT_USER, kTivaroSettingsKey, "ServiceBase", ServiceUrl(""));
         SetText(HKEY_CURRENT_USER, kTivaroSettingsKey, "SearchBase", "http://127.0.0.1:" + std::to_string(search_port_));
         InstallFakeNotifier();
+        SetText(HKEY_LOCAL_MACHINE, "Software\\Orvane\\Zunt\\Thumbnail", "ServiceSites", "127.0.0.1");
         StartBrowser();
     }
 
@@ -179,12 +180,14 @@ protected:
 
     static void RegisterBand()
     {
-        HMODULE band = LoadLibrary(ToWindowsPath(SNABBER_BAND_DLL).c_str());
-        ASSERT_NE(band, nullptr);
-        auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(band, "DllRegisterServer"));
-        ASSERT_NE(reg, nullptr);
-        ASSERT_EQ(reg(), S_OK);
-        FreeLibrary(band);
+        for (const char* path : {SNABBER_BAND_DLL, THUMBNAIL_DLL}) {
+            HMODULE library = LoadLibrary(ToWindowsPath(path).c_str());
+            ASSERT_NE(library, nullptr);
+            auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, "DllRegisterServer"));
+            ASSERT_NE(reg, nullptr);
+            ASSERT_EQ(reg(), S_OK);
+            FreeLibrary(library);
+        }
     }
 
     static void StartService()
@@ -199,6 +202,21 @@ protected:
     static void StartSearchHost()
     {
         search_host_ = std::make_unique<httplib::Server>();
+        // A page embedding the thumbnail control (safe for any page) and the band's object (not).
+        search_host_->Get("/embed.html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>loading</title></head>
+<body style="margin:0"><div style="height:40px"></div>
+<object id="thumb" classid="clsid:05FEC97F-D63F-4E58-A803-95A7B1321625" width="240" height="140">대신 보이는 글</object>
+<object id="band" classid="clsid:44B7594A-EEDF-4930-A3EF-639C95916BA2" width="100" height="50"><span id="fallback">없음</span></object>
+<div style="height:3000px"></div>
+<script>
+onload = () => { try {
+  thumb.Cookie = 'a=1';
+  document.title = ['embedded', thumb.Cookie, typeof thumb.GetFileSize, typeof band.Cookie,
+                    document.getElementById('fallback') ? 'fallback' : 'none'].join(' ');
+  } catch (e) { document.title = 'failed ' + e.message; } };
+</script></body></html>)", "text/html");
+        });
         search_host_->Get(".*", [](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard guard(searches_lock_);
             searches_.push_back(req.target);
@@ -484,6 +502,56 @@ TEST_F(WithTestWindows, SearchesFromTheBoxAndKeepsTheHistoryAcrossBrowsers)
     ClickButton(kButtonSearch);
     EXPECT_TRUE(searched("/search.asp?query=%b4%d9%b6%f3"));
     EXPECT_EQ(Text(HKEY_CURRENT_USER, kToolbarSettingsKey, "RecentQuery"), "가나\x1b" "a b\x1b" "다라");
+}
+
+// A page's object element gets its control when the class says any page may script it: the
+// control's window sits over the element's box and follows the page's scrolling, and the element
+// answers the control's members. A class that does not say so is not made: its fallback stays.
+TEST_F(BrowserBand, APageEmbedsOnlyControlsSafeForItAndTheirWindowsFollowThePage)
+{
+    testsupport::ChildProcess page(
+        {BROWSER_PROGRAM, "http://127.0.0.1:" + std::to_string(search_port_) + "/embed.html"});
+    HWND frame = nullptr;
+    std::string title;
+    ASSERT_TRUE(PumpUntil([&] {
+        frame = WindowOf("IEFrame", page.pid());
+        char text[256] = {};
+        if (frame)
+            GetWindowText(frame, text, sizeof text);
+        title = text;
+        return title.rfind("embedded", 0) == 0 || title.rfind("failed", 0) == 0;
+    }, 30000)) << title;
+    EXPECT_EQ(title, "embedded a=1 function undefined fallback");
+
+    HWND control = WindowOf("FwOleControl", page.pid());
+    HWND view = WindowOf("ZuntWebBrowser", page.pid());
+    ASSERT_TRUE(control && view);
+    EXPECT_EQ(GetParent(control), view);
+    auto placed = [&] {
+        RECT box{};
+        GetWindowRect(control, &box);
+        POINT origin{0, 0};
+        ClientToScreen(view, &origin);
+        return RECT{box.left - origin.x, box.top - origin.y, box.right - origin.x, box.bottom - origin.y};
+    };
+    const RECT first = placed();
+    EXPECT_EQ(first.left, 0);
+    EXPECT_EQ(first.top, 40);
+    EXPECT_EQ(first.right - first.left, 240);
+    EXPECT_EQ(first.bottom - first.top, 140);
+
+    // Three notches down over the page: the control goes up with the element.
+    RECT view_box{};
+    GetWindowRect(view, &view_box);
+    Inject([&] {
+        win::desktop::Click({view_box.left + 400, view_box.top + 300});
+        win::desktop::Wheel({view_box.left + 400, view_box.top + 300}, -3 * 120);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return placed().top < 0; })) << placed().top;
+    EXPECT_EQ(placed().bottom - placed().top, 140);
+
+    PostMessage(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(page.WaitPumping(std::chrono::seconds(20)), 0);
 }
 
 TEST_F(BrowserBand, AHostWhosePathNamesTheShellDoesNotLoadTheBand)

@@ -49,6 +49,11 @@ class Road:
         self.desktop("screenshot", path, *([window] if window else []))
         return os.path.basename(path)
 
+    def open_browser(self, address):
+        # Another browser window, as a member opens one; it ends with the demo's session.
+        subprocess.Popen([os.path.join(self.bin, "browser"), address], stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, start_new_session=True)
+
     # --- the stand-in's record ---
     def received(self):
         with urllib.request.urlopen(self.control + "/control/received", timeout=10) as answer:
@@ -107,6 +112,15 @@ def walk(road):
         return road.screenshot("01-started")
 
     ok &= started
+
+    @road.step("사진 편집기", "사진 꾸미기 페이지의 편집기에 예제 사진 두 장이 주소로 담깁니다.")
+    def editor():
+        road.open_browser(road.host + "/samples/editor.html")
+        road.wait(lambda: "(사진 2장)" in road.desktop("list"), "the editor with its two pictures", seconds=60)
+        road.wait(lambda: "class=FwOleControl" in road.desktop("list"), "the editor's window")
+        return road.screenshot("02-editor", "class:IEFrame")
+
+    ok &= editor
     return ok
 
 

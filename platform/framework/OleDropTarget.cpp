@@ -1,5 +1,7 @@
 #include <platform/framework/OleDropTarget.h>
 
+#include <platform/user/Injection.h>
+
 #include <map>
 #include <mutex>
 
@@ -18,6 +20,18 @@ OleDropTarget* registered_on(HWND hwnd)
     auto it = g_targets.find(hwnd);
     return it == g_targets.end() ? nullptr : it->second;
 }
+
+// Files the desktop drops on a window of this process reach its drop target, as a shell's drag
+// would bring them.
+bool DropFromDesktop(HWND hwnd, POINT point, const std::vector<std::string>& paths)
+{
+    return DropFilesOnWindow(hwnd, paths, point) != DROPEFFECT_NONE;
+}
+
+[[maybe_unused]] const bool g_drops_installed = [] {
+    desktop::SetFileDropHandler(&DropFromDesktop);
+    return true;
+}();
 
 } // namespace
 

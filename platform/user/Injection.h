@@ -11,6 +11,7 @@
 #include <platform/base/Types.h>
 
 #include <string>
+#include <vector>
 
 namespace win::desktop {
 
@@ -29,6 +30,15 @@ bool Key(int virtual_key, bool down);
 bool PressKey(int virtual_key);
 // Each UTF-16 unit arrives as a WM_CHAR.
 bool Type(const std::u16string& text);
+
+// Files (Windows paths) let go at a screen point, as a drag of files from the shell ends: the
+// window the point routes to takes them through the drop handler its process installed (the
+// class library's drop targets); false when no window is there or its process has no handler.
+bool DropFiles(POINT point, const std::vector<std::string>& paths);
+// What a process does with files dropped on one of its windows (client point of hwnd); true
+// when a target took them. The class library installs it.
+using FileDropHandler = bool (*)(HWND hwnd, POINT point, const std::vector<std::string>& paths);
+void SetFileDropHandler(FileDropHandler handler);
 
 // The window at a screen point that input would reach, with the hit-test code it answered.
 HWND RouteMouse(POINT point, int* hit);

@@ -6,14 +6,21 @@
 #include <platform/kernel/Thread.h>
 #include <platform/user/Injection.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace win {
 
 using user::kActivateRequest;
 using user::kDeactivated;
+using user::kDropFiles;
 using user::LocalWindow;
 using user::ThreadQueue;
 
@@ -216,10 +223,51 @@ bool HandleInternalPosted(const MSG& msg)
     return false;
 }
 
+namespace {
+
+std::atomic<desktop::FileDropHandler> g_drop_handler{nullptr};
+
+std::string DropListPath(std::uint64_t number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(number));
+    return desktop::SessionFolder() + "/drops/" + name;
+}
+
+// The list is read once, by the thread the drop was queued to, and removed.
+void TakeDrop(const InputEvent& event)
+{
+    const std::string path = DropListPath(event.wparam);
+    std::vector<std::string> paths;
+    {
+        std::ifstream list(path, std::ios::binary);
+        for (std::string line; std::getline(list, line);)
+            if (!line.empty())
+                paths.push_back(line);
+    }
+    unlink(path.c_str());
+    desktop::FileDropHandler handler = g_drop_handler.load();
+    if (!handler || paths.empty() || !IsWindow(event.hwnd))
+        return;
+    POINT client = event.pt;
+    ScreenToClient(event.hwnd, &client);
+    handler(event.hwnd, client, paths);
+}
+
+} // namespace
+
 bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool remove)
 {
     HWND hwnd = event.hwnd;
     *msg = MSG{hwnd, event.message, event.wparam, 0, event.time, event.pt};
+    if (event.message == kDropFiles) {
+        // Looked at, it is there to be taken; taken, it is handed to the drop handler and no
+        // message comes of it.
+        if (!remove)
+            return LocalWindow(hwnd) != nullptr;
+        TakeDrop(event);
+        return false;
+    }
     if (event.message == kMouseLeft) {
         auto w = LocalWindow(hwnd);
         if (!w || !w->track_leave)
@@ -543,6 +591,40 @@ bool Key(int virtual_key, bool down)
 }
 
 bool PressKey(int virtual_key) { return Key(virtual_key, true) && Key(virtual_key, false); }
+
+void SetFileDropHandler(FileDropHandler handler) { user::g_drop_handler.store(handler); }
+
+bool DropFiles(POINT point, const std::vector<std::string>& paths)
+{
+    int hit = HTCLIENT;
+    HWND target = RouteMouse(point, &hit);
+    if (!target || paths.empty())
+        return false;
+    const std::string folder = SessionFolder() + "/drops";
+    mkdir(folder.c_str(), 0700);
+    std::uint64_t number = 0;
+    std::FILE* random = std::fopen("/dev/urandom", "rb");
+    const bool drawn = random && std::fread(&number, sizeof number, 1, random) == 1;
+    if (random)
+        std::fclose(random);
+    if (!drawn)
+        return false;
+    const std::string path = user::DropListPath(number);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::string text;
+    for (const std::string& file : paths)
+        if (file.find('\n') == std::string::npos)
+            text += file + "\n";
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (!written || !Deliver(target, user::kDropFiles, static_cast<WPARAM>(number), point, hit)) {
+        unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
 
 bool Wheel(POINT point, int delta)
 {

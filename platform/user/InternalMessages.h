@@ -19,6 +19,9 @@ inline constexpr UINT kActivateRequest = 0x03FA;
 inline constexpr UINT kSetWindowPos = 0x03FB;
 // ShowWindow of another thread of this process; wParam: the show command; ShowWindow's.
 inline constexpr UINT kShowWindow = 0x03FC;
+// The injector, queued as input (never a message): files let go over the window; wParam: the
+// number of the list the injector left in the session's "drops" folder; none.
+inline constexpr UINT kDropFiles = 0x03FD;
 // The injector, queued as input (never a message) when the mouse left the window; none; none.
 inline constexpr UINT kMouseLeft = 0x03FE;
 

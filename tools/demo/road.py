@@ -113,11 +113,15 @@ def walk(road):
 
     ok &= started
 
-    @road.step("사진 편집기", "사진 꾸미기 페이지의 편집기에 예제 사진 두 장이 주소로 담깁니다.")
+    @road.step("사진 편집기", "사진 꾸미기 페이지의 편집기에 예제 사진 두 장이 주소로 담기고, 한 장을 끌어다 놓아 더합니다.")
     def editor():
         road.open_browser(road.host + "/samples/editor.html")
         road.wait(lambda: "(사진 2장)" in road.desktop("list"), "the editor with its two pictures", seconds=60)
         road.wait(lambda: "class=FwOleControl" in road.desktop("list"), "the editor's window")
+        # A third picture dropped on the editor, as from the file manager; the drop returns once
+        # the editor has taken it and drawn itself again.
+        picture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "service", "samples", "lighthouse.jpg")
+        road.desktop("drop", "class:FwOleControl", os.path.abspath(picture))
         return road.screenshot("02-editor", "class:IEFrame")
 
     ok &= editor

@@ -7,6 +7,7 @@
 //   desktop tray                                     the notification area's icons
 //   desktop tray-click OWNER left|right|double       the taskbar's click on OWNER's (first) icon
 //   desktop drag X1 Y1 X2 Y2 [STEPS]
+//   desktop drop X Y FILE... | drop class:NAME FILE... files let go at a point or over a window
 //   desktop key NAME                                 Enter, Escape, Tab, Back, Delete, Space,
 //                                                    Left, Right, Up, Down, Home, End, F1-F12, A-Z, 0-9
 //   desktop type TEXT
@@ -25,6 +26,7 @@
 #include "PngWriter.h"
 
 #include <platform/base/Text.h>
+#include <platform/kernel/Path.h>
 #include <platform/shell/Shell.h>
 #include <platform/user/DesktopSession.h>
 #include <platform/user/Injection.h>
@@ -62,6 +64,33 @@ HWND FindTarget(const std::string& text)
         return nullptr;
     HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(*value));
     return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+// The first visible window of a class, top-level or child, in z-order.
+struct ClassSearch {
+    std::string cls;
+    HWND found = nullptr;
+};
+
+BOOL MatchClass(HWND hwnd, LPARAM param)
+{
+    auto* search = reinterpret_cast<ClassSearch*>(param);
+    char name[128] = {};
+    GetClassName(hwnd, name, sizeof name);
+    if (search->cls == name && IsWindowVisible(hwnd)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    if (!GetParent(hwnd))
+        EnumChildWindows(hwnd, MatchClass, param);
+    return search->found ? FALSE : TRUE;
+}
+
+HWND FindDeep(const std::string& cls)
+{
+    ClassSearch search{cls};
+    EnumWindows(MatchClass, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 std::optional<UINT> MessageOf(const std::string& text)
@@ -208,6 +237,26 @@ int Run(const std::string& command, const std::vector<std::string>& args)
             return Fail("drag X1 Y1 X2 Y2 [STEPS]");
         return desktop::Drag(*from, *to, static_cast<int>(*steps)) ? 0 : Fail("no window took the drag");
     }
+    if (command == "drop" && args.size() >= 2) {
+        // At a point, or at the middle of a window (class:NAME finds child windows too).
+        std::optional<POINT> p;
+        size_t first = 2;
+        if (HWND window = args[0].rfind("class:", 0) == 0 ? FindDeep(args[0].substr(6)) : nullptr) {
+            RECT r{};
+            GetWindowRect(window, &r);
+            p = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            first = 1;
+        } else if (args.size() >= 3) {
+            p = PointOf(args[0], args[1]);
+        }
+        if (!p || first >= args.size())
+            return Fail("drop X Y FILE... | drop class:NAME FILE...");
+        // Files are named as the shell names them: a Linux path is seen through drive Z:'s view.
+        std::vector<std::string> files;
+        for (size_t i = first; i < args.size(); ++i)
+            files.push_back(args[i].rfind('/', 0) == 0 ? ToWindowsPath(args[i]) : args[i]);
+        return desktop::DropFiles(*p, files) ? 0 : Fail("no window took the files");
+    }
     if (command == "key" && args.size() == 1) {
         auto key = KeyOf(args[0]);
         if (!key)
@@ -243,7 +292,7 @@ int Run(const std::string& command, const std::vector<std::string>& args)
     }
     if (int code = 0; RunDialogCommand(command, args, &code))
         return code;
-    return Fail("usage: desktop list | send | post | click | tray | tray-click | drag | key | type | screenshot | show | set | get | "
+    return Fail("usage: desktop list | send | post | click | tray | tray-click | drag | drop | key | type | screenshot | show | set | get | "
                 "dialogs | press | set-text | pick | wait (see the program's header)");
 }
 

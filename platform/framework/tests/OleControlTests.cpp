@@ -5,13 +5,18 @@
 #include <platform/framework/OleDropTarget.h>
 #include <platform/framework/OlePropertyPage.h>
 
+#include <platform/base/Tick.h>
 #include <platform/user/WindowSurface.h>
+#include <platform/user/DesktopSession.h>
+#include <platform/user/Injection.h>
 
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 using namespace win;
 
@@ -242,6 +247,35 @@ TEST_F(Container, FilesDroppedOnTheControlReachItsTarget)
 
     target.Revoke();
     EXPECT_EQ(fw::DropFilesOnWindow(control.m_hWnd, {"C:\\a.png"}, {1, 1}), fw::DROPEFFECT_NONE);
+}
+
+// Files the desktop lets go over the control (as the shell would, from another thread or process)
+// reach its target at the client point under the pointer; the list they came in is gone after.
+TEST_F(Container, FilesTheDesktopDropsReachTheTargetUnderThePoint)
+{
+    SampleControl control;
+    RECT position{10, 10, 50, 40};
+    ASSERT_EQ(control.InPlaceActivate(page, &position), S_OK);
+    ShowWindow(page, SW_SHOW);
+    PictureTarget target;
+    ASSERT_TRUE(target.Register(&control));
+    POINT at{3, 4};
+    ClientToScreen(control.m_hWnd, &at);
+    std::atomic<bool> delivered{false};
+    std::thread shell([&] { delivered = desktop::DropFiles(at, {"C:\\사진\\a.png", "C:\\b.jpg"}); });
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (target.dropped.empty() && GetTickCount() - start < 10000) {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    shell.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(target.dropped, (fw::DroppedFiles{"C:\\사진\\a.png", "C:\\b.jpg"}));
+    EXPECT_EQ(target.at, (POINT{3, 4}));
+    EXPECT_TRUE(std::filesystem::is_empty(desktop::SessionFolder() + "/drops"));
+    target.Revoke();
 }
 
 // A page that tells which way its data went.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the sample pages' pictures (harbor.jpg, market.jpg, hills.png). Run by hand from this
+"""Draws the sample pages' pictures (harbor.jpg, market.jpg, lighthouse.jpg, hills.png). Run by hand from this
 folder; the files it writes are kept. Needs ImageMagick's convert and the NanumGothic fonts."""
 
 import subprocess
@@ -57,6 +57,22 @@ def hills(path):
             path)
 
 
+def lighthouse(path):
+    # A white and red lighthouse on a rock under a clear noon sky.
+    convert("-size", "480x640", "gradient:#9CCBEA-#E8F4FB",
+            "(", "-size", "480x180", "gradient:#3F7CAC-#1D4E79", ")", "-geometry", "+0+460", "-composite",
+            "-fill", "#6B705C", "-draw", "path 'M 60,520 Q 200,430 380,500 L 420,560 L 40,560 Z'",
+            "-fill", "#FFFFFF", "-draw", "path 'M 205,470 L 215,200 L 265,200 L 275,470 Z'",
+            "-fill", "#D62828", "-draw", "path 'M 211,330 L 213,290 L 267,290 L 269,330 Z'",
+            "-fill", "#D62828", "-draw", "path 'M 207,430 L 209,390 L 271,390 L 273,430 Z'",
+            "-fill", "#264653", "-draw", "rectangle 205,180 275,200",
+            "-fill", "#FFE8A3", "-draw", "rectangle 220,150 260,180",
+            "-fill", "#264653", "-draw", "path 'M 212,150 L 240,115 L 268,150 Z'",
+            "-fill", "#FFFFFF", "-draw", "ellipse 90,110 46,16 0,360 ellipse 380,80 56,18 0,360",
+            "-quality", "88", path)
+
+
 harbor("harbor.jpg")
+lighthouse("lighthouse.jpg")
 market("market.jpg")
 hills("hills.png")

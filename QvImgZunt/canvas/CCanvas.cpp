@@ -1525,6 +1525,8 @@ void CCanvas::OnLButtonDown(POINT client, UINT)
             const RECT p = hit.document ? GetPictureRect(*hit.document) : RECT{};
             const RECT r = hit.component->GetRect();
             hit.component->OnClick(press_.x - p.left - r.left, press_.y - p.top - r.top);
+            if (auto* box = dynamic_cast<CTextBox*>(hit.component))
+                box->BeginTyping();
             mode_ = TOOL_TEXT_EDIT;
         }
         if (mode_ == TOOL_COMPONENT) {
@@ -1950,7 +1952,7 @@ void CCanvas::OnChar(UINT code)
     } else {
         return;
     }
-    box->SetText(text);
+    box->Type(text);
     HDC dc = GetDC(m_hWnd);
     box->RequestResize(dc);
     ReleaseDC(m_hWnd, dc);
@@ -2004,6 +2006,8 @@ LRESULT CCanvas::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_TEXTBOX_EDIT:
         Select(reinterpret_cast<CComponent*>(wparam));
+        if (auto* box = dynamic_cast<CTextBox*>(selected_))
+            box->BeginTyping();
         mode_ = TOOL_TEXT_EDIT;
         return 0;
     default:

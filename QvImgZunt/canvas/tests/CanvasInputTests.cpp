@@ -308,8 +308,16 @@ TEST_F(CanvasInput, ATextBoxIsTypedInWithTheChosenFontAndColour)
     ASSERT_TRUE(Click(OnPicture(r.left + 10, r.top + 10)));
     EXPECT_EQ(Canvas().GetSelection(), box);
     EXPECT_EQ(Canvas().GetToolMode(), TOOL_TEXT_EDIT);
-    ASSERT_TRUE(Type(u"!"));
-    EXPECT_EQ(box->Text().Runs()[0].text, "바다 Sea!");
+    ASSERT_TRUE(Type(u"!?"));
+    EXPECT_EQ(box->Text().Runs()[0].text, "바다 Sea!?");
+    // Undo takes back the typing first, one place's typing at a time, then the box.
+    Canvas().Undo();
+    EXPECT_EQ(box->Text().Runs()[0].text, "바다 Sea");
+    Canvas().Undo();
+    EXPECT_TRUE(box->Text().Runs().empty() || box->Text().Runs()[0].text.empty());
+    Canvas().Redo();
+    EXPECT_EQ(box->Text().Runs()[0].text, "바다 Sea");
+    Canvas().Undo();
     Canvas().Undo();
     EXPECT_TRUE(Doc(0).Components().empty()) << "the box itself was the last command";
 }

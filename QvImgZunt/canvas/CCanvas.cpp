@@ -1880,6 +1880,9 @@ void CCanvas::MoveSelection(int dx, int dy)
 
 void CCanvas::OnKeyDown(UINT key)
 {
+    // While typing, the keys belong to the text: the caret stays at its end.
+    if (mode_ == TOOL_TEXT_EDIT)
+        return;
     switch (key) {
     case VK_LEFT: MoveSelection(-1, 0); return;
     case VK_UP: MoveSelection(0, -1); return;

@@ -231,7 +231,17 @@ TEST_F(CanvasInput, AreaToolsTakeTheSpannedAreaOnTheSecondClick)
         ASSERT_TRUE(Drag(OnPicture(c.from.x, c.from.y), OnPicture(c.to.x, c.to.y)));
         EXPECT_EQ(Canvas().GetAreaState(), AREA_SPANNED);
         EXPECT_EQ(GetCapture(), Canvas().m_hWnd) << "the mouse stays captured for the second click";
+        // The tip asks for the second click beside the pointer.
+        HWND tip = FindWindow("QvImgZuntCanvasTip", nullptr);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(IsWindowVisible(tip));
+        RECT where{};
+        GetWindowRect(tip, &where);
+        const POINT pointer = OnPicture(c.to.x, c.to.y);
+        EXPECT_EQ(where.left, pointer.x + 10);
+        EXPECT_EQ(where.top, pointer.y + 5);
         ASSERT_TRUE(Click(OnPicture(c.to.x, c.to.y)));
+        EXPECT_FALSE(IsWindowVisible(tip));
         EXPECT_EQ(Canvas().GetToolMode(), TOOL_SELECT);
         EXPECT_EQ(doc.GetImageWidth(), c.size.cx);
         EXPECT_EQ(doc.GetImageHeight(), c.size.cy);
@@ -393,6 +403,37 @@ TEST_F(CanvasInput, PictureOperationsAndDeletingThePicture)
     ASSERT_TRUE(Key(VK_DELETE));
     EXPECT_EQ(control_.prompts.messages.back(), "이미지를 삭제하시겠습니까?");
     EXPECT_EQ(Pool().GetCount(), 1);
+}
+
+// Each effect and each frame changes the composite; taking the effect off, or going back to no
+// frame, gives the plain picture again.
+TEST_F(CanvasInput, EveryEffectAndFrameShowsInTheComposite)
+{
+    ASSERT_NO_FATAL_FAILURE(Load({{240, 160}}));
+    CImageDocument& doc = Doc(0);
+    auto plain = Canvas().RenderComposite(0);
+    auto pixels = [](const BMPSurface& s) {
+        std::vector<DWORD> out{static_cast<DWORD>(s.Width()), static_cast<DWORD>(s.Height())};
+        for (int y = 0; y < s.Height(); y++)
+            out.insert(out.end(), s.Row(y), s.Row(y) + s.Width());
+        return out;
+    };
+    const auto before = pixels(*plain);
+    for (unsigned flag : {EFFECT_AUTO_LEVELS, EFFECT_SOFT_GLOW, EFFECT_GREY, EFFECT_SEPIA, EFFECT_GRAIN, EFFECT_MOSAIC,
+                          EFFECT_SHARPEN}) {
+        Canvas().SetEffect(flag, false);
+        EXPECT_NE(pixels(*Canvas().RenderComposite(0)), before) << flag;
+        Canvas().SetEffect(0, false);
+        EXPECT_EQ(pixels(*Canvas().RenderComposite(0)), before) << flag;
+    }
+    for (int n = 2; n <= 8; n++) {
+        CFrame* frame = control_.host->View().Frame(n);
+        Canvas().SetFrame(frame, false);
+        EXPECT_EQ(doc.Image().Frame(), frame);
+        EXPECT_NE(pixels(*Canvas().RenderComposite(0)), before) << n;
+    }
+    Canvas().SetFrame(control_.host->View().Frame(1), false);
+    EXPECT_EQ(pixels(*Canvas().RenderComposite(0)), before);
 }
 
 // Three 200 x 150 pictures on the sheet at (0, 0), (145, 72) and (290, 145).
@@ -574,6 +615,10 @@ TEST_F(CanvasInput, ScreenshotsOfTheSingleAndMergedViews)
     CTextBox* balloon = Canvas().InsertTextBox();
     ASSERT_NE(balloon, nullptr);
     ASSERT_TRUE(Type(u"파도 소리가 좋아요"));
+    EXPECT_EQ(balloon->GetTypeName(), "BALLOONBOX");
+    ASSERT_TRUE(Key(VK_LEFT));
+    ASSERT_TRUE(Key(VK_DELETE));
+    EXPECT_EQ(doc.Components().size(), 2u) << "keys while typing belong to the text";
     balloon->SetRect({230, 40, 400, 150});
     Choices().tool = 116;
     Choices().clipart = "G_CLIPART13";

@@ -1152,15 +1152,21 @@ void CCanvas::Reset()
 {
     if (!document_)
         return;
-    Select(nullptr);
     CImageDocument& d = *document_;
+    // The edits are dropped only once the picture is known to load again: a file that went away
+    // leaves the picture as it is, with its edits.
+    CImageLayer probe;
+    if (!probe.Load(d.Path().c_str(), load_bound_, DefaultFrame(), nullptr)) {
+        Beep();
+        return;
+    }
+    Select(nullptr);
     d.Commands().Clear();
     while (!d.Components().empty())
         d.RemoveComponent(d.Components().back());
     Select(nullptr);
     CFrame* frame = DefaultFrame();
-    const bool reloaded = d.Image().Load(d.Path().c_str(), load_bound_, frame, nullptr);
-    (void)reloaded;
+    d.Image().Load(d.Path().c_str(), load_bound_, frame, nullptr);
     CFrame* selected = palette_ ? palette_->GetSelectedFrame() : frame;
     d.Paint().Create(d.GetImageWidth(), d.GetImageHeight(), selected ? selected : frame);
     d.Paint().SetRect(d.Image().PictureRect());
@@ -1334,12 +1340,9 @@ bool CCanvas::HitTestComponents(POINT p, Hit& hit)
         return POINT{p.x - r.left, p.y - r.top};
     };
     if (selected_) {
+        // A component of no document is the sheet's shared stamp, placed on the sheet itself.
         CImageDocument* d = ComponentDocument(selected_);
-        const POINT s = ScrollPosition();
-        POINT q = d ? local(d) : p;
-        if (!d && selected_ == shared_stamp_.get())
-            q = p;
-        (void)s;
+        const POINT q = d ? local(d) : p;
         HitRecord record;
         if (selected_->HitTestHandles(q.x, q.y, record)) {
             hit = {d, selected_, record.kind, record.handle};

@@ -20,6 +20,7 @@
 
 #include <PngWriter.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace editor_test {
@@ -398,11 +399,54 @@ TEST_F(CanvasInput, PictureOperationsAndDeletingThePicture)
     Canvas().Reset();
     EXPECT_EQ(doc.GetImageWidth(), 360);
     EXPECT_EQ(doc.Commands().DoneCount(), 0);
+    // With its file gone, a reset keeps the picture and its edits.
+    Canvas().Rotate(true);
+    std::filesystem::remove(LinuxPath("p0.jpg"));
+    Canvas().Reset();
+    EXPECT_EQ(doc.GetImageWidth(), 240);
+    EXPECT_EQ(doc.Commands().DoneCount(), 1);
 
     ASSERT_TRUE(Click(OnPicture(10, 10)));
     ASSERT_TRUE(Key(VK_DELETE));
     EXPECT_EQ(control_.prompts.messages.back(), "이미지를 삭제하시겠습니까?");
     EXPECT_EQ(Pool().GetCount(), 1);
+}
+
+// The domain stamp: the sign near the picture's bottom-left corner, moved by mouse and keys
+// without undo entries, deleted after a question.
+TEST_F(CanvasInput, TheStampMovesWithoutUndoAndIsDeletedOnRequest)
+{
+    ASSERT_NO_FATAL_FAILURE(Load({{360, 240}}));
+    CImageDocument& doc = Doc(0);
+    Choices().sign = "zunt.com";
+    Choices().text_colour = RGB(255, 255, 255);
+    CTextBox* stamp = Canvas().InsertStamp();
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_EQ(Canvas().InsertStamp(), nullptr) << "one stamp per picture";
+    EXPECT_EQ(Canvas().GetStampBox(), stamp);
+    EXPECT_EQ(Canvas().GetSelection(), stamp);
+    const RECT r = stamp->GetRect();
+    EXPECT_EQ(r.left, 20);
+    EXPECT_GT(r.top, 240 - 40);
+    EXPECT_LT(r.bottom, 240);
+    int white = 0;
+    auto composite = Canvas().RenderComposite(0);
+    for (int y = r.top; y < r.bottom; y++)
+        for (int x = r.left; x < r.right; x++)
+            white += Rgb(composite->Pixel(x, y)) != Rgb(doc.Image().Display().Pixel(x, y));
+    EXPECT_GT(white, 40) << "the sign is drawn";
+
+    ASSERT_TRUE(Drag(OnPicture(r.left + 5, r.top + 5), OnPicture(r.left + 65, r.top - 25)));
+    EXPECT_EQ(stamp->GetRect().left, r.left + 60);
+    EXPECT_EQ(stamp->GetRect().top, r.top - 30);
+    ASSERT_TRUE(Key(VK_UP));
+    EXPECT_EQ(stamp->GetRect().top, r.top - 31);
+    EXPECT_EQ(doc.Commands().DoneCount(), 0);
+
+    ASSERT_TRUE(Key(VK_DELETE));
+    EXPECT_EQ(control_.prompts.messages.back(), "도메인을 삭제하시겠습니까?");
+    EXPECT_EQ(doc.Stamp(), nullptr);
+    EXPECT_EQ(Canvas().GetSelection(), nullptr);
 }
 
 // Each effect and each frame changes the composite; taking the effect off, or going back to no
@@ -586,6 +630,7 @@ TEST_F(CanvasInput, InsertedBoxesLandAtTheInsertPositionWhateverIsScrolled)
         for (int i = 0; i < notches; i++)
             ASSERT_TRUE(Inject([&] { return desktop::Wheel(Screen({200, 200}), -120); }));
         EXPECT_EQ(Canvas().ScrollPosition().y, notches * 10);
+        EXPECT_EQ(Canvas().ScrollPosition().x, 0) << "the wheel never scrolls sideways";
         CTextBox* box = Canvas().InsertTextBox();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->GetRect().left, 27);

@@ -15,6 +15,7 @@
 #include <platform/kernel/Sync.h>
 #include <platform/kernel/Thread.h>
 #include <platform/user/Injection.h>
+#include <platform/user/Menu.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
 
@@ -554,6 +555,32 @@ TEST_F(MergedCanvas, APressPicksThePictureAndACornerHandleResizesIt)
     Canvas().Undo();
     EXPECT_EQ(Doc(1).GetImageWidth(), 200);
     EXPECT_EQ(Doc(1).Origin(), POINT({145, 72}));
+}
+
+// The right button on the sheet opens the order menu; its last item sends the current picture
+// to the bottom, under the others.
+TEST_F(MergedCanvas, TheRightButtonMenuReordersThePictures)
+{
+    Pool().SetCurrent(2);
+    CImageDocument* top = &Doc(2);
+    const POINT at = Screen({400, 250});
+    ASSERT_TRUE(Inject([&] {
+        if (!desktop::MouseMove(at) || !desktop::MouseButton(WM_RBUTTONDOWN, at))
+            return false;
+        HWND popup = nullptr;
+        for (int i = 0; i < 500 && !(popup && IsWindowVisible(popup)); ++i) {
+            popup = FindWindow(kPopupMenuClass, nullptr);
+            if (!popup || !IsWindowVisible(popup))
+                Sleep(10);
+        }
+        RECT r{};
+        if (!popup || !GetWindowRect(popup, &r))
+            return false;
+        const POINT last{(r.left + r.right) / 2, r.bottom - kMenuItemHeight / 2 - 2};
+        return desktop::MouseMove(last) && desktop::Click(last);
+    }));
+    EXPECT_EQ(Pool().GetDocument(0), top);
+    EXPECT_EQ(Canvas().GetDocument(), top);
 }
 
 // Components are placed relative to their picture: moving the picture on the sheet, or going

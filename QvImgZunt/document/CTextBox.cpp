@@ -43,6 +43,40 @@ void CTextBox::SetCharFormat(const CharFormat& format)
     Invalidate();
 }
 
+void CTextBox::Type(const std::string& text)
+{
+    if (!typing_) {
+        typed_undo_.push_back(text_->Runs());
+        typed_redo_.clear();
+        typing_ = true;
+    }
+    SetText(text);
+}
+
+bool CTextBox::Undo()
+{
+    if (typed_undo_.empty())
+        return text_->CanUndo() && text_->Undo();
+    typed_redo_.push_back(text_->Runs());
+    text_->SetRuns(std::move(typed_undo_.back()));
+    typed_undo_.pop_back();
+    typing_ = false;
+    Invalidate();
+    return true;
+}
+
+bool CTextBox::Redo()
+{
+    if (typed_redo_.empty())
+        return text_->CanRedo() && text_->Redo();
+    typed_undo_.push_back(text_->Runs());
+    text_->SetRuns(std::move(typed_redo_.back()));
+    typed_redo_.pop_back();
+    typing_ = false;
+    Invalidate();
+    return true;
+}
+
 void CTextBox::RequestResize(HDC dc)
 {
     const SIZE want = text_->RequestedSize(dc);

@@ -24,6 +24,10 @@ public:
     // The whole text takes the format (the box has no selection of its own until an edit window
     // stands behind it); the box's default format too.
     void SetCharFormat(const CharFormat& format);
+    // The member typing: the text becomes `text`. What is typed from one BeginTyping to the next
+    // is one step of the box's own undo, as typing at one place is.
+    void BeginTyping() { typing_ = false; }
+    void Type(const std::string& text);
     // The text asked for a size: a text box never shrinks, a stamp follows exactly.
     void RequestResize(win::HDC dc);
     void DrawText(win::HDC dc, win::POINT origin);
@@ -36,8 +40,8 @@ public:
     void DrawContent(win::HDC dc, win::POINT origin) override;
     bool HitTest(int x, int y, HitRecord& hit) override;
     win::RECT GetRect() const override { return rect_; }
-    bool Undo() override { return text_->CanUndo() && text_->Undo(); }
-    bool Redo() override { return text_->CanRedo() && text_->Redo(); }
+    bool Undo() override;
+    bool Redo() override;
     bool IsEditable() const override { return !stamp_; }
     std::string GetTypeName() const override { return balloon_ ? "BALLOONBOX" : "TEXTBOX"; }
 
@@ -47,4 +51,6 @@ private:
     bool stamp_;
     std::unique_ptr<IRichText> text_;
     std::unique_ptr<CQvBalloonItem> balloon_;
+    std::vector<std::vector<TextRun>> typed_undo_, typed_redo_;
+    bool typing_ = false;
 };

@@ -105,6 +105,41 @@ TEST(PaintLayer, StrokesAndErasing)
     EXPECT_EQ(paint.Surface().Pixel(4, 4), 0x00FF0000u);
 }
 
+// A tip that is not symmetric: an eraser made from it takes off exactly what a brush made from it
+// put down, so both read the mask the same way round.
+TEST(PaintLayer, TheEraserReadsItsMaskAsTheBrushDoes)
+{
+    const char* const ell[] = {"#....", "#....", "#....", "#....", "#####"};
+    CBrushMask brush, eraser;
+    ASSERT_TRUE(brush.LoadRows(ell, 5, BRUSH_SOLID));
+    ASSERT_TRUE(eraser.LoadRows(ell, 5, BRUSH_ERASER));
+    CPaintLayer paint(nullptr, 12, 12, nullptr);
+    paint.Dab({6, 6}, brush, 0x0000FF, {0, 0});
+    EXPECT_EQ(paint.Surface().Pixel(4, 8) >> 24, 0xFFu) << "the foot of the L";
+    paint.Dab({6, 6}, eraser, 0, {0, 0});
+    for (int y = 0; y < 12; y++)
+        for (int x = 0; x < 12; x++)
+            EXPECT_EQ(paint.Surface().Pixel(x, y) >> 24, 0u) << x << "," << y;
+}
+
+// What a selected component's handles show is what the mouse grabs, pixel for pixel.
+TEST(Components, HandlesAreHitWhereTheyAreDrawn)
+{
+    ImageSurface picture;
+    FillPattern(picture, 40, 30);
+    CClipart sticker;
+    ASSERT_TRUE(sticker.Create(picture, {20, 20, 60, 50}, 0));
+    ImageSurface drawn;
+    ASSERT_EQ(drawn.CreateFilled(0xFF808080, 80, 70), 0);
+    sticker.DrawFrame(drawn.DC(), {0, 0});
+    for (int y = 0; y < 70; y++)
+        for (int x = 0; x < 80; x++) {
+            HitRecord hit;
+            const bool on_handle = (drawn.Pixel(x, y) & 0xFFFFFF) != 0x808080;
+            EXPECT_EQ(sticker.HitTestHandles(x, y, hit), on_handle) << x << "," << y;
+        }
+}
+
 TEST(Clipart, RotatesAboutItsCentre)
 {
     ImageSurface picture;

@@ -552,6 +552,8 @@ TEST_F(BrowserBand, APageEmbedsOnlyControlsSafeForItAndTheirWindowsFollowThePage
 
     PostMessage(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(page.WaitPumping(std::chrono::seconds(20)), 0);
+    // The member goes back to the first browser, which the other tests drive.
+    SetForegroundWindow(frame_);
 }
 
 TEST_F(BrowserBand, AHostWhosePathNamesTheShellDoesNotLoadTheBand)

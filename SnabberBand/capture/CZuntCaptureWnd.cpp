@@ -60,8 +60,8 @@ bool CZuntCaptureWnd::Create(HWND browser_window)
 {
     static const ATOM atom = RegisterClass(kCaptureWindowClass, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS,
                                            LoadCursor(nullptr, IDC_ARROW), reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
-    return atom && CreateEx(0, kCaptureWindowClass, "", WS_CHILD, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, browser_window);
+    // Never shown, and of no size, so that it can never stand between the member and the page.
+    return atom && CreateEx(0, kCaptureWindowClass, "", WS_CHILD, 0, 0, 0, 0, browser_window);
 }
 
 void CZuntCaptureWnd::AdviseBrowser(IWebBrowser2* browser)

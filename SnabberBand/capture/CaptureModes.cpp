@@ -48,6 +48,7 @@ bool SameFrame(const std::string& a, const std::string& b, const std::string& to
 
 bool CZuntCaptureWnd::BeginCapture(int mode)
 {
+
     WebBrowser* page = Page();
     if (!page || !IsWindow(page->Window()))
         return false;
@@ -106,8 +107,10 @@ bool CZuntCaptureWnd::HitTestElement(POINT screen, bool want_table, bool record,
     WebBrowser* page = Page();
     if (!page || !m_server)
         return false;
-    HWND under = WindowFromPoint(screen);
-    if (under != m_server && !IsChild(m_server, under)) {
+    // The page's rectangle decides, not the window the point would reach: the capture window
+    // holds the mouse, and a guide tip may float over the page.
+    const RECT window = ServerScreenRect();
+    if (!PtInRect(&window, screen)) {
         if (!IsRectEmpty(&m_highlight)) {
             InvalidateServer(nullptr);
             SetRectEmpty(&m_highlight);
@@ -278,6 +281,7 @@ void CZuntCaptureWnd::MoveHighlight(POINT screen, bool want_table)
 
 void CZuntCaptureWnd::OnLButtonDown(WPARAM keys, POINT point)
 {
+
     if (!m_server)
         return;
     m_dragging = true;

@@ -591,3 +591,20 @@ TEST_F(CaptureWindow, GoingAwayMidCaptureGivesBackTheMouseAndThePagesProcedure)
 }
 
 } // namespace
+#include <platform/user/Injection.h>
+namespace {
+TEST_F(CaptureWindow, DbgDrag)
+{
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    POINT a{2, 20}, b{300, 20};
+    ClientToScreen(browser_->Page()->Window(), &a);
+    ClientToScreen(browser_->Page()->Window(), &b);
+    bool done = false;
+    std::thread t([&] { win::desktop::Drag(a, b); done = true; });
+    PumpUntil([&] { return done; });
+    t.join();
+    PumpUntil([] { return false; }, 500);
+    fprintf(stderr, "DBG sel=%s\n", Eval("getSelection().toString()").dump().c_str());
+    fprintf(stderr, "DBG log=%s\n", Eval("(window.__log||[]).join(',')").dump().c_str());
+}
+}

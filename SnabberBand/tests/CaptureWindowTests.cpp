@@ -6,6 +6,7 @@
 #include <SnabberBand/band/BandMessages.h>
 #include <SnabberBand/band/SnabberBandIds.h>
 #include <SnabberBand/capture/CZuntCaptureWnd.h>
+#include <SnabberBand/capture/CZuntSmallObject.h>
 #include <SnabberBand/capture/ClippingList.h>
 #include <SnabberBand/capture/ScrapText.h>
 
@@ -590,21 +591,41 @@ TEST_F(CaptureWindow, GoingAwayMidCaptureGivesBackTheMouseAndThePagesProcedure)
     SendMessage(page, WM_PAINT, 0, 0);
 }
 
-} // namespace
-#include <platform/user/Injection.h>
-namespace {
-TEST_F(CaptureWindow, DbgDrag)
+TEST_F(CaptureWindow, TheScrapContentsObjectSendsWhatThePageGaveItWithNoSenderAndKeepsNothing)
 {
-    ASSERT_TRUE(browser_->Load(Url("/styled")));
-    POINT a{2, 20}, b{300, 20};
-    ClientToScreen(browser_->Page()->Window(), &a);
-    ClientToScreen(browser_->Page()->Window(), &b);
-    bool done = false;
-    std::thread t([&] { win::desktop::Drag(a, b); done = true; });
-    PumpUntil([&] { return done; });
-    t.join();
-    PumpUntil([] { return false; }, 500);
-    fprintf(stderr, "DBG sel=%s\n", Eval("getSelection().toString()").dump().c_str());
-    fprintf(stderr, "DBG log=%s\n", Eval("(window.__log||[]).join(',')").dump().c_str());
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(CZuntSmallObject::Create(IID_IDispatch, object.PutVoid()), S_OK);
+    DISPID id = 0;
+    char16_t name[] = u"ScrapContents";
+    LPOLESTR names[] = {name};
+    ASSERT_EQ(object->GetIDsOfNames(GUID_NULL, names, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, 1);
+    // Four nulls: the styled-content call with empty arguments and an empty STYLE element.
+    VARIANT args[4];
+    for (VARIANT& v : args)
+        v.vt = VT_NULL;
+    DISPPARAMS params{args, nullptr, 4, 0};
+    Variant result;
+    ASSERT_EQ(object->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK);
+    ASSERT_EQ(Scraps().size(), 1u);
+    EXPECT_EQ(Scraps()[0].wparam, 0u);
+    EXPECT_EQ(Scraps()[0].code, kScrapContent);
+    EXPECT_EQ(Scraps()[0].text, "AddStyledContent( '\\x3CSTYLE>\\x3C/STYLE>', '', '', '', '', 'text', '');");
+
+    auto* small = static_cast<CZuntSmallObject*>(object.Get());
+    const std::string title = "It's </script>\n";
+    EXPECT_EQ(small->ScrapContents(title, "b { color: red; }", "<b>x</b>", "http://a/?q='"), S_OK);
+    ASSERT_EQ(Scraps().size(), 2u);
+    EXPECT_EQ(Scraps()[1].text, StyledContentCall("<STYLE>b { color: red; }</STYLE>", "<b>x</b>", "http://a/?q='", title, ""));
+
+    g_signed_in = 0;
+    EXPECT_EQ(small->ScrapContents("t", "", "c", "http://a/"), S_OK);
+    g_signed_in = 1;
+    EXPECT_EQ(small->ScrapContents("t", "", "c", "http://listed.invalid/page"), S_OK);
+    ASSERT_EQ(Scraps().size(), 3u);
+    EXPECT_EQ(Scraps()[2].code, kScrapAddress);
+    EXPECT_EQ(Scraps()[2].text, PageAddressCall("http://listed.invalid/page", "t"));
+    EXPECT_TRUE(PumpUntil([] { return Count(Wmz().showAlertMessage) == 1; }));
 }
-}
+
+} // namespace

@@ -242,6 +242,11 @@ protected:
         frame_ = WindowOf("IEFrame", browser_->pid());
         toolbar_ = WindowOf(kToolbarClassName, browser_->pid());
         ASSERT_TRUE(frame_);
+        // The first page is in (its title is the caption) before any button may navigate away.
+        ASSERT_TRUE(PumpUntil([] {
+            char title[256] = {};
+            return GetWindowText(frame_, title, sizeof title) > 0;
+        }, 60000));
     }
 
     static void StopBrowser()
@@ -593,11 +598,6 @@ protected:
         notifier.lpfnWndProc = &NotifierProc;
         notifier.lpszClassName = kNotifierWindowClass;
         RegisterClass(&notifier); // or the other fixture did
-        // The first page is in before another address is typed.
-        ASSERT_TRUE(PumpUntil([] {
-            char text[256] = {};
-            return GetWindowText(frame_, text, sizeof text) > 0;
-        }));
         notifier_ = CreateWindowEx(0, kNotifierWindowClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(notifier_);
         g_scraps.clear();

@@ -514,7 +514,7 @@ TEST_F(BrowserBand, AHostWhosePathNamesTheShellDoesNotLoadTheBand)
         HWND frame = WindowOf("IEFrame", shell.pid());
         char title[256] = {};
         return frame && GetWindowText(frame, title, sizeof title) > 0;
-    }));
+    }, 60000)); // a second browser process starts an engine of its own
     EXPECT_EQ(WindowOf(kToolbarClassName, shell.pid()), nullptr);
     EXPECT_EQ(WindowOf(kToolBarMsgWindowClass, shell.pid()), nullptr);
     PostMessage(WindowOf("IEFrame", shell.pid()), WM_CLOSE, 0, 0);

@@ -377,6 +377,14 @@ TEST_F(CaptureWindow, SelectionInAFrameCarriesTheFramesOwnSheetsTitleAndAddress)
     EXPECT_EQ(capture_->RegisteredFrameNames(), std::vector<std::string>{"inner"});
 }
 
+TEST_F(CaptureWindow, TheFrameRegistryEmptiesWhenThePageGoes)
+{
+    ASSERT_TRUE(browser_->Load(Url("/frames")));
+    EXPECT_EQ(capture_->RegisteredFrameNames(), std::vector<std::string>{"inner"});
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    EXPECT_TRUE(capture_->RegisteredFrameNames().empty());
+}
+
 TEST_F(CaptureWindow, HostileTitleMarkupAndAddressReachThePostingPageIntactAndRunNothing)
 {
     const std::string address = Url("/hostile?q=a'b\\c");

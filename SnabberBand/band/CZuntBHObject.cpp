@@ -3,6 +3,9 @@
 #include "BandSettings.h"
 #include "SnabberBandIds.h"
 
+#include <SnabberBand/capture/CZuntCaptureWnd.h>
+#include <SnabberBand/capture/PictureFile.h>
+
 #include <atomic>
 #include <new>
 
@@ -27,6 +30,24 @@ HRESULT CZuntBHObject::Create(REFIID iid, void** object)
 long CZuntBHObject::LiveCount() { return g_live; }
 CZuntBHObject::CZuntBHObject() { ++g_live; }
 CZuntBHObject::~CZuntBHObject() { --g_live; }
+
+void CZuntBHObject::CreateCaptureWindow()
+{
+    SHANDLE_PTR window = 0;
+    if (m_capture || m_browser->get_HWND(&window) != S_OK || !window)
+        return;
+    // The first browser window of a process clears out the pictures of clips long delivered.
+    static const bool swept = [] {
+        SweepPictureFiles();
+        return true;
+    }();
+    (void)swept;
+    auto capture = std::make_unique<CZuntCaptureWnd>();
+    if (!capture->Create(reinterpret_cast<HWND>(window)))
+        return;
+    capture->AdviseBrowser(m_browser.Get());
+    m_capture = std::move(capture);
+}
 
 HRESULT CZuntBHObject::QueryInterface(REFIID iid, void** object)
 {
@@ -53,6 +74,7 @@ HRESULT CZuntBHObject::SetSite(IUnknown* site)
 {
     m_site.Reset();
     if (!site) {
+        m_capture.reset();
         m_browser.Reset();
         return E_INVALIDARG;
     }
@@ -68,6 +90,7 @@ HRESULT CZuntBHObject::SetSite(IUnknown* site)
         m_browser->ShowBrowserBar(&clsid, &show, nullptr);
         WriteDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "Installed", 1);
     }
+    CreateCaptureWindow();
     return S_OK;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 // The browser helper object (class ZuntBHObject): one per browser window. On its first siting
-// for a member it shows the band. The capture window it will own is not made yet.
+// for a member it shows the band; it owns the window's capture window for the browser's life.
 
 #include <platform/web/BrowserInterfaces.h>
 
+#include <memory>
+
 namespace zunt {
+
+class CZuntCaptureWnd;
 
 class CZuntBHObject final : public win::IObjectWithSite {
 public:
@@ -23,7 +27,10 @@ private:
     ~CZuntBHObject();
 
     win::ComPtr<win::IUnknown> m_site;
+    void CreateCaptureWindow();
+
     win::ComPtr<win::IWebBrowser2> m_browser;
+    std::unique_ptr<CZuntCaptureWnd> m_capture;
     win::ULONG m_refs = 1;
 };
 

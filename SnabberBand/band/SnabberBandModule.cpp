@@ -5,6 +5,8 @@
 #include "BandMessages.h"
 #include "CSnabberBandObject.h"
 #include "CZuntBHObject.h"
+
+#include <SnabberBand/capture/CZuntSmallObject.h>
 #include "SnabberBandIds.h"
 
 #include <platform/base/Text.h>
@@ -96,6 +98,8 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
         creator = &CSnabberBandObject::Create;
     else if (clsid == CLSID_ZuntBHObject)
         creator = &CZuntBHObject::Create;
+    else if (clsid == CLSID_ZuntSmallObject)
+        creator = &CZuntSmallObject::Create;
     else
         return CLASS_E_CLASSNOTAVAILABLE;
     ClassFactory* factory = ClassFactory::Create(std::move(creator), &g_locks);
@@ -108,7 +112,8 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
 {
-    return CSnabberBandObject::LiveCount() == 0 && CZuntBHObject::LiveCount() == 0 && g_locks == 0 ? S_OK : S_FALSE;
+    return CSnabberBandObject::LiveCount() == 0 && CZuntBHObject::LiveCount() == 0 &&
+                   CZuntSmallObject::LiveCount() == 0 && g_locks == 0 ? S_OK : S_FALSE;
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer()

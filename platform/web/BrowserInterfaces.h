@@ -12,6 +12,8 @@
 #include <platform/com/Variant.h>
 #include <platform/user/User.h>
 
+#include <string>
+
 namespace win {
 
 inline constexpr IID IID_IObjectWithSite = {0xFC4801A3, 0x2BA9, 0x11CF, {0xA2, 0x29, 0x00, 0xAA, 0x00, 0x3D, 0x73, 0x52}};
@@ -137,6 +139,34 @@ public:
 
 protected:
     ~IWebBrowser2() = default;
+};
+
+class WebBrowser;
+
+// Ours, beside IWebBrowser2 on the browser object: the page's navigation events as the objects
+// loaded into a browser window hear them (after DWebBrowserEvents2's BeforeNavigate2 and
+// DocumentComplete), called on the window's thread.
+class IBrowserPageEvents {
+public:
+    virtual void OnBeforeNavigate2(const std::string& url, bool top_level) = 0;
+    virtual void OnDocumentComplete(const std::string& url, bool top_level) = 0;
+
+protected:
+    ~IBrowserPageEvents() = default;
+};
+
+inline constexpr IID IID_IBrowserPage = {0x5A3C7E21, 0x1B4D, 0x4E0F, {0x9A, 0x61, 0x2C, 0x7D, 0x30, 0x8E, 0x4B, 0x15}};
+
+// Ours: the page of a browser window, for the document model (HtmlDocument.h) that stands in for
+// the browser's document interfaces, and the events above. GetPage fails once the window is gone.
+class IBrowserPage : public IUnknown {
+public:
+    virtual HRESULT GetPage(WebBrowser** page) = 0;
+    virtual HRESULT Advise(IBrowserPageEvents* sink) = 0;
+    virtual HRESULT Unadvise(IBrowserPageEvents* sink) = 0;
+
+protected:
+    ~IBrowserPage() = default;
 };
 
 } // namespace win

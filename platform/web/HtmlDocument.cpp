@@ -75,6 +75,37 @@ HRESULT HtmlDocument::ElementFromPoint(POINT point, HtmlElement* element) const
     return element->IsNull() ? S_FALSE : S_OK;
 }
 
+HRESULT HtmlDocument::ContentDocument(const HtmlElement& frame_element, HtmlDocument* document) const
+{
+    if (frame_element.IsNull())
+        return E_INVALIDARG;
+    web::PageSession& session = browser_->Session();
+    const std::string parent = frame_.empty() ? session.TopFrame() : frame_;
+    // A child frame's owner node, resolved in this document, is compared with the element:
+    // frames of every origin are reached this way, as the page's own script could not.
+    for (const web::FrameInfo& frame : session.Frames()) {
+        if (frame.parent != parent)
+            continue;
+        web::CallResult owner = session.Call("DOM.getFrameOwner", {{"frameId", frame.id}});
+        if (!owner.ok)
+            continue;
+        web::CallResult node = session.Call("DOM.resolveNode", {{"backendNodeId", owner.result.value("backendNodeId", 0)}});
+        if (!node.ok)
+            continue;
+        web::CallResult same = session.Call(
+            "Runtime.callFunctionOn",
+            {{"objectId", node.result["object"].value("objectId", "")},
+             {"functionDeclaration", "function(id) { return this === window.__zunt.deref(id); }"},
+             {"arguments", json::array({json{{"value", frame_element.Id()}}})},
+             {"returnByValue", true}});
+        if (same.ok && same.result["result"].value("value", false)) {
+            *document = HtmlDocument(browser_, frame.id);
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
 HRESULT HtmlDocument::QueryAll(const std::string& selector, std::vector<HtmlElement>* elements) const
 {
     HtmlElement root;

@@ -52,6 +52,8 @@ public:
     HRESULT Url(std::string* url) const;
     HRESULT Body(HtmlElement* body) const;
     HRESULT DocumentElement(HtmlElement* root) const;
+    // The document a FRAME or IFRAME element of this document shows; E_FAIL when it shows none.
+    HRESULT ContentDocument(const HtmlElement& frame_element, HtmlDocument* document) const;
     // S_FALSE with a null element when nothing is at the point.
     HRESULT ElementFromPoint(POINT point, HtmlElement* element) const;
     HRESULT QueryAll(const std::string& selector, std::vector<HtmlElement>* elements) const;

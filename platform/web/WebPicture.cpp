@@ -50,10 +50,19 @@ HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* 
     web::PageSession& session = browser->Session();
     if (session.InBridgeCall())
         return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
+    // Laying the page out beyond its viewport costs a relayout and a repaint of the whole page:
+    // only a rectangle that is not wholly on the screen needs it.
+    bool beyond = true;
+    web::ScriptResult view = session.Evaluate({}, "[scrollX, scrollY, innerWidth, innerHeight]");
+    if (view.hr == S_OK && view.value.is_array() && view.value.size() == 4) {
+        const double x = view.value[0].get<double>(), y = view.value[1].get<double>();
+        beyond = page_rect.left < x || page_rect.top < y || page_rect.right > x + view.value[2].get<double>() ||
+                 page_rect.bottom > y + view.value[3].get<double>();
+    }
     web::CallResult shot = session.Call(
         "Page.captureScreenshot",
         {{"format", "png"},
-         {"captureBeyondViewport", true},
+         {"captureBeyondViewport", beyond},
          {"fromSurface", true},
          {"clip", {{"x", page_rect.left}, {"y", page_rect.top}, {"width", width}, {"height", height}, {"scale", 1}}}});
     if (!shot.ok)

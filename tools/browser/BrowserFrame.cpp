@@ -193,6 +193,12 @@ void BrowserFrame::Layout()
         MoveWindow(page_->Window(), 0, top, width, std::max(0, static_cast<int>(client.bottom) - top), TRUE);
 }
 
+void BrowserFrame::BeforeNavigate2(WebBrowser*, const std::string& url, bool top_level, bool*)
+{
+    if (browser_)
+        browser_->FireBeforeNavigate2(url, top_level);
+}
+
 void BrowserFrame::NavigateComplete2(WebBrowser*, const std::string& url, bool top_level)
 {
     if (top_level && GetFocus() != address_)
@@ -201,6 +207,8 @@ void BrowserFrame::NavigateComplete2(WebBrowser*, const std::string& url, bool t
 
 void BrowserFrame::DocumentComplete(WebBrowser* page, const std::string& url, bool top_level)
 {
+    if (browser_)
+        browser_->FireDocumentComplete(url, top_level);
     if (!top_level)
         return;
     const std::string title = page->LocationName();

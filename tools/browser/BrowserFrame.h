@@ -38,6 +38,7 @@ public:
     void Layout();
 
     // What the page's WebBrowser reports.
+    void BeforeNavigate2(win::WebBrowser*, const std::string& url, bool top_level, bool* cancel) override;
     void NavigateComplete2(win::WebBrowser*, const std::string& url, bool top_level) override;
     void DocumentComplete(win::WebBrowser*, const std::string& url, bool top_level) override;
     void WindowClosing(win::WebBrowser*) override;

@@ -4,6 +4,7 @@
 
 #include <platform/com/SafeArray.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace win;
@@ -63,6 +64,8 @@ HRESULT BrowserObject::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IWebBrowser2*>(this);
     else if (iid == IID_IServiceProvider)
         *object = static_cast<IServiceProvider*>(this);
+    else if (iid == IID_IBrowserPage)
+        *object = static_cast<IBrowserPage*>(this);
     else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -132,6 +135,49 @@ HRESULT BrowserObject::ShowBrowserBar(VARIANT* clsid, VARIANT* show, VARIANT*)
         return E_INVALIDARG;
     const bool visible = !show || show->vt != VT_BOOL || show->boolVal != VARIANT_FALSE;
     return frame_->ShowBand(*band, visible);
+}
+
+HRESULT BrowserObject::GetPage(WebBrowser** page)
+{
+    if (!page)
+        return E_POINTER;
+    *page = frame_ ? frame_->Page() : nullptr;
+    return *page ? S_OK : E_FAIL;
+}
+
+HRESULT BrowserObject::Advise(IBrowserPageEvents* sink)
+{
+    if (!sink)
+        return E_POINTER;
+    if (std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end())
+        sinks_.push_back(sink);
+    return S_OK;
+}
+
+HRESULT BrowserObject::Unadvise(IBrowserPageEvents* sink)
+{
+    const auto found = std::find(sinks_.begin(), sinks_.end(), sink);
+    if (found == sinks_.end())
+        return E_INVALIDARG;
+    sinks_.erase(found);
+    return S_OK;
+}
+
+// A sink may unadvise itself, or another, while it hears an event: each is looked up again.
+void BrowserObject::FireBeforeNavigate2(const std::string& url, bool top_level)
+{
+    const auto sinks = sinks_;
+    for (IBrowserPageEvents* sink : sinks)
+        if (std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end())
+            sink->OnBeforeNavigate2(url, top_level);
+}
+
+void BrowserObject::FireDocumentComplete(const std::string& url, bool top_level)
+{
+    const auto sinks = sinks_;
+    for (IBrowserPageEvents* sink : sinks)
+        if (std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end())
+            sink->OnDocumentComplete(url, top_level);
 }
 
 } // namespace browser

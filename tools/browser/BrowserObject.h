@@ -7,11 +7,14 @@
 
 #include <platform/web/BrowserInterfaces.h>
 
+#include <string>
+#include <vector>
+
 namespace browser {
 
 class BrowserFrame;
 
-class BrowserObject final : public win::IWebBrowser2, public win::IServiceProvider {
+class BrowserObject final : public win::IWebBrowser2, public win::IServiceProvider, public win::IBrowserPage {
 public:
     explicit BrowserObject(BrowserFrame* frame) : frame_(frame) {}
     void Detach() { frame_ = nullptr; }
@@ -33,11 +36,19 @@ public:
     win::HRESULT get_LocationName(win::BSTR* name) override;
     win::HRESULT ShowBrowserBar(win::VARIANT* clsid, win::VARIANT* show, win::VARIANT* size) override;
 
+    win::HRESULT GetPage(win::WebBrowser** page) override;
+    win::HRESULT Advise(win::IBrowserPageEvents* sink) override;
+    win::HRESULT Unadvise(win::IBrowserPageEvents* sink) override;
+    // The frame's page events, to every advised sink.
+    void FireBeforeNavigate2(const std::string& url, bool top_level);
+    void FireDocumentComplete(const std::string& url, bool top_level);
+
 private:
     ~BrowserObject() = default;
 
     BrowserFrame* frame_;
     win::ULONG refs_ = 1;
+    std::vector<win::IBrowserPageEvents*> sinks_;
 };
 
 } // namespace browser

@@ -42,6 +42,11 @@ protected:
         server_->Get("/plain-with-pixel", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<img src='/pixel.png'>", "text/html");
         });
+        server_->Get("/tall", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!DOCTYPE html><body style='margin:0'><div style='height:3000px;"
+                            "background:linear-gradient(#000000,#ffffff)'></div></body>",
+                            "text/html");
+        });
         server_->Get("/picture", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kPicturePage, "text/html");
         });
@@ -165,4 +170,23 @@ TEST_F(PictureCookie, CookiesCrossBetweenPagesAndOurClient)
     EXPECT_NE(client_request_cookies.find("frompage=2"), std::string::npos) << client_request_cookies;
 }
 
+// A rectangle wholly on the screen is taken as it is shown; one reaching beyond the viewport has
+// the page laid out further. Both must be the same place of a scrolled page.
+TEST_F(PictureCookie, APictureOnTheScreenMatchesOneReachingBeyondIt)
+{
+    ASSERT_TRUE(Load(Url("/tall")));
+    Eval("scrollTo(0, 1000), 1");
+    WebPicture shown, beyond;
+    ASSERT_EQ(CapturePageRect(browser_.get(), RECT{100, 1100, 300, 1200}, &shown), S_OK);
+    ASSERT_EQ(CapturePageRect(browser_.get(), RECT{100, 1100, 300, 1900}, &beyond), S_OK);
+    ASSERT_EQ(shown.height, 100);
+    for (int y : {0, 50, 99}) {
+        const int ours = static_cast<int>(shown.pixels[static_cast<size_t>(y) * 200 + 10] & 0xFF);
+        const int theirs = static_cast<int>(beyond.pixels[static_cast<size_t>(y) * 200 + 10] & 0xFF);
+        EXPECT_NEAR(ours, theirs, 2) << y;
+        EXPECT_NEAR(ours, (1100 + y) * 255 / 3000, 3) << y;
+    }
+}
+
 } // namespace
+

@@ -15,6 +15,10 @@
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
 
+#include <SnabberBand/capture/ScrapText.h>
+
+#include <platform/base/Text.h>
+#include <platform/gdiplus/ImageCodecs.h>
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
@@ -47,12 +51,19 @@ struct Heard {
 // What the test windows heard, by window.
 std::vector<Heard> g_notifier_heard;
 std::vector<Heard> g_capture_heard;
+std::vector<std::pair<ULONG_PTR, std::string>> g_scraps; // (code, text) of every WM_COPYDATA
 LRESULT g_is_login = 1;
 
 UINT Registered(const char* name) { return RegisterWindowMessage(name); }
 
 LRESULT NotifierProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+        const std::u16string text = ReadScrapText(*data);
+        g_scraps.emplace_back(data->dwData, FromUtf16Lossy(text.substr(0, data->cbData / 2)));
+        return 1;
+    }
     if (message >= 0xC000) {
         g_notifier_heard.push_back({message, wparam, lparam});
         if (message == Registered(kWmzIsLogin))
@@ -249,6 +260,11 @@ onload = () => { try {
         frame_ = WindowOf("IEFrame", browser_->pid());
         toolbar_ = WindowOf(kToolbarClassName, browser_->pid());
         ASSERT_TRUE(frame_);
+        // The first page is in (its title is the caption) before any button may navigate away.
+        ASSERT_TRUE(PumpUntil([] {
+            char title[256] = {};
+            return GetWindowText(frame_, title, sizeof title) > 0;
+        }, 60000));
     }
 
     static void StopBrowser()
@@ -568,7 +584,7 @@ TEST_F(BrowserBand, AHostWhosePathNamesTheShellDoesNotLoadTheBand)
         HWND frame = WindowOf("IEFrame", shell.pid());
         char title[256] = {};
         return frame && GetWindowText(frame, title, sizeof title) > 0;
-    }));
+    }, 60000)); // a second browser process starts an engine of its own
     EXPECT_EQ(WindowOf(kToolbarClassName, shell.pid()), nullptr);
     EXPECT_EQ(WindowOf(kToolBarMsgWindowClass, shell.pid()), nullptr);
     PostMessage(WindowOf("IEFrame", shell.pid()), WM_CLOSE, 0, 0);
@@ -603,3 +619,198 @@ TEST_F(WithTestWindows, TheNotifiersMessagesReachTheBand)
 }
 
 } // namespace
+
+namespace {
+
+// What a member does to clip: pick an element, drag an area past the window's bottom, take the
+// addresses, clip while signed out and sign in. The notifier is a window of its class here, recording the scraps it is sent.
+constexpr const char* kCaptureTipClassName = "CTooltipWnd_Class";
+
+const char* const kClipPage = R"HTML(<!DOCTYPE html><html><head><title>Clip me</title>
+<style>body { background: #fff8e0; color: #223344; } p.lead { color: #aa3300; }</style></head>
+<body style="margin:0">
+<p class="lead" id="lead" style="position:absolute;left:40px;top:30px;margin:0;font:24px sans-serif">Hello <b>bold</b> world</p>
+<div id="box" style="position:absolute;left:40px;top:120px;width:300px;height:150px;background:#2266cc"></div>
+<iframe name="side" src="/side" style="position:absolute;left:420px;top:120px;width:400px;height:200px;border:0"></iframe>
+<div style="position:absolute;left:0;top:0;width:10px;height:2400px"></div>
+</body></html>)HTML";
+
+const char* const kSidePage = R"HTML(<!DOCTYPE html><html><head><title>Side</title>
+<style>i { color: #117711; }</style></head>
+<body style="margin:0"><p id="s" style="position:absolute;left:10px;top:10px;margin:0;font:20px sans-serif">In <i>the</i> frame</p>
+</body></html>)HTML";
+
+class ClipsFromThePage : public BrowserBand {
+protected:
+    static void SetUpTestSuite()
+    {
+        BrowserBand::SetUpTestSuite();
+        pages_ = std::make_unique<httplib::Server>();
+        pages_->Get("/clip", [](const httplib::Request&, httplib::Response& res) { res.set_content(kClipPage, "text/html"); });
+        pages_->Get("/side", [](const httplib::Request&, httplib::Response& res) { res.set_content(kSidePage, "text/html"); });
+        pages_port_ = pages_->bind_to_any_port("127.0.0.1");
+        pages_thread_ = std::make_unique<std::thread>([] { pages_->listen_after_bind(); });
+    }
+    static void TearDownTestSuite()
+    {
+        pages_->stop();
+        pages_thread_->join();
+        pages_thread_.reset();
+        pages_.reset();
+        BrowserBand::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        if (!browser_)
+            StartBrowser();
+        WNDCLASS notifier{};
+        notifier.lpfnWndProc = &NotifierProc;
+        notifier.lpszClassName = kNotifierWindowClass;
+        RegisterClass(&notifier); // or the other fixture did
+        notifier_ = CreateWindowEx(0, kNotifierWindowClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(notifier_);
+        g_scraps.clear();
+        g_notifier_heard.clear();
+        g_is_login = 1;
+        ASSERT_TRUE(Open(PageUrl("/clip"), "Clip me"));
+    }
+    void TearDown() override { DestroyWindow(notifier_); }
+
+    static std::string PageUrl(const std::string& path) { return "http://127.0.0.1:" + std::to_string(pages_port_) + path; }
+
+    // Types the address into the address bar and waits for the page's title.
+    static bool Open(const std::string& url, const std::string& title)
+    {
+        HWND address = FindWindowEx(frame_, nullptr, "Edit", nullptr);
+        if (!address)
+            return false;
+        SendMessage(address, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(url.c_str()));
+        RECT rect{};
+        GetWindowRect(address, &rect);
+        Inject([&] {
+            win::desktop::Click({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+            win::desktop::PressKey(VK_RETURN);
+        });
+        return PumpUntil([&] {
+            char text[256] = {};
+            GetWindowText(frame_, text, sizeof text);
+            return title == text;
+        });
+    }
+
+    // A point of the page, from its top-left corner on the screen.
+    static POINT PagePoint(int x, int y)
+    {
+        RECT page{};
+        GetWindowRect(WindowOf("ZuntWebBrowser", browser_->pid()), &page);
+        return {page.left + x, page.top + y};
+    }
+
+    static bool ScrapArrived(size_t count = 1)
+    {
+        const bool arrived = PumpUntil([&] { return g_scraps.size() >= count; });
+        return arrived;
+    }
+
+    static inline std::unique_ptr<httplib::Server> pages_;
+    static inline std::unique_ptr<std::thread> pages_thread_;
+    static inline int pages_port_ = 0;
+    HWND notifier_ = nullptr;
+};
+
+TEST_F(ClipsFromThePage, APickedElementArrivesAsAPictureOfIt)
+{
+    ClickButton(kButtonPicture);
+    ASSERT_TRUE(PumpUntil([] { return WindowOf(kCaptureTipClassName, browser_->pid()) != nullptr; }));
+    Inject([] { win::desktop::MouseMove(PagePoint(150, 200)); });
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/capture_pick.png"});
+    EXPECT_EQ(shot.WaitPumping(), 0);
+    Inject([] {
+        win::desktop::MouseMove(PagePoint(150, 200));
+        win::desktop::Click(PagePoint(150, 200));
+    });
+    ASSERT_TRUE(ScrapArrived());
+    const std::string& call = g_scraps[0].second;
+    ASSERT_EQ(call.rfind("AddScrappedPhoto('C:/", 0), 0u) << call;
+    const std::string path = call.substr(18, call.find("', '") - 18);
+    std::ifstream file(*ToLinuxPath(path), std::ios::binary);
+    const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)), {});
+    Gdiplus::codec::Picture picture;
+    ASSERT_EQ(Gdiplus::codec::DecodeJpeg(bytes, picture), Gdiplus::Ok);
+    EXPECT_EQ(picture.width, 300u);
+    EXPECT_EQ(picture.height, 150u);
+    for (std::uint32_t p : {picture.pixels.front(), picture.pixels.back()})
+        EXPECT_NEAR(static_cast<int>(p & 0xFF), 0xCC, 12);
+    EXPECT_EQ(call.substr(call.find("', '")), "', '" + PageUrl("/clip") + "', 'Clip me');");
+    EXPECT_TRUE(PumpUntil([] { return WindowOf(kCaptureTipClassName, browser_->pid()) == nullptr; }));
+}
+
+TEST_F(ClipsFromThePage, AnAreaDraggedPastTheBottomScrollsThePage)
+{
+    // "긁어서 캡쳐" from the picture button's drop-down: the lower of its two items.
+    Inject([] { win::desktop::Click(ButtonPoint(kButtonPicture, true)); });
+    HWND menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (menu = WindowOf("#32768", browser_->pid())) != nullptr; }));
+    RECT items{};
+    GetWindowRect(menu, &items);
+    Inject([&] { win::desktop::Click({(items.left + items.right) / 2, items.top + (items.bottom - items.top) * 3 / 4}); });
+    RECT page{};
+    GetWindowRect(WindowOf("ZuntWebBrowser", browser_->pid()), &page);
+    const int height = page.bottom - page.top;
+    Inject([&] {
+        win::desktop::MouseButton(WM_LBUTTONDOWN, PagePoint(60, 100));
+        for (int i = 0; i < 4; ++i)
+            win::desktop::MouseMove(PagePoint(260 + i, height - 5));
+        win::desktop::MouseButton(WM_LBUTTONUP, PagePoint(263, height - 5));
+    });
+    ASSERT_TRUE(ScrapArrived());
+    // Back to picking, as the other cases expect.
+    Inject([] { win::desktop::Click(ButtonPoint(kButtonPicture, true)); });
+    ASSERT_TRUE(PumpUntil([&] { return (menu = WindowOf("#32768", browser_->pid())) != nullptr; }));
+    GetWindowRect(menu, &items);
+    Inject([&] { win::desktop::Click({(items.left + items.right) / 2, items.top + (items.bottom - items.top) / 4}); });
+    ASSERT_TRUE(PumpUntil([] { return Dword("CaptureType") == 0u; }));
+    SendMessage(WindowOf(kCaptureWindowClass, browser_->pid()), WM_CANCELMODE, 0, 0);
+    const std::string& call = g_scraps[0].second;
+    ASSERT_EQ(call.rfind("AddScrappedPhoto('C:/", 0), 0u) << call;
+    std::ifstream file(*ToLinuxPath(call.substr(18, call.find("', '") - 18)), std::ios::binary);
+    const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)), {});
+    Gdiplus::codec::Picture picture;
+    ASSERT_EQ(Gdiplus::codec::DecodeJpeg(bytes, picture), Gdiplus::Ok);
+    EXPECT_EQ(picture.width, 203u);
+    // Taller than the part of the page that was ever on the screen at once.
+    EXPECT_GT(static_cast<int>(picture.height), height - 5 - 100);
+}
+
+TEST_F(ClipsFromThePage, TheAddressesGoAtOnceAndAScrapTakenSignedOutGoesOnSignIn)
+{
+    ClickButton(kButtonBlog);
+    ASSERT_TRUE(ScrapArrived(1));
+    ClickButton(kButtonAddress);
+    ASSERT_TRUE(ScrapArrived(2));
+    EXPECT_EQ(g_scraps[0], std::make_pair(ULONG_PTR{kScrapBlogAddress}, BlogAddressCall(PageUrl("/clip"))));
+    EXPECT_EQ(g_scraps[1], std::make_pair(ULONG_PTR{kScrapAddress}, PageAddressCall(PageUrl("/clip"), "Clip me")));
+
+    // Signed out, a picked element waits in the capture window until the notifier tells every
+    // capture window that the member signed in; then it arrives without another click.
+    g_scraps.clear();
+    g_is_login = 0;
+    ClickButton(kButtonPicture);
+    Inject([] {
+        win::desktop::MouseMove(PagePoint(150, 200));
+        win::desktop::Click(PagePoint(150, 200));
+    });
+    ASSERT_TRUE(PumpUntil([] { return WindowOf(kCaptureTipClassName, browser_->pid()) == nullptr; }));
+    EXPECT_TRUE(g_scraps.empty());
+    g_is_login = 1;
+    HWND capture = WindowOf(kCaptureWindowClass, browser_->pid());
+    ASSERT_TRUE(capture);
+    PostMessage(capture, Registered(kWmzLoginSuccess), 0, 0);
+    ASSERT_TRUE(ScrapArrived());
+    EXPECT_EQ(g_scraps[0].first, kScrapContent);
+    EXPECT_EQ(g_scraps[0].second.rfind("AddScrappedPhoto('C:/", 0), 0u) << g_scraps[0].second;
+}
+
+} // namespace
+

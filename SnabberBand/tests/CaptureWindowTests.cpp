@@ -1,0 +1,639 @@
+// The capture window over a real page: a browser window of this thread (a WebBrowser in a frame,
+// offered as IWebBrowser2 and IBrowserPage as the browser does) and a window of the notifier's
+// class that records what it is sent. Scraps are checked as the exact call texts the notifier
+// receives, and by running them in a page that defines the posting page's functions.
+
+#include <SnabberBand/band/BandMessages.h>
+#include <SnabberBand/band/SnabberBandIds.h>
+#include <SnabberBand/capture/CZuntCaptureWnd.h>
+#include <SnabberBand/capture/CZuntSmallObject.h>
+#include <SnabberBand/capture/ClippingList.h>
+#include <SnabberBand/capture/ScrapText.h>
+
+#include <platform/base/Text.h>
+#include <platform/gdiplus/ImageCodecs.h>
+#include <platform/kernel/Path.h>
+#include <platform/registry/Registry.h>
+#include <platform/web/WebBrowser.h>
+#include <platform/web/WebPicture.h>
+#include <shared/channels/ZuntChannels.h>
+#include <tests/support/FreshSession.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+using namespace win;
+using namespace zunt;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFrameWidth = 800, kFrameHeight = 600;
+
+struct Heard {
+    UINT message;
+    WPARAM wparam;
+    ULONG_PTR code;
+    std::string text;
+};
+std::vector<Heard> g_heard;
+LRESULT g_signed_in = 1;
+
+LRESULT NotifierProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+        const std::u16string text = ReadScrapText(*data);
+        g_heard.push_back({message, wparam, data->dwData, FromUtf16Lossy(text.substr(0, data->cbData / 2))});
+        return 1;
+    }
+    if (message >= 0xC000) {
+        g_heard.push_back({message, wparam, 0, {}});
+        return message == Wmz().isLogin ? g_signed_in : 0;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+std::vector<Heard> Scraps()
+{
+    std::vector<Heard> scraps;
+    for (const Heard& h : g_heard)
+        if (h.message == WM_COPYDATA)
+            scraps.push_back(h);
+    return scraps;
+}
+
+int Count(UINT message)
+{
+    int n = 0;
+    for (const Heard& h : g_heard)
+        n += h.message == message;
+    return n;
+}
+
+// The three arguments of a picture call, unescaped (our files and these pages hold no quotes).
+bool PictureArguments(const std::string& call, std::vector<std::string>* args)
+{
+    const std::string head = "AddScrappedPhoto('", tail = "');";
+    if (call.rfind(head, 0) != 0 || call.size() < head.size() + tail.size() || call.substr(call.size() - tail.size()) != tail)
+        return false;
+    const std::string inner = call.substr(head.size(), call.size() - head.size() - tail.size());
+    args->clear();
+    for (size_t start = 0;;) {
+        const size_t next = inner.find("', '", start);
+        args->push_back(inner.substr(start, next == std::string::npos ? std::string::npos : next - start));
+        if (next == std::string::npos)
+            break;
+        start = next + 4;
+    }
+    return args->size() == 3;
+}
+
+// Our picture files: "img" and 16 hexadecimal digits in the temporary folder.
+bool IsPictureName(const std::string& path)
+{
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (name.size() != 3 + 16 + 4 || name.rfind("img", 0) != 0 || name.substr(19) != ".jpg")
+        return false;
+    return std::all_of(name.begin() + 3, name.begin() + 19, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) && !std::isupper(static_cast<unsigned char>(c)); });
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 15000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// The browser as the capture window sees it: a frame window, its page, and the page's events.
+class TestBrowser final : public IWebBrowser2, public IBrowserPage, public WebBrowserEvents {
+public:
+    explicit TestBrowser(HWND frame) : frame_(frame)
+    {
+        page_ = WebBrowser::Create(frame, RECT{0, 0, kFrameWidth, kFrameHeight}, this);
+    }
+    WebBrowser* Page() { return page_.get(); }
+    void Close() { page_.reset(); }
+    bool Load(const std::string& url)
+    {
+        done_ = false;
+        return page_->Navigate2(url) == S_OK && PumpUntil([&] { return done_; });
+    }
+
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IWebBrowser2)
+            *object = static_cast<IWebBrowser2*>(this);
+        else if (iid == IID_IBrowserPage)
+            *object = static_cast<IBrowserPage*>(this);
+        else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        return S_OK;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT Navigate(BSTR, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT Navigate2(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT GoBack() override { return E_NOTIMPL; }
+    HRESULT GoForward() override { return E_NOTIMPL; }
+    HRESULT Refresh() override { return E_NOTIMPL; }
+    HRESULT get_HWND(SHANDLE_PTR* hwnd) override
+    {
+        *hwnd = reinterpret_cast<SHANDLE_PTR>(frame_);
+        return S_OK;
+    }
+    HRESULT get_LocationURL(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_LocationName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT ShowBrowserBar(VARIANT*, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
+
+    HRESULT GetPage(WebBrowser** page) override
+    {
+        *page = page_.get();
+        return page_ ? S_OK : E_FAIL;
+    }
+    HRESULT Advise(IBrowserPageEvents* sink) override
+    {
+        sink_ = sink;
+        return S_OK;
+    }
+    HRESULT Unadvise(IBrowserPageEvents*) override
+    {
+        sink_ = nullptr;
+        return S_OK;
+    }
+
+    void BeforeNavigate2(WebBrowser*, const std::string& url, bool top, bool*) override
+    {
+        if (sink_)
+            sink_->OnBeforeNavigate2(url, top);
+    }
+    void DocumentComplete(WebBrowser*, const std::string& url, bool top) override
+    {
+        if (sink_)
+            sink_->OnDocumentComplete(url, top);
+        if (top)
+            done_ = true;
+    }
+
+private:
+    HWND frame_;
+    std::unique_ptr<WebBrowser> page_;
+    IBrowserPageEvents* sink_ = nullptr;
+    bool done_ = false;
+};
+
+void SetText(HKEY root, const char* key, const char* name, const std::string& text)
+{
+    HKEY handle = nullptr;
+    RegCreateKeyEx(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
+    RegSetValueEx(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()), static_cast<DWORD>(text.size()));
+    RegCloseKey(handle);
+}
+
+const char* const kStyledPage = R"HTML(<!DOCTYPE html><html><head><title>Styled</title>
+<style>body { background: red; color: blue; } p.x { color: green; }</style></head>
+<body style="margin:0"><p class="x" id="p">Hello <b>bold</b> world</p>
+<div id="box" style="width:200px;height:100px;background:#3366cc">box</div>
+<div id="pics"><img src="/dot.png" width="20" height="10"><img src="/dot.png" width="20" height="10"></div>
+</body></html>)HTML";
+
+const char* const kFramePage = R"HTML(<!DOCTYPE html><html><head><title>Outer</title></head><body style="margin:0">
+<iframe name="inner" src="/inner" style="position:absolute;left:100px;top:50px;width:400px;height:300px;border:0"></iframe>
+</body></html>)HTML";
+
+const char* const kInnerPage = R"HTML(<!DOCTYPE html><html><head><title></title><style>em { color: red; }</style></head>
+<body style="margin:0"><p id="q">Inside <em>the</em> frame</p>
+<div id="red" style="width:120px;height:60px;background:#cc2222"></div></body></html>)HTML";
+
+const char* const kTallPage = R"HTML(<!DOCTYPE html><html><head><title>Tall</title></head><body style="margin:0">
+<div style="height:3000px;background:linear-gradient(#ffffff,#2255aa)"></div></body></html>)HTML";
+
+// Where the posting page's functions keep what they were given; a hostile text that ran would
+// set window.ran.
+const char* const kPostingPage = R"HTML(<!DOCTYPE html><html><head><title>post</title><script>
+var got = null;
+function AddStyledContent() { got = Array.prototype.slice.call(arguments); }
+function AddScrappedUrl() { got = Array.prototype.slice.call(arguments); }
+function AddScrappedPhoto() { got = Array.prototype.slice.call(arguments); }
+function SetRssUrl() { got = Array.prototype.slice.call(arguments); }
+</script></head><body></body></html>)HTML";
+
+class CaptureWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::SessionRoot();
+        RegisterBandMessages();
+        server_ = new httplib::Server;
+        server_->Get("/styled", [](const httplib::Request&, httplib::Response& res) { res.set_content(kStyledPage, "text/html"); });
+        server_->Get("/frames", [](const httplib::Request&, httplib::Response& res) { res.set_content(kFramePage, "text/html"); });
+        server_->Get("/inner", [](const httplib::Request&, httplib::Response& res) { res.set_content(kInnerPage, "text/html"); });
+        server_->Get("/tall", [](const httplib::Request&, httplib::Response& res) { res.set_content(kTallPage, "text/html"); });
+        server_->Get("/post", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPostingPage, "text/html"); });
+        server_->Get("/hostile", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string("<!DOCTYPE html><html><head><title>") + kHostileTitle +
+                                "</title></head><body><div id=h><p title=\"</script><script>window.ran=1</script>\">"
+                                "x');window.ran=1;('\\ \u2028 line\r\nline</p></div></body></html>",
+                            "text/html");
+        });
+        server_->Get("/dot.png", [](const httplib::Request&, httplib::Response& res) {
+            Gdiplus::codec::Picture dot;
+            Gdiplus::codec::Allocate(dot, 20, 10);
+            std::fill(dot.pixels.begin(), dot.pixels.end(), 0xFF22AA44u);
+            std::vector<BYTE> png;
+            Gdiplus::codec::EncodePng(dot, png);
+            res.set_content(std::string(png.begin(), png.end()), "image/png");
+        });
+        server_->Get("/jsp/backoffice/clipping.jsp", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(list_, "text/plain");
+        });
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        thread_ = new std::thread([] { server_->listen_after_bind(); });
+        SetText(HKEY_CURRENT_USER, kTivaroSettingsKey, "ServiceBase", Url(""));
+        WNDCLASS notifier{};
+        notifier.lpfnWndProc = &NotifierProc;
+        notifier.lpszClassName = kNotifierWindowClass;
+        RegisterClass(&notifier);
+        WNDCLASS frame{};
+        frame.lpfnWndProc = &DefWindowProc;
+        frame.lpszClassName = "CaptureTestFrame";
+        RegisterClass(&frame);
+    }
+    static void TearDownTestSuite()
+    {
+        server_->stop();
+        thread_->join();
+        delete thread_;
+        delete server_;
+    }
+
+    void SetUp() override
+    {
+        list_ = "listed.invalid\n";
+        ResetClippingList();
+        g_heard.clear();
+        g_signed_in = 1;
+        frame_ = CreateWindowEx(0, "CaptureTestFrame", "capture test", WS_POPUP | WS_VISIBLE, 0, 0, kFrameWidth,
+                                kFrameHeight, nullptr, nullptr, nullptr, nullptr);
+        browser_ = std::make_unique<TestBrowser>(frame_);
+        capture_ = std::make_unique<CZuntCaptureWnd>();
+        ASSERT_TRUE(capture_->Create(frame_));
+        capture_->AdviseBrowser(browser_.get());
+        notifier_ = CreateWindowEx(0, kNotifierWindowClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        capture_.reset();
+        browser_.reset();
+        if (notifier_)
+            DestroyWindow(notifier_);
+        DestroyWindow(frame_);
+    }
+
+    static std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    void Capture(WPARAM kind, LPARAM anchor = 0) { SendMessage(*capture_, Wmz().capture, kind, anchor); }
+    nlohmann::json Eval(const std::string& code, const std::string& frame = {})
+    {
+        nlohmann::json value;
+        EXPECT_EQ(browser_->Page()->ExecScript(code, &value, frame), S_OK) << code;
+        return value;
+    }
+    std::string FrameId(const std::string& name)
+    {
+        for (const auto& frame : HtmlDocument::Frames(browser_->Page()))
+            if (frame.name == name)
+                return frame.id;
+        return {};
+    }
+    // A page point (top-document CSS pixels, page unscrolled) as the capture window's lParam.
+    LPARAM At(POINT page_point)
+    {
+        POINT screen = page_point;
+        ClientToScreen(browser_->Page()->Window(), &screen);
+        ScreenToClient(*capture_, &screen);
+        return MAKELPARAM(screen.x, screen.y);
+    }
+    void Mouse(UINT message, POINT page_point) { SendMessage(*capture_, message, 0, At(page_point)); }
+    // Runs a delivered call in a page with the posting page's functions; what they were given.
+    nlohmann::json RunInPostingPage(const std::string& call)
+    {
+        TestBrowser posting(frame_);
+        EXPECT_TRUE(posting.Load(Url("/post")));
+        nlohmann::json got;
+        EXPECT_EQ(posting.Page()->ExecScript(call + "; [got, typeof window.ran]", &got), S_OK) << call;
+        return got;
+    }
+
+    static inline httplib::Server* server_ = nullptr;
+    static inline std::thread* thread_ = nullptr;
+    static inline int port_ = 0;
+    static inline std::string list_;
+    static constexpr const char* kHostileTitle = "It's \"quoted\" \\ &lt;/script&gt;";
+    HWND frame_ = nullptr;
+    HWND notifier_ = nullptr;
+    std::unique_ptr<TestBrowser> browser_;
+    std::unique_ptr<CZuntCaptureWnd> capture_;
+};
+
+TEST_F(CaptureWindow, SelectionArrivesWithItsMarkupTheFilteredStyleSheetsTitleAndAddress)
+{
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    Eval("getSelection().selectAllChildren(document.getElementById('p')), true");
+    Capture(kCaptureSelection);
+    ASSERT_EQ(Scraps().size(), 1u);
+    EXPECT_EQ(Scraps()[0].code, kScrapContent);
+    EXPECT_EQ(Scraps()[0].wparam, reinterpret_cast<WPARAM>(capture_->GetSafeHwnd()));
+    EXPECT_EQ(Scraps()[0].text, StyledContentCall("<STYLE>body {  color: blue; }\np.x { color: green; }</STYLE>",
+                                                  "Hello <b>bold</b> world", Url("/styled"), "Styled", ""));
+    EXPECT_FALSE(capture_->Capturing());
+}
+
+TEST_F(CaptureWindow, SelectionInAFrameCarriesTheFramesOwnSheetsTitleAndAddress)
+{
+    ASSERT_TRUE(browser_->Load(Url("/frames")));
+    ASSERT_FALSE(FrameId("inner").empty());
+    Eval("getSelection().selectAllChildren(document.getElementById('q')), true", FrameId("inner"));
+    Capture(kCaptureSelection);
+    ASSERT_EQ(Scraps().size(), 1u);
+    EXPECT_EQ(Scraps()[0].text,
+              StyledContentCall("<STYLE>em { color: red; }</STYLE>", "Inside <em>the</em> frame", Url("/inner"), "", ""));
+    EXPECT_EQ(capture_->RegisteredFrameNames(), std::vector<std::string>{"inner"});
+}
+
+TEST_F(CaptureWindow, TheFrameRegistryEmptiesWhenThePageGoes)
+{
+    ASSERT_TRUE(browser_->Load(Url("/frames")));
+    EXPECT_EQ(capture_->RegisteredFrameNames(), std::vector<std::string>{"inner"});
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    EXPECT_TRUE(capture_->RegisteredFrameNames().empty());
+}
+
+TEST_F(CaptureWindow, HostileTitleMarkupAndAddressReachThePostingPageIntactAndRunNothing)
+{
+    const std::string address = Url("/hostile?q=a'b\\c");
+    ASSERT_TRUE(browser_->Load(address));
+    Eval("getSelection().selectAllChildren(document.getElementById('h')), true");
+    Capture(kCaptureSelection);
+    Capture(kCaptureAddress);
+    ASSERT_EQ(Scraps().size(), 2u);
+    const nlohmann::json page = Eval("[document.title, location.href, document.getElementById('h').innerHTML]");
+    const nlohmann::json styled = RunInPostingPage(Scraps()[0].text);
+    ASSERT_TRUE(styled.is_array()) << Scraps()[0].text;
+    EXPECT_EQ(styled[1], "undefined");
+    EXPECT_EQ(styled[0][1], page[2]);
+    EXPECT_EQ(styled[0][2], page[1]);
+    EXPECT_EQ(styled[0][3], page[0]);
+    const nlohmann::json url = RunInPostingPage(Scraps()[1].text);
+    EXPECT_EQ(url[0], nlohmann::json::array({page[1], page[0]}));
+    EXPECT_EQ(url[1], "undefined");
+}
+
+TEST_F(CaptureWindow, PageAddressesGoWithTheirCodes)
+{
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    Capture(kCaptureBlogAddress);
+    Capture(kCaptureAddress);
+    ASSERT_EQ(Scraps().size(), 2u);
+    EXPECT_EQ(Scraps()[0].code, kScrapBlogAddress);
+    EXPECT_EQ(Scraps()[0].text, BlogAddressCall(Url("/styled")));
+    EXPECT_EQ(Scraps()[1].code, kScrapAddress);
+    EXPECT_EQ(Scraps()[1].text, PageAddressCall(Url("/styled"), "Styled"));
+    EXPECT_EQ(Count(Wmz().showAlertMessage), 0);
+}
+
+TEST_F(CaptureWindow, ScrapsWaitForTheSignInAndOnlyTheNewestIsSentOnce)
+{
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    g_signed_in = 0;
+    Capture(kCaptureBlogAddress);
+    Capture(kCaptureAddress);
+    EXPECT_TRUE(Scraps().empty());
+    EXPECT_EQ(capture_->PendingCode(), kScrapAddress);
+    g_signed_in = 1;
+    SendMessage(*capture_, Wmz().loginSuccess, 0, 0);
+    SendMessage(*capture_, Wmz().loginSuccess, 0, 0);
+    ASSERT_EQ(Scraps().size(), 1u);
+    EXPECT_EQ(Scraps()[0].text, PageAddressCall(Url("/styled"), "Styled"));
+}
+
+TEST_F(CaptureWindow, AnAddressOnlySiteGivesItsAddressAndTheAlertAlsoWhenPending)
+{
+    list_ = "127.0.0.1:" + std::to_string(port_) + "/styled\n";
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    Eval("getSelection().selectAllChildren(document.getElementById('p')), true");
+    Capture(kCaptureSelection);
+    ASSERT_EQ(Scraps().size(), 1u);
+    EXPECT_EQ(Scraps()[0].code, kScrapAddress);
+    EXPECT_EQ(Scraps()[0].text, PageAddressCall(Url("/styled"), "Styled"));
+    EXPECT_TRUE(PumpUntil([] { return Count(Wmz().showAlertMessage) == 1; }));
+
+    g_heard.clear();
+    g_signed_in = 0;
+    Capture(kCaptureSelection);
+    EXPECT_EQ(capture_->PendingCode(), 13);
+    SendMessage(*capture_, Wmz().loginSuccess, 0, 0);
+    ASSERT_EQ(Scraps().size(), 1u);
+    EXPECT_EQ(Scraps()[0].code, kScrapAddress);
+    EXPECT_EQ(Count(Wmz().showAlertMessage), 1);
+}
+
+TEST_F(CaptureWindow, WithoutANotifierTheScrapWaitsAndTheInstalledProgramIsStarted)
+{
+    DestroyWindow(notifier_);
+    notifier_ = nullptr;
+    const std::string folder = "C:\\Program Files\\Orvane\\Zunt";
+    fs::create_directories(*ToLinuxPath(folder));
+    const std::string marker = *ToLinuxPath(folder) + "/started";
+    std::ofstream(*ToLinuxPath(folder + "\\ZuntNotiClient.exe")) << "#!/bin/sh\ntouch '" << marker << "'\n";
+    fs::permissions(*ToLinuxPath(folder + "\\ZuntNotiClient.exe"), fs::perms::owner_all);
+    SetText(HKEY_LOCAL_MACHINE, kMachineKey, "TivaroPath", folder);
+    SetText(HKEY_LOCAL_MACHINE, kMachineKey, "TivaroFileName", "ZuntNotiClient.exe");
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    Capture(kCaptureAddress);
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(marker); }));
+    EXPECT_EQ(capture_->PendingCode(), kScrapAddress);
+    notifier_ = CreateWindowEx(0, kNotifierWindowClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SendMessage(*capture_, Wmz().loginSuccess, 0, 0);
+    ASSERT_EQ(Scraps().size(), 1u);
+    EXPECT_EQ(Scraps()[0].text, PageAddressCall(Url("/styled"), "Styled"));
+}
+
+TEST_F(CaptureWindow, PickedElementArrivesAsTheEnginesOwnPicture)
+{
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    const nlohmann::json box = Eval("(r => [r.left, r.top, r.width, r.height])(document.getElementById('box').getBoundingClientRect())");
+    const POINT inside{box[0].get<int>() + 50, box[1].get<int>() + 50};
+    Capture(kCaptureElement);
+    ASSERT_TRUE(capture_->Capturing());
+    Mouse(WM_MOUSEMOVE, inside);
+    EXPECT_EQ(capture_->Highlight().right - capture_->Highlight().left, 200);
+    Mouse(WM_LBUTTONDOWN, inside);
+    EXPECT_FALSE(capture_->Capturing());
+    ASSERT_EQ(Scraps().size(), 1u);
+    std::vector<std::string> args;
+    ASSERT_TRUE(PictureArguments(Scraps()[0].text, &args)) << Scraps()[0].text;
+    EXPECT_TRUE(IsPictureName(args[0])) << args[0];
+    EXPECT_EQ(args[1], Url("/styled"));
+    EXPECT_EQ(args[2], "Styled");
+    std::ifstream file(*ToLinuxPath(args[0]), std::ios::binary);
+    const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)), {});
+    Gdiplus::codec::Picture picture;
+    ASSERT_EQ(Gdiplus::codec::DecodeJpeg(bytes, picture), Gdiplus::Ok);
+    EXPECT_EQ(picture.width, 200u);
+    EXPECT_EQ(picture.height, 100u);
+    // The box's blue everywhere, the outline that was on the screen nowhere.
+    for (std::uint32_t p : {picture.pixels[0], picture.pixels[100 * 50 + 100], picture.pixels.back()}) {
+        EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 0x33, 12);
+        EXPECT_NEAR(static_cast<int>(p & 0xFF), 0xCC, 12);
+    }
+}
+
+TEST_F(CaptureWindow, PickedContentGetsOneFileForTwinPicturesAndItsMarkupPointsAtIt)
+{
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    const nlohmann::json pics = Eval("(r => [r.left, r.top])(document.getElementById('pics').getBoundingClientRect())");
+    Eval("getSelection().removeAllRanges(), true");
+    Capture(kCaptureSelection);
+    ASSERT_TRUE(capture_->Capturing());
+    EXPECT_EQ(capture_->Mode(), kModeContent);
+    Mouse(WM_LBUTTONDOWN, {pics[0].get<int>() + 45, pics[1].get<int>() + 2});
+    ASSERT_EQ(Scraps().size(), 1u);
+    const nlohmann::json args = RunInPostingPage(Scraps()[0].text)[0];
+    const std::string files = args[6];
+    EXPECT_EQ(files.find('|'), std::string::npos) << files;
+    EXPECT_EQ(files.rfind("file:///C:/", 0), 0u) << files;
+    const std::string markup = args[1];
+    size_t at = 0;
+    int localised = 0;
+    while ((at = markup.find("src=\"" + files + "\"", at)) != std::string::npos)
+        ++localised, ++at;
+    EXPECT_EQ(localised, 2) << markup;
+    EXPECT_NE(markup.find("localfile=\"yes\""), std::string::npos) << markup;
+}
+
+TEST_F(CaptureWindow, AnElementInAFrameIsOutlinedWhereItIsOnThePage)
+{
+    ASSERT_TRUE(browser_->Load(Url("/frames")));
+    Capture(kCaptureElement);
+    Mouse(WM_MOUSEMOVE, {100 + 10, 50 + 70}); // on the red block inside the frame
+    const RECT r = capture_->Highlight();
+    EXPECT_EQ(r.right - r.left, 120);
+    EXPECT_EQ(r.bottom - r.top, 60);
+    EXPECT_GE(r.left, 100);
+    EXPECT_GE(r.top, 50);
+    SendMessage(*capture_, WM_RBUTTONDOWN, 0, 0);
+    EXPECT_FALSE(capture_->Capturing());
+    EXPECT_TRUE(Scraps().empty());
+}
+
+TEST_F(CaptureWindow, AnAreaDraggedPastTheBottomScrollsAndIsPicturedWhereThePageWent)
+{
+    ASSERT_TRUE(browser_->Load(Url("/tall")));
+    Capture(kCaptureArea);
+    ASSERT_TRUE(capture_->Capturing());
+    EXPECT_EQ(GetCapture(), capture_->GetSafeHwnd());
+    Mouse(WM_LBUTTONDOWN, {100, 400});
+    for (int i = 0; i < 5; ++i)
+        Mouse(WM_MOUSEMOVE, {300, kFrameHeight - 5});
+    const int scrolled = Eval("scrollY").get<int>();
+    EXPECT_EQ(scrolled, 5 * 40);
+    Mouse(WM_LBUTTONUP, {300, kFrameHeight - 5});
+    EXPECT_FALSE(capture_->Capturing());
+    ASSERT_EQ(Scraps().size(), 1u);
+    std::vector<std::string> args;
+    ASSERT_TRUE(PictureArguments(Scraps()[0].text, &args)) << Scraps()[0].text;
+    EXPECT_EQ(args[2], "Tall");
+    std::ifstream file(*ToLinuxPath(args[0]), std::ios::binary);
+    const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)), {});
+    Gdiplus::codec::Picture picture;
+    ASSERT_EQ(Gdiplus::codec::DecodeJpeg(bytes, picture), Gdiplus::Ok);
+    EXPECT_EQ(picture.width, 200u);
+    EXPECT_EQ(static_cast<int>(picture.height), kFrameHeight - 5 - 400 + scrolled);
+    WebPicture expected;
+    ASSERT_EQ(CapturePageRect(browser_->Page(), RECT{100, 400, 300, kFrameHeight - 5 + scrolled}, &expected), S_OK);
+    for (size_t i : {size_t{0}, picture.pixels.size() / 2, picture.pixels.size() - 1})
+        EXPECT_NEAR(static_cast<int>(picture.pixels[i] & 0xFF), static_cast<int>(expected.pixels[i] & 0xFF), 10) << i;
+}
+
+TEST_F(CaptureWindow, RequestsThatMeanNothingChangeNothingAndARunningCaptureKeepsItsMode)
+{
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    for (WPARAM kind : {4, 6})
+        Capture(kind, PackAnchor({0, 0}));
+    EXPECT_FALSE(capture_->Capturing());
+    EXPECT_EQ(SendMessage(*capture_, WM_VSCROLL, 0, 0), 0);
+    Capture(kCaptureArea);
+    Capture(kCaptureElement);
+    EXPECT_TRUE(capture_->Capturing());
+    EXPECT_EQ(capture_->Mode(), kModeArea);
+    EXPECT_TRUE(Scraps().empty());
+}
+
+TEST_F(CaptureWindow, GoingAwayMidCaptureGivesBackTheMouseAndThePagesProcedure)
+{
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    HWND page = browser_->Page()->Window();
+    const LONG_PTR procedure = GetWindowLongPtr(page, GWLP_WNDPROC);
+    Capture(kCaptureElement);
+    EXPECT_NE(GetWindowLongPtr(page, GWLP_WNDPROC), procedure);
+    capture_.reset();
+    EXPECT_EQ(GetWindowLongPtr(page, GWLP_WNDPROC), procedure);
+    EXPECT_EQ(GetCapture(), nullptr);
+    SendMessage(page, WM_PAINT, 0, 0);
+}
+
+TEST_F(CaptureWindow, TheScrapContentsObjectSendsWhatThePageGaveItWithNoSenderAndKeepsNothing)
+{
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(CZuntSmallObject::Create(IID_IDispatch, object.PutVoid()), S_OK);
+    DISPID id = 0;
+    char16_t name[] = u"ScrapContents";
+    LPOLESTR names[] = {name};
+    ASSERT_EQ(object->GetIDsOfNames(GUID_NULL, names, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, 1);
+    // Four nulls: the styled-content call with empty arguments and an empty STYLE element.
+    VARIANT args[4];
+    for (VARIANT& v : args)
+        v.vt = VT_NULL;
+    DISPPARAMS params{args, nullptr, 4, 0};
+    Variant result;
+    ASSERT_EQ(object->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK);
+    ASSERT_EQ(Scraps().size(), 1u);
+    EXPECT_EQ(Scraps()[0].wparam, 0u);
+    EXPECT_EQ(Scraps()[0].code, kScrapContent);
+    EXPECT_EQ(Scraps()[0].text, "AddStyledContent( '\\x3CSTYLE>\\x3C/STYLE>', '', '', '', '', 'text', '');");
+
+    auto* small = static_cast<CZuntSmallObject*>(object.Get());
+    const std::string title = "It's </script>\n";
+    EXPECT_EQ(small->ScrapContents(title, "b { color: red; }", "<b>x</b>", "http://a/?q='"), S_OK);
+    ASSERT_EQ(Scraps().size(), 2u);
+    EXPECT_EQ(Scraps()[1].text, StyledContentCall("<STYLE>b { color: red; }</STYLE>", "<b>x</b>", "http://a/?q='", title, ""));
+
+    g_signed_in = 0;
+    EXPECT_EQ(small->ScrapContents("t", "", "c", "http://a/"), S_OK);
+    g_signed_in = 1;
+    EXPECT_EQ(small->ScrapContents("t", "", "c", "http://listed.invalid/page"), S_OK);
+    ASSERT_EQ(Scraps().size(), 3u);
+    EXPECT_EQ(Scraps()[2].code, kScrapAddress);
+    EXPECT_EQ(Scraps()[2].text, PageAddressCall("http://listed.invalid/page", "t"));
+    EXPECT_TRUE(PumpUntil([] { return Count(Wmz().showAlertMessage) == 1; }));
+}
+
+} // namespace

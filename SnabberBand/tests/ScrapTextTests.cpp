@@ -1,0 +1,146 @@
+// The scrap's text rules that need no page: escaping, style filtering, table wrapping, the file
+// list, the call shapes, the address-only list and the guide tip's placement.
+
+#include <SnabberBand/capture/CCaptureTipWnd.h>
+#include <SnabberBand/capture/ClippingList.h>
+#include <SnabberBand/capture/ScrapText.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
+
+using namespace zunt;
+using win::RECT;
+
+namespace {
+
+TEST(EscapeScriptString, KeepsEveryTextInsideItsQuotes)
+{
+    struct Case {
+        std::string text;
+        const char* escaped;
+    } cases[] = {
+        {"It's", "It\\'s"},
+        {"a\\b", "a\\\\b"},
+        {"x\r\ny", "x\\r\\ny"},
+        {"\\'", "\\\\\\'"},                       // the backslash first, so the quote's stays single
+        {"say \"hi\"\tnow", "say \"hi\"\tnow"}, // double quotes and tabs stay
+        {"</script>", "\\x3C/script>"},
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\u2028b\\u2029"},
+        {"한글", "한글"},
+        {std::string("cut\0here", 8), "cut"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EscapeScriptString(c.text), c.escaped) << c.text;
+}
+
+TEST(FilterStyleSheet, TakesBackgroundsOffBoxSelectorsOnly)
+{
+    struct Case {
+        const char* sheet;
+        const char* filtered;
+    } cases[] = {
+        {"BODY { BACKGROUND: url(a.gif); COLOR: red }", "BODY {  COLOR: red }"},
+        {"TD { COLOR: red; BACKGROUND-COLOR: blue }", "TD { COLOR: red;  }"},
+        {"P { BACKGROUND: red }", "P { BACKGROUND: red }"},
+        // The engine's own writing: lower case, every declaration ended.
+        {"body { background: red; color: blue; }", "body {  color: blue; }"},
+        {".mydiv { background-image: url(x); }\np { background: red; }", ".mydiv {  }\np { background: red; }"},
+        {"thead { background: red; background: red; }", "thead {   }"},
+        {"table { color: red; } /* tail", "table { color: red; } /* tail"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FilterStyleSheet(c.sheet), c.filtered) << c.sheet;
+    EXPECT_EQ(StyleArgument({}), "<STYLE></STYLE>");
+    EXPECT_EQ(StyleArgument({"td { background: red; }", "b { color: red; }"}), "<STYLE>td {  }b { color: red; }</STYLE>");
+}
+
+TEST(WrapTableMarkup, PutsRowsAndCellsIntoATable)
+{
+    struct Case {
+        const char* markup;
+        const char* wrapped;
+    } cases[] = {
+        {"<tr><td>a</td></tr>", "<table cellpadding=0 cellspacing=0 border=0><tr><td>a</td></tr>"},
+        {"<TD>a</TD>", "<table cellpadding=0 cellspacing=0 border=0><tr><TD>a</TD>"},
+        {"  <td class=x>a</td>", "<table cellpadding=0 cellspacing=0 border=0><tr>  <td class=x>a</td>"},
+        {"<th>a</th>", "<th>a</th>"},
+        {"<div>a</div>", "<div>a</div>"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WrapTableMarkup(c.markup), c.wrapped) << c.markup;
+}
+
+TEST(ScrapCalls, HaveTheirFixedShapes)
+{
+    EXPECT_EQ(StyledContentCall("<STYLE></STYLE>", "<b>x</b>", "http://a/", "T", ""),
+              "AddStyledContent( '\\x3CSTYLE>\\x3C/STYLE>', '\\x3Cb>x\\x3C/b>', 'http://a/', 'T', '', 'text', '');");
+    EXPECT_EQ(PictureCall("C:/t/img.jpg", "http://a/", "It's"), "AddScrappedPhoto('C:/t/img.jpg', 'http://a/', 'It\\'s');");
+    EXPECT_EQ(PageAddressCall("http://a/?q='", "T"), "AddScrappedUrl( 'http://a/?q=\\'' , 'T');");
+    EXPECT_EQ(BlogAddressCall("http://a/"), "SetRssUrl( 'http://a/');");
+    EXPECT_EQ(LocalFileReference("C:\\users\\m\\img1.jpg"), "file:///C:/users/m/img1.jpg");
+    EXPECT_EQ(JoinFileReferences({"file:///a.jpg", "file:///b.jpg", "file:///a.jpg"}), "file:///a.jpg|file:///b.jpg");
+}
+
+TEST(ClippingList, MatchesAnyLineAsAFragment)
+{
+    struct Case {
+        const char* list;
+        const char* address;
+        bool listed;
+    } cases[] = {
+        {"news.example\nphoto.example", "http://photo.example/a", true},
+        {"news.example\nphoto.example", "http://news.example/", true},
+        {"news.example\nphoto.example", "http://other.example/", false},
+        {"news.example\r\nphoto.example", "http://news.example/", false}, // the CR stays in the line
+        {"\n\n", "http://news.example/", false},
+        {"", "anything", false},
+        {"News.example", "http://news.example/", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClippingListMatches(c.list, c.address), c.listed) << c.list << " / " << c.address;
+}
+
+TEST(ClippingList, IsReadWholeAndAnUnreadableListListsNothing)
+{
+    httplib::Server server;
+    const std::string big = std::string(50000, 'x') + "\nlisted.example\n";
+    server.Get("/big", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
+    server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("listed.example", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    std::string list;
+    ASSERT_TRUE(FetchClippingList(base + "/big", &list));
+    EXPECT_EQ(list, big);
+    EXPECT_TRUE(ClippingListMatches(list, "http://listed.example/")); // past the first 40 KB
+    list.clear();
+    EXPECT_FALSE(FetchClippingList(base + "/missing", &list));
+    EXPECT_FALSE(FetchClippingList("http://127.0.0.1:1/none", &list));
+    EXPECT_TRUE(list.empty());
+    server.stop();
+    thread.join();
+}
+
+TEST(CaptureTip, GoesBelowAnAnchorNearTheTop)
+{
+    bool above = true;
+    RECT r = CCaptureTipWnd::Placement(100, 47, 120, 40, &above);
+    EXPECT_FALSE(above);
+    EXPECT_EQ(r.left, 100 - 60 + 15);
+    EXPECT_EQ(r.top, 47 + 23);
+    EXPECT_EQ(r.bottom, 47 + 40 + 23);
+    r = CCaptureTipWnd::Placement(100, 48, 121, 40, &above);
+    EXPECT_TRUE(above);
+    EXPECT_EQ(r.left, 100 - 60 + 15);
+    EXPECT_EQ(r.right, r.left + 121);
+    EXPECT_EQ(r.top, 48 - 40 - 3);
+    EXPECT_EQ(r.bottom, 48 - 3);
+}
+
+} // namespace

@@ -107,9 +107,10 @@ public:
     // A text box (a balloon with the balloon tool) at the next insert position, with the
     // palette's text format; a sticker of the palette's choice; the domain stamp with the sign.
     // Text box and sticker are undoable, the stamp is not. None without a current document.
-    CTextBox* InsertTextBox();
-    CComponent* InsertClipart();
-    CTextBox* InsertStamp();
+    // Virtual so that a host reaches the pictures of the module that made the canvas.
+    virtual CTextBox* InsertTextBox();
+    virtual CComponent* InsertClipart();
+    virtual CTextBox* InsertStamp();
     void AddComponent(const ComponentPtr& component);
     void RemoveComponent(const ComponentPtr& component);
     void DoAddComponent(const ComponentPtr& component);
@@ -209,7 +210,7 @@ private:
     void DrawDragRect(win::HDC dc);
     void DrawAreaRect(win::HDC dc);
     void DrawGuideLines(win::HDC dc);
-    void XorMarks(void (CCanvas::*draw)(win::HDC));
+    void RedrawMarks();
     void DrawScrollBars(win::HDC dc);
     void ComposeDocument(win::HDC dc, CImageDocument& document, win::POINT at, bool for_output);
 

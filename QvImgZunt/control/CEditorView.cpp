@@ -2,105 +2,122 @@
 
 #include <QvImgZunt/document/CClipart.h>
 #include <QvImgZunt/document/CImageDocument.h>
+#include <QvImgZunt/document/CQvBalloonItem.h>
 #include <QvImgZunt/document/CTextBox.h>
 #include <QvImgZunt/document/EditCommands.h>
-#include <QvImgZunt/imaging/ImageBlend.h>
-#include <QvImgZunt/imaging/ImageSurface.h>
 
-#include <platform/gdi/Gdi.h>
 #include <platform/user/User.h>
 
 using namespace win;
 
-CEditorView::CEditorView()
+CEditorView::CEditorView(CImagePoolUI* pool) : canvas_(this, pool)
 {
     for (int n = 1; n <= 8; n++)
         frames_.push_back(MakeFrame(n));
 }
 
-void CEditorView::SetDocument(CImageDocument* document)
+// The canvas window goes before the frames its documents may still point at.
+CEditorView::~CEditorView()
 {
-    document_ = document;
-    selected_ = nullptr;
-    Invalidate(true);
+    if (canvas_.m_hWnd)
+        canvas_.DestroyWindow();
 }
 
-void CEditorView::Repaint(bool) { Invalidate(true); }
-
-void CEditorView::Invalidate(bool erase)
+void CEditorView::Attach(HWND window, const RECT& canvas)
 {
-    if (window_)
-        InvalidateRect(window_, &canvas_, erase ? TRUE : FALSE);
-}
-
-void CEditorView::Beep() { MessageBeep(0); }
-
-POINT CEditorView::DocumentOrigin(const CImageDocument& document)
-{
-    const RECT r = const_cast<CImageDocument&>(document).Image().GetCenteredRect(canvas_.right - canvas_.left,
-                                                                                  canvas_.bottom - canvas_.top, 0);
-    return {r.left, r.top};
-}
-
-// Composed off screen: the blends need a section to draw into, and the member sees no flicker.
-void CEditorView::Paint(HDC dc)
-{
-    const RECT& c = canvas_;
-    ImageSurface sheet;
-    if (sheet.CreateFilled(0xFFFAFAFC, c.right - c.left, c.bottom - c.top) != 0)
+    rect_ = canvas;
+    if (!window) {
+        if (canvas_.m_hWnd)
+            canvas_.DestroyWindow();
         return;
-    if (document_) {
-        const POINT o = DocumentOrigin(*document_);
-        const ImageSurface& display = document_->Image().Display();
-        BitBlt(sheet.DC(), o.x, o.y, display.Width(), display.Height(), display.DC(), 0, 0, SRCCOPY);
-        BlendBlt(sheet.DC(), o.x, o.y, display.Width(), display.Height(), document_->Paint().Surface().DC(), 0, 0,
-                 BLEND_SOURCE_ALPHA, 255);
-        for (const ComponentPtr& component : document_->Components()) {
-            component->DrawContent(sheet.DC(), o);
-            component->DrawFrame(sheet.DC(), o);
-        }
     }
-    BitBlt(dc, c.left, c.top, sheet.Width(), sheet.Height(), sheet.DC(), 0, 0, SRCCOPY);
+    if (!canvas_.m_hWnd)
+        canvas_.Create(window, canvas);
+}
+
+void CEditorView::GetDefaultColor(BYTE rgba[4])
+{
+    rgba[0] = rgba[1] = rgba[2] = 0;
+    rgba[3] = 255;
+}
+
+void CEditorView::GetTextFormat(std::string& face, int& size, bool& bold, bool& italic, COLORREF& colour)
+{
+    if (choices.tool != 111 && choices.tool != 113)
+        return;
+    face = choices.face;
+    size = choices.text_size;
+    bold = choices.bold;
+    italic = choices.italic;
+    colour = choices.text_colour;
+}
+
+void CEditorView::SetCurrentColor(COLORREF colour)
+{
+    choices.picked = colour;
+    if (choices.tool == 112)
+        choices.paint_colour = colour;
+    else
+        choices.text_colour = colour;
+}
+
+void CEditorView::SyncFrame(CFrame* frame)
+{
+    for (std::size_t i = 0; i < frames_.size(); i++)
+        if (frames_[i].get() == frame)
+            choices.frame = static_cast<int>(i) + 1;
+}
+
+void CEditorView::GetBalloonSettings(std::string& name, int& tail, BYTE& alpha, RECT& box)
+{
+    name = choices.balloon;
+    tail = choices.tail;
+    alpha = choices.alpha;
+    const BalloonShape* shape = FindBalloonShape(name);
+    box = shape ? RECT{0, 0, shape->default_box.cx, shape->default_box.cy} : RECT{0, 0, 202, 140};
 }
 
 ComponentPtr CEditorView::InsertSticker(const char* name, int kind)
 {
-    if (!document_)
+    CImageDocument* document = Document();
+    if (!document)
         return nullptr;
-    const POINT at = document_->NextInsertPosition();
+    const POINT at = document->NextInsertPosition();
     auto sticker = std::make_shared<CClipart>();
     if (!sticker->Create(name, {at.x, at.y, at.x + 100, at.y + 100}, kind))
         return nullptr;
-    document_->Execute(std::make_unique<CAddComponentCmd>(*document_, sticker));
+    document->Execute(std::make_unique<CAddComponentCmd>(*document, sticker));
     return sticker;
 }
 
 ComponentPtr CEditorView::InsertBalloon(const char* name, int tail, const std::string& text, const CharFormat& format)
 {
-    if (!document_ || !FindBalloonShape(name))
+    CImageDocument* document = Document();
+    if (!document || !FindBalloonShape(name))
         return nullptr;
-    const POINT at = document_->NextInsertPosition();
+    const POINT at = document->NextInsertPosition();
     RECT area{at.x, at.y, 0, 0};
     GetBalloonTextRect(name, area);
     auto box = std::make_shared<CTextBox>(area, format, false);
     box->SetBalloon(std::make_unique<CQvBalloonItem>(name, tail, 255));
     box->SetText(text);
-    document_->Execute(std::make_unique<CAddComponentCmd>(*document_, box));
+    document->Execute(std::make_unique<CAddComponentCmd>(*document, box));
     return box;
 }
 
 ComponentPtr CEditorView::InsertTextBox(const std::string& text, const CharFormat& format)
 {
-    if (!document_)
+    CImageDocument* document = Document();
+    if (!document)
         return nullptr;
-    const POINT at = document_->NextInsertPosition();
+    const POINT at = document->NextInsertPosition();
     auto box = std::make_shared<CTextBox>(at.x, at.y, format, false);
     box->SetText(text);
-    if (window_) {
-        HDC dc = GetDC(window_);
+    if (canvas_.m_hWnd) {
+        HDC dc = GetDC(canvas_.m_hWnd);
         box->RequestResize(dc);
-        ReleaseDC(window_, dc);
+        ReleaseDC(canvas_.m_hWnd, dc);
     }
-    document_->Execute(std::make_unique<CAddComponentCmd>(*document_, box));
+    document->Execute(std::make_unique<CAddComponentCmd>(*document, box));
     return box;
 }

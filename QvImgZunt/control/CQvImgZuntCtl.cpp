@@ -74,6 +74,8 @@ CQvImgZuntCtl::CQvImgZuntCtl(EditorSitePolicy policy)
       sign_(policy_.FirstSite()), temp_folder_(TempFolder())
 {
     ++live_;
+    canvas_prompts_.to = &prompts_;
+    view_.Canvas().SetPrompts(&canvas_prompts_);
     SetInitialSize(kEditorExtent.cx, kEditorExtent.cy);
 }
 
@@ -364,7 +366,8 @@ void CQvImgZuntCtl::OnImageAdded(ImageEntry& entry)
 {
     if (mode_ == MODE_DIRECT)
         return;
-    entry.document = CImageDocument::Load(entry.path, size_bound_, view_.DefaultFrame(), &view_);
+    view_.Canvas().SetDefaultSize(size_bound_, kMergedWidth);
+    entry.document = view_.Canvas().LoadDocument(entry.path);
 }
 
 void CQvImgZuntCtl::OnImageRemoved(ImageEntry& entry)
@@ -392,6 +395,8 @@ int CQvImgZuntCtl::OnCreate(CREATESTRUCT* cs)
         return -1;
     pool_.Create(m_hWnd, mode_, 0, 0, pool::kVisibleThumbs, pool::kMaxPictures, this);
     pool_.SetPrompts(prompts_);
+    view_.choices.mode = mode_;
+    view_.choices.sign = sign_;
     if (mode_ != MODE_DIRECT)
         view_.Attach(m_hWnd, mode_ == MODE_SIMPLE ? kSimpleCanvasRect : kCanvasRect);
     auto target = std::make_unique<DropTarget>(*this);
@@ -439,7 +444,6 @@ void CQvImgZuntCtl::OnDraw(HDC dc, const RECT& bounds, const RECT&)
     pool_.OnPaint(dc);
     if (mode_ == MODE_DIRECT)
         return;
-    view_.Paint(dc);
     PaintCornerMarks(dc);
 }
 
@@ -470,49 +474,45 @@ void CQvImgZuntCtl::SetMergedView(bool merged)
     if (merged == merged_)
         return;
     merged_ = merged;
+    view_.choices.merged = merged;
     ArrangeMergedLayout();
 }
 
 // Merged: every picture without a frame, several narrowed to 300 wide, laid down the sheet in a
-// diagonal of equal steps. Single: each back at its own place.
+// diagonal of equal steps. Single: each back at its own place. Components are placed on their
+// pictures, so they follow without being moved.
 void CQvImgZuntCtl::ArrangeMergedLayout()
 {
-    view_.Select(nullptr);
+    CCanvas& canvas = view_.Canvas();
+    canvas.Select(nullptr);
     const int n = pool_.GetCount();
-    CImageDocument* current = view_.Document();
-    if (merged_) {
-        const int step = kMergedWidth / (n + 1);
-        for (int i = 0; i < n; i++) {
-            CImageDocument* doc = pool_.GetDocument(i);
-            if (!doc)
-                continue;
+    CImageDocument* current = canvas.GetDocument();
+    for (int i = 0; i < n; i++) {
+        CImageDocument* doc = pool_.GetDocument(i);
+        if (!doc)
+            continue;
+        if (merged_) {
             CFrame* frame = view_.DefaultFrame();
             doc->Image().SetFrame(frame, true);
             doc->Paint().SetFrame(frame);
             doc->Paint().Rebuild(doc->GetImageWidth(), doc->GetImageHeight(), doc->Image().PictureRect());
             if (n > 1 && doc->GetImageWidth() > kMergedPictureWidth)
-                doc->Execute(std::make_unique<CImageResizeCmd>(*doc, kMergedPictureWidth, 0, 0));
+                canvas.ResizeImage(kMergedPictureWidth, doc);
             doc->DeleteStamp();
             if (doc != current)
-                for (const ComponentPtr& c : doc->Components())
-                    c->Show();
-            const POINT single = view_.DocumentOrigin(*doc);
-            doc->ResetOrigin(single.x, single.y);
+                canvas.ShowComponents(true, doc);
+            const int step = kMergedWidth / (n + 1);
             doc->SetOrigin(i * step, i * step / 2);
-        }
-    } else {
-        for (int i = 0; i < n; i++) {
-            CImageDocument* doc = pool_.GetDocument(i);
-            if (!doc)
-                continue;
-            const POINT single = view_.DocumentOrigin(*doc);
-            doc->SetOrigin(single.x, single.y);
-            doc->ResetOrigin(0, 0);
+        } else {
+            doc->SetOrigin(0, 0);
             if (doc != current)
-                for (const ComponentPtr& c : doc->Components())
-                    c->Hide();
+                canvas.ShowComponents(false, doc);
         }
     }
+    if (!merged_)
+        canvas.DeleteSharedStamp();
+    canvas.SetToolMode(TOOL_SELECT);
+    canvas.Relayout();
     if (m_hWnd)
         InvalidateRect(m_hWnd, nullptr, TRUE);
     OnImageCountChanged(n);
@@ -547,6 +547,12 @@ void CQvImgZuntCtl::OnLButtonUp(POINT p)
 
 void CQvImgZuntCtl::OnKeyDown(UINT key)
 {
+    const bool canvas_key = key == VK_DELETE || key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
+    if (mode_ != MODE_DIRECT && canvas_key && view_.Canvas().m_hWnd) {
+        SetFocus(view_.Canvas().m_hWnd);
+        view_.Canvas().OnKeyDown(key);
+        return;
+    }
     if (mode_ == MODE_DIRECT && key == kVirtualDelete && pool_.GetCount() > 0 &&
         prompts_->Message(m_hWnd, "이미지를 삭제하시겠습니까?", MB_YESNO | MB_ICONINFORMATION) == IDYES)
         pool_.DeleteCurrentPicture();

@@ -124,8 +124,13 @@ private:
     bool merged_ = false;
     CImagePool::Prompts default_prompts_;
     CImagePool::Prompts* prompts_ = &default_prompts_;
+    // The canvas asks its questions where the control's messages go.
+    struct CanvasPrompts : CCanvas::Prompts {
+        CImagePool::Prompts** to = nullptr;
+        int Ask(win::HWND owner, const char* text, win::UINT flags) override { return (*to)->Message(owner, text, flags); }
+    } canvas_prompts_;
     // The view before the pool: the pool's end frees the documents the view may show.
-    CEditorView view_;
+    CEditorView view_{&pool_};
     CImagePool pool_;
     std::unique_ptr<DropTarget> drop_target_;
 };

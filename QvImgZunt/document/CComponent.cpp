@@ -10,14 +10,12 @@ void CComponent::DrawFrame(HDC dc, POINT o)
 {
     if (deselected_)
         return;
-    const RECT r = GetRect();
-    const int l = r.left + o.x, t = r.top + o.y, rr = r.right + o.x, b = r.bottom + o.y;
     HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
     HGDIOBJ old_brush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-    Rectangle(dc, l - 6, t - 6, l + 1, t + 1);
-    Rectangle(dc, rr - 2, t - 6, rr + 5, t + 1);
-    Rectangle(dc, l - 6, b - 1, l + 1, b + 6);
-    Rectangle(dc, rr - 2, b - 1, rr + 5, b + 6);
+    for (int i = 0; i < 4; i++) {
+        const RECT h = HandleRect(GetRect(), i);
+        Rectangle(dc, h.left + o.x, h.top + o.y, h.right + o.x, h.bottom + o.y);
+    }
     SelectObject(dc, old_brush);
     SelectObject(dc, old_pen);
 }
@@ -26,17 +24,24 @@ bool CComponent::HitTestHandles(int x, int y, HitRecord& hit)
 {
     if (deselected_ || !resizable_)
         return false;
-    const RECT r = GetRect();
-    const RECT handles[4] = {{r.left - 6, r.top - 6, r.left + 1, r.top + 1},
-                             {r.right - 1, r.top - 6, r.right + 5, r.top + 1},
-                             {r.left - 6, r.bottom - 1, r.left + 1, r.bottom + 6},
-                             {r.right - 2, r.bottom - 1, r.right + 5, r.bottom + 6}};
-    for (int i = 0; i < 4; i++)
-        if (x >= handles[i].left && x < handles[i].right && y >= handles[i].top && y < handles[i].bottom) {
+    for (int i = 0; i < 4; i++) {
+        const RECT h = HandleRect(GetRect(), i);
+        if (x >= h.left && x < h.right && y >= h.top && y < h.bottom) {
             hit = {this, HIT_RESIZE, i};
             return true;
         }
+    }
     return false;
+}
+
+// A 7 x 7 square over each corner pixel, reaching 6 pixels out; Rectangle fills exactly these
+// pixels, so what is drawn is what is hit.
+RECT CComponent::HandleRect(const RECT& r, int handle)
+{
+    const int x = handle == 0 || handle == 2 ? r.left : r.right - 1;
+    const int y = handle < 2 ? r.top : r.bottom - 1;
+    const int dx = handle == 0 || handle == 2 ? -6 : 0, dy = handle < 2 ? -6 : 0;
+    return {x + dx, y + dy, x + dx + 7, y + dy + 7};
 }
 
 void CComponent::Show()

@@ -1,7 +1,8 @@
 #pragma once
 
 // Something the member places on a picture: a sticker, a text box, a balloon. Rectangles are in
-// picture pixels; drawing adds the origin of the picture in the view.
+// picture pixels, relative to the picture's top-left corner, so a component goes wherever its
+// picture goes; drawing adds where the picture lies in the context.
 
 #include <platform/base/Types.h>
 
@@ -40,6 +41,9 @@ public:
     virtual std::string GetTypeName() const = 0;
 
     bool HitTestHandles(int x, int y, HitRecord& hit);
+    // Handle 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right of r, right and bottom
+    // exclusive: the pixels drawn and the pixels hit.
+    static win::RECT HandleRect(const win::RECT& r, int handle);
     void SetHost(IDocumentHost* host) { host_ = host; }
 
     bool deselected_ = false;

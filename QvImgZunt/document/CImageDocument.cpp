@@ -57,13 +57,8 @@ RECT CImageDocument::GetImageRect() const
     return {origin_.x, origin_.y, origin_.x + GetImageWidth(), origin_.y + GetImageHeight()};
 }
 
-void CImageDocument::SetOrigin(int x, int y)
-{
-    const int dx = x - origin_.x, dy = y - origin_.y;
-    origin_ = {x, y};
-    for (const ComponentPtr& c : components_)
-        c->Offset(dx, dy);
-}
+// Components are placed relative to the picture, so they follow it without being touched.
+void CImageDocument::SetOrigin(int x, int y) { origin_ = {x, y}; }
 
 POINT CImageDocument::NextInsertPosition()
 {

@@ -32,8 +32,6 @@ public:
     int GetImageWidth() const { return image_->Display().Width(); }
     int GetImageHeight() const { return image_->Display().Height(); }
     void SetOrigin(int x, int y);
-    // The origin becomes (x, y) without moving the components: where the picture is taken to
-    // lie before the merged sheet moves it.
     void ResetOrigin(int x, int y) { origin_ = {x, y}; }
     win::POINT Origin() const { return origin_; }
     win::POINT NextInsertPosition();

@@ -122,7 +122,7 @@ RECT CPaintLayer::EraseDab(POINT p, const CBrushMask& brush, POINT offset)
     for (int i = 0; i < s; i++) {
         const BYTE* row = m.GetRow(i);
         for (int j = 0; j < s; j++) {
-            const int x = x0 - offset.x + i, y = y0 - offset.y + j;
+            const int x = x0 - offset.x + j, y = y0 - offset.y + i;
             if (!m.GetRowBit(row, j) && x >= 0 && y >= 0 && x < paint_.Width() && y < paint_.Height())
                 paint_.Row(y)[x] &= 0x00FFFFFFu;
         }

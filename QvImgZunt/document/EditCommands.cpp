@@ -105,15 +105,15 @@ void CDelComponentCmd::Do() { document_.RemoveComponent(component_); }
 void CDelComponentCmd::Undo() { document_.AddComponent(component_); }
 
 CMoveComponentCmd::CMoveComponentCmd(CImageDocument& d, const RECT& target, ComponentPtr component)
-    : document_(d), origin_(d.Host().DocumentOrigin(d)), component_(std::move(component)),
-      old_rect_(component_->GetRect()), new_rect_(target)
+    : document_(d), component_(std::move(component)), old_rect_(component_->GetRect()), new_rect_(target)
 {
 }
 
+// Rectangles are relative to the picture: wherever it lies now, they mean the same place on it.
 void CMoveComponentCmd::Place(const RECT& r)
 {
-    const POINT now = document_.Host().DocumentOrigin(document_);
-    component_->SetRect(Moved(r, now.x - origin_.x, now.y - origin_.y));
+    component_->SetRect(r);
+    document_.Host().Invalidate(false);
 }
 
 void CMoveComponentCmd::Do() { Place(new_rect_); }

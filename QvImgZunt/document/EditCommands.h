@@ -76,7 +76,6 @@ public:
 private:
     void Place(const win::RECT& r);
     CImageDocument& document_;
-    win::POINT origin_;
     ComponentPtr component_;
     win::RECT old_rect_;
     win::RECT new_rect_;

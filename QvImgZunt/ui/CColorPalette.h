@@ -41,6 +41,8 @@ public:
     win::COLORREF Current() const { return current_; }
     const std::vector<win::COLORREF>& Recent() const { return recent_; }
     const win::RECT& Rect() const { return rect_; }
+    CBitmapButton& EyedropperButton() { return eyedropper_; }
+    CBitmapButton& MoreButton() { return more_; }
     static void SetChooser(ColorChooser* chooser);
 
 private:

@@ -96,6 +96,7 @@ public:
     void UpdateButtons(unsigned flags);
     unsigned CollectFlags() const;
     win::HWND CheckBox(int index) const { return boxes_[static_cast<std::size_t>(index)]; }
+    CBitmapButton* Button(int id) const { return buttons_.count(id) ? buttons_.at(id).get() : nullptr; }
 
 private:
     std::vector<win::HWND> boxes_;
@@ -161,6 +162,7 @@ public:
     void ShowDomainDialog();
     CColorPalette& Colours() { return colours_; }
     const CTextSettings& Settings() const { return text_; }
+    CBitmapButton* Button(int id) const { return buttons_.count(id) ? buttons_.at(id).get() : nullptr; }
 
 private:
     void OnEyedropper() override;
@@ -209,6 +211,7 @@ public:
     std::string SelectedName() const;
     int Selected() const { return grid_.Selected(); }
     const CSelectionTool& Grid() const { return grid_; }
+    CBitmapButton* InsertButton() const { return insert_.get(); }
 
 private:
     CSelectionTool grid_;
@@ -237,6 +240,7 @@ public:
     win::HWND TailCombo() const { return tail_; }
     win::HWND Trackbar() const { return trackbar_; }
     const CTextSettings& Settings() const { return text_; }
+    CBitmapButton* InsertButton() const { return insert_.get(); }
 
 private:
     void OnEyedropper() override;

@@ -60,6 +60,18 @@ CTextBox* SelectedTextBox(CCanvas* canvas)
     return canvas ? dynamic_cast<CTextBox*>(canvas->GetSelection()) : nullptr;
 }
 
+// While typing, the keyboard goes back to the text box once a choice is made; a dropped list
+// keeps it until it closes, since taking the focus away would cancel the list's choice.
+void ReturnFocusToText(CCanvas* canvas)
+{
+    if (!canvas || canvas->GetToolMode() != TOOL_TEXT_EDIT || !canvas->m_hWnd)
+        return;
+    HWND focus = GetFocus();
+    if (focus && SendMessage(focus, CB_GETDROPPEDSTATE, 0, 0))
+        return;
+    SetFocus(canvas->m_hWnd);
+}
+
 // One attribute of the panel's text settings goes to the selected text box: its whole text in
 // component mode, its selection while it is being typed in.
 void ApplyTextFormat(CMenuPalette& palette, CMenuPanel& panel, DWORD mask)
@@ -80,9 +92,10 @@ void ApplyTextFormat(CMenuPalette& palette, CMenuPanel& panel, DWORD mask)
     box->RequestResize(dc);
     ReleaseDC(window, dc);
     canvas->Invalidate(false);
-    if (canvas->GetToolMode() == TOOL_TEXT_EDIT && canvas->m_hWnd)
-        SetFocus(canvas->m_hWnd);
+    ReturnFocusToText(canvas);
 }
+
+constexpr WORD kCloseUp = 8;
 
 const char* const kColourArt[] = {"B_COLOR_SEL", "B_SPOID", "B_MORE_COLOR"};
 
@@ -175,6 +188,8 @@ bool CTextPanel::OnCommand(int id, int code)
         ReleaseEyedropper();
         if (code == CBN_SELCHANGE)
             ApplyTextFormat(id == IDC_FACE ? CFM_FACE : CFM_SIZE);
+        else if (code == kCloseUp)
+            ReturnFocusToText(canvas);
         break;
     case IDC_BOLD:
     case IDC_ITALIC:
@@ -478,6 +493,8 @@ bool CBalloonPanel::OnCommand(int id, int code)
     case IDC_SIZE:
         if (code == CBN_SELCHANGE)
             ::ApplyTextFormat(palette_, *this, id == IDC_FACE ? CFM_FACE : CFM_SIZE);
+        else if (code == kCloseUp)
+            ReturnFocusToText(Canvas());
         break;
     case IDC_BOLD:
     case IDC_ITALIC:

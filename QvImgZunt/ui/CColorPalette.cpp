@@ -83,6 +83,13 @@ void CColorPalette::Redraw(bool whole) const
     HDC dc = GetDC(owner_);
     Draw(dc, whole);
     ReleaseDC(owner_, dc);
+    // The owner's context is not clipped to its children: the buttons are drawn again on top.
+    if (whole)
+        for (const CBitmapButton* b : {&eyedropper_, &more_})
+            if (b->m_hWnd && IsWindowVisible(b->m_hWnd)) {
+                InvalidateRect(b->m_hWnd, nullptr, FALSE);
+                UpdateWindow(b->m_hWnd);
+            }
 }
 
 bool CColorPalette::HitTest(POINT p)

@@ -11,7 +11,10 @@
 #include <QvImgZunt/document/CTextBox.h>
 
 #include <platform/gdi/Gdi.h>
+#include <platform/kernel/Sync.h>
+#include <platform/user/CommonDialogs.h>
 #include <platform/user/Controls.h>
+#include <platform/user/Dialog.h>
 #include <platform/user/Injection.h>
 #include <platform/user/User.h>
 
@@ -428,6 +431,45 @@ TEST_F(Palette, TheMergedSheetOffersItsBackgrounds)
     ASSERT_TRUE(ClickAt(CentreOf(P().FramePanel().BackgroundGrid().ItemRect(10))));
     EXPECT_EQ(P().GetSelectedBackground(), 2);
     ASSERT_TRUE(Screenshot(host_->m_hWnd, "qvimg-palette-merged.png"));
+}
+
+// The pool's add button opens the system's open-file dialog; several names chosen at once come
+// in the dialog's order, and the dialog grows to its picture size once its first folder shows.
+TEST_F(Palette, TheAddButtonTakesTheFilesChosenInTheDialog)
+{
+    Open(0, "", 0);
+    for (int i = 0; i < 3; i++)
+        WritePicture("pick" + std::to_string(i) + ".jpg", 200, 150, i);
+    PostMessage(host_->m_hWnd, WM_COMMAND, IDC_POOL_ADD, 0);
+    RECT dialog_rect{};
+    ASSERT_TRUE(Inject([&] {
+        HWND dialog = nullptr;
+        for (int tries = 0; tries < 250 && !dialog; tries++) {
+            dialog = FindWindow("#32770", nullptr);
+            if (!dialog)
+                Sleep(20);
+        }
+        if (!dialog)
+            return false;
+        HWND name = GetDlgItem(dialog, kOpenFileNameId);
+        HWND ok = GetDlgItem(dialog, IDOK);
+        // Into drive C: first, then the three names at once.
+        const bool typed = name && ok && desktop::Click(CentreOf(name)) && desktop::Type(u"C:\\") &&
+                           desktop::PressKey(VK_RETURN) && desktop::Click(CentreOf(name)) &&
+                           desktop::Type(u"\"pick2.jpg\" \"pick0.jpg\" \"pick1.jpg\"");
+        GetWindowRect(dialog, &dialog_rect);
+        if (!typed || !desktop::Click(CentreOf(ok))) {
+            PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+            return false;
+        }
+        return true;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return host_->Pool().GetCount() == 3; }));
+    EXPECT_EQ(host_->Pool().Entry(0).path, "C:\\pick2.jpg");
+    EXPECT_EQ(host_->Pool().Entry(1).path, "C:\\pick0.jpg");
+    EXPECT_EQ(host_->Pool().Entry(2).path, "C:\\pick1.jpg");
+    EXPECT_EQ(dialog_rect.right - dialog_rect.left, 550);
+    EXPECT_EQ(dialog_rect.bottom - dialog_rect.top, 530);
 }
 
 // The grid keeps the order of a hash map of 17 buckets, newest first in a bucket; selecting by

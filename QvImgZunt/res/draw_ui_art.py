@@ -343,6 +343,11 @@ def selection_grid(w, h, cells, draw_cell, panel=PANEL):
                 pic.shape(art.rounded(l - 1.5, oy + t - 1.5, r + 1.5, oy + b + 1.5, 3), PURPLE, box=box)
                 pic.shape(art.rounded(l + 0.5, oy + t + 0.5, r - 0.5, oy + b - 0.5, 1.5), TINT, box=box)
             draw_cell(pic, i, l, oy + t, r, oy + b)
+            if half:
+                # The mark lies inside the cell: only the cell is copied from this half.
+                pic.shape(art.minus(art.rounded(l, oy + t, r, oy + b, 2.5),
+                                    art.rounded(l + 2, oy + t + 2, r - 2, oy + b - 2, 1)), PURPLE,
+                          box=(l, oy + t, r, oy + b))
     return pic
 
 
@@ -495,7 +500,8 @@ def tail_alpha_labels():
 
 
 def merge_label():
-    pic = Picture(75, 11, WHITE)
+    # On the pool strip's face.
+    pic = Picture(75, 11, (241, 241, 241))
     pic.text("합쳐서 보기", 0, -1, 75, 11, INK, 10, gravity="west")
     return pic
 

@@ -77,6 +77,50 @@ bool CTextBox::Redo()
     return true;
 }
 
+namespace {
+
+void ApplyMasked(CharFormat& target, const CharFormat& format, DWORD mask)
+{
+    if (mask & 0x20000000u)
+        target.face = format.face;
+    if (mask & 0x80000000u)
+        target.twips = format.twips;
+    if (mask & 0x1u)
+        target.bold = format.bold;
+    if (mask & 0x2u)
+        target.italic = format.italic;
+    if (mask & 0x4u)
+        target.underline = format.underline;
+    if (mask & 0x40000000u)
+        target.colour = format.colour;
+}
+
+} // namespace
+
+void CTextBox::SetCharFormat(const CharFormat& format, DWORD mask)
+{
+    ApplyMasked(format_, format, mask);
+    std::vector<TextRun> runs = text_->Runs();
+    for (TextRun& run : runs)
+        ApplyMasked(run.format, format, mask);
+    text_->SetRuns(std::move(runs));
+    Invalidate();
+}
+
+void CTextBox::GetSelectionStyle(bool& bold, bool& italic) const
+{
+    const std::vector<TextRun>& runs = text_->Runs();
+    bold = italic = !runs.empty();
+    if (runs.empty()) {
+        bold = format_.bold;
+        italic = format_.italic;
+    }
+    for (const TextRun& run : runs) {
+        bold = bold && run.format.bold;
+        italic = italic && run.format.italic;
+    }
+}
+
 void CTextBox::RequestResize(HDC dc)
 {
     const SIZE want = text_->RequestedSize(dc);

@@ -28,6 +28,11 @@ public:
     // is one step of the box's own undo, as typing at one place is.
     void BeginTyping() { typing_ = false; }
     void Type(const std::string& text);
+    // Only the attributes of the mask (the rich edit's CFM_FACE, CFM_SIZE, CFM_BOLD, CFM_ITALIC,
+    // CFM_UNDERLINE, CFM_COLOR) take the format's values; the rest of each run stays.
+    void SetCharFormat(const CharFormat& format, win::DWORD mask);
+    // Bold and italic of the selection: on only when the whole text has them.
+    void GetSelectionStyle(bool& bold, bool& italic) const;
     // The text asked for a size: a text box never shrinks, a stamp follows exactly.
     void RequestResize(win::HDC dc);
     void DrawText(win::HDC dc, win::POINT origin);

@@ -288,6 +288,51 @@ std::string FontCache::FileFor(std::string_view face, LONG weight, bool italic)
     return FindFile(FamilyFor(face), weight, italic).file;
 }
 
+std::vector<std::pair<std::string, bool>> FontCache::Faces()
+{
+    Library();
+    std::vector<std::pair<std::string, bool>> installed;
+    {
+        std::lock_guard guard(LibraryLock());
+        FcPattern* pat = FcPatternCreate();
+        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
+        FcFontSet* set = FcFontList(nullptr, pat, os);
+        for (int i = 0; set && i < set->nfont; i++) {
+            FcChar8* family = nullptr;
+            FcChar8* format = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch)
+                continue;
+            FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format);
+            const std::string name = reinterpret_cast<const char*>(family);
+            const bool truetype = format && (std::string_view(reinterpret_cast<const char*>(format)) == "TrueType" ||
+                                             std::string_view(reinterpret_cast<const char*>(format)) == "CFF");
+            bool seen = false;
+            for (auto& f : installed)
+                if (f.first == name) {
+                    f.second = f.second || truetype;
+                    seen = true;
+                }
+            if (!seen)
+                installed.emplace_back(name, truetype);
+        }
+        if (set)
+            FcFontSetDestroy(set);
+        FcObjectSetDestroy(os);
+        FcPatternDestroy(pat);
+    }
+    std::sort(installed.begin(), installed.end());
+    std::vector<std::pair<std::string, bool>> faces;
+    for (const FaceAlias& a : kAliases) {
+        if (!*a.face || EqualsNoCase(a.face, "System") || std::string_view(a.face).substr(0, 3) == "MS ")
+            continue;
+        for (const auto& f : installed)
+            if (f.first == a.family)
+                faces.emplace_back(a.face, f.second);
+    }
+    faces.insert(faces.end(), installed.begin(), installed.end());
+    return faces;
+}
+
 std::shared_ptr<FontInstance> FontCache::Open(const LOGFONT& font)
 {
     static std::mutex cache_lock;

@@ -43,6 +43,9 @@ public:
     static std::string FamilyFor(std::string_view face);
     // The file a face name resolves to, for diagnostics and tests.
     static std::string FileFor(std::string_view face, LONG weight, bool italic);
+    // The faces a program may offer the member, each once with whether it is TrueType: the
+    // Windows faces of our table whose family is installed, then the installed families.
+    static std::vector<std::pair<std::string, bool>> Faces();
 };
 
 // The next code point of UTF-8 text at i, advancing i; malformed bytes give U+FFFD one at a time.

@@ -109,6 +109,14 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
                  DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision,
                  DWORD quality, DWORD pitch_and_family, LPCSTR face);
 HFONT CreateFontIndirect(const LOGFONT* font);
+// The font families of the machine, each once: the Windows faces our face table stands in for
+// whose family is installed, then the installed families by their first name. `font` filters by
+// lfFaceName when it is not empty; lfCharSet and lfPitchAndFamily are accepted and not used. The
+// procedure answers 0 to stop; the result is its last answer.
+using FONTENUMPROC = int (*)(const LOGFONT* font, const TEXTMETRIC* metrics, DWORD type, LPARAM data);
+inline constexpr DWORD RASTER_FONTTYPE = 0x0001;
+inline constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+int EnumFontFamiliesEx(HDC hdc, const LOGFONT* font, FONTENUMPROC proc, LPARAM data, DWORD flags);
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count);
 BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, SIZE* size);
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics);

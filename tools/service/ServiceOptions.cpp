@@ -86,6 +86,8 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions* op
         options->seedKeyText = value;
     else if (name == "update-folder")
         options->updateFolder = value;
+    else if (name == "box")
+        options->boxes.push_back(value);
     else {
         *error = "unknown option " + name;
         return false;

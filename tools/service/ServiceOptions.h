@@ -22,6 +22,7 @@ struct ServiceOptions {
     int serviceNumber = 1001;
     std::string homeName = "home";
     std::string updateFolder; // the update host's files; empty: no update host
+    std::vector<std::string> boxes; // the member's boxes by name; empty: three of our own
 };
 
 // Options:
@@ -29,7 +30,7 @@ struct ServiceOptions {
 //   --noti-address A --noti-ports P,P,... (each bound when it can be)
 //   --account ID:PASSWORD (repeatable) --config FILE (lines "account=ID:PASSWORD",
 //   "service-number=N", "home-name=TEXT", "seed-key=TEXT"; # starts a comment)
-//   --service-number N --home-name TEXT --seed-key TEXT --update-folder DIR
+//   --service-number N --home-name TEXT --seed-key TEXT --update-folder DIR --box NAME (repeatable)
 // Every address must be a loopback one. False with a message when an option is wrong.
 bool ParseOptions(int argc, char** argv, ServiceOptions* options, std::string* error);
 

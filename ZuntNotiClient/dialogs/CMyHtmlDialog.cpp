@@ -70,9 +70,9 @@ bool CMyHtmlDialog::Create(HWND parent)
 
 BOOL CMyHtmlDialog::OnInitDialog()
 {
+    // The browser shows a blank page until the first navigation, which is also when its page is
+    // made: eight dialogs do not start eight pages that most sessions never use.
     fw::HtmlDialog::OnInitDialog();
-    if (Browser())
-        Browser()->Navigate2("about:blank");
     ApplyKindLayout();
     return TRUE;
 }

@@ -30,8 +30,6 @@ struct PostingState {
     long next_post = 1;
 };
 
-nlohmann::json Json(const std::string& text) { return nlohmann::json(JsonSafeText(text)); }
-
 // A script literal of any text: JSON's string form, with "<" escaped so that no "</script"
 // can end the block.
 std::string ScriptText(const std::string& text)
@@ -186,7 +184,7 @@ void Store(PostingState& state, ServiceRecord& record, const httplib::Request& r
     }
     nlohmann::json post = {{"id", id}};
     for (const char* field : {"form", "scrap", "boxID", "title", "style", "content", "address", "files", "memo"})
-        post[field] = Json(req.get_param_value(field));
+        post[field] = req.get_param_value(field);
     record.Add("posts", post);
     res.set_redirect("/boxitem/board/postDone.vm?postID=" + std::to_string(id));
 }
@@ -200,7 +198,7 @@ void MakeBox(PostingState& state, ServiceRecord& record, const httplib::Request&
         id = state.next_box++;
         state.boxes.push_back({id, name});
     }
-    record.Add("boxes_made", {{"id", id}, {"name", Json(name)}});
+    record.Add("boxes_made", {{"id", id}, {"name", name}});
     res.set_content(PageHead("준트 만들기") + "<header>준트 만들기</header><main>새 준트를 만들었습니다.</main>"
                         "<script>window.external.SetZuntInfo(" + std::to_string(id) + ", 0, " + ScriptText(name) +
                         ");</script></body></html>",
@@ -231,11 +229,12 @@ void RegisterPostingRoutes(httplib::Server& server, const ServiceOptions& option
         res.set_content(PageHead("준트") + "<header>준트</header><main>담은 글 " + std::to_string(std::atol(
                             req.get_param_value("postID").c_str())) + "</main></body></html>", kUtf8Html);
     });
-    server.Get("/boxitem/rss.do", [](const httplib::Request&, httplib::Response& res) {
+    // The notifier asks for the blog form with two slashes before "boxitem".
+    server.Get(R"(/+boxitem/rss\.do)", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(BlogForm(), kUtf8Html);
     });
     server.Post("/boxitem/rss.do", [&record](const httplib::Request& req, httplib::Response& res) {
-        record.Add("blog_posts", {{"rssUrl", Json(req.get_param_value("rssUrl"))}});
+        record.Add("blog_posts", {{"rssUrl", req.get_param_value("rssUrl")}});
         res.set_redirect("/boxitem/rss/RSSDone.vm");
     });
     server.Get("/boxitem/rss/RSSDone.vm", [](const httplib::Request&, httplib::Response& res) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -48,6 +49,12 @@ bool Pump(const std::function<bool()>& done)
     return true;
 }
 
+bool Logged(const std::string& entry)
+{
+    const auto& log = StandInLog();
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
 void PointTheServiceAt(const std::string& base)
 {
     for (const char* name : {"SignInServer", "ServiceBase", "StatisticsBase"})
@@ -69,42 +76,72 @@ private:
 };
 [[maybe_unused]] auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
-// Presses a message box's button as a member would: a click at its middle, through the desktop
-// tool, from a thread of its own while the box's loop runs on the test's.
-class BoxPresser {
+// Answers Yes to a question box as a member would: Enter, which the box takes as its Yes, typed
+// through the desktop tool from a thread of its own while the box's loop runs on the test's.
+class YesPresser {
 public:
-    explicit BoxPresser(UINT button) : m_thread([this, button] { Run(button); }) {}
-    ~BoxPresser() { Join(); }
+    explicit YesPresser(std::vector<HWND> html) : m_html(std::move(html)), m_thread([this] { Run(); }) {}
+    ~YesPresser() { Join(); }
     void Join()
     {
         if (m_thread.joinable())
             m_thread.join();
     }
     std::atomic<bool> pressed{false};
+    std::string note; // what the presser did, once joined
 
 private:
-    void Run(UINT button)
+    // A shown message box: a visible dialog that is not one of the HTML dialogs.
+    static HWND FindBox(const std::vector<HWND>& html)
+    {
+        struct Search {
+            const std::vector<HWND>* html;
+            HWND found;
+        } search{&html, nullptr};
+        EnumWindows(
+            [](HWND hwnd, LPARAM param) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(param);
+                char name[16] = {};
+                GetClassName(hwnd, name, sizeof name);
+                if (std::string(name) == "#32770" && IsWindowVisible(hwnd) &&
+                    std::find(s->html->begin(), s->html->end(), hwnd) == s->html->end()) {
+                    s->found = hwnd;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    void Run()
     {
         HWND box = nullptr;
-        for (int i = 0; i < 6000 && !box; ++i) {
-            box = FindWindow("#32770", nullptr);
-            if (!box || !IsWindowVisible(box) || !GetDlgItem(box, button)) {
-                box = nullptr;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+        const DWORD start = GetTickCount();
+        while (!box && GetTickCount() - start < kPatienceMs) {
+            box = FindBox(m_html);
+            if (!box)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (!box)
             return;
-        RECT r{};
-        GetWindowRect(GetDlgItem(box, button), &r);
-        const std::string click = std::string(DESKTOP_TOOL) + " click " + std::to_string((r.left + r.right) / 2) +
-                                  " " + std::to_string((r.top + r.bottom) / 2);
-        pressed = std::system(click.c_str()) == 0;
-        for (int i = 0; i < 1000 && IsWindow(box); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The box takes input once its loop runs; a key before that is repeated, as a member
+        // would press it again.
+        bool clicked = false;
+        const std::string click = std::string(DESKTOP_TOOL) + " key Enter";
+        for (int attempt = 0; attempt < 10 && IsWindow(box); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            clicked = std::system(click.c_str()) == 0;
+            for (int i = 0; i < 100 && clicked && IsWindow(box); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // Whether Yes was the answer the case tells by what the notifier did next.
+        pressed = !IsWindow(box);
+        note = click + (clicked ? " typed" : " failed") + (IsWindow(box) ? ", box still open" : "");
         if (IsWindow(box))
             PostMessage(box, WM_CLOSE, 0, 0);
     }
+
+    std::vector<HWND> m_html;
     std::thread m_thread;
 };
 
@@ -155,10 +192,20 @@ protected:
         return Pump([&] { return Eval(dialog, code) == expected; });
     }
 
+    // From another process, as the band sends it; the sender waits in its SendMessage for this
+    // thread, which runs the window meanwhile.
     void SendScrap(int code, const std::string& text)
     {
-        const std::string command = std::string(SCRAP_SENDER) + " " + std::to_string(code) + " even '" + text + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::string quoted = "'";
+        for (char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        const std::string command = std::string(SCRAP_SENDER) + " " + std::to_string(code) + " even " + quoted + "'";
+        std::atomic<int> status{-1};
+        std::thread sender([&] { status = std::system(command.c_str()); });
+        const bool done = Pump([&] { return status != -1; });
+        sender.join();
+        ASSERT_TRUE(done);
+        ASSERT_EQ(status, 0) << command;
     }
 
     ServiceProcess m_service;
@@ -182,7 +229,7 @@ TEST_F(HtmlDialogTest, TheHiddenPageSignsInAndTheNumberComesFromItsOwnCookie)
 TEST_F(HtmlDialogTest, APageSignInThatIsRefusedSignsOutWithItsMessage)
 {
     m_window->WebLogin(kMember, "wrong");
-    ASSERT_TRUE(Pump([&] { return m_window->LoginPanelMessage() == CMyMainWindow::kSignInFailedMessage; }));
+    ASSERT_TRUE(Pump([&] { return Logged("Login.ShowLoginError 500"); }));
     EXPECT_FALSE(m_window->SignedIn());
     EXPECT_FALSE(m_window->NotiConnected());
 }
@@ -198,7 +245,7 @@ TEST_F(NoBoxTest, AMemberWithoutABoxIsOfferedTheBoxFormAndNoServerConnection)
     ASSERT_TRUE(Pump([&] { return IsWindowVisible(form.Window()) && form.Browser() &&
                                   Eval(form, "document.getElementById('make') ? 'form' : ''") == "form"; }));
     EXPECT_FALSE(m_window->NotiConnected());
-    EXPECT_EQ(m_window->LoginPanelMessage(), 0);
+    EXPECT_FALSE(Logged("Login.ShowLoginError 500"));
     EXPECT_NE(form.StartPage().find("/myzunt/myzunt.do?action=joinform&snabber=true"), std::string::npos);
 }
 
@@ -214,13 +261,13 @@ TEST_F(HtmlDialogTest, EachScrapCodeLandsInItsPostingPage)
     };
     const Case cases[] = {
         {1, HtmlKind::ScrapForm,
-         "AddStyledContent( \"p{color:#2f6bb8}\", \"<p>준트에 <b>담은</b> 글</p>\", \"http://example.test/a\", "
-         "\"여행 이야기\", \"\", \"text\", \"\");",
+         "AddStyledContent( 'p{color:#2f6bb8}', '<p>준트에 <b>담은</b> 글</p>', 'http://example.test/a', '여행 이야기', "
+         "'', 'text', '');",
          "document.getElementById('content').value + '|' + document.getElementById('title').value",
          "<p>준트에 <b>담은</b> 글</p>|여행 이야기"},
-        {2, HtmlKind::Blog, "SetRssUrl( \"http://blog.example.test/rss\");",
+        {2, HtmlKind::Blog, "SetRssUrl( 'http://blog.example.test/rss');",
          "document.getElementById('rssUrl').value", "http://blog.example.test/rss"},
-        {3, HtmlKind::NewPost, "AddScrappedUrl( \"http://example.test/b\" , \"주소 담기\");",
+        {3, HtmlKind::NewPost, "AddScrappedUrl( 'http://example.test/b' , '주소 담기');",
          "document.getElementById('address').value + '|' + document.getElementById('title').value",
          "http://example.test/b|주소 담기"},
     };
@@ -233,28 +280,34 @@ TEST_F(HtmlDialogTest, EachScrapCodeLandsInItsPostingPage)
         EXPECT_TRUE(dialog.HasContent());
     }
     const std::string shot = std::string(DESKTOP_TOOL) + " screenshot " + TEST_OUTPUT_DIR +
-                             "/notifier-scrap-form.png class:#32770";
+                             "/notifier-scrap-form.png " +
+                             std::to_string(reinterpret_cast<uintptr_t>(Dialog(HtmlKind::ScrapForm).Window()));
     EXPECT_EQ(std::system(shot.c_str()), 0);
 }
 
 TEST_F(HtmlDialogTest, AStoredPostArrivesAsItWasClippedAndItsQuestionOpensIt)
 {
     SignIn();
-    const std::string markup = "<p style=\"color:#2f6bb8\">가나다 &amp; \\\\ 끝</p>";
-    SendScrap(1, "AddStyledContent( \"\", \"" + markup + "\", \"http://example.test/c\", \"제목\", \"\", \"text\", "
-                 "\"file:///C:/Temp/img1.jpg\");");
+    // As the band escapes it: a backslash and an apostrophe inside.
+    SendScrap(1, "AddStyledContent( '', '<p style=\"color:#2f6bb8\">가나다 &amp; \\\\ \\'끝\\'</p>', "
+                 "'http://example.test/c', '제목', '', 'text', 'file:///C:/Temp/img1.jpg');");
     CMyHtmlDialog& dialog = Dialog(HtmlKind::ScrapForm);
     ASSERT_TRUE(PageShows(dialog, "document.getElementById('files').value", "file:///C:/Temp/img1.jpg"));
     {
-        BoxPresser yes(CMyMessageDlg::kYes);
+        std::vector<HWND> html;
+        for (int kind = 0; kind < 8; ++kind)
+            html.push_back(m_window->HtmlDialog(HtmlKind(kind)).Window());
+        YesPresser yes(html);
         dialog.Browser()->ExecScript("document.getElementById('store').click();");
-        ASSERT_TRUE(Pump([&] { return yes.pressed.load() && !dialog.OpenConfirmBox(); }));
+        const bool answered = Pump([&] { return yes.pressed.load() && !dialog.OpenConfirmBox(); });
+        yes.Join();
+        ASSERT_TRUE(answered) << yes.note;
     }
     EXPECT_FALSE(IsWindowVisible(dialog.Window()));
     EXPECT_FALSE(dialog.HasContent());
-    const nlohmann::json posts = m_service.Control("/control/posts");
+    const nlohmann::json posts = m_service.Received()["posts"];
     ASSERT_EQ(posts.size(), 1u) << posts.dump();
-    EXPECT_EQ(posts[0]["content"], "<p style=\"color:#2f6bb8\">가나다 &amp; \\\\ 끝</p>");
+    EXPECT_EQ(posts[0]["content"], "<p style=\"color:#2f6bb8\">가나다 &amp; \\\\ '끝'</p>");
     EXPECT_EQ(posts[0]["address"], "http://example.test/c");
     EXPECT_EQ(posts[0]["title"], "제목");
     EXPECT_EQ(posts[0]["boxID"], "1");
@@ -276,7 +329,7 @@ class HostileBoxTest : public HtmlDialogTest {
 TEST_F(HostileBoxTest, BoxNamesFromTheSelectorRunNoScriptInThePostingPage)
 {
     SignIn();
-    SendScrap(1, "AddScrappedUrl( \"http://example.test/d\" , \"d\");");
+    SendScrap(1, "AddScrappedUrl( 'http://example.test/d' , 'd');");
     CMyHtmlDialog& form = Dialog(HtmlKind::ScrapForm);
     ASSERT_TRUE(PageShows(form, "document.getElementById('address').value", "http://example.test/d"));
     form.PageOpenPopupWindow("1001", "boxID");
@@ -296,7 +349,7 @@ TEST_F(HostileBoxTest, BoxNamesFromTheSelectorRunNoScriptInThePostingPage)
 TEST_F(HtmlDialogTest, SigningOutClearsThePageStateSoTheNextShowingLoadsTheForm)
 {
     SignIn();
-    SendScrap(3, "AddScrappedUrl( \"http://example.test/e\" , \"e\");");
+    SendScrap(3, "AddScrappedUrl( 'http://example.test/e' , 'e');");
     CMyHtmlDialog& post = Dialog(HtmlKind::NewPost);
     ASSERT_TRUE(PageShows(post, "document.getElementById('address').value", "http://example.test/e"));
     ASSERT_TRUE(SendMessage(*m_window, WMZ_LOGOUT, 0, 0) || true);
@@ -305,7 +358,7 @@ TEST_F(HtmlDialogTest, SigningOutClearsThePageStateSoTheNextShowingLoadsTheForm)
     EXPECT_FALSE(post.ReloadPending());
     EXPECT_EQ(post.QueuedScripts(), 0u);
     SignIn();
-    SendScrap(3, "AddScrappedUrl( \"http://example.test/f\" , \"f\");");
+    SendScrap(3, "AddScrappedUrl( 'http://example.test/f' , 'f');");
     EXPECT_TRUE(PageShows(post, "document.getElementById('address').value", "http://example.test/f"));
 }
 

@@ -1,6 +1,13 @@
 #include "CNotiClientApp.h"
 
+#include <ZuntNotiClient/dialogs/CMyHtmlDialog.h>
+#include <ZuntNotiClient/window/NotiPanels.h>
+
 // The one application object, made by static initialisation after the registered messages.
 CNotiClientApp theApp;
 
-int main() { return fw::AppMain(theApp); }
+int main()
+{
+    PanelFactory().html = MakeHtmlDialog;
+    return fw::AppMain(theApp);
+}

@@ -122,6 +122,10 @@ public:
     void RelayAddBoxItem(long box, const std::string& name);
     void OpenWithLogin(const std::string& address);
     void ShowCreateBoxDialog(IHtmlDialog* requester);
+    // The create-box form made a box: the form that asked hears of it, and the web sign-in runs
+    // again so that the new box counts.
+    void OnZuntInfoSet(long first, long second, const std::string& text);
+    void WebLogin(const std::string& member, const std::string& password);
 
     // The login panel gives the account it signed in with.
     void SetStoredAccount(const std::string& member, const std::string& password);

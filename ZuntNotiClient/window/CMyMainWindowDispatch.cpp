@@ -275,8 +275,31 @@ void CMyMainWindow::OpenBoxPopupForm(const std::string& service_id, const std::s
 
 void CMyMainWindow::RelayAddBoxItem(long box, const std::string& name)
 {
-    if (m_box_requester)
-        m_box_requester->AddBoxList(box, name);
+    if (!m_box_requester)
+        return;
+    m_box_requester->AddBoxList(box, name);
+    if (HWND requester = m_box_requester->Window()) {
+        SetWindowPos(requester, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(requester);
+        SetFocus(requester);
+    }
+}
+
+void CMyMainWindow::OnZuntInfoSet(long first, long second, const std::string& text)
+{
+    if (!m_box_requester)
+        return;
+    if (m_box_requester != &SignInDialog())
+        m_box_requester->CallPageSetInfo(first, second, text);
+    SignInDialog().ClearStartPageFlag();
+    WebLogin(m_member_id, m_password);
+}
+
+void CMyMainWindow::WebLogin(const std::string& member, const std::string& password)
+{
+    m_member_id = member;
+    m_password = password;
+    SignInDialog().LoginWithAccount(member, password);
 }
 
 LRESULT CMyMainWindow::OnIsLogin(WPARAM only_ask)

@@ -89,12 +89,15 @@ void CMyMainWindow::SetStoredAccount(const std::string& member, const std::strin
 void CMyMainWindow::OnWebLoginDone(const std::string& service_id, bool local_only)
 {
     const std::string base = CServiceEndpoints::Load().serviceBase;
-    HtmlDialog(HtmlKind::NewPost).SetStartAddress(base + "/post/newpost.do?myZuntID=" + service_id);
-    HtmlDialog(HtmlKind::ScrapForm).SetStartAddress(base + "/post/scrapform.do?myZuntID=" + service_id);
-    HtmlDialog(HtmlKind::Blog).SetStartAddress(base + "/post/blogform.do?myZuntID=" + service_id);
-    HtmlDialog(HtmlKind::Comments).SetStartAddress(base + "/comment/list.do?myZuntID=" + service_id);
-    HtmlDialog(HtmlKind::Notice).SetStartAddress(base + "/notice/notice.do");
-    HtmlDialog(HtmlKind::CreateBox).SetStartAddress(base + "/myzunt/box.do?action=createform");
+    HtmlDialog(HtmlKind::NewPost)
+        .SetStartAddress(base + "/boxitem/post.do?action=createForm&_boxID=0&mode=zs&_zuntID=" + service_id);
+    HtmlDialog(HtmlKind::ScrapForm)
+        .SetStartAddress(base + "/boxitem/post.do?action=createZSScrapForm&_boxID=0&mode=zs&_zuntID=" + service_id);
+    // Two slashes, as the service has always been given this address.
+    HtmlDialog(HtmlKind::Blog).SetStartAddress(base + "//boxitem/rss.do?action=createZSForm&_boxID=0&_zuntID=" + service_id);
+    HtmlDialog(HtmlKind::Comments).SetStartAddress(base + "/boxitem/comment.do?action=traceByRC&_zuntID=" + service_id);
+    HtmlDialog(HtmlKind::Notice).SetStartAddress(base + "/jsp/backoffice/snabberNotice.jsp");
+    HtmlDialog(HtmlKind::CreateBox).SetStartAddress(base + "/myzunt/myzunt.do?action=joinform&snabber=true");
     for (HtmlKind kind : {HtmlKind::NewPost, HtmlKind::ScrapForm, HtmlKind::Blog, HtmlKind::BoxSelector,
                           HtmlKind::CreateBox})
         HtmlDialog(kind).SetStartPageFlag();

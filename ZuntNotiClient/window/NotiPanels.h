@@ -55,6 +55,9 @@ public:
     // WM_CLOSE to the confirmation box open in the dialog, if any.
     virtual void CloseConfirmBox() = 0;
     virtual void AddBoxList(long box, const std::string& name) = 0;
+    // The box the create-box form made, for the form that asked for it.
+    virtual void CallPageSetInfo(long first, long second, const std::string& text) { (void)first, (void)second, (void)text; }
+    virtual void ClearStartPageFlag() {}
 };
 
 class ILoginPanel {

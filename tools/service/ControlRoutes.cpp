@@ -53,6 +53,11 @@ void RegisterControlRoutes(httplib::Server& server, NotiServer& noti, ServiceRec
     server.Get("/control/received", [&record](const httplib::Request&, httplib::Response& res) {
         res.set_content(record.Snapshot().dump(), kJson);
     });
+    // Every post the posting forms stored, in order, each field as the form sent it.
+    server.Get("/control/posts", [&record](const httplib::Request&, httplib::Response& res) {
+        const nlohmann::json snapshot = record.Snapshot();
+        res.set_content(snapshot.value("posts", nlohmann::json::array()).dump(), kJson);
+    });
     server.Post("/control/clear", [&record](const httplib::Request&, httplib::Response& res) {
         record.Clear();
         res.set_content("{}", kJson);

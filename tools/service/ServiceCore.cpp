@@ -21,6 +21,7 @@ int Bind(httplib::Server& server, const std::string& address, int port)
 ServiceCore::ServiceCore(ServiceOptions options) : m_options(std::move(options)), m_noti(m_options, m_record)
 {
     RegisterWebRoutes(m_web, m_options, m_record);
+    RegisterPostingRoutes(m_web, m_options, m_record);
     RegisterControlRoutes(m_control, m_noti, m_record);
 }
 

@@ -16,6 +16,9 @@ namespace service {
 
 // The sign-in servlet, the sign-in, sign-out and statistics pages.
 void RegisterWebRoutes(httplib::Server& server, const ServiceOptions& options, ServiceRecord& record);
+// The pages of the HTML dialogs: posting and blog forms, box selector and box creation, comment
+// list, notice board and the pages that confirm a stored post.
+void RegisterPostingRoutes(httplib::Server& server, const ServiceOptions& options, ServiceRecord& record);
 // POST /control/send?type=N[&bytewise=1] with {"fields": [...], "items": [[...], ...]};
 // POST /control/raw[?bytewise=1] with the bytes to send as they are; POST /control/disconnect;
 // GET /control/received; POST /control/clear; GET /control/connections.

@@ -88,6 +88,8 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions* op
         options->updateFolder = value;
     else if (name == "samples-folder")
         options->samplesFolder = value;
+    else if (name == "box")
+        options->boxes.push_back(value);
     else {
         *error = "unknown option " + name;
         return false;

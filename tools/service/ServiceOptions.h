@@ -23,6 +23,7 @@ struct ServiceOptions {
     std::string homeName = "home";
     std::string updateFolder; // the update host's files; empty: no update host
     std::string samplesFolder; // pages served below /samples/; empty: none
+    std::vector<std::string> boxes; // the member's boxes by name; empty: three of our own
 };
 
 // Options:
@@ -31,6 +32,7 @@ struct ServiceOptions {
 //   --account ID:PASSWORD (repeatable) --config FILE (lines "account=ID:PASSWORD",
 //   "service-number=N", "home-name=TEXT", "seed-key=TEXT"; # starts a comment)
 //   --service-number N --home-name TEXT --seed-key TEXT --update-folder DIR --samples-folder DIR
+//   --box NAME (repeatable)
 // Every address must be a loopback one. False with a message when an option is wrong.
 bool ParseOptions(int argc, char** argv, ServiceOptions* options, std::string* error);
 

@@ -44,14 +44,36 @@ void RegisterWebRoutes(httplib::Server& server, const ServiceOptions& options, S
         SignIn(options, record, req, res);
     });
     server.Get("/user/loginProcess.do", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("/user/zslogin_ok.vm");
+        res.set_redirect("/user/zslogin.vm");
     });
-    server.Get("/user/zslogin_ok.vm", [](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Set-Cookie", "SYS_USER_ID=member; Path=/");
+    // Reached through the servlet with a matching account. The number travels in SYS_USER_ID;
+    // the older cookie of a similar name is set too, as the service still sends it.
+    server.Get("/user/zslogin_ok.vm", [&options](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "OLD_SYS_USER_ID=7; Path=/");
+        res.headers.emplace("Set-Cookie", "SYS_USER_ID=" + std::to_string(options.serviceNumber) + "; Path=/");
         res.set_content("<html><body>signed in</body></html>\n", kHtml);
     });
-    Page(server, "/user/zslogin.vm",
-         "<html><script>function SetAccount(id, pw) {} function SubmitForm() {}</script><body></body></html>\n");
+    // The sign-in form: SetAccount fills it, SubmitForm posts it to the servlet. With an address,
+    // the servlet sends the browser on to that address instead of the success page, in a frame
+    // of its own that stands for the member's browser window, so this page stays.
+    server.Get("/user/zslogin.vm", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string origin = "http://" + req.get_header_value("Host");
+        res.set_content(
+            "<html><head><script>\n"
+            "function SetAccount(id, pw, address) {\n"
+            "  var f = document.forms.login; f.ID.value = id; f.PASSWD.value = pw;\n"
+            "  var a = address; try { a = decodeURIComponent(address); } catch (e) {}\n"
+            "  if (a && !/^https?:/.test(a)) a = '" + origin + "' + a;\n"
+            "  f.redirect.value = a ? a : '" + origin + "/user/zslogin_ok.vm';\n"
+            "  f.target = address ? 'opened' : '_self';\n"
+            "}\n"
+            "function SubmitForm() { document.forms.login.submit(); }\n"
+            "</script></head><body><form name=login method=post action=\"/servlets/LoginServlet\">"
+            "<input type=hidden name=ID><input type=hidden name=PASSWD><input type=hidden name=redirect>"
+            "<input type=hidden name=errorPage value=\"" + origin + "/user/zslogin_fail.vm\"></form>"
+            "<iframe name=opened style=\"display:none\"></iframe></body></html>\n",
+            kHtml);
+    });
     Page(server, "/user/zslogin_fail.vm", "<html><body>sign-in failed</body></html>\n");
     // The service's home, where the band's logo button leads (written here in UTF-8).
     server.Get("/", [](const httplib::Request&, httplib::Response& res) {

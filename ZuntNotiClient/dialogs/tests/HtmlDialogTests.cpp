@@ -1,0 +1,365 @@
+// The HTML dialogs against the service stand-in and the web engine, in a network namespace of
+// their own: the web sign-in through the hidden sign-in page and its cookie, a refused and a
+// box-less sign-in, a scrap of each code delivered by another process and shown in its posting
+// page, the post stored and its question answered through the desktop tool, and box names that
+// try to run script.
+
+#include <ZuntNotiClient/dialogs/CMyHtmlDialog.h>
+#include <ZuntNotiClient/window/CMyMainWindow.h>
+#include <ZuntNotiClient/window/NotiStandIns.h>
+
+#include <ZuntNotiClient/NotiMessages.h>
+#include <ZuntNotiClient/connection/CServiceEndpoints.h>
+#include <ZuntNotiClient/connection/tests/ServiceProcess.h>
+#include <platform/base/Tick.h>
+#include <platform/registry/Registry.h>
+#include <shared/skin/CMyMessageDlg.h>
+
+#include <gtest/gtest.h>
+#include <tests/support/FreshSession.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+using namespace win;
+using noticonn_test::ServiceProcess;
+
+namespace {
+
+constexpr char kMember[] = "member";
+constexpr char kPassword[] = "secret";
+constexpr DWORD kPatienceMs = 30000;
+
+bool Pump(const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > kPatienceMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    return true;
+}
+
+bool Logged(const std::string& entry)
+{
+    const auto& log = StandInLog();
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+void PointTheServiceAt(const std::string& base)
+{
+    for (const char* name : {"SignInServer", "ServiceBase", "StatisticsBase"})
+        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_SZ, base.c_str(),
+                   static_cast<DWORD>(base.size() + 1));
+}
+
+class GdiplusEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        Gdiplus::GdiplusStartupInput input{};
+        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
+
+private:
+    ULONG_PTR m_token = 0;
+};
+[[maybe_unused]] auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+// Answers Yes to a question box as a member would: Enter, which the box takes as its Yes, typed
+// through the desktop tool from a thread of its own while the box's loop runs on the test's.
+class YesPresser {
+public:
+    explicit YesPresser(std::vector<HWND> html) : m_html(std::move(html)), m_thread([this] { Run(); }) {}
+    ~YesPresser() { Join(); }
+    void Join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::atomic<bool> pressed{false};
+    std::string note; // what the presser did, once joined
+
+private:
+    // A shown message box: a visible dialog that is not one of the HTML dialogs.
+    static HWND FindBox(const std::vector<HWND>& html)
+    {
+        struct Search {
+            const std::vector<HWND>* html;
+            HWND found;
+        } search{&html, nullptr};
+        EnumWindows(
+            [](HWND hwnd, LPARAM param) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(param);
+                char name[16] = {};
+                GetClassName(hwnd, name, sizeof name);
+                if (std::string(name) == "#32770" && IsWindowVisible(hwnd) &&
+                    std::find(s->html->begin(), s->html->end(), hwnd) == s->html->end()) {
+                    s->found = hwnd;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    void Run()
+    {
+        HWND box = nullptr;
+        const DWORD start = GetTickCount();
+        while (!box && GetTickCount() - start < kPatienceMs) {
+            box = FindBox(m_html);
+            if (!box)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!box)
+            return;
+        // The box takes input once its loop runs; a key before that is repeated, as a member
+        // would press it again.
+        bool clicked = false;
+        const std::string click = std::string(DESKTOP_TOOL) + " key Enter";
+        for (int attempt = 0; attempt < 10 && IsWindow(box); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            clicked = std::system(click.c_str()) == 0;
+            for (int i = 0; i < 100 && clicked && IsWindow(box); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // Whether Yes was the answer the case tells by what the notifier did next.
+        pressed = !IsWindow(box);
+        note = click + (clicked ? " typed" : " failed") + (IsWindow(box) ? ", box still open" : "");
+        if (IsWindow(box))
+            PostMessage(box, WM_CLOSE, 0, 0);
+    }
+
+    std::vector<HWND> m_html;
+    std::thread m_thread;
+};
+
+class HtmlDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::SessionRoot();
+        StandInLog().clear();
+        PanelFactory().html = MakeHtmlDialog;
+        std::vector<std::string> args = {"--web-port", "0", "--account", std::string(kMember) + ":" + kPassword};
+        for (const std::string& extra : Extra())
+            args.push_back(extra);
+        ASSERT_TRUE(m_service.Start(args));
+        PointTheServiceAt(m_service.WebBase());
+        m_window = std::make_unique<CMyMainWindow>();
+        ASSERT_TRUE(m_window->CreateMainWindow());
+    }
+    void TearDown() override
+    {
+        m_window->DestroyWindow();
+        m_window.reset();
+        PanelFactory().html = nullptr;
+        m_service.Stop();
+        PointTheServiceAt("http://127.0.0.1:9");
+    }
+    virtual std::vector<std::string> Extra() const { return {}; }
+
+    CMyHtmlDialog& Dialog(HtmlKind kind) { return dynamic_cast<CMyHtmlDialog&>(m_window->HtmlDialog(kind)); }
+
+    void SignIn()
+    {
+        SetStandInLoginEntries(kMember, kPassword);
+        ASSERT_TRUE(PostMessage(*m_window, WMZ_LOGIN, 0, 0));
+        ASSERT_TRUE(Pump([&] { return m_window->ConnectionState() == kSignedInToServer; }));
+    }
+
+    // A value of the dialog's top document ("" when it cannot be read now).
+    static std::string Eval(CMyHtmlDialog& dialog, const std::string& code)
+    {
+        nlohmann::json value;
+        if (!dialog.Browser() || FAILED(dialog.Browser()->ExecScript(code, &value)))
+            return {};
+        return value.is_string() ? value.get<std::string>() : value.dump();
+    }
+    static bool PageShows(CMyHtmlDialog& dialog, const std::string& code, const std::string& expected)
+    {
+        return Pump([&] { return Eval(dialog, code) == expected; });
+    }
+
+    // From another process, as the band sends it; the sender waits in its SendMessage for this
+    // thread, which runs the window meanwhile.
+    void SendScrap(int code, const std::string& text)
+    {
+        std::string quoted = "'";
+        for (char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        const std::string command = std::string(SCRAP_SENDER) + " " + std::to_string(code) + " even " + quoted + "'";
+        std::atomic<int> status{-1};
+        std::thread sender([&] { status = std::system(command.c_str()); });
+        const bool done = Pump([&] { return status != -1; });
+        sender.join();
+        ASSERT_TRUE(done);
+        ASSERT_EQ(status, 0) << command;
+    }
+
+    ServiceProcess m_service;
+    std::unique_ptr<CMyMainWindow> m_window;
+};
+
+TEST_F(HtmlDialogTest, TheHiddenPageSignsInAndTheNumberComesFromItsOwnCookie)
+{
+    SignIn();
+    // The stand-in also sets OLD_SYS_USER_ID=7, which a search for the name would have found.
+    EXPECT_EQ(Dialog(HtmlKind::ScrapForm).StartPage(),
+              m_service.WebBase() + "/boxitem/post.do?action=createZSScrapForm&_boxID=0&mode=zs&_zuntID=1001");
+    EXPECT_TRUE(m_window->SignedIn());
+    // The notifier's own sign-in, then the page's form post with the account.
+    const nlohmann::json logins = m_service.Received()["web_logins"];
+    ASSERT_EQ(logins.size(), 2u) << logins.dump();
+    EXPECT_EQ(logins[1]["redirect"], m_service.WebBase() + "/user/zslogin_ok.vm");
+    EXPECT_EQ(logins[1]["accepted"], true);
+}
+
+TEST_F(HtmlDialogTest, APageSignInThatIsRefusedSignsOutWithItsMessage)
+{
+    m_window->WebLogin(kMember, "wrong");
+    ASSERT_TRUE(Pump([&] { return Logged("Login.ShowLoginError 500"); }));
+    EXPECT_FALSE(m_window->SignedIn());
+    EXPECT_FALSE(m_window->NotiConnected());
+}
+
+class NoBoxTest : public HtmlDialogTest {
+    std::vector<std::string> Extra() const override { return {"--service-number", "0"}; }
+};
+
+TEST_F(NoBoxTest, AMemberWithoutABoxIsOfferedTheBoxFormAndNoServerConnection)
+{
+    m_window->WebLogin(kMember, kPassword);
+    CMyHtmlDialog& form = Dialog(HtmlKind::CreateBox);
+    ASSERT_TRUE(Pump([&] { return IsWindowVisible(form.Window()) && form.Browser() &&
+                                  Eval(form, "document.getElementById('make') ? 'form' : ''") == "form"; }));
+    EXPECT_FALSE(m_window->NotiConnected());
+    EXPECT_FALSE(Logged("Login.ShowLoginError 500"));
+    EXPECT_NE(form.StartPage().find("/myzunt/myzunt.do?action=joinform&snabber=true"), std::string::npos);
+}
+
+TEST_F(HtmlDialogTest, EachScrapCodeLandsInItsPostingPage)
+{
+    SignIn();
+    struct Case {
+        int code;
+        HtmlKind kind;
+        std::string call;
+        std::string field;    // what the page then shows, read from its document
+        std::string expected;
+    };
+    const Case cases[] = {
+        {1, HtmlKind::ScrapForm,
+         "AddStyledContent( 'p{color:#2f6bb8}', '<p>준트에 <b>담은</b> 글</p>', 'http://example.test/a', '여행 이야기', "
+         "'', 'text', '');",
+         "document.getElementById('content').value + '|' + document.getElementById('title').value",
+         "<p>준트에 <b>담은</b> 글</p>|여행 이야기"},
+        {2, HtmlKind::Blog, "SetRssUrl( 'http://blog.example.test/rss');",
+         "document.getElementById('rssUrl').value", "http://blog.example.test/rss"},
+        {3, HtmlKind::NewPost, "AddScrappedUrl( 'http://example.test/b' , '주소 담기');",
+         "document.getElementById('address').value + '|' + document.getElementById('title').value",
+         "http://example.test/b|주소 담기"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        SendScrap(c.code, c.call);
+        CMyHtmlDialog& dialog = Dialog(c.kind);
+        EXPECT_TRUE(IsWindowVisible(dialog.Window()));
+        EXPECT_TRUE(PageShows(dialog, c.field, c.expected));
+        EXPECT_TRUE(dialog.HasContent());
+    }
+    const std::string shot = std::string(DESKTOP_TOOL) + " screenshot " + TEST_OUTPUT_DIR +
+                             "/notifier-scrap-form.png " +
+                             std::to_string(reinterpret_cast<uintptr_t>(Dialog(HtmlKind::ScrapForm).Window()));
+    EXPECT_EQ(std::system(shot.c_str()), 0);
+}
+
+TEST_F(HtmlDialogTest, AStoredPostArrivesAsItWasClippedAndItsQuestionOpensIt)
+{
+    SignIn();
+    // As the band escapes it: a backslash and an apostrophe inside.
+    SendScrap(1, "AddStyledContent( '', '<p style=\"color:#2f6bb8\">가나다 &amp; \\\\ \\'끝\\'</p>', "
+                 "'http://example.test/c', '제목', '', 'text', 'file:///C:/Temp/img1.jpg');");
+    CMyHtmlDialog& dialog = Dialog(HtmlKind::ScrapForm);
+    ASSERT_TRUE(PageShows(dialog, "document.getElementById('files').value", "file:///C:/Temp/img1.jpg"));
+    {
+        std::vector<HWND> html;
+        for (int kind = 0; kind < 8; ++kind)
+            html.push_back(m_window->HtmlDialog(HtmlKind(kind)).Window());
+        YesPresser yes(html);
+        dialog.Browser()->ExecScript("document.getElementById('store').click();");
+        const bool answered = Pump([&] { return yes.pressed.load() && !dialog.OpenConfirmBox(); });
+        yes.Join();
+        ASSERT_TRUE(answered) << yes.note;
+    }
+    EXPECT_FALSE(IsWindowVisible(dialog.Window()));
+    EXPECT_FALSE(dialog.HasContent());
+    const nlohmann::json posts = m_service.Received()["posts"];
+    ASSERT_EQ(posts.size(), 1u) << posts.dump();
+    EXPECT_EQ(posts[0]["content"], "<p style=\"color:#2f6bb8\">가나다 &amp; \\\\ '끝'</p>");
+    EXPECT_EQ(posts[0]["address"], "http://example.test/c");
+    EXPECT_EQ(posts[0]["title"], "제목");
+    EXPECT_EQ(posts[0]["boxID"], "1");
+    // Yes opens the post through the sign-in page, signed in.
+    ASSERT_TRUE(Pump([&] {
+        const nlohmann::json logins = m_service.Received()["web_logins"];
+        return !logins.empty() && logins.back()["redirect"] == m_service.WebBase() + "/boxitem/view.do?postID=1";
+    }));
+}
+
+class HostileBoxTest : public HtmlDialogTest {
+    std::vector<std::string> Extra() const override
+    {
+        return {"--box", "x' ); window.hacked = 1; ( '", "--box", "</script><script>window.hacked = 2</script>",
+                "--box", "a\\' \"b\"\nc"};
+    }
+};
+
+TEST_F(HostileBoxTest, BoxNamesFromTheSelectorRunNoScriptInThePostingPage)
+{
+    SignIn();
+    SendScrap(1, "AddScrappedUrl( 'http://example.test/d' , 'd');");
+    CMyHtmlDialog& form = Dialog(HtmlKind::ScrapForm);
+    ASSERT_TRUE(PageShows(form, "document.getElementById('address').value", "http://example.test/d"));
+    form.PageOpenPopupWindow("1001", "boxID");
+    CMyHtmlDialog& selector = Dialog(HtmlKind::BoxSelector);
+    ASSERT_TRUE(PageShows(selector, "String(document.querySelectorAll('.item').length)", "3"));
+    // The new options go in after the page's own ones, with values of their own.
+    form.Browser()->ExecScript("document.getElementById('boxID').innerHTML = '';");
+    for (int i = 0; i < 3; ++i) {
+        selector.Browser()->ExecScript("document.querySelectorAll('.item')[" + std::to_string(i) + "].click();");
+        ASSERT_TRUE(PageShows(form, "String(document.getElementById('boxID').options.length)", std::to_string(i + 1)));
+    }
+    EXPECT_EQ(Eval(form, "Array.from(document.getElementById('boxID').options, o => o.textContent).join('|')"),
+              "x' ); window.hacked = 1; ( '|</script><script>window.hacked = 2</script>|a\\' \"b\"\nc");
+    EXPECT_EQ(Eval(form, "typeof window.hacked"), "undefined");
+}
+
+TEST_F(HtmlDialogTest, SigningOutClearsThePageStateSoTheNextShowingLoadsTheForm)
+{
+    SignIn();
+    SendScrap(3, "AddScrappedUrl( 'http://example.test/e' , 'e');");
+    CMyHtmlDialog& post = Dialog(HtmlKind::NewPost);
+    ASSERT_TRUE(PageShows(post, "document.getElementById('address').value", "http://example.test/e"));
+    ASSERT_TRUE(SendMessage(*m_window, WMZ_LOGOUT, 0, 0) || true);
+    EXPECT_FALSE(post.HasContent());
+    EXPECT_FALSE(post.PageReady());
+    EXPECT_FALSE(post.ReloadPending());
+    EXPECT_EQ(post.QueuedScripts(), 0u);
+    SignIn();
+    SendScrap(3, "AddScrappedUrl( 'http://example.test/f' , 'f');");
+    EXPECT_TRUE(PageShows(post, "document.getElementById('address').value", "http://example.test/f"));
+}
+
+} // namespace

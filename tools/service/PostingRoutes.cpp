@@ -1,0 +1,265 @@
+// The service's pages that the notifier's HTML dialogs show: the posting forms, the blog form,
+// the box selector and the box-creation form, the comment list, the notice board and the pages
+// that confirm a stored post. Each form calls window.external.Init once it can take the
+// notifier's script calls, and defines the functions those calls name. What a form posts is
+// stored and kept in the record ("posts", "blog_posts", "boxes_made") for the control interface.
+//
+// Every text of the service's data is put into the pages as text (textContent, option labels);
+// the clipped markup is shown in a sandboxed frame, where none of its script runs.
+
+#include <tools/service/ServiceCore.h>
+
+#include <memory>
+#include <mutex>
+
+namespace service {
+
+namespace {
+
+constexpr char kUtf8Html[] = "text/html; charset=utf-8";
+
+struct Box {
+    long id;
+    std::string name;
+};
+
+struct PostingState {
+    std::mutex lock;
+    std::vector<Box> boxes;
+    long next_box = 101;
+    long next_post = 1;
+};
+
+// A script literal of any text: JSON's string form, with "<" escaped so that no "</script"
+// can end the block.
+std::string ScriptText(const std::string& text)
+{
+    const std::string out = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string safe;
+    for (char c : out)
+        safe += c == '<' ? std::string("\\u003c") : std::string(1, c);
+    return safe;
+}
+
+const char* kStyle =
+    "body{margin:0;font-family:'NanumGothic',sans-serif;font-size:13px;color:#1e2b3c;background:#f4f8fd}"
+    "header{background:linear-gradient(#4f8fd8,#2f6bb8);color:#fff;padding:10px 16px;font-size:15px;font-weight:bold}"
+    "main{padding:12px 16px}label{display:block;margin:8px 0 3px;color:#3a5478;font-weight:bold}"
+    "input[type=text],select,textarea{width:100%;box-sizing:border-box;border:1px solid #b9cbe4;border-radius:4px;"
+    "padding:5px;font-family:inherit;font-size:13px;background:#fff}"
+    ".row{display:flex;gap:6px;align-items:center}.row select{flex:1}"
+    "button{background:#2f6bb8;color:#fff;border:0;border-radius:4px;padding:6px 14px;font-family:inherit;"
+    "font-size:13px;cursor:pointer}button.plain{background:#dfe8f5;color:#2f4f78}"
+    ".preview{width:100%;height:300px;border:1px solid #c9d8ec;border-radius:4px;background:#fff}"
+    ".source{color:#5b6f8c;font-size:12px;margin:6px 0;word-break:break-all}.files{color:#5b6f8c;font-size:12px}"
+    ".buttons{margin-top:12px;text-align:right}.item{padding:7px 10px;border-bottom:1px solid #e1e9f5;cursor:pointer}"
+    ".item:hover{background:#e8f0fb}a{color:#2f6bb8}";
+
+std::string PageHead(const std::string& title)
+{
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title><style>" + kStyle +
+           "</style></head><body>";
+}
+
+std::string Origin(const httplib::Request& req)
+{
+    return "http://" + req.get_header_value("Host");
+}
+
+std::string BoxOptions(PostingState& state)
+{
+    std::lock_guard<std::mutex> hold(state.lock);
+    std::string out = "var boxes = [";
+    for (const Box& box : state.boxes)
+        out += "[" + std::to_string(box.id) + "," + ScriptText(box.name) + "],";
+    return out + "];";
+}
+
+// The scrap calls the band builds, and the calls the notifier makes itself.
+const char* kPostingScript = R"JS(
+function $(id) { return document.getElementById(id); }
+function addOption(n, name) {
+  var select = $('boxID');
+  for (var i = 0; i < select.options.length; i++)
+    if (select.options[i].value == String(n)) { select.selectedIndex = i; return; }
+  var option = document.createElement('option');
+  option.value = String(n); option.textContent = name;
+  select.appendChild(option); select.value = String(n);
+}
+function showSource(address, title) {
+  $('address').value = address; $('source').textContent = address;
+  if (!$('title').value) $('title').value = title;
+}
+function showMarkup(style, markup) {
+  $('style').value = style; $('content').value = markup;
+  $('preview').srcdoc = '<!DOCTYPE html><meta charset="utf-8"><style>body{font-family:NanumGothic,sans-serif}' +
+    style.replace(/</g, '\\3c ') + '</style>' + markup;
+}
+function showFiles(files) {
+  $('files').value = files;
+  $('filelist').textContent = files ? '그림: ' + files.split('|').join(', ') : '';
+}
+function AddStyledContent(style, markup, address, title, unused, kind, files) {
+  $('scrap').value = 'styled'; showMarkup(style, markup); showSource(address, title); showFiles(files);
+}
+function AddScrappedPhoto(file, address, title) {
+  $('scrap').value = 'photo'; showFiles(file); showSource(address, title);
+  showMarkup('', '<p>' + title.replace(/[&<>"]/g, function (c) { return '&#' + c.charCodeAt(0) + ';'; }) + '</p>');
+}
+function AddScrappedUrl(address, title) {
+  $('scrap').value = 'url'; showSource(address, title);
+  $('content').value = address;
+  var link = document.createElement('a'); link.href = address; link.textContent = title || address;
+  $('preview').srcdoc = '<!DOCTYPE html><meta charset="utf-8"><body style="font-family:NanumGothic,sans-serif">' +
+    link.outerHTML;
+}
+function AddBoxList(n, name) { addOption(n, name); }
+function SetZuntInfo(n, m, name) { addOption(n, name); }
+function openBoxes() { window.external.OpenPopupWindow(String(zuntID), 'boxID'); }
+function closeForm() { window.external.CloseWindow(); }
+window.onload = function () {
+  for (var i = 0; i < boxes.length; i++) addOption(boxes[i][0], boxes[i][1]);
+  $('boxID').selectedIndex = 0;
+  window.external.Init();
+};
+)JS";
+
+std::string PostingForm(const std::string& action, const std::string& zunt_id, PostingState& state)
+{
+    const bool scrap = action == "createZSScrapForm";
+    const std::string heading = scrap ? "내 준트에 담기" : "글 쓰기";
+    return PageHead(heading) + "<header>" + heading + "</header><main>" +
+           "<form id=form method=post action=\"/boxitem/post.do?action=store\" accept-charset=\"utf-8\">"
+           "<input type=hidden name=form value=\"" + action + "\"><input type=hidden id=scrap name=scrap>"
+           "<input type=hidden id=style name=style><input type=hidden id=address name=address>"
+           "<input type=hidden id=files name=files><textarea id=content name=content hidden></textarea>"
+           "<label>준트</label><div class=row><select id=boxID name=boxID></select>"
+           "<button type=button class=plain onclick=\"openBoxes()\">준트 추가하기</button>"
+           "<button type=button class=plain onclick=\"window.external.OpenJoinForm()\">준트 만들기</button></div>"
+           "<label>제목</label><input type=text id=title name=title>"
+           "<label>담은 내용</label><iframe id=preview class=preview sandbox></iframe>"
+           "<div id=source class=source></div><div id=filelist class=files></div>"
+           "<label>메모</label><input type=text id=memo name=memo>"
+           "<div class=buttons><button type=submit id=store>담기</button> "
+           "<button type=button class=plain onclick=\"closeForm()\">닫기</button></div></form></main>"
+           "<script>var zuntID = " + ScriptText(zunt_id) + "; " + BoxOptions(state) + kPostingScript +
+           "</script></body></html>";
+}
+
+std::string BlogForm()
+{
+    return PageHead("블로그 담기") +
+           "<header>블로그 담기</header><main><form method=post action=\"/boxitem/rss.do?action=store\" "
+           "accept-charset=\"utf-8\"><label>블로그 주소</label><input type=text id=rssUrl name=rssUrl>"
+           "<div class=buttons><button type=submit id=store>담기</button> <button type=button class=plain "
+           "onclick=\"window.external.CloseWindow()\">닫기</button></div></form></main><script>"
+           "function SetRssUrl(address) { document.getElementById('rssUrl').value = address; }"
+           "window.onload = function () { window.external.Init(); };</script></body></html>";
+}
+
+std::string BoxSelector(PostingState& state)
+{
+    return PageHead("준트 추가하기") + "<header>준트 추가하기</header><main id=list></main><script>" +
+           BoxOptions(state) +
+           "var list = document.getElementById('list');"
+           "boxes.forEach(function (box) { var item = document.createElement('div'); item.className = 'item';"
+           "item.textContent = box[1]; item.onclick = function () { window.external.AddBoxItem(box[0], box[1]); };"
+           "list.appendChild(item); });</script></body></html>";
+}
+
+std::string CreateBoxForm()
+{
+    return PageHead("준트 만들기") +
+           "<header>준트 만들기</header><main><form method=post action=\"/myzunt/myzunt.do?action=join\" "
+           "accept-charset=\"utf-8\"><label>새 준트 이름</label><input type=text id=name name=name>"
+           "<div class=buttons><button type=submit id=make>만들기</button></div></form></main></body></html>";
+}
+
+void Store(PostingState& state, ServiceRecord& record, const httplib::Request& req, httplib::Response& res)
+{
+    long id;
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        id = state.next_post++;
+    }
+    nlohmann::json post = {{"id", id}};
+    for (const char* field : {"form", "scrap", "boxID", "title", "style", "content", "address", "files", "memo"})
+        post[field] = req.get_param_value(field);
+    record.Add("posts", post);
+    res.set_redirect("/boxitem/board/postDone.vm?postID=" + std::to_string(id));
+}
+
+void MakeBox(PostingState& state, ServiceRecord& record, const httplib::Request& req, httplib::Response& res)
+{
+    const std::string name = req.get_param_value("name");
+    long id;
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        id = state.next_box++;
+        state.boxes.push_back({id, name});
+    }
+    record.Add("boxes_made", {{"id", id}, {"name", name}});
+    res.set_content(PageHead("준트 만들기") + "<header>준트 만들기</header><main>새 준트를 만들었습니다.</main>"
+                        "<script>window.external.SetZuntInfo(" + std::to_string(id) + ", 0, " + ScriptText(name) +
+                        ");</script></body></html>",
+                    kUtf8Html);
+}
+
+} // namespace
+
+void RegisterPostingRoutes(httplib::Server& server, const ServiceOptions& options, ServiceRecord& record)
+{
+    auto state = std::make_shared<PostingState>();
+    long id = 1;
+    const std::vector<std::string> defaults = {"기본 준트", "여행 준트", "요리 준트"};
+    for (const std::string& name : options.boxes.empty() ? defaults : options.boxes)
+        state->boxes.push_back({id++, name});
+
+    server.Get("/boxitem/post.do", [state](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(PostingForm(req.get_param_value("action"), req.get_param_value("_zuntID"), *state), kUtf8Html);
+    });
+    server.Post("/boxitem/post.do", [state, &record](const httplib::Request& req, httplib::Response& res) {
+        Store(*state, record, req, res);
+    });
+    // The body is the address of the stored post: the notifier opens it when the member asks.
+    server.Get("/boxitem/board/postDone.vm", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(Origin(req) + "/boxitem/view.do?postID=" + req.get_param_value("postID") + "\n", kUtf8Html);
+    });
+    server.Get("/boxitem/view.do", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(PageHead("준트") + "<header>준트</header><main>담은 글 " + std::to_string(std::atol(
+                            req.get_param_value("postID").c_str())) + "</main></body></html>", kUtf8Html);
+    });
+    // The notifier asks for the blog form with two slashes before "boxitem".
+    server.Get(R"(/+boxitem/rss\.do)", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(BlogForm(), kUtf8Html);
+    });
+    server.Post("/boxitem/rss.do", [&record](const httplib::Request& req, httplib::Response& res) {
+        record.Add("blog_posts", {{"rssUrl", req.get_param_value("rssUrl")}});
+        res.set_redirect("/boxitem/rss/RSSDone.vm");
+    });
+    server.Get("/boxitem/rss/RSSDone.vm", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(PageHead("블로그 담기") + "<header>블로그 담기</header><main>블로그를 담았습니다."
+                            "<div class=buttons><button onclick=\"window.external.CloseWindow()\">닫기</button></div>"
+                            "</main></body></html>", kUtf8Html);
+    });
+    server.Get("/myzunt/box.do", [state](const httplib::Request&, httplib::Response& res) {
+        res.set_content(BoxSelector(*state), kUtf8Html);
+    });
+    server.Get("/myzunt/myzunt.do", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(CreateBoxForm(), kUtf8Html);
+    });
+    server.Post("/myzunt/myzunt.do", [state, &record](const httplib::Request& req, httplib::Response& res) {
+        MakeBox(*state, record, req, res);
+    });
+    server.Get("/boxitem/comment.do", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(PageHead("댓글") + "<main><div class=item>여행 준트: 사진 잘 봤어요!</div>"
+                            "<div class=item>요리 준트: 다음 글도 기대할게요.</div></main></body></html>", kUtf8Html);
+    });
+    server.Get("/jsp/backoffice/snabberNotice.jsp", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(PageHead("공지") + "<main><div class=item><a href=\"/boxitem/jini.do?no=1\">스내버 새 버전 안내"
+                            "</a></div><div class=item><a href=\"/index/index.do\">준트 홈</a></div></main></body></html>",
+                        kUtf8Html);
+    });
+}
+
+} // namespace service

@@ -146,18 +146,25 @@ std::string COutputFiles::WriteDirect(const std::string& stub, const OutputPictu
     const char* type = file.empty() ? nullptr : ImgDetectFileType(file.c_str(), &sub_kind, &error);
     if (type && std::strcmp(type, "gif") == 0) {
         const std::string name = stub + ".gif";
-        return CopyFile(picture.path.c_str(), name.c_str(), FALSE) ? name : std::string();
+        if (CopyFile(picture.path.c_str(), name.c_str(), FALSE))
+            return name;
+        DeleteFile(name.c_str());
+        return {};
     }
     const std::string name = stub + ".jpg";
-    return CopyOrReencodeWithinLimit(name, output::kLastQuality, output::kFirstQuality, picture.path) ? name
-                                                                                                      : std::string();
+    if (CopyOrReencodeWithinLimit(name, output::kLastQuality, output::kFirstQuality, picture.path))
+        return name;
+    DeleteFile(name.c_str());
+    return {};
 }
 
 std::string COutputFiles::WriteJpeg(const std::string& stub, int index)
 {
     const std::string name = stub + ".jpg";
-    return SaveJpegWithinLimit(name, output::kLastQuality, output::kFirstQuality, index).written ? name
-                                                                                                 : std::string();
+    if (SaveJpegWithinLimit(name, output::kLastQuality, output::kFirstQuality, index).written)
+        return name;
+    DeleteFile(name.c_str());
+    return {};
 }
 
 std::string COutputFiles::WriteMovie(const std::string& stub)
@@ -168,8 +175,10 @@ std::string COutputFiles::WriteMovie(const std::string& stub)
     std::snprintf(suffix, sizeof suffix, "_%04dx%04d.swf", static_cast<int>(stage.cx), static_cast<int>(stage.cy));
     const std::string name = stub + suffix;
     DWORD size = 0;
-    return composer.MakeSwf(name, output::kMovieFrameRate, nullptr, nullptr, &size) && size > 0 ? name
-                                                                                                 : std::string();
+    if (composer.MakeSwf(name, output::kMovieFrameRate, nullptr, nullptr, &size) && size > 0)
+        return name;
+    DeleteFile(name.c_str());
+    return {};
 }
 
 HRESULT COutputFiles::SaveAllFiles(int mode, bool merged, std::string& paths)

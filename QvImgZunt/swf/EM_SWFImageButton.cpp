@@ -48,11 +48,14 @@ void EM_SWFImageButton::Place(SWFFile& file, SWFMovie& movie)
         file.WriteTag(state.shape);
         m_button.AddRecord(shapeId, depth, state.stateFlags);
     }
+    // Records of one state on one depth replace each other; each hit area gets a depth of its own
+    // above the pictures, inside the button.
+    WORD areaDepth = depth;
     for (HitArea& area : m_hitAreas) {
         WORD shapeId = movie.NextCharacterId();
         area.shape.SetId(shapeId);
         file.WriteTag(area.shape);
-        m_button.AddRecord(shapeId, depth, SWFButton::kStateHitTest, swf::PixelsToTwips(area.x),
+        m_button.AddRecord(shapeId, ++areaDepth, SWFButton::kStateHitTest, swf::PixelsToTwips(area.x),
                            swf::PixelsToTwips(area.y));
     }
     file.WriteTag(m_button);

@@ -33,7 +33,7 @@ const loadPlayer = () => player || (player = new Promise((ok, fail) => {
   window.RufflePlayer = window.RufflePlayer || {};
   window.RufflePlayer.config = {publicPath: BASE + '$player/', polyfills: false, autoplay: 'on',
     unmuteOverlay: 'hidden', splashScreen: false, warnOnUnsupportedContent: false, contextMenu: 'off',
-    letterbox: 'off', logLevel: 'error'};
+    letterbox: 'off', logLevel: 'error', preferredRenderer: 'webgl'};
   const s = document.createElement('script');
   s.src = BASE + '$player/ruffle.js';
   s.onload = ok;
@@ -62,7 +62,7 @@ const replaceObject = (obj) => {
     if (h) el.style.height = /^\d+$/.test(h) ? h + 'px' : h;
     obj.replaceWith(el);
     const options = {url: movie, autoplay: 'on', unmuteOverlay: 'hidden', splashScreen: false,
-      letterbox: 'off', contextMenu: 'off'};
+      letterbox: 'off', contextMenu: 'off', preferredRenderer: 'webgl'};
     if (/^#?[0-9a-fA-F]{6}$/.test(bg)) options.backgroundColor = bg[0] === '#' ? bg : '#' + bg;
     if ((param(obj, 'play') || 'true').toLowerCase() === 'false') options.autoplay = 'off';
     el.load(options);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 using namespace win;
 using namespace outtest;
@@ -219,9 +220,12 @@ std::vector<Area> HitArea(const Movie& m, int f)
     for (const auto& [depth, s] : m.frames.at(static_cast<std::size_t>(f))) {
         if (m.kinds.at(s.id) != "button")
             continue;
+        std::set<int> depths;
         for (const nlohmann::json& record : m.buttons.at(s.id)["Characters"]) {
             if (!(record["ButtonStateHitTest"] == 1))
                 continue;
+            // One state's records on one depth would replace each other.
+            EXPECT_TRUE(depths.insert(record["PlaceDepth"].get<int>()).second) << "depth " << record["PlaceDepth"];
             const long x = s.tx + record["PlaceMatrix"]["TranslateX"].get<long>();
             const long y = s.ty + record["PlaceMatrix"]["TranslateY"].get<long>();
             for (const nlohmann::json& t : m.swf["tags"])

@@ -92,7 +92,8 @@ win::BYTE* GifLoadFile(const char* path, int frame, int* delay, int* width, int*
 win::BOOL JpegSaveFile(const char* path, int quality, const win::BYTE* pixels, int width, int height, int stride,
                        int bytesPerPixel, const win::BYTE* markerData, std::size_t markerLength, int markerNumber);
 // The same JPEG, without a marker, into memory: for size loops that try several qualities before
-// one file is written. TRUE when encoded.
+// one file is written. A negative stride walks up through memory (the top row of a bottom-up
+// bitmap first). TRUE when encoded.
 win::BOOL JpegEncodeMemory(std::vector<win::BYTE>& out, int quality, const win::BYTE* pixels, int width, int height,
                            int stride, int bytesPerPixel);
 

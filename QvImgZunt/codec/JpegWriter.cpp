@@ -5,6 +5,7 @@
 #include <QvImgZunt/codec/ImgLimits.h>
 #include <QvImgZunt/codec/JpegErrorManager.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -56,7 +57,7 @@ void EncodeSteps(j_compress_ptr cinfo, const EncodeJob* job)
     JSAMPARRAY rgb = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                                  static_cast<JDIMENSION>(job->width) * 3, 1);
     for (int y = 0; y < job->height; ++y) {
-        const BYTE* src = job->pixels + static_cast<std::size_t>(y) * job->stride;
+        const BYTE* src = job->pixels + static_cast<std::ptrdiff_t>(y) * job->stride;
         JSAMPROW row = const_cast<JSAMPROW>(src);
         if (job->bytesPerPixel == 4) {
             SwapToRgb(src, rgb[0], job->width);
@@ -88,7 +89,7 @@ bool ArgumentsValid(const BYTE* pixels, int width, int height, int stride, int b
 {
     return pixels && width > 0 && height > 0 && width <= imgcodec::kJpegMaxEncodeDimension &&
            height <= imgcodec::kJpegMaxEncodeDimension && (bytesPerPixel == 3 || bytesPerPixel == 4) &&
-           stride >= width * bytesPerPixel && markerLength <= imgcodec::kJpegMaxMarkerBytes && markerNumber >= 0 &&
+           (stride >= width * bytesPerPixel || -stride >= width * bytesPerPixel) && markerLength <= imgcodec::kJpegMaxMarkerBytes && markerNumber >= 0 &&
            markerNumber <= imgcodec::kJpegMaxMarkerNumber;
 }
 

@@ -10,6 +10,7 @@
 #include <platform/kernel/File.h>
 #include <platform/kernel/Path.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -27,16 +28,6 @@ bool WriteBytes(const std::string& path, const std::vector<BYTE>& bytes)
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     return std::fclose(out) == 0 && written;
-}
-
-// The rows top first, as the encoder takes them.
-std::vector<BYTE> TopDownPixels(const BMPSurface& surface)
-{
-    const std::size_t row = static_cast<std::size_t>(surface.Width()) * 4;
-    std::vector<BYTE> pixels(row * static_cast<std::size_t>(surface.Height()));
-    for (int y = 0; y < surface.Height(); y++)
-        std::memcpy(pixels.data() + row * static_cast<std::size_t>(y), surface.Row(y), row);
-    return pixels;
 }
 
 bool IsLeftoverName(const char* name)
@@ -94,27 +85,54 @@ COutputFiles::COutputFiles(IPictureComposite& composite, std::vector<OutputPictu
 {
 }
 
-// Each quality is encoded in memory and only the one kept is written: the file is the one the
-// ladder of written files would leave, without writing every step.
+// The ladder's answer is the best quality whose file fits (the last one when none does). Sizes
+// fall with the quality, so after the first quality the ladder is searched by halves: the same
+// file as trying every step down, in at most five encodings instead of eighteen. Each quality is
+// encoded in memory and only the one kept is written.
 JpegLadderResult COutputFiles::SaveSurfaceJpegWithinLimit(const std::string& path, int last, int first,
                                                           const BMPSurface& surface)
 {
     JpegLadderResult result;
-    if (surface.IsEmpty())
+    if (surface.IsEmpty() || first < last)
         return result;
-    const std::vector<BYTE> pixels = TopDownPixels(surface);
-    std::vector<BYTE> jpeg;
-    for (int quality = first;; quality -= output::kQualityStep) {
-        if (!JpegEncodeMemory(jpeg, quality, pixels.data(), surface.Width(), surface.Height(), surface.Width() * 4, 4))
-            return result;
-        result.encodings++;
-        if (quality <= last || jpeg.size() <= max_upload_size_) {
-            result.quality = quality;
-            break;
+    // The section is bottom-up: the top row first, walking up through memory.
+    const BYTE* top = reinterpret_cast<const BYTE*>(surface.Row(0));
+    const int stride = surface.Height() > 1 ? static_cast<int>(reinterpret_cast<const BYTE*>(surface.Row(1)) - top)
+                                            : surface.Width() * 4;
+    const int steps = (first - last) / output::kQualityStep; // index of the last rung
+    std::vector<std::vector<BYTE>> encoded(static_cast<std::size_t>(steps) + 1);
+    auto encode = [&](int rung) {
+        std::vector<BYTE>& jpeg = encoded[static_cast<std::size_t>(rung)];
+        if (jpeg.empty()) {
+            const int quality = std::max(first - rung * output::kQualityStep, last);
+            if (!JpegEncodeMemory(jpeg, quality, top, surface.Width(), surface.Height(), stride, 4))
+                return false;
+            result.encodings++;
         }
+        return true;
+    };
+    auto fits = [&](int rung) { return encoded[static_cast<std::size_t>(rung)].size() <= max_upload_size_; };
+    if (!encode(0))
+        return result;
+    int low = 0, high = steps;
+    if (!fits(0)) {
+        low = 1;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (!encode(middle))
+                return result;
+            if (fits(middle))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        if (!encode(low))
+            return result;
     }
-    result.written = WriteBytes(path, jpeg);
-    result.size = result.written ? static_cast<DWORD>(jpeg.size()) : 0;
+    const std::vector<BYTE>& kept = encoded[static_cast<std::size_t>(low)];
+    result.quality = std::max(first - low * output::kQualityStep, last);
+    result.written = WriteBytes(path, kept);
+    result.size = result.written ? static_cast<DWORD>(kept.size()) : 0;
     return result;
 }
 

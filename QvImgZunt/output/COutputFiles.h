@@ -28,7 +28,7 @@ struct JpegLadderResult {
     bool written = false;
     int quality = 0;     // the quality of the file written
     win::DWORD size = 0; // its size in bytes
-    int encodings = 0;   // how many qualities were tried
+    int encodings = 0;   // how many qualities were encoded to find it
 };
 
 // The file's size in bytes (low 32 bits); 0 when it does not exist or cannot be opened. A missing

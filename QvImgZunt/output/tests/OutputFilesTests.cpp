@@ -50,28 +50,28 @@ TEST_F(OutputFiles, LadderStopsAtTheFirstQualityThatFits)
     const DWORD at95 = probe.SaveJpegWithinLimit(path, 10, 95, 0).size;
     const DWORD at10 = COutputFiles(three, Pictures(3), prefix.TempFolder(), 1).SaveJpegWithinLimit(path, 10, 95, 0).size;
     ASSERT_GT(at95, at10);
-    const DWORD between = (at95 + at10) / 2;
     struct Case {
         DWORD bound;
-        int quality, encodings;
-    } cases[] = {{at95, 95, 1}, {at95 - 1, 90, 2}, {1, 10, 18}, {at10 - 1, 10, 18}};
+        int quality, most_encodings;
+    } cases[] = {{at95, 95, 1}, {at95 - 1, 90, 6}, {1, 10, 6}, {at10 - 1, 10, 6}, {at10, 10, 6}};
     for (const Case& c : cases) {
         COutputFiles files(three, Pictures(3), prefix.TempFolder(), c.bound);
         const JpegLadderResult r = files.SaveJpegWithinLimit(path, 10, 95, 0);
         EXPECT_TRUE(r.written);
         EXPECT_EQ(r.quality, c.quality) << "bound " << c.bound;
-        EXPECT_EQ(r.encodings, c.encodings) << "bound " << c.bound;
+        EXPECT_LE(r.encodings, c.most_encodings) << "bound " << c.bound;
         EXPECT_EQ(r.size, QueryFileSize(path));
     }
-    COutputFiles files(three, Pictures(3), prefix.TempFolder(), between);
-    const JpegLadderResult r = files.SaveJpegWithinLimit(path, 10, 95, 0);
-    EXPECT_LE(r.size, between);
-    EXPECT_GT(r.quality, 10);
-    EXPECT_GT(COutputFiles(three, Pictures(3), prefix.TempFolder(), kLarge)
-                  .SaveJpegWithinLimit(path, r.quality + 5, r.quality + 5, 0)
-                  .size,
-              between)
-        << "one step better would not have fitted";
+    // Any bound: the quality is the one the ladder tried step by step would have kept.
+    for (DWORD bound = at10; bound <= at95; bound += (at95 - at10) / 7) {
+        COutputFiles files(three, Pictures(3), prefix.TempFolder(), bound);
+        const JpegLadderResult r = files.SaveJpegWithinLimit(path, 10, 95, 0);
+        COutputFiles unbounded(three, Pictures(3), prefix.TempFolder(), kLarge);
+        int stepwise = 95;
+        while (stepwise > 10 && unbounded.SaveJpegWithinLimit(path, stepwise, stepwise, 0).size > bound)
+            stepwise -= 5;
+        EXPECT_EQ(r.quality, stepwise) << "bound " << bound;
+    }
 }
 
 TEST_F(OutputFiles, QueryFileSizeNeverMakesAFile)

@@ -100,6 +100,12 @@ std::vector<std::string> Prefix::TempFiles() const
     return names;
 }
 
+void Prefix::RemoveTempFiles(const Prefix& prefix)
+{
+    for (const std::string& name : prefix.TempFiles())
+        std::filesystem::remove(prefix.Linux(prefix.TempFolder()) + "/" + name);
+}
+
 std::vector<BYTE> ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

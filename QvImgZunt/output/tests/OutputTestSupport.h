@@ -45,6 +45,7 @@ public:
     std::string Linux(const std::string& windows) const;
     // The names in the temporary folder.
     std::vector<std::string> TempFiles() const;
+    static void RemoveTempFiles(const Prefix& prefix);
 
 private:
     std::string root_;

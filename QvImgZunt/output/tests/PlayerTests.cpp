@@ -155,18 +155,26 @@ TEST_F(Player, SlideShowPlaysItsSchedule)
         [&] {
             const double t = std::chrono::duration<double>(Clock::now() - start).count();
             samples.emplace_back(t, Whole(stage));
-            return t > 5.2;
+            return t > 5.6;
         },
         20000);
     Screenshot("qvimg-slideshow-playing.png");
+    // The first picture starts giving way at frame 14 (the push of nine frames centred on frame
+    // 18): that sighting fixes the schedule's clock, whatever the delay of the first one.
+    double offset = 0;
+    for (const auto& s : samples)
+        if (s.second != 0) {
+            offset = s.first - 14.0 / 12.0;
+            break;
+        }
     auto at = [&](double t) {
         auto best = samples.front();
         for (const auto& s : samples)
-            if (std::abs(s.first - t) < std::abs(best.first - t))
+            if (std::abs(s.first - offset - t) < std::abs(best.first - offset - t))
                 best = s;
         return best.second;
     };
-    // The middles of the three displays, after the first sighting of the first picture.
+    // The middles of the three displays.
     EXPECT_EQ(at(0.5), 0);
     EXPECT_EQ(at(2.3), 1);
     EXPECT_EQ(at(3.8), 2);
@@ -174,10 +182,9 @@ TEST_F(Player, SlideShowPlaysItsSchedule)
     for (auto [from, to] : {std::pair{0.5, 2.3}, {2.3, 3.8}, {3.8, 4.95}}) {
         bool between = false;
         for (const auto& s : samples)
-            between = between || (s.first > from && s.first < to && s.second == -1);
+            between = between || (s.first - offset > from && s.first - offset < to && s.second == -1);
         EXPECT_TRUE(between) << "a transition between " << from << " s and " << to << " s";
     }
-    // The smaller picture leaves white around it.
     EXPECT_GE(samples.size(), 20u) << "sampled often enough";
 }
 

@@ -151,15 +151,18 @@ TEST_F(OutputHost, DirectModePassesOnGifsAndConvertsOthers)
     EXPECT_LE(converted.size(), 1000u * 2) << "quality 10 at most a little over the bound";
 }
 
-// The movie preview: the dialog shows the playing movie (the first picture's colour fills the
-// stage); its file is gone once the member closes it.
-TEST_F(OutputHost, MoviePreviewShowsThePlayingMovie)
+// The previews: the dialog shows the current picture, or the playing movie (the first picture's
+// colour fills the stage); its file is gone once the member closes it.
+TEST_F(OutputHost, PreviewsShowThePictureAndThePlayingMovie)
 {
+  for (const char* mode : {"", "Flash"}) {
+    SCOPED_TRACE(mode);
     ASSERT_NO_FATAL_FAILURE(CreateControl(control_, kServicePage, false));
-    ASSERT_EQ(Put(control_.dispatch.Get(), u"Mode", Variant::FromUtf8("Flash")), S_OK);
+    ASSERT_EQ(Put(control_.dispatch.Get(), u"Mode", Variant::FromUtf8(mode)), S_OK);
     ASSERT_EQ(control_.site->InPlaceActivate(page_, &kControlRect), S_OK);
     fw::DropFilesOnWindow(control_.Window(), {Picture("p1.jpg", 400, 300, kColours[0]), Picture("p2.jpg", 300, 300, kColours[1])},
                           {300, 300});
+    control_.host->Pool().SetCurrent(0);
     control_.host->Pool().Entry(0).time = 5; // four seconds of the first picture
 
     std::atomic<bool> shown{false};
@@ -181,7 +184,7 @@ TEST_F(OutputHost, MoviePreviewShowsThePlayingMovie)
                     shown = true;
                     desktop::Image screen = desktop::CaptureScreen();
                     std::string error;
-                    EXPECT_TRUE(::WritePng(std::string(SCREENSHOT_DIR) + "/qvimgzunt-preview-movie.png", screen, &error));
+                    EXPECT_TRUE(::WritePng(std::string(SCREENSHOT_DIR) + (*mode ? "/qvimgzunt-preview-movie.png" : "/qvimgzunt-preview-picture.png"), screen, &error));
                     break;
                 }
             }
@@ -198,6 +201,8 @@ TEST_F(OutputHost, MoviePreviewShowsThePlayingMovie)
     GetTempPath(sizeof temp, temp);
     for (const auto& entry : std::filesystem::directory_iterator(Linux(std::string(temp))))
         EXPECT_NE(entry.path().filename().string().rfind("ztp", 0), 0u) << "the preview's file is gone";
+    ReleaseControl(control_);
+  }
 }
 
 } // namespace editor_test

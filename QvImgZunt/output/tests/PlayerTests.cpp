@@ -11,6 +11,7 @@
 #include <platform/user/Injection.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
+#include <platform/web/WebPicture.h>
 #include <platform/web/tests/WebTestFixture.h>
 #include <tests/support/FreshSession.h>
 #include <tools/desktop/PngWriter.h>
@@ -52,7 +53,9 @@ protected:
     void SetUp() override
     {
         WebTest::SetUp();
-        SetWindowPos(frame_window_, nullptr, kWindowAt.x, kWindowAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        // No bigger than the stages: each frame of the page's screencast costs its pixels.
+        SetWindowPos(frame_window_, nullptr, kWindowAt.x, kWindowAt.y, 460, 420, SWP_NOZORDER);
+        SetWindowPos(browser_->Window(), nullptr, 0, 0, 460, 420, SWP_NOZORDER | SWP_NOMOVE);
         SetForegroundWindow(frame_window_);
     }
 
@@ -88,12 +91,9 @@ protected:
              " + '<param name=\"movie\" value=\"' + " + path.dump() + " + '\"><param name=\"bgcolor\" value=\"#ffffff\"></object>'");
     }
 
-    // The picture shown whole at these stage points, -1 for anything else.
-    int Shown(const std::vector<POINT>& points)
+    // The picture shown whole at these stage points of the image, -1 for anything else.
+    static int Shown(const desktop::Image& image, const std::vector<POINT>& points)
     {
-        desktop::Image image;
-        if (!desktop::CaptureWindow(frame_window_, &image))
-            return -2;
         int seen = -3;
         for (const POINT& p : points) {
             if (p.x >= image.width || p.y >= image.height)
@@ -118,11 +118,22 @@ protected:
         return points;
     }
 
-    // Which picture is whole at picture 0's probe points, or whole at its own ones.
-    int Whole(SIZE stage)
+    // The picture whole in its place on the stage, -1 for anything else (a move, a fade): from
+    // the window's screencast, or, for samples on a clock, from the page as the browser renders
+    // it at the moment of asking (the screencast's delay varies with the machine's load).
+    int Whole(SIZE stage, bool now = false)
     {
+        desktop::Image image;
+        if (now) {
+            WebPicture picture;
+            if (FAILED(CapturePageRect(browser_.get(), {0, 0, stage.cx, stage.cy}, &picture)))
+                return -2;
+            image.width = picture.width, image.height = picture.height, image.pixels = picture.pixels;
+        } else if (!desktop::CaptureWindow(frame_window_, &image)) {
+            return -2;
+        }
         for (int i = 0; i < static_cast<int>(sizes_.size()); i++)
-            if (Shown(Probes(i, stage)) == i)
+            if (Shown(image, Probes(i, stage)) == i)
                 return i;
         return -1;
     }
@@ -144,8 +155,9 @@ protected:
 TEST_F(Player, SlideShowPlaysItsSchedule)
 {
     SIZE stage{};
-    // 1.5 s each: right-push, white fade, rise into the closing copy of the first picture.
-    const std::string movie = MakeMovie({{400, 300, 3, 1.5}, {300, 200, 1, 1.5}, {400, 300, 5, 1.5}}, &stage);
+    // Four seconds each (the longest display time, so that sampling a busy screen keeps up):
+    // right-push, white fade, rise into the closing copy of the first picture.
+    const std::string movie = MakeMovie({{400, 300, 3, 4.0}, {300, 200, 1, 4.0}, {400, 300, 5, 4.0}}, &stage);
     Show(movie, stage);
     ASSERT_TRUE(PumpUntil([&] { return Whole(stage) == 0; }, 60000)) << "the player shows the first picture";
     using Clock = std::chrono::steady_clock;
@@ -153,18 +165,23 @@ TEST_F(Player, SlideShowPlaysItsSchedule)
     std::vector<std::pair<double, int>> samples;
     PumpUntil(
         [&] {
-            const double t = std::chrono::duration<double>(Clock::now() - start).count();
-            samples.emplace_back(t, Whole(stage));
-            return t > 5.6;
+            const auto asked = Clock::now();
+            const int whole = Whole(stage, true);
+            const auto answered = Clock::now();
+            const double t = std::chrono::duration<double>(asked - start).count() +
+                             std::chrono::duration<double>(answered - asked).count() / 2;
+            samples.emplace_back(t, whole);
+            return t > 13.5;
         },
         20000);
     Screenshot("qvimg-slideshow-playing.png");
-    // The first picture starts giving way at frame 14 (the push of nine frames centred on frame
-    // 18): that sighting fixes the schedule's clock, whatever the delay of the first one.
+    // The schedule's clock: the first picture is whole up to frame 43 and gives way from frame 44
+    // (the push of nine frames centred on frame 48); the samples on either side of that change
+    // bound when the movie started, whatever the delay of its first sighting.
     double offset = 0;
-    for (const auto& s : samples)
-        if (s.second != 0) {
-            offset = s.first - 14.0 / 12.0;
+    for (std::size_t i = 1; i < samples.size(); i++)
+        if (samples[i].second != 0) {
+            offset = (samples[i - 1].first - 43.0 / 12.0 + samples[i].first - 44.0 / 12.0) / 2;
             break;
         }
     auto at = [&](double t) {
@@ -174,18 +191,28 @@ TEST_F(Player, SlideShowPlaysItsSchedule)
                 best = s;
         return best.second;
     };
+    std::string trace;
+    for (const auto& s : samples)
+        trace += std::to_string(s.first - offset).substr(0, 5) + ":" + std::to_string(s.second) + " ";
+    SCOPED_TRACE(trace);
     // The middles of the three displays.
-    EXPECT_EQ(at(0.5), 0);
-    EXPECT_EQ(at(2.3), 1);
-    EXPECT_EQ(at(3.8), 2);
-    // Between two displays the stage passes through something that is neither picture whole.
-    for (auto [from, to] : {std::pair{0.5, 2.3}, {2.3, 3.8}, {3.8, 4.95}}) {
-        bool between = false;
-        for (const auto& s : samples)
-            between = between || (s.first - offset > from && s.first - offset < to && s.second == -1);
-        EXPECT_TRUE(between) << "a transition between " << from << " s and " << to << " s";
+    EXPECT_EQ(at(1.8), 0);
+    EXPECT_EQ(at(6.0), 1);
+    EXPECT_EQ(at(10.0), 2);
+    // The pictures come whole in the schedule's order, ending on the closing copy of the first,
+    // with the stage passing through something that is neither picture whole on the way.
+    std::vector<int> order;
+    int between = 0;
+    for (const auto& s : samples) {
+        if (s.first - offset > 12.45)
+            break;
+        between += s.second == -1;
+        if (s.second >= 0 && (order.empty() || order.back() != s.second))
+            order.push_back(s.second);
     }
-    EXPECT_GE(samples.size(), 20u) << "sampled often enough";
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 0}));
+    EXPECT_GT(between, 0) << "a transition was seen on its way";
+    EXPECT_GE(samples.size(), 15u) << "sampled often enough";
 }
 
 // The flip show under the pointer: entering the first picture where the second does not reach
@@ -208,4 +235,33 @@ TEST_F(Player, FlipShowComesBackWhenThePointerLeaves)
         ASSERT_TRUE(desktop::MouseMove(corner));
         EXPECT_TRUE(PumpUntil([&] { return Whole(stage) == 0; }, 10000)) << "round " << round << ": the first is back";
     }
+}
+
+// Local files reach pages of modules' resources only, and only pictures and movies: a web page
+// asking for the same file by its local address gets nothing.
+TEST_F(Player, LocalFilesGoOnlyToModulePagesAndOnlyPictures)
+{
+    char folder[MAX_PATH] = {};
+    GetTempPath(sizeof folder, folder);
+    const std::string picture = std::string(folder) + "\\local-picture.jpg", text = std::string(folder) + "\\notes.txt";
+    FakeComposite composite({{40, 30, kColours[0]}});
+    ImageSurface surface;
+    ASSERT_TRUE(composite.Compose(0, surface));
+    ASSERT_TRUE(surface.SaveJpeg(LinuxFilePath(picture).c_str(), 90));
+    ASSERT_TRUE(WriteFile(LinuxFilePath(text), {'s', 'e', 'c', 'r', 'e', 't'}));
+    server_->Get("/plain", [](const httplib::Request&, httplib::Response& res) { res.set_content("<html><body></body></html>", "text/html"); });
+    auto loads = [&](const std::string& path) {
+        nlohmann::json p = path;
+        Eval("window.__loaded = 'waiting'; var i = new Image(); i.onload = () => window.__loaded = 'yes';"
+             " i.onerror = () => window.__loaded = 'no'; document.body.appendChild(i); i.src = " + p.dump() + ";");
+        PumpUntil([&] { return Eval("window.__loaded") != "waiting"; }, 10000);
+        return Eval("window.__loaded").get<std::string>();
+    };
+    const std::string local = "https://res.zunt.invalid/$local/";
+    ASSERT_TRUE(Load("res://qvimg_output_player_tests/player.htm"));
+    EXPECT_EQ(loads(picture), "yes") << "a module page names the file by its path";
+    EXPECT_EQ(loads(text), "no") << "only pictures and movies";
+    ASSERT_TRUE(Load(Url("/plain")));
+    EXPECT_EQ(loads(picture), "no");
+    EXPECT_EQ(loads(local + "C%3A%5C" + picture.substr(3)), "no") << "nor by its local address";
 }

@@ -13,6 +13,7 @@
 #include <platform/base/Types.h>
 
 #include <cstddef>
+#include <vector>
 
 // Flags word the control passes: 4 bytes per pixel, stride width x 4. Decoders hand it on unchanged.
 inline constexpr win::DWORD IMG_FLAGS_32BPP = 0x1000;
@@ -90,6 +91,11 @@ win::BYTE* GifLoadFile(const char* path, int frame, int* delay, int* width, int*
 // red, unused). With marker data, an APPn marker (0xFFE0 + markerNumber) carries it. TRUE when written.
 win::BOOL JpegSaveFile(const char* path, int quality, const win::BYTE* pixels, int width, int height, int stride,
                        int bytesPerPixel, const win::BYTE* markerData, std::size_t markerLength, int markerNumber);
+// The same JPEG, without a marker, into memory: for size loops that try several qualities before
+// one file is written. A negative stride walks up through memory (the top row of a bottom-up
+// bitmap first). TRUE when encoded.
+win::BOOL JpegEncodeMemory(std::vector<win::BYTE>& out, int quality, const win::BYTE* pixels, int width, int height,
+                           int stride, int bytesPerPixel);
 
 // The control's own callbacks.
 win::BYTE* ImgAllocPixels(int width, int height, win::DWORD flags, int* stride);

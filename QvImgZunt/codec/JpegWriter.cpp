@@ -5,14 +5,18 @@
 #include <QvImgZunt/codec/ImgLimits.h>
 #include <QvImgZunt/codec/JpegErrorManager.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 
 using win::BYTE;
 
 namespace {
 
 struct EncodeJob {
-    std::FILE* file;
+    std::FILE* file; // or, when null, into memory
+    unsigned char** memory;
+    unsigned long* memoryLength;
     int quality;
     const BYTE* pixels;
     int width;
@@ -36,7 +40,10 @@ void SwapToRgb(const BYTE* src, JSAMPLE* dst, int width)
 
 void EncodeSteps(j_compress_ptr cinfo, const EncodeJob* job)
 {
-    jpeg_stdio_dest(cinfo, job->file);
+    if (job->file)
+        jpeg_stdio_dest(cinfo, job->file);
+    else
+        jpeg_mem_dest(cinfo, job->memory, job->memoryLength);
     cinfo->image_width = static_cast<JDIMENSION>(job->width);
     cinfo->image_height = static_cast<JDIMENSION>(job->height);
     cinfo->input_components = 3;
@@ -50,7 +57,7 @@ void EncodeSteps(j_compress_ptr cinfo, const EncodeJob* job)
     JSAMPARRAY rgb = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                                  static_cast<JDIMENSION>(job->width) * 3, 1);
     for (int y = 0; y < job->height; ++y) {
-        const BYTE* src = job->pixels + static_cast<std::size_t>(y) * job->stride;
+        const BYTE* src = job->pixels + static_cast<std::ptrdiff_t>(y) * job->stride;
         JSAMPROW row = const_cast<JSAMPROW>(src);
         if (job->bytesPerPixel == 4) {
             SwapToRgb(src, rgb[0], job->width);
@@ -82,7 +89,7 @@ bool ArgumentsValid(const BYTE* pixels, int width, int height, int stride, int b
 {
     return pixels && width > 0 && height > 0 && width <= imgcodec::kJpegMaxEncodeDimension &&
            height <= imgcodec::kJpegMaxEncodeDimension && (bytesPerPixel == 3 || bytesPerPixel == 4) &&
-           stride >= width * bytesPerPixel && markerLength <= imgcodec::kJpegMaxMarkerBytes && markerNumber >= 0 &&
+           (stride >= width * bytesPerPixel || -stride >= width * bytesPerPixel) && markerLength <= imgcodec::kJpegMaxMarkerBytes && markerNumber >= 0 &&
            markerNumber <= imgcodec::kJpegMaxMarkerNumber;
 }
 
@@ -98,9 +105,27 @@ win::BOOL JpegSaveFile(const char* path, int quality, const BYTE* pixels, int wi
     if (!file)
         return 0;
     quality = quality < 0 ? 0 : (quality > 100 ? 100 : quality);
-    const EncodeJob job{file, quality, pixels, width, height, stride, bytesPerPixel, markerData, markerLength,
+    const EncodeJob job{file, nullptr, nullptr, quality, pixels, width, height, stride, bytesPerPixel, markerData, markerLength,
                         markerNumber};
     const bool ok = EncodeGuarded(&job);
     const bool closed = std::fclose(file) == 0;
     return ok && closed ? 1 : 0;
+}
+
+win::BOOL JpegEncodeMemory(std::vector<BYTE>& out, int quality, const BYTE* pixels, int width, int height, int stride,
+                           int bytesPerPixel)
+{
+    out.clear();
+    if (!ArgumentsValid(pixels, width, height, stride, bytesPerPixel, 0, 0))
+        return 0;
+    quality = quality < 0 ? 0 : (quality > 100 ? 100 : quality);
+    unsigned char* memory = nullptr;
+    unsigned long length = 0;
+    const EncodeJob job{nullptr, &memory, &length, quality, pixels, width, height, stride, bytesPerPixel, nullptr, 0, 0};
+    const bool ok = EncodeGuarded(&job);
+    if (ok && memory)
+        out.assign(memory, memory + length);
+    // The library's memory destination is malloc'd and left to the caller, whatever happened.
+    std::free(memory);
+    return ok && !out.empty() ? 1 : 0;
 }

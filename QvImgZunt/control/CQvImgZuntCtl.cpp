@@ -3,14 +3,18 @@
 #include <QvImgZunt/control/QvImgZuntIds.h>
 #include <QvImgZunt/document/CImageDocument.h>
 #include <QvImgZunt/document/EditCommands.h>
+#include <QvImgZunt/output/CDocumentComposite.h>
+#include <QvImgZunt/output/CPreview.h>
 
 #include <platform/gdi/Gdi.h>
 #include <platform/kernel/File.h>
+#include <platform/kernel/Module.h>
 #include <platform/net/UrlMon.h>
 #include <platform/user/Controls.h>
 #include <platform/user/Dialog.h>
 #include <platform/user/User.h>
 
+#include <dlfcn.h>
 #include <new>
 
 using namespace win;
@@ -34,6 +38,16 @@ struct ModeName {
 };
 // Compared exactly, letter case included, in this order.
 constexpr ModeName kModes[] = {{"Flash", MODE_FLASH}, {"Direct", MODE_DIRECT}, {"Simple", MODE_SIMPLE}};
+
+// The library this code is linked into: its resources hold the preview pages.
+std::string ModuleFile()
+{
+    Dl_info info{};
+    dladdr(reinterpret_cast<void*>(&ModuleFile), &info);
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileName(reinterpret_cast<HMODULE>(info.dli_fbase), path, sizeof path);
+    return std::string(path, n < sizeof path ? n : 0);
+}
 
 std::string TempFolder()
 {
@@ -76,6 +90,8 @@ CQvImgZuntCtl::CQvImgZuntCtl(EditorSitePolicy policy)
     ++live_;
     canvas_prompts_.to = &prompts_;
     view_.Canvas().SetPrompts(&canvas_prompts_);
+    // Earlier runs' output files and previews have been uploaded or shown by now.
+    RemoveLeftoverOutput(temp_folder_);
     SetInitialSize(kEditorExtent.cx, kEditorExtent.cy);
 }
 
@@ -277,9 +293,35 @@ HRESULT CQvImgZuntCtl::GetURL(DispatchCall& call)
     return S_OK;
 }
 
-// The output files and the movie preview are not part of the control yet.
-HRESULT CQvImgZuntCtl::Preview(DispatchCall&) { return E_NOTIMPL; }
-HRESULT CQvImgZuntCtl::SaveAllFiles(DispatchCall&) { return E_NOTIMPL; }
+std::vector<OutputPicture> CQvImgZuntCtl::OutputPictures()
+{
+    std::vector<OutputPicture> pictures;
+    for (int i = 0; i < pool_.GetCount(); i++) {
+        const ImageEntry& entry = pool_.Entry(i);
+        pictures.push_back({entry.path, entry.effect, pool_.GetDuration(i)});
+    }
+    return pictures;
+}
+
+HRESULT CQvImgZuntCtl::Preview(DispatchCall&)
+{
+    CDocumentComposite composite(pool_);
+    COutputFiles files(composite, OutputPictures(), temp_folder_, static_cast<DWORD>(max_upload_size_));
+    CPreview preview(files, *prompts_, m_hWnd, ModuleFile());
+    preview.Show(mode_, merged_ ? IPictureComposite::kMerged : pool_.Current());
+    return S_OK;
+}
+
+// A file that cannot be written fails the call, so the page never uploads a path to nothing.
+HRESULT CQvImgZuntCtl::SaveAllFiles(DispatchCall& call)
+{
+    CDocumentComposite composite(pool_);
+    COutputFiles files(composite, OutputPictures(), temp_folder_, static_cast<DWORD>(max_upload_size_));
+    std::string paths;
+    const HRESULT hr = files.SaveAllFiles(mode_, merged_, paths);
+    call.SetResultUtf8(paths);
+    return hr;
+}
 
 int CQvImgZuntCtl::ReportedCount() const
 {

@@ -12,6 +12,7 @@
 #include <QvImgZunt/control/CEditorView.h>
 #include <QvImgZunt/control/EditorSitePolicy.h>
 #include <QvImgZunt/control/IQvImgZuntHost.h>
+#include <QvImgZunt/output/COutputFiles.h>
 #include <QvImgZunt/pool/CImagePool.h>
 
 #include <platform/com/ConnectionPoint.h>
@@ -105,6 +106,8 @@ private:
     void OnKeyDown(win::UINT key);
     void PaintCornerMarks(win::HDC dc) const;
     void ArrangeMergedLayout();
+    // The pictures as the output files see them, in strip order.
+    std::vector<OutputPicture> OutputPictures();
 
     class DropTarget;
 

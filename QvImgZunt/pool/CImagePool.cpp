@@ -45,6 +45,11 @@ std::string BasePath(const std::string& path)
 
 int CImagePool::Prompts::Message(HWND owner, const char* text, UINT type) { return MessageBox(owner, text, kCaption, type); }
 
+int CImagePool::Prompts::CaptionedMessage(HWND owner, const char* text, const char* caption, UINT type)
+{
+    return MessageBox(owner, text, caption, type);
+}
+
 bool CImagePool::Prompts::ChooseFiles(HWND owner, std::vector<std::string>& paths) { return ChooseImageFiles(owner, paths); }
 
 void CImagePool::Prompts::Explore(HWND owner) { ShellExecute(owner, "explore", "c:\\", nullptr, nullptr, SW_SHOWNORMAL); }

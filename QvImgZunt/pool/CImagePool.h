@@ -33,6 +33,8 @@ public:
     public:
         virtual ~Prompts() = default;
         virtual int Message(win::HWND owner, const char* text, win::UINT type);
+        // A message under a caption of its own (the preview's).
+        virtual int CaptionedMessage(win::HWND owner, const char* text, const char* caption, win::UINT type);
         virtual bool ChooseFiles(win::HWND owner, std::vector<std::string>& paths);
         virtual void Explore(win::HWND owner);
     };

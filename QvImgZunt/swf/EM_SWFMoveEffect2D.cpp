@@ -37,6 +37,8 @@ void EM_SWFMoveEffect2D::Generate()
     const float w = static_cast<float>(m_stageWidth), h = static_cast<float>(m_stageHeight);
     for (int i = 0; i < m_frames; ++i) {
         float t = m_frames == 1 ? 1.0f : static_cast<float>(i) / static_cast<float>(m_frames - 1);
+        if (m_visibleFromStart)
+            t = static_cast<float>(i + 1) / static_cast<float>(m_frames);
         int frame = m_to->GetStartFrame() + i;
         float rest = 1.0f - t;
         AddMatrixEvent(m_to, frame, side.x * (rest * w), side.y * (rest * h));

@@ -17,6 +17,10 @@ public:
     EM_SWFMoveEffect2D(EM_SWFObject* from, EM_SWFObject* to, int frames, int direction, int stageWidth,
                        int stageHeight);
 
+    // The incoming picture's first frame of the effect shows it already a step on stage (and the
+    // last one in place), instead of wholly outside it: no frame of the effect is a still.
+    void SetVisibleFromStart(bool visible) { m_visibleFromStart = visible; }
+
     void Generate() override;
     void GetFrameSpan() override;
 
@@ -26,4 +30,5 @@ private:
     int m_direction;
     int m_stageWidth;
     int m_stageHeight;
+    bool m_visibleFromStart = false;
 };

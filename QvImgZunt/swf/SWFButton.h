@@ -1,7 +1,7 @@
 #pragma once
 
 // BUTTONRECORD: which states of a button show a character, at which depth inside the button, with
-// an identity matrix and no colour terms.
+// a matrix of at most a translation and no colour terms.
 
 #include <QvImgZunt/swf/SWFCXFormA.h>
 #include <QvImgZunt/swf/SWFMatrix.h>
@@ -14,6 +14,8 @@ public:
     SWFButton();
 
     void Set(win::WORD characterId, win::WORD depth, win::BYTE stateFlags);
+    // Where the character sits inside the button, in twips; (0,0) unless set.
+    void SetTranslate(win::LONG x, win::LONG y) { m_matrix.SetTranslate(x, y); }
     void Write() override;
 
 private:

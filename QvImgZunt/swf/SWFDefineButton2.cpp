@@ -13,10 +13,11 @@ constexpr WORD kLastCondActionSize = 0;
 
 SWFDefineButton2::SWFDefineButton2() : SWFTag(kCode) {}
 
-void SWFDefineButton2::AddRecord(WORD characterId, WORD depth, BYTE stateFlags)
+void SWFDefineButton2::AddRecord(WORD characterId, WORD depth, BYTE stateFlags, LONG x, LONG y)
 {
     SWFButton record;
     record.Set(characterId, depth, stateFlags);
+    record.SetTranslate(x, y);
     m_records.push_back(record);
 }
 

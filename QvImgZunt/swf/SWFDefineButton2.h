@@ -15,7 +15,8 @@ public:
     void SetId(win::WORD buttonId) { m_id = buttonId; }
     win::WORD GetId() const { return m_id; }
 
-    void AddRecord(win::WORD characterId, win::WORD depth, win::BYTE stateFlags);
+    // The translation is in twips.
+    void AddRecord(win::WORD characterId, win::WORD depth, win::BYTE stateFlags, win::LONG x = 0, win::LONG y = 0);
     // Appends the action to the condition's list, or starts a new list at the end for a condition
     // not seen before. The button does not own the action.
     void AddCondAction(win::WORD condition, SWFAction* action);

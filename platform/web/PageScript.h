@@ -14,6 +14,15 @@ inline constexpr char kBridgeBase[] = "https://zunt.external.invalid/";
 
 // res:// addresses of modules' resources are served under this origin.
 inline constexpr char kResourceBase[] = "https://res.zunt.invalid/";
+// Below it, names that no module has: the Flash player's files, and local files by their
+// URL-encoded Windows path ("$local/C%3A%5C...").
+inline constexpr char kPlayerFolder[] = "$player/";
+inline constexpr char kLocalFolder[] = "$local/";
+
+// Added to every document: an object element for the Flash player's class id becomes the web
+// player with the object's movie, size and background; local Windows paths in the src of
+// pictures and in a movie parameter are served from the local-file folder above.
+const std::string& FlashObjectScript();
 
 const std::string& BridgeScript();
 

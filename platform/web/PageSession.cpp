@@ -214,6 +214,7 @@ bool PageSession::EnsureSession()
     const bool ready = Call("Page.enable").ok && Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}).ok &&
                        Call("Runtime.enable").ok &&
                        Call("Page.addScriptToEvaluateOnNewDocument", {{"source", BridgeScript()}}).ok &&
+                       Call("Page.addScriptToEvaluateOnNewDocument", {{"source", FlashObjectScript()}}).ok &&
                        std::all_of(start_scripts_.begin(), start_scripts_.end(), [&](const std::string& script) {
                            return Call("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}).ok;
                        }) &&
@@ -589,6 +590,14 @@ void PageSession::OnResourceRequest(const Json& params)
     std::string rest = FromEngineUrl(params["request"].value("url", "")).substr(6);
     if (auto query = rest.find_first_of("?"); query != std::string::npos)
         rest.erase(query);
+    if (StartsWith(rest, kPlayerFolder)) {
+        OnPlayerFileRequest(request, rest.substr(sizeof kPlayerFolder - 1));
+        return;
+    }
+    if (StartsWith(rest, kLocalFolder)) {
+        OnLocalFileRequest(request, rest.substr(sizeof kLocalFolder - 1), params.value("frameId", ""));
+        return;
+    }
     std::vector<std::string> parts;
     for (std::size_t start = 0;;) {
         std::size_t end = rest.find('/', start);

@@ -91,6 +91,9 @@ private:
     void OnDocumentRequest(const Json& params);
     void OnBridgeRequest(const Json& params);
     void OnResourceRequest(const Json& params);
+    // PageFiles.cpp: the Flash player's files and the local files that module pages show.
+    void OnPlayerFileRequest(const std::string& request, const std::string& name);
+    void OnLocalFileRequest(const std::string& request, const std::string& path, const std::string& frame);
     void OnFrameNavigated(const Json& frame);
     void OnLifecycle(const Json& params);
     void FailNavigation(const std::string& url, HRESULT status);

@@ -74,7 +74,9 @@ TEST_F(EditorHost, ParamTagsSetThePropertiesAndASavedControlKeepsThem)
     Variant count;
     ASSERT_EQ(Call(d, u"countImage", {}, &count), S_OK);
     EXPECT_EQ(Text(count), "0");
-    EXPECT_EQ(Call(d, u"saveAllFiles", {}, &count), E_NOTIMPL);
+    Variant paths;
+    EXPECT_EQ(Call(d, u"saveAllFiles", {}, &paths), S_OK);
+    EXPECT_EQ(Text(paths), "") << "no picture, no file";
 
     ComPtr<fw::IPersistPropertyBag> persist;
     ASSERT_EQ(control_.dispatch.As(fw::IID_IPersistPropertyBag, persist), S_OK);

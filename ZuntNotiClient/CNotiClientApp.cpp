@@ -3,6 +3,8 @@
 #include "ForegroundWatch.h"
 #include "ZuntSensNet.h"
 
+#include <ZuntNotiClient/options/CMyPropertySheet.h>
+
 #include <platform/base/Errors.h>
 #include <platform/com/Com.h>
 #include <platform/gdiplus/Gdiplus.h>
@@ -56,6 +58,8 @@ BOOL CNotiClientApp::InitInstance()
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&m_gdiplus_token, &input, nullptr);
 
+    if (!PanelFactory().options)
+        PanelFactory().options = MakeOptionsSheet;
     m_main = new CMyMainWindow;
     if (!m_main->CreateMainWindow()) {
         delete m_main;

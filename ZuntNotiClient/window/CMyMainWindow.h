@@ -43,6 +43,10 @@ enum : int {
     kNetworkLossActedOn = 202,
 };
 
+// The process-wide network state, for the network-event receiver, which has no window of its own.
+int ProcessNetworkState();
+void SetProcessNetworkState(int state);
+
 // Starts the process-wide state over; the main window's constructor calls it.
 void ResetProcessState();
 // Whether the network-event subscriptions were stored (start-up sets it).

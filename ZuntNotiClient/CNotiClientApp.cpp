@@ -4,6 +4,7 @@
 #include "ZuntSensNet.h"
 
 #include <ZuntNotiClient/options/CMyPropertySheet.h>
+#include <ZuntNotiClient/update/CUpdateCheck.h>
 
 #include <platform/base/Errors.h>
 #include <platform/com/Com.h>
@@ -60,6 +61,8 @@ BOOL CNotiClientApp::InitInstance()
 
     if (!PanelFactory().options)
         PanelFactory().options = MakeOptionsSheet;
+    if (!PanelFactory().update)
+        PanelFactory().update = MakeUpdateCheck;
     m_main = new CMyMainWindow;
     if (!m_main->CreateMainWindow()) {
         delete m_main;

@@ -127,6 +127,11 @@ public:
     void OpenWithLogin(const std::string& address);
     void ShowCreateBoxDialog(IHtmlDialog* requester);
 
+    // The update check (ZuntNotiClient/update): at start-up, before every sign-in and after an
+    // update notice. GetTextFromUrl gives a page's body, or an empty text on any failure.
+    void CheckUpdate();
+    static std::string GetTextFromUrl(const std::string& url);
+
     // The login panel gives the account it signed in with.
     void SetStoredAccount(const std::string& member, const std::string& password);
     const std::string& StoredMember() const { return m_member_id; }

@@ -668,4 +668,6 @@ void CMyMainWindow::OnUpdateNotice(const CRecvPacket& p)
     ShowMessage(F(p, 2), kCaption);
 }
 
-void CMyMainWindow::RunUpdateCheck() { m_update->Run(this); }
+void CMyMainWindow::RunUpdateCheck() { CheckUpdate(); }
+
+void CMyMainWindow::CheckUpdate() { m_update->Run(this); }

@@ -11,6 +11,7 @@
 
 #include <platform/base/Errors.h>
 #include <platform/base/Tick.h>
+#include <platform/kernel/Path.h>
 #include <platform/kernel/Sync.h>
 #include <platform/registry/Registry.h>
 #include <platform/user/Injection.h>
@@ -25,6 +26,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -487,6 +490,35 @@ TEST_F(OptionsSheetTest, AStartUpValueTheMemberMayNotWriteIsReportedAndTheOtherS
     EXPECT_NE(listing.find("설정할 권한이 없습니다."), std::string::npos) << listing;
     EXPECT_EQ(Dword(kProfile, "AutoLogin"), 1);
     EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, OptionSettings::kRunKey, "ZuntTV"), std::nullopt);
+}
+
+// The value the sheet writes, with the blank in "Program Files", starts the notifier when the
+// session starts; a value of the member's own key starts too, with its arguments.
+TEST_F(OptionsSheetTest, TheStartUpValueStartsTheNotifierWhenTheSessionStarts)
+{
+    const std::string folder = ToLinuxPath("C:\\").value_or("") + "Program Files/Zunt";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(NOTIFIER_PROGRAM, folder + "/" + kProgram,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string marker = testsupport::SessionRoot() + "/member-value";
+    std::ofstream(folder + "/marker.exe") << "#!/bin/sh\necho \"$@\" > '" << marker << "'\n";
+    std::filesystem::permissions(folder + "/marker.exe", std::filesystem::perms::owner_all);
+    SetText(HKEY_CURRENT_USER, OptionSettings::kRunKey, "Member", "\"C:\\Program Files\\Zunt\\marker.exe\" one two");
+
+    EXPECT_EQ(RunSheet({[] { Click(COptionPage1::kStartWithSession); }, Finish(IDOK)}), IDOK);
+    ASSERT_EQ(Text(HKEY_LOCAL_MACHINE, OptionSettings::kRunKey, "ZuntTV"), kStartupCommand);
+
+    const std::string started = DesktopTool("start");
+    EXPECT_EQ(started, "started ZuntTV\nstarted Member\n");
+    EXPECT_TRUE(WaitFor([] { return FindWindow(zunt::kNotifierWindowClass, nullptr) != nullptr; }));
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(marker); }));
+    std::ifstream in(marker);
+    std::string args;
+    std::getline(in, args);
+    EXPECT_EQ(args, "one two");
+    DesktopTool(std::string("post class:") + zunt::kNotifierWindowClass + " WM_QUIT");
+    EXPECT_TRUE(WaitFor([] { return FindWindow(zunt::kNotifierWindowClass, nullptr) == nullptr; }));
+    SHDeleteValue(HKEY_CURRENT_USER, OptionSettings::kRunKey, "Member");
 }
 
 TEST_F(OptionsSheetTest, EachPageIsPictured)

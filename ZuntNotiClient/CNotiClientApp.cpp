@@ -3,8 +3,6 @@
 #include "ForegroundWatch.h"
 #include "ZuntSensNet.h"
 
-#include <ZuntNotiClient/options/CMyPropertySheet.h>
-#include <ZuntNotiClient/update/CUpdateCheck.h>
 
 #include <platform/base/Errors.h>
 #include <platform/com/Com.h>
@@ -59,10 +57,6 @@ BOOL CNotiClientApp::InitInstance()
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&m_gdiplus_token, &input, nullptr);
 
-    if (!PanelFactory().options)
-        PanelFactory().options = MakeOptionsSheet;
-    if (!PanelFactory().update)
-        PanelFactory().update = MakeUpdateCheck;
     m_main = new CMyMainWindow;
     if (!m_main->CreateMainWindow()) {
         delete m_main;

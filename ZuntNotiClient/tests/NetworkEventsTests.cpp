@@ -18,6 +18,8 @@
 #include <platform/sens/NetworkSource.h>
 
 #include <gtest/gtest.h>
+
+#include <net/if.h>
 #include <tests/support/FreshSession.h>
 
 #include <algorithm>
@@ -46,6 +48,20 @@ bool Pump(const std::function<bool()>& done)
 }
 
 int Ip(const std::string& args) { return std::system(("ip " + args + " 2>/dev/null").c_str()); }
+
+// Links are made only in a network namespace that has nothing but its loopback: one that this
+// test's own `unshare -rn` made, never the machine's.
+bool InFreshNamespace()
+{
+    struct if_nameindex* names = if_nameindex();
+    if (!names)
+        return false;
+    bool only_loopback = true;
+    for (struct if_nameindex* n = names; n->if_index != 0; ++n)
+        only_loopback &= std::string(n->if_name) == "lo";
+    if_freenameindex(names);
+    return only_loopback;
+}
 
 class NetworkEventsTest : public ::testing::Test {
 protected:
@@ -165,12 +181,12 @@ TEST_F(NetworkEventsTest, TheReturnIsHandledWithoutSleepingOnTheUiThread)
 
 TEST_F(NetworkEventsTest, ARealLinkOfThisNamespaceTakenDownAndUpSignsOutAndInAgain)
 {
-    if (Ip("link add zt0 type dummy") != 0 &&
-        (Ip("link add zt0 type veth peer name zt1") != 0 || Ip("link set zt1 up") != 0))
+    if (!InFreshNamespace() || (Ip("link add zt0 type dummy") != 0 &&
+                                  (Ip("link add zt0 type veth peer name zt1") != 0 || Ip("link set zt1 up") != 0)))
         GTEST_SKIP() << "no link can be made here: run in a network namespace of its own (unshare -rn), "
                         "which this kernel may refuse";
-    // TEST-NET-1: nothing is ever sent there; the service stays on the loopback.
-    ASSERT_EQ(Ip("addr add 192.0.2.1/24 dev zt0"), 0);
+    // TEST-NET-2: nothing is ever sent there; the service stays on the loopback.
+    ASSERT_EQ(Ip("addr add 198.51.100.1/24 dev zt0"), 0);
     ASSERT_EQ(Ip("link set zt0 up"), 0);
     ASSERT_EQ(Ip("route add default dev zt0"), 0);
     sens::UseNetworkSource(nullptr);

@@ -6,6 +6,9 @@
 #include <platform/registry/Registry.h>
 #include <platform/user/DesktopSession.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -45,6 +48,37 @@ std::vector<std::pair<std::string, std::string>> RunValues(HKEY root)
     return values;
 }
 
+// While it lives, the standard streams are /dev/null, so that a program started now does not hold
+// the tool's own: a logon's programs belong to no terminal, and a caller that reads the tool's
+// output to its end must not wait for them.
+class DetachedStreams {
+public:
+    DetachedStreams()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        for (int fd = 0; fd < 3; ++fd) {
+            m_saved[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+            if (null >= 0)
+                dup2(null, fd);
+        }
+        if (null >= 0)
+            close(null);
+    }
+    ~DetachedStreams()
+    {
+        for (int fd = 0; fd < 3; ++fd)
+            if (m_saved[fd] >= 0) {
+                dup2(m_saved[fd], fd);
+                close(m_saved[fd]);
+            }
+    }
+
+private:
+    int m_saved[3] = {-1, -1, -1};
+};
+
 } // namespace
 
 int StartSession()
@@ -56,9 +90,16 @@ int StartSession()
             startup.cb = sizeof startup;
             PROCESS_INFORMATION process{};
             std::string line = command;
-            if (command.empty() ||
-                !CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-                std::printf("failed %s: error %u\n", name.c_str(), static_cast<unsigned>(GetLastError()));
+            BOOL started = FALSE;
+            DWORD error = 0;
+            if (!command.empty()) {
+                DetachedStreams detached;
+                started = CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                        &process);
+                error = GetLastError();
+            }
+            if (!started) {
+                std::printf("failed %s: error %u\n", name.c_str(), static_cast<unsigned>(error));
                 ++failures;
                 continue;
             }

@@ -498,8 +498,12 @@ TEST_F(OptionsSheetTest, TheStartUpValueStartsTheNotifierWhenTheSessionStarts)
 {
     const std::string folder = ToLinuxPath("C:\\").value_or("") + "Program Files/Zunt";
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(NOTIFIER_PROGRAM, folder + "/" + kProgram,
-                               std::filesystem::copy_options::overwrite_existing);
+    // The program with the platform's libraries beside it, as the setup installs it.
+    const auto copy = std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::copy_file(NOTIFIER_PROGRAM, folder + "/" + kProgram, copy);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NOTIFIER_PROGRAM).parent_path()))
+        if (entry.path().filename().string().rfind("libwin_", 0) == 0)
+            std::filesystem::copy_file(entry.path(), folder + "/" + entry.path().filename().string(), copy);
     const std::string marker = testsupport::SessionRoot() + "/member-value";
     std::ofstream(folder + "/marker.exe") << "#!/bin/sh\necho \"$@\" > '" << marker << "'\n";
     std::filesystem::permissions(folder + "/marker.exe", std::filesystem::perms::owner_all);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -205,6 +207,20 @@ TEST_F(EventSystemTest, OtherEventClassesHearNoNetworkEvents)
 
 int Ip(const std::string& args) { return std::system(("ip " + args + " 2>/dev/null").c_str()); }
 
+// Links are made only in a network namespace that has nothing but its loopback: one that this
+// test's own `unshare -rn` made, never the machine's.
+bool InFreshNamespace()
+{
+    struct if_nameindex* names = if_nameindex();
+    if (!names)
+        return false;
+    bool only_loopback = true;
+    for (struct if_nameindex* n = names; n->if_index != 0; ++n)
+        only_loopback &= std::string(n->if_name) == "lo";
+    if_freenameindex(names);
+    return only_loopback;
+}
+
 // A link of our own, zt0: a dummy one where the kernel has them, else one end of a veth pair
 // whose other end is up, so that zt0 runs as soon as it is up.
 bool MakeLink()
@@ -216,7 +232,7 @@ bool MakeLink()
 
 TEST(KernelSource, ALinkWithAnAddressAndADefaultRouteComesAndGoes)
 {
-    if (!MakeLink())
+    if (!InFreshNamespace() || !MakeLink())
         GTEST_SKIP() << "no network namespace of our own (run as `unshare -rn sens_tests`), or the kernel refuses "
                         "user namespaces";
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
@@ -230,7 +246,7 @@ TEST(KernelSource, ALinkWithAnAddressAndADefaultRouteComesAndGoes)
     ASSERT_EQ(StoreOne(events.Get(), IdOf(2), "ConnectionLost", &recorder), S_OK);
 
     // An address alone, or a link up without a route, is no network.
-    ASSERT_EQ(Ip("addr add 192.0.2.1/24 dev zt0"), 0); // TEST-NET-1: nothing is ever sent there
+    ASSERT_EQ(Ip("addr add 198.51.100.1/24 dev zt0"), 0); // TEST-NET-2: nothing is ever sent there
     ASSERT_EQ(Ip("link set zt0 up"), 0);
     Settle();
     EXPECT_TRUE(recorder.calls.empty());

@@ -67,19 +67,24 @@ bool AddDefaultRoute(int fd, int interface)
     attribute->rta_len = RTA_LENGTH(sizeof(int));
     std::memcpy(RTA_DATA(attribute), &interface, sizeof interface);
     request.header.nlmsg_len = NLMSG_ALIGN(request.header.nlmsg_len) + RTA_ALIGN(attribute->rta_len);
-    if (send(fd, &request, request.header.nlmsg_len, 0) < 0)
+    if (::send(fd, &request, request.header.nlmsg_len, 0) < 0)
         return false;
     char answer[256];
-    return recv(fd, answer, sizeof answer, 0) > 0;
+    return ::recv(fd, answer, sizeof answer, 0) > 0;
 }
 
-void Pump(const std::function<bool()>& done)
+// False when done() did not come within 5 s.
+bool Pump(const std::function<bool()>& done)
 {
+    const auto give_up = Clock::now() + std::chrono::seconds(5);
     while (!done()) {
+        if (Clock::now() > give_up)
+            return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         for (MSG msg; PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);)
             DispatchMessage(&msg);
     }
+    return true;
 }
 
 // Only a namespace with nothing but its loopback is ours to change.
@@ -103,7 +108,7 @@ void BM_NetworkBackReachesTheMainWindow(benchmark::State& state)
         return;
     }
     const int interface = static_cast<int>(if_nametoindex("zt0"));
-    const int route = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    const int route = ::socket(AF_NETLINK, ::SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     CoInitialize(nullptr);
     WNDCLASS wc{};
     wc.lpfnWndProc = MainProc;
@@ -114,6 +119,9 @@ void BM_NetworkBackReachesTheMainWindow(benchmark::State& state)
     IClassFactory* factory = CreateZuntSensNetFactory();
     CoRegisterClassObject(CLSID_ZuntSensNet, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
     factory->Release();
+    // The network is there when the subscriptions are stored; each round takes its route away
+    // and gives it back.
+    AddDefaultRoute(route, interface);
     sens::UseNetworkSource(nullptr);
     if (!RegisterSubscription()) {
         state.SkipWithError("the subscriptions were not stored");
@@ -123,17 +131,26 @@ void BM_NetworkBackReachesTheMainWindow(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::system("ip route del default dev zt0 2>/dev/null");
-        Pump([] { return ProcessNetworkState() == kNetworkLost; });
+        if (!Pump([] { return ProcessNetworkState() == kNetworkLost; })) {
+            state.SkipWithError("the loss never arrived");
+            break;
+        }
         g_logged_out = false;
         state.ResumeTiming();
         const auto start = Clock::now();
         AddDefaultRoute(route, interface);
-        Pump([] { return g_logged_out; });
+        if (!Pump([] { return g_logged_out; })) {
+            state.SkipWithError("the return never arrived");
+            break;
+        }
         const double ms = std::chrono::duration<double, std::milli>(g_logout - start).count();
         worst = std::max(worst, ms);
         state.SetIterationTime(ms / 1000);
         state.PauseTiming();
         Pump([] { return ProcessNetworkState() == kNetworkBack; });
+        // The sign-in the receiver schedules comes 100 ms later; it lands before the next round.
+        const auto settle = Clock::now() + std::chrono::milliseconds(kReloginDelayMs + 50);
+        Pump([&] { return Clock::now() > settle; });
         state.ResumeTiming();
     }
     state.counters["worst_ms"] = worst;

@@ -17,6 +17,3 @@ DWORD ForegroundWatchThread(LPVOID)
     }
     return 0;
 }
-
-BOOL RegisterSubscription() { return FALSE; }
-void UnregisterSubscription() {}

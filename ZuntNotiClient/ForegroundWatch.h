@@ -7,7 +7,3 @@ extern win::HANDLE WatcherStopEvent;
 
 // The foreground watcher's thread. For now it only waits for its stop event.
 win::DWORD ForegroundWatchThread(win::LPVOID);
-
-// The network-event subscriptions; none is stored yet, so the notifier runs without them.
-win::BOOL RegisterSubscription();
-void UnregisterSubscription();

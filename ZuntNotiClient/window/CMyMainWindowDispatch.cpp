@@ -10,6 +10,7 @@
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <ZuntNotiClient/connection/NotiProtocol.h>
 #include <ZuntNotiClient/connection/UsageCounters.h>
+#include <ZuntNotiClient/options/OptionSettings.h>
 #include <platform/base/Text.h>
 #include <platform/base/Tick.h>
 #include <platform/kernel/Process.h>
@@ -203,9 +204,10 @@ void CMyMainWindow::RunOptions()
     const int watch = m_mini_bar->WatchState();
     m_mini_bar->SetWatchState(2);
     if (m_options_sheet->Run(this)) {
-        const int board = MainWindowSettings::Read("BoardWindowState", 0);
-        const int topmost = MainWindowSettings::Read("AlwaysOnTop", 0);
-        const int mini = MainWindowSettings::Read("MiniSnabberState", 0);
+        // Read with the sheet's own defaults, so that a page never shown means what it would show.
+        const int board = static_cast<int>(OptionSettings::Read("BoardWindowState"));
+        const int topmost = static_cast<int>(OptionSettings::Read("AlwaysOnTop"));
+        const int mini = static_cast<int>(OptionSettings::Read("MiniSnabberState"));
         if (SignedIn())
             m_board->Show(board);
         if (((topmost & 1) != 0) != m_always_on_top)
@@ -689,4 +691,6 @@ void CMyMainWindow::OnUpdateNotice(const CRecvPacket& p)
     ShowMessage(F(p, 2), kCaption);
 }
 
-void CMyMainWindow::RunUpdateCheck() { m_update->Run(this); }
+void CMyMainWindow::RunUpdateCheck() { CheckUpdate(); }
+
+void CMyMainWindow::CheckUpdate() { m_update->Run(this); }

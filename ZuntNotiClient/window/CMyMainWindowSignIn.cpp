@@ -75,6 +75,9 @@ bool& NetworkEventsSubscribed()
 
 int CMyMainWindow::ConnectionState() const { return g_connection_state; }
 void CMyMainWindow::SetConnectionState(int state) { g_connection_state = state; }
+int ProcessNetworkState() { return g_network_state; }
+void SetProcessNetworkState(int state) { g_network_state = state; }
+
 int CMyMainWindow::NetworkState() const { return g_network_state; }
 void CMyMainWindow::SetNetworkState(int state) { g_network_state = state; }
 

@@ -2,6 +2,7 @@
 
 #include "ForegroundWatch.h"
 #include "ZuntSensNet.h"
+#include "panels/NotiPanelsInstall.h"
 
 #include <platform/base/Errors.h>
 #include <platform/com/Com.h>
@@ -56,6 +57,7 @@ BOOL CNotiClientApp::InitInstance()
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&m_gdiplus_token, &input, nullptr);
 
+    InstallNotifierPanels();
     m_main = new CMyMainWindow;
     if (!m_main->CreateMainWindow()) {
         delete m_main;

@@ -7,6 +7,7 @@
 #include <ZuntNotiClient/connection/UsageCounters.h>
 #include <ZuntNotiClient/window/CMyMainWindow.h>
 #include <ZuntNotiClient/window/MainWindowSettings.h>
+#include <platform/base/Text.h>
 #include <platform/gdi/Gdi.h>
 #include <shared/skin/SkinImage.h>
 
@@ -201,7 +202,9 @@ void CMyBoardWindow::AddFeed(long box, const std::string& title, const std::stri
     CServiceRequest::Answer answer;
     if (!CServiceRequest::Get(url, &answer) || answer.status != 200)
         return;
-    for (const FeedNotice& notice : ParseBoardFeed(answer.body))
+    // The page is in CP949; the billboard keeps its texts in UTF-8 like the rest of the program.
+    const std::string page = FromUtf16Lossy(ToUtf16Lossy(answer.body, CP_949));
+    for (const FeedNotice& notice : ParseBoardFeed(page))
         AddItem(0, "", box, title, notice.post, notice.name, notice.body, notice.tag);
 }
 

@@ -528,8 +528,7 @@ LRESULT CMyBoxWindow::OnCustomDraw(NMTVCUSTOMDRAW* draw)
                 FitTitle(cd.hdc, *linked);
             if (linked->new_posts && m_mark) {
                 RECT text{};
-                *reinterpret_cast<HTREEITEM*>(&text) = item;
-                if (SendMessage(Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text)))
+                if (TreeView_GetItemRect(Tree(), item, &text, TRUE))
                     panels::DrawPicture(cd.hdc, m_mark.get(), text.right + kMarkGap, text.top + kMarkTop);
             }
         }
@@ -539,8 +538,7 @@ LRESULT CMyBoxWindow::OnCustomDraw(NMTVCUSTOMDRAW* draw)
         if (draw->iLevel == -1) {
             const BoxGroup* entry = Entry(EntryOfParam(cd.lItemlParam));
             RECT text{};
-            *reinterpret_cast<HTREEITEM*>(&text) = item;
-            if (entry && SendMessage(Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text)))
+            if (entry && TreeView_GetItemRect(Tree(), item, &text, TRUE))
                 panels::DrawPicture(cd.hdc, m_group_line.get(), text.right + kGroupShift + kGroupLineGap,
                                     text.top + kGroupLineTop);
         }

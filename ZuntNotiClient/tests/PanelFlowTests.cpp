@@ -140,8 +140,7 @@ protected:
     POINT IconOf(HTREEITEM item)
     {
         RECT r{};
-        *reinterpret_cast<HTREEITEM*>(&r) = item;
-        SendMessage(Boxes().Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+        TreeView_GetItemRect(Boxes().Tree(), item, &r, TRUE);
         POINT p{r.left - 3 - CMyTreeCtrl::kImageWidth / 2, (r.top + r.bottom) / 2};
         ClientToScreen(Boxes().Tree(), &p);
         return p;
@@ -224,8 +223,7 @@ TEST_F(PanelFlow, DoubleClicksOpenTheBoxAndThePostPages)
     StandInLog().clear();
     // A double click on the box entry's label opens the box page.
     RECT r{};
-    *reinterpret_cast<HTREEITEM*>(&r) = Boxes().Entries().at({7, false}).item;
-    SendMessage(Boxes().Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+    TreeView_GetItemRect(Boxes().Tree(), Boxes().Entries().at({7, false}).item, &r, TRUE);
     POINT label{r.left + 8, (r.top + r.bottom) / 2};
     ClientToScreen(Boxes().Tree(), &label);
     ASSERT_TRUE(desktop::Click(label));

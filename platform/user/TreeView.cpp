@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -111,6 +112,9 @@ struct Tree {
     TreeItem root;
     std::unordered_set<TreeItem*> items;
     std::vector<TreeItem*> rows; // the items shown when scrolled to the top, in order
+    std::unordered_map<const TreeItem*, int> row_of;
+    bool row_of_dirty = true;
+    bool paint_pending = false; // an invalidation is on its way; more need not be asked for
     bool rows_dirty = true;
     TreeItem* caret = nullptr;
     TreeItem* drop = nullptr;
@@ -168,15 +172,22 @@ const std::vector<TreeItem*>& Rows(Tree& t)
         t.rows.clear();
         Collect(&t.root, t.rows);
         t.rows_dirty = false;
+        t.row_of_dirty = true;
     }
     return t.rows;
 }
 
 int RowOf(Tree& t, const TreeItem* item)
 {
-    const auto& rows = Rows(t);
-    auto at = std::find(rows.begin(), rows.end(), item);
-    return at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
+    Rows(t);
+    if (t.row_of_dirty) {
+        t.row_of.clear();
+        for (std::size_t i = 0; i < t.rows.size(); ++i)
+            t.row_of[t.rows[i]] = static_cast<int>(i);
+        t.row_of_dirty = false;
+    }
+    auto at = t.row_of.find(item);
+    return at == t.row_of.end() ? -1 : at->second;
 }
 
 int ItemHeight(HWND hwnd, Tree& t)
@@ -208,10 +219,13 @@ int ItemsWidth(HWND hwnd, Tree& t)
     return static_cast<int>(Client(hwnd).right) - (NeedsScrollBar(hwnd, t) ? kScrollWidth : 0);
 }
 
+// Changes come in bursts (a whole tree filled at once): one invalidation until the next paint.
 void Invalidate(HWND hwnd, Tree& t)
 {
-    if (t.redraw)
+    if (t.redraw && !t.paint_pending) {
         InvalidateRect(hwnd, nullptr, TRUE);
+        t.paint_pending = true;
+    }
 }
 
 void ClampTop(HWND hwnd, Tree& t) { t.top = std::clamp(t.top, 0, MaxTop(hwnd, t)); }
@@ -398,7 +412,6 @@ BOOL Delete(HWND hwnd, Tree& t, HTREEITEM target)
         DeleteTree(hwnd, t, item);
     }
     t.rows_dirty = true;
-    ClampTop(hwnd, t);
     Invalidate(hwnd, t);
     return TRUE;
 }
@@ -459,7 +472,6 @@ BOOL Expand(HWND hwnd, Tree& t, TreeItem* item, WPARAM how, UINT action = 0)
     if (!open && t.caret && t.caret != item && Contains(item, t.caret))
         Select(hwnd, t, item, TVC_UNKNOWN);
     t.rows_dirty = true;
-    ClampTop(hwnd, t);
     Invalidate(hwnd, t);
     if (item->first)
         NotifyTree(hwnd, TVN_ITEMEXPANDED, static_cast<UINT>(done), nullptr, item);
@@ -549,6 +561,7 @@ LRESULT GetNext(HWND hwnd, Tree& t, WPARAM how, HTREEITEM from)
         found = item ? item->first : (!from || from == TVI_ROOT ? t.root.first : nullptr);
         break;
     case TVGN_FIRSTVISIBLE:
+        ClampTop(hwnd, t);
         found = t.top < static_cast<int>(Rows(t).size()) ? Rows(t)[static_cast<std::size_t>(t.top)] : nullptr;
         break;
     case TVGN_NEXTVISIBLE:
@@ -569,7 +582,6 @@ LRESULT GetNext(HWND hwnd, Tree& t, WPARAM how, HTREEITEM from)
     default:
         break;
     }
-    (void)hwnd;
     return reinterpret_cast<LRESULT>(found);
 }
 
@@ -591,6 +603,7 @@ void HitTest(HWND hwnd, Tree& t, TVHITTESTINFO* info)
         info->flags = flags;
         return;
     }
+    ClampTop(hwnd, t);
     const int row = t.top + pt.y / ItemHeight(hwnd, t);
     const auto& rows = Rows(t);
     if (row >= static_cast<int>(rows.size())) {
@@ -784,6 +797,8 @@ void Paint(HWND hwnd, Tree& t, HDC given)
 {
     PAINTSTRUCT paint{};
     HDC hdc = given ? given : BeginPaint(hwnd, &paint);
+    t.paint_pending = false;
+    ClampTop(hwnd, t);
     RECT client = Client(hwnd);
     HBRUSH back = CreateSolidBrush(Colour(t.background, COLOR_WINDOW));
     RECT items{0, 0, ItemsWidth(hwnd, t), client.bottom};
@@ -998,7 +1013,8 @@ BOOL ItemRect(HWND hwnd, Tree& t, bool text_only, RECT* r)
 {
     if (!r)
         return FALSE;
-    HTREEITEM item = *reinterpret_cast<HTREEITEM*>(r);
+    HTREEITEM item = nullptr;
+    std::memcpy(&item, r, sizeof item);
     if (!Valid(t, item))
         return FALSE;
     const int row = RowOf(t, item);

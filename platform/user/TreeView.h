@@ -9,7 +9,10 @@
 // Pictures come from a TreeImages strip: equal cells of 32-bit pixels with alpha, blended.
 
 #include <platform/user/CommonNotify.h>
+#include <platform/user/User.h>
 #include <platform/user/UserTypes.h>
+
+#include <cstring>
 
 namespace win {
 
@@ -185,5 +188,13 @@ struct NMTVCUSTOMDRAW {
     COLORREF clrTextBk;
     int iLevel;
 };
+
+// TVM_GETITEMRECT takes the item in the rectangle it fills; this puts it there.
+inline BOOL TreeView_GetItemRect(HWND tree, HTREEITEM item, RECT* rect, BOOL text_only)
+{
+    static_assert(sizeof(HTREEITEM) <= sizeof(RECT));
+    std::memcpy(rect, &item, sizeof item);
+    return static_cast<BOOL>(SendMessage(tree, TVM_GETITEMRECT, static_cast<WPARAM>(text_only), reinterpret_cast<LPARAM>(rect)));
+}
 
 } // namespace win

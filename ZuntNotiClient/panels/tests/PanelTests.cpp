@@ -238,8 +238,7 @@ TEST_F(Panels, ClicksOnTheTreeOpenBoxesAndClearMarks)
     Pump();
     auto centre_of = [&](HTREEITEM item, bool icon) {
         RECT r{};
-        *reinterpret_cast<HTREEITEM*>(&r) = item;
-        SendMessage(boxes.Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+        TreeView_GetItemRect(boxes.Tree(), item, &r, TRUE);
         POINT p{icon ? r.left - 3 - CMyTreeCtrl::kImageWidth / 2 : r.left + 6, (r.top + r.bottom) / 2};
         ClientToScreen(boxes.Tree(), &p);
         return p;

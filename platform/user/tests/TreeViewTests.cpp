@@ -116,8 +116,7 @@ protected:
     RECT ItemRect(HTREEITEM item, bool text_only)
     {
         RECT r{};
-        *reinterpret_cast<HTREEITEM*>(&r) = item;
-        EXPECT_TRUE(SendMessage(tree, TVM_GETITEMRECT, text_only, reinterpret_cast<LPARAM>(&r)));
+        EXPECT_TRUE(TreeView_GetItemRect(tree, item, &r, text_only));
         return r;
     }
     POINT Screen(POINT client)

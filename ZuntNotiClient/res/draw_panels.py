@@ -120,12 +120,13 @@ def mini_bar():
 
 def tip():
     def balloon(path, above):
+        # Drawn at four times the size: the body, the tail, then the tail's face once more over
+        # the body's edge, so the two read as one outline.
         body = "roundrectangle 2,2 338,146 22,22" if above else "roundrectangle 2,38 338,182 22,22"
-        tail = "polygon 80,144 136,144 108,180" if above else "polygon 80,40 136,40 108,4"
+        tail = "polygon 80,142 136,142 108,180" if above else "polygon 80,42 136,42 108,4"
+        seam = "polygon 86,136 130,136 108,170" if above else "polygon 86,48 130,48 108,14"
         convert("-size", "340x184", "xc:none", "-fill", TIP_FACE, "-stroke", TIP_BORDER, "-strokewidth", "4",
-                "-draw", tail, "-draw", body, "-stroke", "none",
-                "-draw", tail.replace("144", "140").replace("40 ", "44 ") if above else tail.replace("40", "44"),
-                "-resize", "85x46", path)
+                "-draw", tail, "-draw", body, "-stroke", "none", "-draw", seam, "-resize", "85x46", path)
         finish(path)
     balloon("tip_above.png", True)                                                                   # 3141
     balloon("tip_below.png", False)                                                                  # 3140

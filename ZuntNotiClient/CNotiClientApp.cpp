@@ -2,7 +2,6 @@
 
 #include "ForegroundWatch.h"
 #include "ZuntSensNet.h"
-#include "panels/NotiPanelsInstall.h"
 
 #include <platform/base/Errors.h>
 #include <platform/com/Com.h>
@@ -57,7 +56,6 @@ BOOL CNotiClientApp::InitInstance()
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&m_gdiplus_token, &input, nullptr);
 
-    InstallNotifierPanels();
     m_main = new CMyMainWindow;
     if (!m_main->CreateMainWindow()) {
         delete m_main;

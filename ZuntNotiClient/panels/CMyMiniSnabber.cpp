@@ -113,8 +113,16 @@ bool CMyMiniSnabber::Create(CMyMainWindow* main)
     // Any 32-bit value may be stored, so absence shows as two readings that differ.
     const int stored_position = MainWindowSettings::Read("MiniSnabberPosition", 0);
     if (stored_position == MainWindowSettings::Read("MiniSnabberPosition", 1)) {
+        // Kept inside the nearest work area, so that a place from another screen layout (or a
+        // top edge above the screen) never leaves the bar out of reach.
         const POINT at = UnpackPosition(static_cast<DWORD>(stored_position));
-        SetWindowPos(m_hWnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+        const int width = MainWindowSettings::Read("MiniSnabberWidth", kDefaultWidth) < kStoredWatcherWidth
+                              ? kCollapsedWidth
+                              : kDefaultWidth;
+        const RECT wanted{at.x, at.y, at.x + width, at.y + kDefaultHeight};
+        const RECT inside = MainWindowSettings::KeepInside(wanted, WorkAreaNear(wanted));
+        SetWindowPos(m_hWnd, nullptr, inside.left, inside.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
     }
     MiniBarCollapseState() = kMiniExpanded;
     const int stored_width = MainWindowSettings::Read("MiniSnabberWidth", kDefaultWidth);
@@ -366,7 +374,11 @@ void CMyMiniSnabber::OnDestroy()
     m_tip.DestroyWindow();
     RECT r;
     GetWindowRect(m_hWnd, &r);
-    MainWindowSettings::Write("MiniSnabberPosition", PackPosition(r.left, r.top));
+    // A bar the watcher folded starts expanded next time: its place is where it would stand
+    // expanded, the right edge kept.
+    const bool folded_by_watcher = MiniBarCollapseState() == kMiniCollapsedByWatcher;
+    const int left = folded_by_watcher && r.left != 0 ? static_cast<int>(r.right) - kDefaultWidth : static_cast<int>(r.left);
+    MainWindowSettings::Write("MiniSnabberPosition", PackPosition(left, r.top));
     MainWindowSettings::Write("MiniSnabberWidth", MiniBarCollapseState() == kMiniCollapsedByWatcher
                                                       ? kStoredWatcherWidth
                                                       : static_cast<int>(r.right - r.left));

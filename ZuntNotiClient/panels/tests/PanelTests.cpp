@@ -273,6 +273,18 @@ TEST_F(Panels, ClicksOnTheTreeOpenBoxesAndClearMarks)
     }
 }
 
+TEST_F(Panels, AMiniBarPlacedAboveTheScreenComesBackOnIt)
+{
+    MainWindowSettings::Write("MiniSnabberWidth", 227);
+    MainWindowSettings::Write("MiniSnabberPosition", CMyMiniSnabber::PackPosition(300, -40));
+    CMyMiniSnabber bar;
+    ASSERT_TRUE(bar.Create(nullptr));
+    RECT r;
+    GetWindowRect(bar.m_hWnd, &r);
+    EXPECT_EQ(r.left, 300);
+    EXPECT_GE(r.top, 0);
+}
+
 TEST(MiniBarPlace, IsStoredInSignedHalves)
 {
     const POINT cases[] = {{10, 20}, {-300, 5}, {40, -12}, {-1, -1}, {32767, -32768}};
@@ -317,6 +329,7 @@ TEST_F(Panels, TheMiniBarsWidthFollowsTheStateItGoesTo)
 TEST_F(Panels, TheWatcherCollapsesAndExpandsWithTheWindowInFront)
 {
     MainWindowSettings::Write("MiniSnabberWidth", 227);
+    MainWindowSettings::Write("MiniSnabberPosition", CMyMiniSnabber::PackPosition(400, 300));
     CMyMiniSnabber bar;
     g_bar = &bar;
     ASSERT_TRUE(bar.Create(nullptr));
@@ -360,8 +373,17 @@ TEST_F(Panels, TheWatcherCollapsesAndExpandsWithTheWindowInFront)
     bar.Command(2037, 0);
     SetForegroundWindow(host);
     ForegroundWatchStep();
+    RECT folded;
+    GetWindowRect(bar.m_hWnd, &folded);
     bar.DestroyWindow();
     EXPECT_EQ(MainWindowSettings::Read("MiniSnabberWidth", 0), CMyMiniSnabber::kStoredWatcherWidth);
+    // It comes back expanded where it stood, its right edge kept and all of it on the screen.
+    CMyMiniSnabber again;
+    ASSERT_TRUE(again.Create(nullptr));
+    RECT back;
+    GetWindowRect(again.m_hWnd, &back);
+    EXPECT_EQ(back.right, folded.right);
+    EXPECT_EQ(back.right - back.left, CMyMiniSnabber::kDefaultWidth);
 }
 
 TEST_F(Panels, ExpandingWithNoBrowserShowsTheGuideTipForTwoSeconds)

@@ -275,7 +275,9 @@ void CMyBoardWindow::OnPaint()
 
 void CMyBoardWindow::OnWindowPosChanging(WINDOWPOS* pos)
 {
-    if (pos->flags & SWP_NOMOVE)
+    // As for the main window, only the member's own moves snap: a place the program sets (the
+    // kept one, a docked billboard following the main window) is taken as it is.
+    if ((pos->flags & SWP_NOMOVE) || !m_in_move)
         return;
     RECT r;
     GetWindowRect(m_hWnd, &r);
@@ -389,7 +391,11 @@ LRESULT CMyBoardWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         if (!IsIconic(m_hWnd))
             GetWindowRect(m_hWnd, &m_last_rect);
         break;
+    case WM_ENTERSIZEMOVE:
+        m_in_move = true;
+        break;
     case WM_EXITSIZEMOVE:
+        m_in_move = false;
         if (m_main)
             m_main->UpdateDocking();
         break;

@@ -118,6 +118,7 @@ private:
     win::HFONT m_small_font = nullptr;
     win::RECT m_last_rect{};
     bool m_on_top = false;
+    bool m_in_move = false;
     std::deque<BoardItem> m_items;
     std::size_t m_current = 0;
     std::map<long, BoxRecord> m_records;

@@ -236,6 +236,17 @@ TEST_F(PanelFlow, DoubleClicksOpenTheBoxAndThePostPages)
     PumpAll();
     RECT b;
     GetWindowRect(board.m_hWnd, &b);
+    // Dragged to within 10 pixels of the main window's right edge, it docks exactly on it.
+    RECT main;
+    GetWindowRect(*m_window, &main);
+    // A step of the member's move loop, as the window layer makes it.
+    SendMessage(board.m_hWnd, WM_ENTERSIZEMOVE, 0, 0);
+    SetWindowPos(board.m_hWnd, nullptr, main.right + 6, main.top + 3, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessage(board.m_hWnd, WM_EXITSIZEMOVE, 0, 0);
+    PumpAll();
+    GetWindowRect(board.m_hWnd, &b);
+    EXPECT_EQ(b.left, main.right);
+    EXPECT_EQ(b.top, main.top);
     const POINT on_notice{b.left + 120, b.top + 120};
     ASSERT_TRUE(desktop::Click(on_notice));
     ASSERT_TRUE(desktop::Click(on_notice));

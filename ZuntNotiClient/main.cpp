@@ -1,4 +1,5 @@
 #include "CNotiClientApp.h"
+#include "panels/NotiPanelsInstall.h"
 
 #include <ZuntNotiClient/dialogs/CMyHtmlDialog.h>
 #include <ZuntNotiClient/window/NotiPanels.h>
@@ -8,10 +9,12 @@
 // The one application object, made by static initialisation after the registered messages.
 CNotiClientApp theApp;
 
+// The program shows its own panels and dialogs; the application object alone (as its tests make
+// it) keeps the stand-ins.
 int main()
 {
+    InstallNotifierPanels();
     PanelFactory().html = MakeHtmlDialog;
-    // The parts that are built replace their stand-ins; the tests make their windows with either.
     PanelFactory().options = MakeOptionsSheet;
     PanelFactory().update = MakeUpdateCheck;
     return fw::AppMain(theApp);

@@ -136,6 +136,10 @@ public:
     void CheckUpdate();
     static std::string GetTextFromUrl(const std::string& url);
 
+    // Tells the server the member looked at a linked box (type 22, the read notice, or 23, the
+    // click on a box marked new): the member's number, the box and "n".
+    void SendBoxNotice(win::LONG type, long box);
+
     // The login panel gives the account it signed in with.
     void SetStoredAccount(const std::string& member, const std::string& password);
     const std::string& StoredMember() const { return m_member_id; }

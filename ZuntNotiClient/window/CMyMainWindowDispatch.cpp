@@ -604,7 +604,7 @@ void CMyMainWindow::OnBoxIdentifier(const CRecvPacket& packet, bool added)
         return;
     }
     if (IsGroup(id)) {
-        m_boxes->RemoveBox(Num(id.substr(1)), 0);
+        m_boxes->RemoveGroup(Num(id.substr(1)));
         return;
     }
     m_boxes->RemoveBox(Num(id), 0);
@@ -615,7 +615,10 @@ void CMyMainWindow::OnBoxRenamed(const CRecvPacket& p)
 {
     const std::string& id = F(p, 1);
     if (Num(F(p, 0)) == m_service_number) {
-        m_boxes->SetBoxEntry(Num(IsGroup(id) ? id.substr(1) : id), F(p, 2), 0);
+        if (IsGroup(id))
+            m_boxes->SetGroupEntry(Num(id.substr(1)), F(p, 2), 0);
+        else
+            m_boxes->SetBoxEntry(Num(id), F(p, 2), 0);
         return;
     }
     if (auto entry = m_boxes->FindItem(Num(id)))

@@ -347,6 +347,15 @@ void CMyMainWindow::SendServicePacket(LONG type)
     m_socket.SendPacket(packet);
 }
 
+void CMyMainWindow::SendBoxNotice(LONG type, long box)
+{
+    CSendPacket packet(type);
+    packet.AddNumber(m_service_number);
+    packet.AddNumber(static_cast<LONG>(box));
+    packet.AddString("n");
+    m_socket.SendPacket(packet);
+}
+
 std::string CMyMainWindow::TodayText()
 {
     std::time_t now = std::time(nullptr);

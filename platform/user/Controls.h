@@ -9,7 +9,9 @@
 // The clipboard of the edit controls is the desktop session's, text only, so a copy in one
 // program of the session pastes in another.
 
+#include <platform/user/ImageList.h>
 #include <platform/user/Menu.h>
+#include <platform/user/Tooltip.h>
 #include <platform/user/UserTypes.h>
 
 namespace win {

@@ -56,6 +56,7 @@ void RegisterSystemClasses()
         Register(TRACKBAR_CLASS, TrackbarProc, 0, IDC_ARROW);
         Register(kSheetTabsClass, user::SheetTabsProc, 0, IDC_ARROW);
         Register(RICHEDIT_CLASS, user::RichEditProc, CS_DBLCLKS, IDC_IBEAM);
+        Register(TOOLTIPS_CLASS, TooltipProc, CS_SAVEBITS, IDC_ARROW);
     });
 }
 

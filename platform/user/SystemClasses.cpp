@@ -57,6 +57,7 @@ void RegisterSystemClasses()
         Register(kSheetTabsClass, user::SheetTabsProc, 0, IDC_ARROW);
         Register(RICHEDIT_CLASS, user::RichEditProc, CS_DBLCLKS, IDC_IBEAM);
         Register(TOOLTIPS_CLASS, TooltipProc, CS_SAVEBITS, IDC_ARROW);
+        Register(WC_TABCONTROL, TabControlProc, CS_DBLCLKS, IDC_ARROW);
     });
 }
 

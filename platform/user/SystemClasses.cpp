@@ -58,6 +58,7 @@ void RegisterSystemClasses()
         Register(RICHEDIT_CLASS, user::RichEditProc, CS_DBLCLKS, IDC_IBEAM);
         Register(TOOLTIPS_CLASS, TooltipProc, CS_SAVEBITS, IDC_ARROW);
         Register(WC_TABCONTROL, TabControlProc, CS_DBLCLKS, IDC_ARROW);
+        Register(TOOLBARCLASSNAME, ToolbarProc, CS_DBLCLKS, IDC_ARROW);
     });
 }
 

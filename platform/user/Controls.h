@@ -11,6 +11,7 @@
 
 #include <platform/user/ImageList.h>
 #include <platform/user/Menu.h>
+#include <platform/user/ScrollBar.h>
 #include <platform/user/TabControl.h>
 #include <platform/user/Toolbar.h>
 #include <platform/user/Tooltip.h>

@@ -102,6 +102,7 @@ LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT TabControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT ToolbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The class of a combo box's dropped list.
 inline constexpr const char* kComboListClass = "ComboLBox";

@@ -199,6 +199,7 @@ void DrawFrame(HDC hdc, const user::WindowObject& w)
     }
     if (w.ex_style & WS_EX_CLIENTEDGE)
         DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT);
+    user::DrawWindowScrollBars(w.hwnd, hdc, user::WindowInnerRect(w.hwnd));
 }
 
 LRESULT HitTest(HWND hwnd, POINT screen)
@@ -236,6 +237,8 @@ LRESULT HitTest(HWND hwnd, POINT screen)
             return HTMINBUTTON;
         return HTCAPTION;
     }
+    if (LRESULT bar = user::ScrollBarHitTest(hwnd, p); bar != HTNOWHERE)
+        return bar;
     return HTBORDER;
 }
 
@@ -269,8 +272,13 @@ RECT ClientInsets(HWND hwnd)
         return {};
     if (auto w = LocalWindow(hwnd))
         return w->insets;
-    if (auto row = desktop::FindRow(hwnd))
-        return FrameInsets(row->style, row->ex_style);
+    if (auto row = desktop::FindRow(hwnd)) {
+        RECT insets = FrameInsets(row->style, row->ex_style);
+        RECT bars = ScrollBarInsets(hwnd, row->style);
+        insets.right += bars.right;
+        insets.bottom += bars.bottom;
+        return insets;
+    }
     return {};
 }
 
@@ -295,8 +303,11 @@ bool DefaultFrame(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT
         auto* r = reinterpret_cast<RECT*>(lparam);
         if (!r)
             return true;
-        RECT insets = FrameInsets(static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)),
-                                  static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)));
+        DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+        RECT insets = FrameInsets(style, static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)));
+        RECT bars = ScrollBarInsets(hwnd, style);
+        insets.right += bars.right;
+        insets.bottom += bars.bottom;
         r->left += insets.left;
         r->top += insets.top;
         r->right = std::max(r->left, r->right - insets.right);

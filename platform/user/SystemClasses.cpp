@@ -59,6 +59,7 @@ void RegisterSystemClasses()
         Register(TOOLTIPS_CLASS, TooltipProc, CS_SAVEBITS, IDC_ARROW);
         Register(WC_TABCONTROL, TabControlProc, CS_DBLCLKS, IDC_ARROW);
         Register(TOOLBARCLASSNAME, ToolbarProc, CS_DBLCLKS, IDC_ARROW);
+        Register(WC_SCROLLBAR, ScrollBarProc, CS_DBLCLKS, IDC_ARROW);
     });
 }
 

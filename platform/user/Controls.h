@@ -9,6 +9,7 @@
 // The clipboard of the edit controls is the desktop session's, text only, so a copy in one
 // program of the session pastes in another.
 
+#include <platform/user/ComboBoxEx.h>
 #include <platform/user/ImageList.h>
 #include <platform/user/Menu.h>
 #include <platform/user/ScrollBar.h>

@@ -103,6 +103,7 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT TabControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT ToolbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT ComboBoxExProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The class of a combo box's dropped list.
 inline constexpr const char* kComboListClass = "ComboLBox";

@@ -1,6 +1,7 @@
 #include "UserInternal.h"
 
 #include <platform/base/Errors.h>
+#include <platform/user/Menu.h>
 
 #include <algorithm>
 
@@ -197,6 +198,10 @@ void DrawFrame(HDC hdc, const user::WindowObject& w)
         DrawCaption(hdc, w, window);
         r.top += CaptionHeight(w.ex_style) + 1;
     }
+    if (int menu = user::MenuBarHeight(w.hwnd)) {
+        user::DrawMenuBarRow(w.hwnd, hdc, {r.left, r.top, r.right, r.top + menu});
+        r.top += menu;
+    }
     if (w.ex_style & WS_EX_CLIENTEDGE)
         DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT);
     user::DrawWindowScrollBars(w.hwnd, hdc, user::WindowInnerRect(w.hwnd));
@@ -236,6 +241,11 @@ LRESULT HitTest(HWND hwnd, POINT screen)
         if (HasMinimiseBox(style, ex_style) && PtInRect(&minimise, p))
             return HTMINBUTTON;
         return HTCAPTION;
+    }
+    if (user::MenuBarHeight(hwnd)) {
+        RECT row = user::MenuBarRow(hwnd);
+        if (PtInRect(&row, p))
+            return HTMENU;
     }
     if (LRESULT bar = user::ScrollBarHitTest(hwnd, p); bar != HTNOWHERE)
         return bar;
@@ -308,6 +318,7 @@ bool DefaultFrame(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT
         RECT bars = ScrollBarInsets(hwnd, style);
         insets.right += bars.right;
         insets.bottom += bars.bottom;
+        insets.top += MenuBarHeight(hwnd);
         r->left += insets.left;
         r->top += insets.top;
         r->right = std::max(r->left, r->right - insets.right);

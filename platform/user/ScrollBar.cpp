@@ -265,6 +265,7 @@ RECT WindowInnerRect(HWND hwnd)
     GetWindowRect(hwnd, &window);
     RECT insets = FrameInsets(static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)),
                               static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)));
+    insets.top += MenuBarHeight(hwnd);
     return {insets.left, insets.top, window.right - window.left - insets.right, window.bottom - window.top - insets.bottom};
 }
 

@@ -60,6 +60,7 @@ void RegisterSystemClasses()
         Register(WC_TABCONTROL, TabControlProc, CS_DBLCLKS, IDC_ARROW);
         Register(TOOLBARCLASSNAME, ToolbarProc, CS_DBLCLKS, IDC_ARROW);
         Register(WC_SCROLLBAR, ScrollBarProc, CS_DBLCLKS, IDC_ARROW);
+        Register(WC_COMBOBOXEX, ComboBoxExProc, CS_DBLCLKS, IDC_ARROW);
     });
 }
 

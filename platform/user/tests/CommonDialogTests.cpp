@@ -214,7 +214,20 @@ TEST(SaveFileDialogs, TakeANewNameAndAskBeforeReplacingAFile)
 {
     std::string caption;
     auto question = [] { WaitFor([] { return TopDialog() && GetDlgItem(TopDialog(), IDYES); }); };
-    auto back = [] { WaitFor([] { return TopDialog() && GetDlgItem(TopDialog(), kOpenFileNameId); }); };
+    // After the question the dialog is found by its caption: the closed box leaves no foreground
+    // window behind it.
+    auto find = [](int id) {
+        for (HWND w = nullptr; (w = FindWindowEx(nullptr, w, WC_DIALOG, nullptr));)
+            if (IsWindowVisible(w) && GetDlgItem(w, id))
+                return w;
+        return HWND{};
+    };
+    auto saving = [&] { return find(kOpenFileNameId); };
+    auto back = [&] { WaitFor([&] { return saving() && !find(IDNO); }); };
+    auto name_again = [&](std::string text) {
+        return [&, text] { SetDlgItemText(saving(), kOpenFileNameId, text.c_str()); };
+    };
+    auto save_again = [&] { PostMessage(GetDlgItem(saving(), IDOK), BM_CLICK, 0, 0); };
     struct Case {
         const char* name;
         Steps steps;
@@ -225,7 +238,8 @@ TEST(SaveFileDialogs, TakeANewNameAndAskBeforeReplacingAFile)
          {[&] { caption = Text(TopDialog()); }, Name("새 사진"), Click(IDOK)}, TRUE, "C:\\사진\\새 사진.jpg"},
         {"an existing file after Yes", {Name("a.jpg"), Click(IDOK), question, Click(IDYES)}, TRUE, "C:\\사진\\a.jpg"},
         {"No keeps the dialog for another name",
-         {Name("a.jpg"), Click(IDOK), question, Click(IDNO), back, Name("b2"), Click(IDOK)}, TRUE, "C:\\사진\\b2.jpg"},
+         {Name("a.jpg"), Click(IDOK), question, Click(IDNO), back, name_again("b2"), save_again}, TRUE,
+         "C:\\사진\\b2.jpg"},
         {"cancelled", {Click(IDCANCEL)}, FALSE, ""},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -351,10 +352,23 @@ std::shared_ptr<FontInstance> FontCache::Open(const LOGFONT& font)
     const int em_x = EmPixelsX(face, font.lfWidth, em_y);
     InstanceKey key{m.file, m.index, em_x, em_y, weight >= FW_SEMIBOLD && !m.bold, italic && !m.italic,
                     font.lfUnderline != 0, font.lfStrikeOut != 0, weight};
+    // The faces used last stay open with their rendered glyphs even while no font holds them, so
+    // a dialog that makes and deletes its font each time it opens does not render its text anew.
+    static std::deque<std::shared_ptr<FontInstance>> recent;
+    constexpr std::size_t kKeptInstances = 24;
+    auto keep = [&](const std::shared_ptr<FontInstance>& instance) {
+        auto it = std::find(recent.begin(), recent.end(), instance);
+        if (it != recent.end())
+            recent.erase(it);
+        recent.push_front(instance);
+        if (recent.size() > kKeptInstances)
+            recent.pop_back();
+    };
     std::lock_guard cache_guard(cache_lock);
     if (auto it = cache.find(key); it != cache.end()) {
         if (auto shared = it->second.lock()) {
             FT_Done_Face(face);
+            keep(shared);
             return shared;
         }
     }
@@ -362,6 +376,7 @@ std::shared_ptr<FontInstance> FontCache::Open(const LOGFONT& font)
     guard.unlock();
     auto instance = std::make_shared<FreeTypeInstance>(key, face);
     cache[key] = instance;
+    keep(instance);
     return instance;
 }
 

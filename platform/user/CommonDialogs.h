@@ -133,6 +133,10 @@ inline constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
 inline constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 
 BOOL GetOpenFileName(OPENFILENAME* request);
+// The same dialog for a name to save under ("다른 이름으로 저장", the button "저장"): one name,
+// which need not exist; with OFN_OVERWRITEPROMPT an existing file is replaced only when the member
+// answers Yes to "<name>이(가) 이미 있습니다. 바꾸시겠습니까?".
+BOOL GetSaveFileName(OPENFILENAME* request);
 BOOL ChooseColor(CHOOSECOLOR* request);
 // The reason the calling thread's last common dialog returned FALSE; 0 after a cancel.
 DWORD CommDlgExtendedError();

@@ -8,9 +8,18 @@
 //
 // The clipboard of the edit controls is the desktop session's, text only, so a copy in one
 // program of the session pastes in another.
+//
+// The other common controls (image lists, tooltips, tab control, toolbar, scroll bars, extended
+// combo box) have headers of their own, included here.
 
+#include <platform/user/ComboBoxEx.h>
+#include <platform/user/ImageList.h>
 #include <platform/user/Menu.h>
 #include <platform/user/TreeView.h>
+#include <platform/user/ScrollBar.h>
+#include <platform/user/TabControl.h>
+#include <platform/user/Toolbar.h>
+#include <platform/user/Tooltip.h>
 #include <platform/user/UserTypes.h>
 
 namespace win {

@@ -100,6 +100,11 @@ LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT TrackbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT TabControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT ToolbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT ComboBoxExProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The class of a combo box's dropped list.
 inline constexpr const char* kComboListClass = "ComboLBox";

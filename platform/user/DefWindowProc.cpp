@@ -133,10 +133,18 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
+    case WM_NCDESTROY:
+        user::ForgetScrollBars(hwnd);
+        user::ForgetMenuBar(hwnd);
+        return 0;
     case WM_NCLBUTTONDOWN: {
         POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
         if (wparam == HTCAPTION)
             SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lparam);
+        else if (wparam == HTMENU)
+            user::TrackMenuBar(hwnd, p);
+        else if (wparam == HTVSCROLL || wparam == HTHSCROLL)
+            user::TrackScrollBar(hwnd, wparam == HTVSCROLL ? SB_VERT : SB_HORZ, p);
         else if (WPARAM edge = SizeEdgeOfHit(static_cast<LRESULT>(wparam)))
             SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | edge, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
         return 0;

@@ -1,6 +1,7 @@
 #include "UserInternal.h"
 
 #include <platform/base/Errors.h>
+#include <platform/user/Menu.h>
 
 #include <algorithm>
 
@@ -197,8 +198,13 @@ void DrawFrame(HDC hdc, const user::WindowObject& w)
         DrawCaption(hdc, w, window);
         r.top += CaptionHeight(w.ex_style) + 1;
     }
+    if (int menu = user::MenuBarHeight(w.hwnd)) {
+        user::DrawMenuBarRow(w.hwnd, hdc, {r.left, r.top, r.right, r.top + menu});
+        r.top += menu;
+    }
     if (w.ex_style & WS_EX_CLIENTEDGE)
         DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT);
+    user::DrawWindowScrollBars(w.hwnd, hdc, user::WindowInnerRect(w.hwnd));
 }
 
 LRESULT HitTest(HWND hwnd, POINT screen)
@@ -236,6 +242,13 @@ LRESULT HitTest(HWND hwnd, POINT screen)
             return HTMINBUTTON;
         return HTCAPTION;
     }
+    if (user::MenuBarHeight(hwnd)) {
+        RECT row = user::MenuBarRow(hwnd);
+        if (PtInRect(&row, p))
+            return HTMENU;
+    }
+    if (LRESULT bar = user::ScrollBarHitTest(hwnd, p); bar != HTNOWHERE)
+        return bar;
     return HTBORDER;
 }
 
@@ -269,8 +282,13 @@ RECT ClientInsets(HWND hwnd)
         return {};
     if (auto w = LocalWindow(hwnd))
         return w->insets;
-    if (auto row = desktop::FindRow(hwnd))
-        return FrameInsets(row->style, row->ex_style);
+    if (auto row = desktop::FindRow(hwnd)) {
+        RECT insets = FrameInsets(row->style, row->ex_style);
+        RECT bars = ScrollBarInsets(hwnd, row->style);
+        insets.right += bars.right;
+        insets.bottom += bars.bottom;
+        return insets;
+    }
     return {};
 }
 
@@ -295,8 +313,12 @@ bool DefaultFrame(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT
         auto* r = reinterpret_cast<RECT*>(lparam);
         if (!r)
             return true;
-        RECT insets = FrameInsets(static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)),
-                                  static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)));
+        DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+        RECT insets = FrameInsets(style, static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)));
+        RECT bars = ScrollBarInsets(hwnd, style);
+        insets.right += bars.right;
+        insets.bottom += bars.bottom;
+        insets.top += MenuBarHeight(hwnd);
         r->left += insets.left;
         r->top += insets.top;
         r->right = std::max(r->left, r->right - insets.right);

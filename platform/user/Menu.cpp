@@ -2,7 +2,9 @@
 
 #include "MenuKeys.h"
 
+#include <platform/base/Errors.h>
 #include <platform/gdi/Gdi.h>
+#include <platform/resources/Resource.h>
 #include <platform/user/User.h>
 
 #include <algorithm>
@@ -71,6 +73,34 @@ MenuItem* FindItem(Menu* menu, UINT position, UINT flags)
     return nullptr;
 }
 
+// As FindItem; by command, submenus are searched too, as Windows does.
+MenuItem* FindDeep(Menu* menu, UINT position, UINT flags, int depth = 0)
+{
+    if (MenuItem* item = FindItem(menu, position, flags))
+        return item;
+    if ((flags & MF_BYPOSITION) || depth > kMenuTemplateMaxDepth)
+        return nullptr;
+    for (MenuItem& item : menu->items)
+        if (item.submenu)
+            if (Menu* sub = Lookup(item.submenu))
+                if (MenuItem* found = FindDeep(sub, position, flags, depth + 1))
+                    return found;
+    return nullptr;
+}
+
+// The default item's face: the menu font made bold.
+HFONT BoldMenuFont()
+{
+    static HFONT font = [] {
+        LOGFONT face{};
+        if (!GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face))
+            return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        face.lfWeight = FW_BOLD;
+        return CreateFontIndirect(&face);
+    }();
+    return font;
+}
+
 // Reads one level of a template into menu; `at` moves past it. False on a malformed table.
 bool ReadLevel(HMENU menu, const MENUTEMPLATEITEM* items, size_t count, size_t& at, int depth)
 {
@@ -124,7 +154,10 @@ SIZE MeasureItem(const Tracking& t, const MenuItem& item, HDC hdc)
                     measure.itemHeight ? static_cast<LONG>(measure.itemHeight) : kMenuItemHeight};
     }
     SIZE extent{};
+    HGDIOBJ old = (item.flags & MF_DEFAULT) ? SelectObject(hdc, BoldMenuFont()) : nullptr;
     GetTextExtentPoint32(hdc, item.text.c_str(), -1, &extent);
+    if (old)
+        SelectObject(hdc, old);
     return SIZE{std::max<LONG>(extent.cx + 2 * kMenuTextPadding, kMenuMinimumWidth), kMenuItemHeight};
 }
 
@@ -164,11 +197,35 @@ void DrawTextItem(const MenuItem& item, HDC hdc, RECT rect, bool hot)
         FillRect(hdc, &line, GetSysColorBrush(COLOR_GRAYTEXT));
         return;
     }
-    FillRect(hdc, &rect, GetSysColorBrush(hot ? COLOR_HIGHLIGHT : COLOR_MENU));
+    bool grey = item.flags & (MF_GRAYED | MF_DISABLED);
+    FillRect(hdc, &rect, GetSysColorBrush(hot && !grey ? COLOR_HIGHLIGHT : COLOR_MENU));
     SetBkMode(hdc, TRANSPARENT);
-    SetTextColor(hdc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    COLORREF text_colour = GetSysColor(grey ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+    if (item.flags & MF_CHECKED) {
+        // A tick in the margin: two strokes, two pixels thick.
+        HPEN pen = CreatePen(PS_SOLID, 1, text_colour);
+        HGDIOBJ old_pen = SelectObject(hdc, pen);
+        int x = rect.left + 3, y = (rect.top + rect.bottom) / 2;
+        for (int t = 0; t < 2; ++t) {
+            MoveToEx(hdc, x, y - 1 + t, nullptr);
+            LineTo(hdc, x + 2, y + 1 + t);
+            LineTo(hdc, x + 7, y - 4 + t);
+        }
+        SelectObject(hdc, old_pen);
+        DeleteObject(pen);
+    }
     rect.left += kMenuTextPadding;
+    HGDIOBJ old_font = (item.flags & MF_DEFAULT) ? SelectObject(hdc, BoldMenuFont()) : nullptr;
+    if (grey && !hot) {
+        RECT shadow = rect;
+        OffsetRect(&shadow, 1, 1);
+        SetTextColor(hdc, GetSysColor(COLOR_BTNHIGHLIGHT));
+        DrawText(hdc, item.text.c_str(), -1, &shadow, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    SetTextColor(hdc, text_colour);
     DrawText(hdc, item.text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (old_font)
+        SelectObject(hdc, old_font);
 }
 
 void DrawItem(const Tracking& t, size_t index, HDC hdc)
@@ -179,7 +236,7 @@ void DrawItem(const Tracking& t, size_t index, HDC hdc)
         DrawTextItem(item, hdc, t.rects[index], hot);
         return;
     }
-    UINT state = (hot ? ODS_SELECTED : 0) | ((item.flags & MF_GRAYED) ? ODS_GRAYED : 0) |
+    UINT state = (hot ? ODS_SELECTED : 0) | ((item.flags & MF_DEFAULT) ? ODS_DEFAULT : 0) | ((item.flags & MF_GRAYED) ? ODS_GRAYED : 0) |
                  ((item.flags & MF_DISABLED) ? ODS_DISABLED : 0) | ((item.flags & MF_CHECKED) ? ODS_CHECKED : 0);
     DRAWITEMSTRUCT draw{ODT_MENU, 0, item.id, ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(t.handle), hdc,
                         t.rects[index], item.data};
@@ -289,8 +346,14 @@ POINT Placed(POINT point, SIZE size, UINT flags)
         left = (flags & TPM_RIGHTALIGN) ? point.x : work.left;
     left = std::max(work.left, std::min(left, work.right - size.cx));
     LONG top = point.y;
+    if (flags & TPM_BOTTOMALIGN)
+        top -= size.cy;
+    else if (flags & TPM_VCENTERALIGN)
+        top -= size.cy / 2;
     if (top + size.cy > work.bottom)
         top = point.y - size.cy;
+    if (top < work.top && (flags & TPM_BOTTOMALIGN))
+        top = point.y; // no room above the point: below it instead
     top = std::max(work.top, std::min(top, work.bottom - size.cy));
     return POINT{left, top};
 }
@@ -416,6 +479,75 @@ HMENU LoadMenuIndirect(const MENUTEMPLATEITEM* items, size_t count)
         DestroyMenu(menu);
         return nullptr;
     }
+    return menu;
+}
+
+UINT EnableMenuItem(HMENU handle, UINT position, UINT flags)
+{
+    Menu* menu = Lookup(handle);
+    MenuItem* item = menu ? FindDeep(menu, position, flags) : nullptr;
+    if (!item)
+        return static_cast<UINT>(-1);
+    UINT before = item->flags & (MF_GRAYED | MF_DISABLED);
+    item->flags = (item->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    return before;
+}
+
+DWORD CheckMenuItem(HMENU handle, UINT position, UINT flags)
+{
+    Menu* menu = Lookup(handle);
+    MenuItem* item = menu ? FindDeep(menu, position, flags) : nullptr;
+    if (!item)
+        return static_cast<DWORD>(-1);
+    DWORD before = item->flags & MF_CHECKED;
+    item->flags = (item->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
+    return before;
+}
+
+BOOL SetMenuDefaultItem(HMENU handle, UINT position, UINT by_position)
+{
+    Menu* menu = Lookup(handle);
+    if (!menu)
+        return FALSE;
+    MenuItem* chosen = nullptr;
+    if (position != static_cast<UINT>(-1)) {
+        chosen = FindItem(menu, position, by_position ? MF_BYPOSITION : MF_BYCOMMAND);
+        if (!chosen || (chosen->flags & MF_SEPARATOR))
+            return FALSE;
+    }
+    for (MenuItem& item : menu->items)
+        item.flags &= ~MF_DEFAULT;
+    if (chosen)
+        chosen->flags |= MF_DEFAULT;
+    return TRUE;
+}
+
+UINT GetMenuDefaultItem(HMENU handle, UINT by_position, UINT)
+{
+    Menu* menu = Lookup(handle);
+    if (!menu)
+        return static_cast<UINT>(-1);
+    for (size_t i = 0; i < menu->items.size(); ++i)
+        if (menu->items[i].flags & MF_DEFAULT)
+            return by_position ? static_cast<UINT>(i) : menu->items[i].id;
+    return static_cast<UINT>(-1);
+}
+
+HMENU LoadMenu(HINSTANCE instance, LPCSTR name)
+{
+    auto module = reinterpret_cast<HMODULE>(instance);
+    HRSRC found = FindResource(module, name, RT_MENU);
+    if (!found)
+        return nullptr;
+    DWORD size = SizeofResource(module, found);
+    const void* data = LockResource(LoadResource(module, found));
+    if (!data || size == 0 || size % sizeof(MENUTEMPLATEITEM)) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    HMENU menu = LoadMenuIndirect(static_cast<const MENUTEMPLATEITEM*>(data), size / sizeof(MENUTEMPLATEITEM));
+    if (!menu)
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return menu;
 }
 

@@ -23,6 +23,10 @@ inline constexpr UINT MF_END = 0x0080; // the last item of its level in a templa
 inline constexpr UINT MF_OWNERDRAW = 0x0100;
 inline constexpr UINT MF_BYPOSITION = 0x0400;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
+inline constexpr UINT MF_UNCHECKED = 0x0000;
+inline constexpr UINT MF_DEFAULT = 0x1000; // drawn bold; Enter in the menu, a double click on a tray icon
+inline constexpr UINT MFS_CHECKED = MF_CHECKED;
+inline constexpr UINT MFS_DEFAULT = MF_DEFAULT;
 
 inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
 inline constexpr UINT TPM_RIGHTBUTTON = 0x0002;
@@ -30,6 +34,8 @@ inline constexpr UINT TPM_LEFTALIGN = 0x0000;
 inline constexpr UINT TPM_CENTERALIGN = 0x0004;
 inline constexpr UINT TPM_RIGHTALIGN = 0x0008;
 inline constexpr UINT TPM_TOPALIGN = 0x0000;
+inline constexpr UINT TPM_VCENTERALIGN = 0x0010;
+inline constexpr UINT TPM_BOTTOMALIGN = 0x0020; // y is the menu's bottom edge
 inline constexpr UINT TPM_NONOTIFY = 0x0080;
 inline constexpr UINT TPM_RETURNCMD = 0x0100;
 
@@ -40,6 +46,7 @@ inline constexpr UINT ODS_SELECTED = 0x0001;
 inline constexpr UINT ODS_GRAYED = 0x0002;
 inline constexpr UINT ODS_DISABLED = 0x0004;
 inline constexpr UINT ODS_CHECKED = 0x0008;
+inline constexpr UINT ODS_DEFAULT = 0x0020;
 
 struct MEASUREITEMSTRUCT {
     UINT CtlType;
@@ -101,6 +108,29 @@ int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
 // A menu from a template table (see MENUTEMPLATEITEM); NULL when the table is malformed.
 // LoadMenu is this over the RT_MENU resource's bytes.
 HMENU LoadMenuIndirect(const MENUTEMPLATEITEM* items, size_t count);
+
+// Item states, found by command (in submenus too, as on Windows) or by position. EnableMenuItem
+// takes MF_ENABLED, MF_GRAYED or MF_DISABLED and CheckMenuItem MF_CHECKED or MF_UNCHECKED; both
+// give the item's previous state bits, or -1 (as UINT) when there is no such item.
+UINT EnableMenuItem(HMENU menu, UINT item, UINT flags);
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
+// Makes one item the menu's default (drawn bold), or none with -1 (as UINT).
+BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT by_position);
+// The default item's command (or position), -1 (as UINT) when there is none.
+UINT GetMenuDefaultItem(HMENU menu, UINT by_position, UINT flags);
+// The RT_MENU resource of that name: a MENUTEMPLATEITEM table. NULL when it is missing or does
+// not parse (ERROR_RESOURCE_DATA_NOT_FOUND).
+HMENU LoadMenu(HINSTANCE instance, LPCSTR name);
+
+// Menu bars: a window with a caption shows its menu's items in a row below the caption; a click
+// opens an item's submenu below it (its command comes as WM_COMMAND) or sends a plain item's
+// command at once. The window's previous menu is returned, not destroyed.
+BOOL SetMenu(HWND hwnd, HMENU menu);
+HMENU GetMenu(HWND hwnd);
+BOOL DrawMenuBar(HWND hwnd);
+inline constexpr int kMenuBarHeight = 19;
+inline constexpr int HTMENU = 5;
+inline constexpr UINT WM_INITMENUPOPUP = 0x0117; // (submenu, MAKELPARAM(position, FALSE)) before it opens
 
 // Shows the menu at (x, y) in screen coordinates, owned by `owner`, kept inside the work area
 // (flipped to the left of or above the point where it would cross the right or bottom edge, as

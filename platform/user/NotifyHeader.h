@@ -12,4 +12,11 @@ struct NMHDR {
     UINT code;
 };
 
+// Notifications every common control may send.
+inline constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+inline constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+inline constexpr UINT NM_RETURN = static_cast<UINT>(-4);
+inline constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+inline constexpr UINT NM_CUSTOMDRAW = static_cast<UINT>(-12);
+
 } // namespace win

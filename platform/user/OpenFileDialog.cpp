@@ -32,6 +32,7 @@ constexpr int kLabelNameId = 1090;
 constexpr int kLabelTypeId = 1089;
 constexpr const char* kStateProperty = "zunt.open-file";
 constexpr const char* kDefaultTitle = "열기";
+constexpr const char* kDefaultSaveTitle = "다른 이름으로 저장";
 constexpr LPARAM kFolderItem = 1;
 
 struct Filter {
@@ -48,6 +49,7 @@ struct OpenDialog {
     HWND hook = nullptr;
     std::string result; // the result in its final form, NULs included
     std::string title;
+    bool save = false; // GetSaveFileName: one name, which need not exist, and a question before replacing
 };
 
 std::string TextOf(HWND hwnd)
@@ -289,7 +291,7 @@ void BuildResult(OpenDialog& d, const std::vector<std::string>& paths)
 
 void OnOpen(HWND dialog, OpenDialog& d)
 {
-    bool multi = (d.request->Flags & OFN_ALLOWMULTISELECT) != 0;
+    bool multi = !d.save && (d.request->Flags & OFN_ALLOWMULTISELECT) != 0;
     auto names = TypedNames(TextOf(GetDlgItem(dialog, kOpenFileNameId)), multi);
     if (names.empty())
         return;
@@ -317,6 +319,12 @@ void OnOpen(HWND dialog, OpenDialog& d)
     }
     if (!Acceptable(dialog, d, paths))
         return;
+    if (d.save && (d.request->Flags & OFN_OVERWRITEPROMPT) && Exists(paths[0])) {
+        std::string name = paths[0].substr(paths[0].find_last_of('\\') + 1);
+        std::string question = name + "이(가) 이미 있습니다.\n바꾸시겠습니까?";
+        if (MessageBox(dialog, question.c_str(), TextOf(dialog).c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+            return;
+    }
     BuildResult(d, paths);
     if (d.hook) {
         OFNOTIFY notice{{dialog, 0, CDN_FILEOK}, d.request, d.result.data()};
@@ -389,14 +397,14 @@ void Layout(HWND dialog)
 
 void MakeControls(HWND dialog, OpenDialog& d)
 {
-    Child(dialog, WC_STATIC, "찾는 위치(&I):", SS_LEFT, kLabelFolderId);
+    Child(dialog, WC_STATIC, d.save ? "저장 위치(&I):" : "찾는 위치(&I):", SS_LEFT, kLabelFolderId);
     Child(dialog, WC_COMBOBOX, "", CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, kOpenFileFolderId);
     Child(dialog, WC_BUTTON, "위로", BS_PUSHBUTTON | WS_TABSTOP, kOpenFileUpId);
     Child(dialog, WC_LISTBOX, "", LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_TABSTOP |
                                       WS_VSCROLL, kOpenFileListId, WS_EX_CLIENTEDGE);
     Child(dialog, WC_STATIC, "파일 이름(&N):", SS_LEFT, kLabelNameId);
     Child(dialog, WC_EDIT, "", ES_AUTOHSCROLL | WS_TABSTOP, kOpenFileNameId, WS_EX_CLIENTEDGE);
-    Child(dialog, WC_BUTTON, "열기(&O)", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK);
+    Child(dialog, WC_BUTTON, d.save ? "저장(&S)" : "열기(&O)", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK);
     Child(dialog, WC_STATIC, "파일 형식(&T):", SS_LEFT, kLabelTypeId);
     HWND types = Child(dialog, WC_COMBOBOX, "", CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, kOpenFileTypeId);
     Child(dialog, WC_BUTTON, "취소", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
@@ -595,7 +603,9 @@ bool Deliver(OpenDialog& d)
 
 } // namespace
 
-BOOL GetOpenFileName(OPENFILENAME* request)
+namespace {
+
+BOOL RunFileDialog(OPENFILENAME* request, bool save)
 {
     if (DWORD error = Check(request)) {
         user::SetCommonDialogError(error);
@@ -603,6 +613,7 @@ BOOL GetOpenFileName(OPENFILENAME* request)
     }
     OpenDialog d;
     d.request = request;
+    d.save = save;
     d.filters = ReadFilters(request->lpstrFilter);
     if (request->nFilterIndex > 0 && request->nFilterIndex <= d.filters.size())
         d.filter = request->nFilterIndex - 1;
@@ -610,7 +621,8 @@ BOOL GetOpenFileName(OPENFILENAME* request)
                   ((request->Flags & OFN_ENABLESIZING) ? WS_THICKFRAME : 0);
     // The template's size is in dialog units of the default font (6 x 13 pixels).
     DIALOGTEMPLATE dialog{kDialogTemplateMark, style, 0, 0, 0, static_cast<short>(kOpenFileWidth * 4 / 6),
-                          static_cast<short>(kOpenFileHeight * 8 / 13), request->lpstrTitle ? request->lpstrTitle : kDefaultTitle,
+                          static_cast<short>(kOpenFileHeight * 8 / 13),
+                          request->lpstrTitle ? request->lpstrTitle : save ? kDefaultSaveTitle : kDefaultTitle,
                           nullptr, 0, nullptr, 0};
     user::SetCommonDialogError(0);
     INT_PTR result = DialogBoxIndirectParam(nullptr, &dialog, request->hwndOwner, OpenProc, reinterpret_cast<LPARAM>(&d));
@@ -620,5 +632,11 @@ BOOL GetOpenFileName(OPENFILENAME* request)
     }
     return result == IDOK && Deliver(d) ? TRUE : FALSE;
 }
+
+} // namespace
+
+BOOL GetOpenFileName(OPENFILENAME* request) { return RunFileDialog(request, false); }
+
+BOOL GetSaveFileName(OPENFILENAME* request) { return RunFileDialog(request, true); }
 
 } // namespace win

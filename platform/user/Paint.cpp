@@ -43,6 +43,7 @@ using user::WindowObject;
 namespace {
 
 constexpr int kMaxSurfaceSide = 16384;
+constexpr size_t kPopulatedSurfaceBytes = 8u << 20;
 
 // DCs handed out keep the pixels they draw on alive, even when the window is resized meanwhile.
 std::mutex g_dc_lock;
@@ -67,6 +68,12 @@ std::shared_ptr<Surface> MakeSurface(HWND hwnd, int width, int height)
         surface->map = nullptr;
         return nullptr;
     }
+#ifdef MADV_POPULATE_WRITE
+    // A window of ordinary size is painted whole at once: its pages are made writable in one call
+    // rather than faulted in one by one as the first paint reaches each row.
+    if (surface->size <= kPopulatedSurfaceBytes)
+        madvise(surface->map, surface->size, MADV_POPULATE_WRITE);
+#endif
     *surface->header() = {desktop::kSurfaceMagic, static_cast<std::uint32_t>(surface->width),
                           static_cast<std::uint32_t>(surface->height), static_cast<std::uint32_t>(surface->width), 1};
     return surface;

@@ -18,6 +18,7 @@
 
 #include <platform/user/Dialog.h>
 #include <platform/user/NotifyHeader.h>
+#include <platform/user/TabControl.h>
 #include <platform/user/UserTypes.h>
 
 namespace win {
@@ -108,12 +109,8 @@ inline constexpr int IDHELP = 9;
 inline constexpr int ID_APPLY_NOW = 0x3021;
 inline constexpr int kSheetTabControlId = 0x3020;
 
-inline constexpr UINT TCM_GETITEMCOUNT = 0x1304;
-inline constexpr UINT TCM_GETITEMRECT = 0x130A; // (index, RECT*)
-inline constexpr UINT TCM_GETCURSEL = 0x130B;
-inline constexpr UINT TCM_SETCURSEL = 0x130C; // (index, 0): the previous selection, or -1
-inline constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
-inline constexpr UINT TCN_SELCHANGING = static_cast<UINT>(-552); // TRUE refuses the change
+// The strip answers the tab control's TCM_GETITEMCOUNT, TCM_GETITEMRECT, TCM_GETCURSEL and
+// TCM_SETCURSEL and notifies TCN_SELCHANGING and TCN_SELCHANGE (TabControl.h).
 
 // The class of the sheet's tab strip.
 inline constexpr const char* kSheetTabsClass = "ZuntSheetTabs";

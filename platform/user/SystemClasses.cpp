@@ -58,6 +58,11 @@ void RegisterSystemClasses()
         Register(kSheetTabsClass, user::SheetTabsProc, 0, IDC_ARROW);
         Register(RICHEDIT_CLASS, user::RichEditProc, CS_DBLCLKS, IDC_IBEAM);
         Register(WC_TREEVIEW, user::TreeViewProc, CS_DBLCLKS, IDC_ARROW);
+        Register(TOOLTIPS_CLASS, TooltipProc, CS_SAVEBITS, IDC_ARROW);
+        Register(WC_TABCONTROL, TabControlProc, CS_DBLCLKS, IDC_ARROW);
+        Register(TOOLBARCLASSNAME, ToolbarProc, CS_DBLCLKS, IDC_ARROW);
+        Register(WC_SCROLLBAR, ScrollBarProc, CS_DBLCLKS, IDC_ARROW);
+        Register(WC_COMBOBOXEX, ComboBoxExProc, CS_DBLCLKS, IDC_ARROW);
     });
 }
 

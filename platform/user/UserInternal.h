@@ -68,6 +68,21 @@ RECT FrameInsets(DWORD style, DWORD ex_style);
 // The insets of any window: its own answer to WM_NCCALCSIZE for a window of this process, else
 // what its style gives.
 RECT ClientInsets(HWND hwnd);
+// A window's own scroll bars (ScrollBar.cpp): the room they take inside the frame, drawn in the
+// window's coordinates inside its frame (WindowInnerRect), hit, tracked and forgotten.
+RECT WindowInnerRect(HWND hwnd);
+RECT ScrollBarInsets(HWND hwnd, DWORD style);
+void DrawWindowScrollBars(HWND hwnd, HDC hdc, RECT inner);
+LRESULT ScrollBarHitTest(HWND hwnd, POINT window_point);
+void TrackScrollBar(HWND hwnd, int bar, POINT start);
+void ForgetScrollBars(HWND hwnd);
+// A window's menu bar (MenuBar.cpp): the row's height (0 without one), its place in window
+// coordinates, drawing, a click on it, and forgetting it (the menu is destroyed with the window).
+int MenuBarHeight(HWND hwnd);
+RECT MenuBarRow(HWND hwnd);
+void DrawMenuBarRow(HWND hwnd, HDC hdc, RECT row);
+void TrackMenuBar(HWND hwnd, POINT screen);
+void ForgetMenuBar(HWND hwnd);
 // Asks the window for its client area (WM_NCCALCSIZE) and keeps the answer.
 void RecalcFrame(const std::shared_ptr<WindowObject>& window);
 // DefWindowProc's share of the non-client messages; false for any other message.

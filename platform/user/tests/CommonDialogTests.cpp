@@ -143,7 +143,7 @@ struct OpenResult {
     std::string title;
 };
 
-OpenResult Open(DWORD flags, Steps steps, DWORD size = 1024, LPOFNHOOKPROC hook = nullptr)
+OpenResult Open(DWORD flags, Steps steps, DWORD size = 1024, LPOFNHOOKPROC hook = nullptr, bool save = false)
 {
     MakeFolder();
     std::vector<char> file(size, '\0');
@@ -160,7 +160,7 @@ OpenResult Open(DWORD flags, Steps steps, DWORD size = 1024, LPOFNHOOKPROC hook 
     request.Flags = flags;
     request.lpfnHook = hook;
     OpenResult out;
-    out.ok = Driven(std::move(steps), [&] { return GetOpenFileName(&request); });
+    out.ok = Driven(std::move(steps), [&] { return save ? GetSaveFileName(&request) : GetOpenFileName(&request); });
     out.error = CommDlgExtendedError();
     size_t end = 0;
     while (end + 1 < file.size() && !(file[end] == '\0' && file[end + 1] == '\0'))
@@ -208,6 +208,48 @@ TEST(OpenFileDialogs, ReturnWhatIsTypedOrChosenInTheWindowsForms)
         EXPECT_EQ(r.extension, c.extension) << c.name;
         EXPECT_EQ(r.title, c.title) << c.name;
     }
+}
+
+TEST(SaveFileDialogs, TakeANewNameAndAskBeforeReplacingAFile)
+{
+    std::string caption;
+    auto question = [] { WaitFor([] { return TopDialog() && GetDlgItem(TopDialog(), IDYES); }); };
+    // After the question the dialog is found by its caption: the closed box leaves no foreground
+    // window behind it.
+    auto find = [](int id) {
+        for (HWND w = nullptr; (w = FindWindowEx(nullptr, w, WC_DIALOG, nullptr));)
+            if (IsWindowVisible(w) && GetDlgItem(w, id))
+                return w;
+        return HWND{};
+    };
+    auto saving = [&] { return find(kOpenFileNameId); };
+    auto back = [&] { WaitFor([&] { return saving() && !find(IDNO); }); };
+    auto name_again = [&](std::string text) {
+        return [&, text] { SetDlgItemText(saving(), kOpenFileNameId, text.c_str()); };
+    };
+    auto save_again = [&] { PostMessage(GetDlgItem(saving(), IDOK), BM_CLICK, 0, 0); };
+    struct Case {
+        const char* name;
+        Steps steps;
+        BOOL ok;
+        std::string file;
+    } cases[] = {
+        {"a new name takes the default extension",
+         {[&] { caption = Text(TopDialog()); }, Name("새 사진"), Click(IDOK)}, TRUE, "C:\\사진\\새 사진.jpg"},
+        {"an existing file after Yes", {Name("a.jpg"), Click(IDOK), question, Click(IDYES)}, TRUE, "C:\\사진\\a.jpg"},
+        {"No keeps the dialog for another name",
+         {Name("a.jpg"), Click(IDOK), question, Click(IDNO), back, name_again("b2"), save_again}, TRUE,
+         "C:\\사진\\b2.jpg"},
+        {"cancelled", {Click(IDCANCEL)}, FALSE, ""},
+    };
+    for (const Case& c : cases) {
+        OpenResult r = Open(OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, c.steps, 1024,
+                            nullptr, true);
+        EXPECT_EQ(r.ok, c.ok) << c.name;
+        EXPECT_EQ(r.file, c.file) << c.name;
+        EXPECT_EQ(r.error, 0u) << c.name;
+    }
+    EXPECT_EQ(caption, "다른 이름으로 저장");
 }
 
 TEST(OpenFileDialogs, CancelOrRefuseWithTheWindowsErrors)

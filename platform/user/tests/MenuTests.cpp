@@ -176,6 +176,8 @@ TEST(Menus, ATrackedMenuStaysInsideTheWorkAreaFlippingAboveOrLeft)
         {"right-aligned near the left: right of the point", {10, 100}, TPM_RIGHTALIGN, {10, 100}},
         {"a point below the work area", {100, work.bottom + 40}, 0, {100, work.bottom - h}},
         {"a point left of the screen", {-50, 100}, 0, {work.left, 100}},
+        {"bottom-aligned: the point is the bottom edge", {100, 300}, TPM_BOTTOMALIGN, {100, 300 - h}},
+        {"bottom-aligned near the top: below the point", {100, work.top + 10}, TPM_BOTTOMALIGN, {100, work.top + 10}},
     };
     for (const Case& c : cases) {
         RECT r = OpenAt(c.at, c.flags, 3);

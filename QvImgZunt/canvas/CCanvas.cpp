@@ -26,11 +26,9 @@ const char* const CCanvas::kAreaTip = "마우스 왼쪽 버튼을 누르세요";
 
 namespace {
 
-// Scroll requests, as the scroll bar sends them; 100 and 101 are the drag's own steps up and down.
-enum : int {
-    SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5,
-    SB_TOP = 6, SB_BOTTOM = 7, SB_DRAG_UP = 100, SB_DRAG_DOWN = 101,
-};
+// Scroll requests are the scroll bar's own codes (SB_LINEUP...); these two are the drag's own
+// steps up and down.
+enum : int { SB_DRAG_UP = 100, SB_DRAG_DOWN = 101 };
 constexpr int kLineStep = 10;
 constexpr int kPageStep = 80;
 constexpr int kEdgeStep = 5;

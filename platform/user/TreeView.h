@@ -8,7 +8,8 @@
 //
 // Pictures come from a TreeImages strip: equal cells of 32-bit pixels with alpha, blended.
 
-#include <platform/user/CommonNotify.h>
+#include <platform/user/CustomDraw.h>
+#include <platform/user/NotifyHeader.h>
 #include <platform/user/User.h>
 #include <platform/user/UserTypes.h>
 

@@ -43,7 +43,7 @@ def background():
             "-annotate", "+147+23", "@",
             "-stroke", "#E3E9F2", "-draw", "line 14,102 258,102",
             "-fill", MUTED, "-stroke", "none", "-font", REGULAR, "-pointsize", "10",
-            "-annotate", "+16+121", "준트 계정으로 로그인하면 새 소식을 알려 드려요",
+            "-annotate", "+16+121", "처음이신가요? 회원가입 후 바로 쓸 수 있어요",
             BACKGROUND)
     finish(BACKGROUND)
 

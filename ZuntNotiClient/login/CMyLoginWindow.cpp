@@ -32,10 +32,12 @@ struct FieldPlace {
     DWORD style;
     int limit;
 };
+// One pixel taller above and below than the classic layout: our edits keep a margin inside, and
+// a 12-pixel font in 13 rows would lose the foot of its glyphs.
 constexpr FieldPlace kFieldPlaces[3] = {
-    {CMyLoginWindow::kSiteField, {163, 12, 230, 25}, ES_READONLY, 0},
-    {CMyLoginWindow::kMemberField, {72, 12, 140, 25}, 0, CMyLoginWindow::kMemberLimit},
-    {CMyLoginWindow::kPasswordField, {72, 35, 236, 48}, ES_PASSWORD, CMyLoginWindow::kPasswordLimit},
+    {CMyLoginWindow::kSiteField, {163, 11, 230, 26}, ES_READONLY, 0},
+    {CMyLoginWindow::kMemberField, {72, 11, 140, 26}, 0, CMyLoginWindow::kMemberLimit},
+    {CMyLoginWindow::kPasswordField, {72, 34, 236, 49}, ES_PASSWORD, CMyLoginWindow::kPasswordLimit},
 };
 
 // An edit of the panel: Tab and Enter go to the panel, which moves the focus or logs in.

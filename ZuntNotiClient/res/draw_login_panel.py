@@ -36,9 +36,9 @@ def background():
             "-annotate", "+16+23", "아이디", "-annotate", "+16+46", "비밀번호",
             # Frames one pixel outside the three edits; the site field's frame holds the drop-down.
             "-fill", PANEL, "-stroke", FIELD_BORDER,
-            "-draw", "rectangle 70.5,10.5 141.5,26.5",
-            "-draw", "rectangle 161.5,10.5 247.5,26.5",
-            "-draw", "rectangle 70.5,33.5 237.5,49.5",
+            "-draw", "rectangle 70.5,9.5 141.5,27.5",
+            "-draw", "rectangle 161.5,9.5 248.5,27.5",
+            "-draw", "rectangle 70.5,32.5 237.5,50.5",
             "-fill", MUTED, "-stroke", "none", "-font", REGULAR, "-pointsize", "11",
             "-annotate", "+147+23", "@",
             "-stroke", "#E3E9F2", "-draw", "line 14,102 258,102",

@@ -2,6 +2,7 @@
 #include "panels/NotiPanelsInstall.h"
 
 #include <ZuntNotiClient/dialogs/CMyHtmlDialog.h>
+#include <ZuntNotiClient/login/CMyLoginWindow.h>
 #include <ZuntNotiClient/window/NotiPanels.h>
 #include <ZuntNotiClient/options/CMyPropertySheet.h>
 #include <ZuntNotiClient/update/CUpdateCheck.h>
@@ -17,5 +18,6 @@ int main()
     PanelFactory().html = MakeHtmlDialog;
     PanelFactory().options = MakeOptionsSheet;
     PanelFactory().update = MakeUpdateCheck;
+    PanelFactory().login = MakeLoginWindow;
     return fw::AppMain(theApp);
 }

@@ -40,8 +40,10 @@ BOOL CPngButton::CreateButton(HWND parent, POINT top_left)
     RegisterButtonClass();
     int width = m_picture ? static_cast<int>(m_picture->GetWidth()) / kStripParts : 0;
     int height = m_picture ? static_cast<int>(m_picture->GetHeight()) : 0;
+    // The command is the control ID as well, so that GetDlgItem, the keyboard and automation find
+    // the button as they find any control.
     return CreateEx(0, kClassName, kWindowTitle, WS_CHILD | WS_VISIBLE, top_left.x, top_left.y, width, height,
-                    parent);
+                    parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(m_command_id)));
 }
 
 LRESULT CPngButton::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
@@ -59,6 +61,12 @@ LRESULT CPngButton::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_CANCELMODE: // ()
         OnCancelMode();
         break;
+    case BM_CLICK: { // () a click as the mouse makes it, for keyboard and automation alike
+        const POINT inside{0, 0};
+        OnLButtonDown(inside);
+        OnLButtonUp(inside);
+        return 0;
+    }
     case WM_PAINT: // ()
         OnPaint();
         return 0;

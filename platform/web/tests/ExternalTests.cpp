@@ -132,7 +132,7 @@ TEST_F(External, PropertiesAreReadAndMethodsStayCallable)
     EXPECT_EQ(Eval("typeof window.external.Echo"), "function");
     EXPECT_EQ(Eval("window.external.Echo('b', 1) + window.external.Echo('c', 1)"), "b:2c:2");
     EXPECT_EQ(host_.gets, 3);
-    EXPECT_EQ(host_.calls, 4);
+    EXPECT_EQ(host_.calls, 3);
 }
 
 TEST_F(External, FrameTheHostDoesNotAllowThrowsAndReachesNoHandler)

@@ -1,6 +1,7 @@
 #include "MenuExtension.h"
 
 #include <platform/com/DispatchTable.h>
+#include <platform/user/User.h>
 #include <platform/web/PageScript.h>
 
 #include <cctype>
@@ -277,7 +278,7 @@ public:
              }},
             {4, u"top", DISPATCH_PROPERTYGET,
              [](WindowObject& self, DispatchCall& call) {
-                 call.SetResult(Variant(self.top_ ? self.top_.Get() : static_cast<IDispatch*>(&self)));
+                 call.SetResult(Variant(self.top_.Get() ? self.top_.Get() : static_cast<IDispatch*>(&self)));
                  return S_OK;
              }},
         }};
@@ -375,10 +376,8 @@ bool MenuRun::Start(const std::string& address)
     runner_->SetLoadTimeout(kMenuPageTimeoutMs);
     // Only the entry's own page gets menuArguments (a module path names the module by its file).
     allowed_ = web::FromEngineUrl(web::ToEngineUrl(address));
-    if (FAILED(runner_->Navigate2(address))) {
+    if (FAILED(runner_->Navigate2(address)))
         Finish();
-        return true;
-    }
     return true;
 }
 

@@ -708,6 +708,22 @@ protected:
         return {page.left + x, page.top + y};
     }
 
+    static int PageWindows()
+    {
+        int count = 0;
+        EnumChildWindows(
+            frame_,
+            [](HWND hwnd, LPARAM param) {
+                char cls[64] = {};
+                GetClassName(hwnd, cls, sizeof cls);
+                if (std::string(cls) == "ZuntWebBrowser")
+                    ++*reinterpret_cast<int*>(param);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&count));
+        return count;
+    }
+
     static bool ScrapArrived(size_t count = 1)
     {
         const bool arrived = PumpUntil([&] { return g_scraps.size() >= count; });
@@ -851,6 +867,8 @@ TEST_F(ClipsFromThePage, TheBandsMenuEntryScrapsTheElementOfTheWindowClicked)
         EXPECT_NE(call.find(EscapeScriptString(c.markup)), std::string::npos) << call;
         EXPECT_NE(call.find("', '" + c.address + "', '" + c.title + "', '', 'text', '');"), std::string::npos) << call;
         EXPECT_EQ(g_scraps.size(), 1u);
+        // The entry's hidden page goes once it has run, leaving the window's own page alone.
+        EXPECT_TRUE(PumpUntil([] { return PageWindows() == 1; }));
     }
     RegDeleteTree(HKEY_CURRENT_USER, entry.c_str());
 }

@@ -75,10 +75,17 @@ function object(id) {
   objects.set(id, proxy);
   return proxy;
 }
+// A name is asked for as a property first; what the host answers only as a method becomes a
+// function, remembered so that later calls cost one request.
+const externalMethods = new Set();
 const external = new Proxy({}, {
   get(t, name) {
     if (typeof name !== 'string' || name === 'then' || name === 'toJSON') return undefined;
-    return (...a) => dec(call('call', {name, args: a.map(enc)}).value);
+    const invoke = (...a) => dec(call('call', {name, args: a.map(enc)}).value);
+    if (externalMethods.has(name)) return invoke;
+    const r = call('xget', {name});
+    if (r.method) { externalMethods.add(name); return invoke; }
+    return dec(r.value);
   },
 });
 function ActiveXObject(progid) { return object(call('create', {progid: String(progid)}).value.$obj); }

@@ -763,7 +763,7 @@ Json PageSession::BridgeCall(const std::string& kind, const Json& body, const st
         return Json{{"value", {{"$obj", id}}}};
     }
     IDispatch* target = nullptr;
-    if (kind == "call") {
+    if (kind == "call" || kind == "xget") {
         target = external_.Get();
     } else {
         const long id = body.value("obj", 0L);
@@ -773,13 +773,15 @@ Json PageSession::BridgeCall(const std::string& kind, const Json& body, const st
         if (object != objects_.end() && reachable)
             target = object->second.Get();
     }
+    if (!target && kind == "xget")
+        return Json{{"method", true}}; // calling it then fails as a call always did
     if (!target)
         return error("Object doesn't support this property or method");
 
     const std::u16string name = ToUtf16Lossy(body.value("name", ""));
     WORD flags = DISPATCH_METHOD;
     std::vector<Variant> args;
-    if (kind == "get") {
+    if (kind == "get" || kind == "xget") {
         flags = DISPATCH_PROPERTYGET;
     } else if (kind == "put") {
         flags = DISPATCH_PROPERTYPUT;
@@ -799,6 +801,10 @@ Json PageSession::BridgeCall(const std::string& kind, const Json& body, const st
     Variant result;
     const HRESULT hr = DispatchByName(target, name, flags, args.data(), static_cast<UINT>(args.size()), &result);
     if (kind == "get" && (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT))
+        return Json{{"method", true}};
+    // A name window.external does not know stays a function whose call fails, as before
+    // properties could be read, so that feature tests of the host keep working.
+    if (kind == "xget" && (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT || hr == DISP_E_UNKNOWNNAME))
         return Json{{"method", true}};
     if (FAILED(hr))
         return error(hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND

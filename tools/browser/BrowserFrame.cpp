@@ -30,6 +30,8 @@ enum Command : int {
     kMenuEntryFirst = 200, // context-menu entries, in MenuExt order
 };
 
+constexpr UINT kMenuRunFinished = WM_APP + 41;
+
 std::vector<BrowserFrame*>& AllFrames()
 {
     static std::vector<BrowserFrame*> frames;
@@ -140,7 +142,9 @@ void BrowserFrame::LoadShownBands()
 
 void BrowserFrame::ReleaseExtensions()
 {
-    // The page goes first: its objects and the helpers may hold the browser.
+    // The page goes first: its objects and the helpers may hold the browser. Entry pages read
+    // the page, so they go before it.
+    menu_runs_.clear();
     for (auto& helper : helpers_)
         helper->SetSite(nullptr);
     helpers_.clear();
@@ -229,6 +233,10 @@ LRESULT BrowserFrame::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_DESTROY:
         ReleaseExtensions();
         return 0;
+    case kMenuRunFinished:
+        menu_runs_.erase(std::remove_if(menu_runs_.begin(), menu_runs_.end(), [](const auto& run) { return run->Finished(); }),
+                         menu_runs_.end());
+        return 0;
     default:
         return Wnd::WindowProc(message, wparam, lparam);
     }
@@ -291,6 +299,8 @@ bool BrowserFrame::OnKey(MSG* msg)
 
 void BrowserFrame::ShowContextMenu(POINT screen)
 {
+    menu_point_ = screen;
+    ScreenToClient(page_->Window(), &menu_point_);
     HMENU menu = CreatePopupMenu();
     AppendMenu(menu, MF_STRING, kBack, "뒤로");
     AppendMenu(menu, MF_STRING, kForward, "앞으로");
@@ -306,6 +316,11 @@ void BrowserFrame::ShowContextMenu(POINT screen)
         OnCommand(static_cast<int>(chosen));
 }
 
-void BrowserFrame::RunMenuEntry(const std::string&) {}
+void BrowserFrame::RunMenuEntry(const std::string& address)
+{
+    auto run = std::make_unique<MenuRun>(m_hWnd, kMenuRunFinished, page_.get(), menu_point_);
+    if (run->Start(address))
+        menu_runs_.push_back(std::move(run));
+}
 
 } // namespace browser

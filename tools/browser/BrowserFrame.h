@@ -8,6 +8,7 @@
 
 #include "BandSite.h"
 #include "BrowserObject.h"
+#include "MenuExtension.h"
 
 #include <platform/framework/Wnd.h>
 #include <platform/web/WebBrowser.h>
@@ -63,6 +64,9 @@ private:
     BrowserObject* browser_ = nullptr;
     BandSite* bands_ = nullptr;
     std::vector<win::ComPtr<win::IObjectWithSite>> helpers_;
+    // Context-menu entries whose pages are open, and where the last menu was opened in the page.
+    std::vector<std::unique_ptr<MenuRun>> menu_runs_;
+    win::POINT menu_point_{};
     win::HWND back_ = nullptr;
     win::HWND forward_ = nullptr;
     win::HWND reload_ = nullptr;

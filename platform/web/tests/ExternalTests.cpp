@@ -13,7 +13,8 @@ using namespace webtest;
 namespace {
 
 // The host's window.external: Echo(text, n) gives "text:2n"; Same(element) gives the element back;
-// Reenter() tries to run script in the calling page and gives the HRESULT.
+// Reenter() tries to run script in the calling page and gives the HRESULT; the properties Name
+// and Self (the host again) can only be read.
 class Host final : public DispatchObject<Host> {
 public:
     HRESULT QueryInterface(REFIID, void** object) override
@@ -55,11 +56,24 @@ public:
                  call.SetResult(static_cast<LONG>(host.browser->ExecScript("1", &value)));
                  return S_OK;
              }},
+            {4, u"Name", DISPATCH_PROPERTYGET,
+             [](Host& host, DispatchCall& call) {
+                 ++host.gets;
+                 call.SetResultUtf8("호스트");
+                 return S_OK;
+             }},
+            {5, u"Self", DISPATCH_PROPERTYGET,
+             [](Host& host, DispatchCall& call) {
+                 ++host.gets;
+                 call.SetResult(Variant(static_cast<IDispatch*>(&host)));
+                 return S_OK;
+             }},
         }};
         return table;
     }
 
     int calls = 0;
+    int gets = 0;
     bool element_arrived = false;
     WebBrowser* browser = nullptr;
 };
@@ -109,6 +123,18 @@ TEST_F(External, SynchronousCallPassesValuesBothWays)
     EXPECT_EQ(host_.calls, 1);
 }
 
+TEST_F(External, PropertiesAreReadAndMethodsStayCallable)
+{
+    ASSERT_TRUE(Load(Url("/host")));
+    EXPECT_EQ(Eval("window.external.Name"), "호스트");
+    // An object read from a property answers its own members, methods included.
+    EXPECT_EQ(Eval("const s = window.external.Self; s.Name + ':' + s.Echo('a', 2)"), "호스트:a:4");
+    EXPECT_EQ(Eval("typeof window.external.Echo"), "function");
+    EXPECT_EQ(Eval("window.external.Echo('b', 1) + window.external.Echo('c', 1)"), "b:2c:2");
+    EXPECT_EQ(host_.gets, 3);
+    EXPECT_EQ(host_.calls, 3);
+}
+
 TEST_F(External, FrameTheHostDoesNotAllowThrowsAndReachesNoHandler)
 {
     ASSERT_TRUE(Load(Url("/host")));
@@ -119,7 +145,10 @@ TEST_F(External, FrameTheHostDoesNotAllowThrowsAndReachesNoHandler)
                                    other),
               S_OK);
     EXPECT_EQ(value, "threw");
+    ASSERT_EQ(browser_->ExecScript("try { window.external.Name; 'read' } catch (e) { 'threw' }", &value, other), S_OK);
+    EXPECT_EQ(value, "threw");
     EXPECT_EQ(host_.calls, 0);
+    EXPECT_EQ(host_.gets, 0);
     // A page cannot reach the reserved address around the proxy either.
     ASSERT_EQ(browser_->ExecScript("fetch('https://zunt.external.invalid/call', {method: 'POST', "
                                    "body: JSON.stringify({name: 'Echo', args: ['y', 2]})}).then(r => r.status)",

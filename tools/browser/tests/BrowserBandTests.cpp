@@ -12,6 +12,7 @@
 #include <platform/kernel/Path.h>
 #include <platform/registry/Registry.h>
 #include <platform/user/Injection.h>
+#include <platform/user/Menu.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
 
@@ -707,6 +708,22 @@ protected:
         return {page.left + x, page.top + y};
     }
 
+    static int PageWindows()
+    {
+        int count = 0;
+        EnumChildWindows(
+            frame_,
+            [](HWND hwnd, LPARAM param) {
+                char cls[64] = {};
+                GetClassName(hwnd, cls, sizeof cls);
+                if (std::string(cls) == "ZuntWebBrowser")
+                    ++*reinterpret_cast<int*>(param);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&count));
+        return count;
+    }
+
     static bool ScrapArrived(size_t count = 1)
     {
         const bool arrived = PumpUntil([&] { return g_scraps.size() >= count; });
@@ -810,6 +827,50 @@ TEST_F(ClipsFromThePage, TheAddressesGoAtOnceAndAScrapTakenSignedOutGoesOnSignIn
     ASSERT_TRUE(ScrapArrived());
     EXPECT_EQ(g_scraps[0].first, kScrapContent);
     EXPECT_EQ(g_scraps[0].second.rfind("AddScrappedPhoto('C:/", 0), 0u) << g_scraps[0].second;
+}
+
+
+// The band's context-menu entry, written as the setup writes it: a right click in the page, the
+// entry chosen, and the element under the mouse in the document of that window (the page's own,
+// or a frame's) arrives in the notifier with that window's title, style sheets and address.
+TEST_F(ClipsFromThePage, TheBandsMenuEntryScrapsTheElementOfTheWindowClicked)
+{
+    const std::string entry = "Software\\Microsoft\\Internet Explorer\\MenuExt\\준트스내버 - 내용으로 담기";
+    SetText(HKEY_CURRENT_USER, entry.c_str(), nullptr, "res://" + ToWindowsPath(SNABBER_BAND_DLL) + "/scrap.htm");
+    struct Case {
+        const char* where;
+        POINT at; // in the page
+        const char* markup;
+        const char* style;
+        std::string address;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"the page", {150, 200}, "<div id=\"box\"", "p.lead", PageUrl("/clip"), "Clip me"},
+        {"a frame", {440, 140}, "<p id=\"s\"", "color", PageUrl("/side"), "Side"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        g_scraps.clear();
+        Inject([&] { win::desktop::Click(PagePoint(c.at.x, c.at.y), true); });
+        HWND menu = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (menu = WindowOf("#32768", browser_->pid())) != nullptr; }));
+        RECT items{};
+        GetWindowRect(menu, &items);
+        // The entry is the menu's last item.
+        Inject([&] { win::desktop::Click({(items.left + items.right) / 2, items.bottom - kMenuItemHeight / 2 - 2}); });
+        ASSERT_TRUE(ScrapArrived());
+        EXPECT_EQ(g_scraps[0].first, kScrapContent);
+        const std::string& call = g_scraps[0].second;
+        EXPECT_EQ(call.rfind("AddStyledContent( '" + EscapeScriptString("<STYLE>"), 0), 0u) << call;
+        EXPECT_NE(call.find(c.style), std::string::npos) << call;
+        EXPECT_NE(call.find(EscapeScriptString(c.markup)), std::string::npos) << call;
+        EXPECT_NE(call.find("', '" + c.address + "', '" + c.title + "', '', 'text', '');"), std::string::npos) << call;
+        EXPECT_EQ(g_scraps.size(), 1u);
+        // The entry's hidden page goes once it has run, leaving the window's own page alone.
+        EXPECT_TRUE(PumpUntil([] { return PageWindows() == 1; }));
+    }
+    RegDeleteTree(HKEY_CURRENT_USER, entry.c_str());
 }
 
 } // namespace

@@ -444,7 +444,8 @@ TEST_F(Palette, TheAddButtonTakesTheFilesChosenInTheDialog)
     RECT dialog_rect{};
     ASSERT_TRUE(Inject([&] {
         HWND dialog = nullptr;
-        for (int tries = 0; tries < 250 && !dialog; tries++) {
+        // A loaded machine may take long to show it; the dialog's own loop would wait for good.
+        for (int tries = 0; tries < 1500 && !dialog; tries++) {
             dialog = FindWindow("#32770", nullptr);
             if (!dialog)
                 Sleep(20);

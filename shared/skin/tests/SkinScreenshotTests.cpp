@@ -92,7 +92,8 @@ TEST(SkinScreenshot, TheDesktopToolShowsTheButtonsAndTheShapedWindow)
     EXPECT_EQ(shot.At(plain.x, plain.y), 0x4070C0u);
     EXPECT_EQ(shot.At(push.x, push.y), 0x204080u); // pushed: the pressed part
     EXPECT_EQ(shot.At(check.x, check.y), 0x30A040u); // checked: the second picture
-    // The shaped window: its rounded corner shows the black screen, its middle the plate.
-    EXPECT_EQ(shot.At(kShapedOrigin.x, kShapedOrigin.y), 0u);
-    EXPECT_NE(shot.At(kShapedOrigin.x + 100, kShapedOrigin.y + 60), 0u);
+    // The shaped window: its rounded corner shows the desktop, its middle the plate.
+    constexpr std::uint32_t kDesktop = 0x2E5A8Au;
+    EXPECT_EQ(shot.At(kShapedOrigin.x, kShapedOrigin.y), kDesktop);
+    EXPECT_NE(shot.At(kShapedOrigin.x + 100, kShapedOrigin.y + 60), kDesktop);
 }

@@ -426,7 +426,8 @@ void CQvImgZuntCtl::OnImageAdded(ImageEntry& entry)
 
 void CQvImgZuntCtl::OnImageRemoved(ImageEntry& entry)
 {
-    if (view_.Document() == entry.document.get())
+    // Pictures of Direct mode have no document, and the canvas then may have no palette to tell.
+    if (entry.document && view_.Document() == entry.document.get())
         view_.SetDocument(nullptr);
     entry.document.reset();
 }

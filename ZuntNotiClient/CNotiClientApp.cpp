@@ -3,6 +3,7 @@
 #include "ForegroundWatch.h"
 #include "ZuntSensNet.h"
 
+
 #include <platform/base/Errors.h>
 #include <platform/com/Com.h>
 #include <platform/gdiplus/Gdiplus.h>

@@ -229,7 +229,7 @@ TEST_F(DispatchTest, EveryPacketTypeReachesItsBadgeTrayAndPanels)
         {noti::NP_BOX_ADDED, {"-", "G5", "새 그룹"}, {}, {"Box.SetGroupEntry 5 새 그룹 0"}, {}, false},
         {noti::NP_BOX_ADDED, {"-", "21", "새 상자"}, {}, {"Box.SetBoxEntry 21 새 상자 0"}, {}, false},
         {noti::NP_BOX_REMOVED, {"-", "21"}, {}, {"Box.RemoveBox 21 0", "Board.RemoveBox 21"}, {}, false},
-        {noti::NP_BOX_RENAMED, {std::to_string(kServiceNumber), "G5", "이름"}, {}, {"Box.SetBoxEntry 5 이름 0"}, {}, false},
+        {noti::NP_BOX_RENAMED, {std::to_string(kServiceNumber), "G5", "이름"}, {}, {"Box.SetGroupEntry 5 이름 0"}, {}, false},
         {noti::NP_BOX_RENAMED, {"2002", "20", "새 이름"}, {}, {"Box.AddBox 20 20 새 이름 0 0", "Board.SetBoxTitle 20 새 이름"},
          {}, false},
         {noti::NP_LINK_ADDED, {"2002", "30", std::to_string(kServiceNumber), "20", "t"}, {}, {"Box.RemoveEmptyTexts"},

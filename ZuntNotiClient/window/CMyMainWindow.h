@@ -43,6 +43,10 @@ enum : int {
     kNetworkLossActedOn = 202,
 };
 
+// The process-wide network state, for the network-event receiver, which has no window of its own.
+int ProcessNetworkState();
+void SetProcessNetworkState(int state);
+
 // Starts the process-wide state over; the main window's constructor calls it.
 void ResetProcessState();
 // Whether the network-event subscriptions were stored (start-up sets it).
@@ -126,6 +130,15 @@ public:
     // again so that the new box counts.
     void OnZuntInfoSet(long first, long second, const std::string& text);
     void WebLogin(const std::string& member, const std::string& password);
+
+    // The update check (ZuntNotiClient/update): at start-up, before every sign-in and after an
+    // update notice. GetTextFromUrl gives a page's body, or an empty text on any failure.
+    void CheckUpdate();
+    static std::string GetTextFromUrl(const std::string& url);
+
+    // Tells the server the member looked at a linked box (type 22, the read notice, or 23, the
+    // click on a box marked new): the member's number, the box and "n".
+    void SendBoxNotice(win::LONG type, long box);
 
     // The login panel gives the account it signed in with.
     void SetStoredAccount(const std::string& member, const std::string& password);

@@ -10,6 +10,7 @@
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <ZuntNotiClient/connection/NotiProtocol.h>
 #include <ZuntNotiClient/connection/UsageCounters.h>
+#include <ZuntNotiClient/options/OptionSettings.h>
 #include <platform/base/Text.h>
 #include <platform/base/Tick.h>
 #include <platform/kernel/Process.h>
@@ -203,9 +204,10 @@ void CMyMainWindow::RunOptions()
     const int watch = m_mini_bar->WatchState();
     m_mini_bar->SetWatchState(2);
     if (m_options_sheet->Run(this)) {
-        const int board = MainWindowSettings::Read("BoardWindowState", 0);
-        const int topmost = MainWindowSettings::Read("AlwaysOnTop", 0);
-        const int mini = MainWindowSettings::Read("MiniSnabberState", 0);
+        // Read with the sheet's own defaults, so that a page never shown means what it would show.
+        const int board = static_cast<int>(OptionSettings::Read("BoardWindowState"));
+        const int topmost = static_cast<int>(OptionSettings::Read("AlwaysOnTop"));
+        const int mini = static_cast<int>(OptionSettings::Read("MiniSnabberState"));
         if (SignedIn())
             m_board->Show(board);
         if (((topmost & 1) != 0) != m_always_on_top)
@@ -602,7 +604,7 @@ void CMyMainWindow::OnBoxIdentifier(const CRecvPacket& packet, bool added)
         return;
     }
     if (IsGroup(id)) {
-        m_boxes->RemoveBox(Num(id.substr(1)), 0);
+        m_boxes->RemoveGroup(Num(id.substr(1)));
         return;
     }
     m_boxes->RemoveBox(Num(id), 0);
@@ -613,7 +615,10 @@ void CMyMainWindow::OnBoxRenamed(const CRecvPacket& p)
 {
     const std::string& id = F(p, 1);
     if (Num(F(p, 0)) == m_service_number) {
-        m_boxes->SetBoxEntry(Num(IsGroup(id) ? id.substr(1) : id), F(p, 2), 0);
+        if (IsGroup(id))
+            m_boxes->SetGroupEntry(Num(id.substr(1)), F(p, 2), 0);
+        else
+            m_boxes->SetBoxEntry(Num(id), F(p, 2), 0);
         return;
     }
     if (auto entry = m_boxes->FindItem(Num(id)))
@@ -689,4 +694,6 @@ void CMyMainWindow::OnUpdateNotice(const CRecvPacket& p)
     ShowMessage(F(p, 2), kCaption);
 }
 
-void CMyMainWindow::RunUpdateCheck() { m_update->Run(this); }
+void CMyMainWindow::RunUpdateCheck() { CheckUpdate(); }
+
+void CMyMainWindow::CheckUpdate() { m_update->Run(this); }

@@ -75,6 +75,9 @@ bool& NetworkEventsSubscribed()
 
 int CMyMainWindow::ConnectionState() const { return g_connection_state; }
 void CMyMainWindow::SetConnectionState(int state) { g_connection_state = state; }
+int ProcessNetworkState() { return g_network_state; }
+void SetProcessNetworkState(int state) { g_network_state = state; }
+
 int CMyMainWindow::NetworkState() const { return g_network_state; }
 void CMyMainWindow::SetNetworkState(int state) { g_network_state = state; }
 
@@ -341,6 +344,15 @@ void CMyMainWindow::SendServicePacket(LONG type)
 {
     CSendPacket packet(type);
     packet.AddNumber(m_service_number);
+    m_socket.SendPacket(packet);
+}
+
+void CMyMainWindow::SendBoxNotice(LONG type, long box)
+{
+    CSendPacket packet(type);
+    packet.AddNumber(m_service_number);
+    packet.AddNumber(static_cast<LONG>(box));
+    packet.AddString("n");
     m_socket.SendPacket(packet);
 }
 

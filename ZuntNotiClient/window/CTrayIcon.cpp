@@ -18,9 +18,9 @@ namespace {
 
 constexpr const char* kTrayClass = "ZuntTrayIconWnd";
 
-// Menu 129, its first popup the tray menu.
+// Menu 129: its first popup the tray menu, its second the mini bar's capture-kind menu.
 const MENUTEMPLATEITEM kTrayMenu[] = {
-    {MF_POPUP | MF_END, 0, "PopupMenu"},
+    {MF_POPUP, 0, "PopupMenu"},
     {MF_STRING, CTrayIcon::kMiniBar, "미니스내버"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, CTrayIcon::kHelp, "도움말 보기"},
@@ -31,6 +31,9 @@ const MENUTEMPLATEITEM kTrayMenu[] = {
     {MF_STRING, CTrayIcon::kOptions, "환경설정"},
     {MF_STRING, CTrayIcon::kOpen, "알림이 열기"},
     {MF_END, CTrayIcon::kQuit, "끝내기"},
+    {MF_POPUP | MF_END, 0, "MiniSnabberPopupMenu1"},
+    {MF_STRING, 32791, "찍어서 캡쳐"},
+    {MF_END, 32797, "긁어서 캡쳐"},
 };
 WIN_RESOURCE(tray_menu, RT_MENU, MAKEINTRESOURCE(CTrayIcon::kMenuResource), kTrayMenu);
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CMyMainWindow;
 
@@ -95,6 +96,12 @@ public:
     virtual std::optional<BoxRecord> GetBoxItem(long box) = 0;
     virtual void SetNewMark(long box, bool mark) = 0;
     virtual void Clear() = 0;
+    // A group ("G" + number) is an entry of its own beside the box of the same number.
+    virtual void RemoveGroup(long group) { RemoveBox(group, 0); }
+    // For the billboard: the owner of a linked box (0: none), its title, the boxes marked new.
+    virtual long FindBox(long) { return 0; }
+    virtual std::string GetBoxName(long) { return "준트이름 얻어오기 실패"; }
+    virtual std::vector<long> MarkedBoxes() { return {}; }
 };
 
 class IBoardWindow {

@@ -96,6 +96,7 @@ public:
 private:
     bool SignIn(std::string member, std::string password)
     {
+        m_main->CheckUpdate(); // every sign-in checks for updates first
         if (member.empty() || !CMisc::WebLogin(member, password))
             return false;
         m_main->SetStoredAccount(member, password);

@@ -53,6 +53,10 @@ void OleUninitialize();
 // DllGetClassObject.
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* server_info, REFIID iid, void** object);
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
+// For the platform's own libraries: a class that every process reaches in process, the way the
+// system's own classes are always there; make gives a class object with its first reference.
+// Called while the library loads, before any thread creates objects.
+void CoRegisterSystemClass(REFCLSID clsid, IClassFactory* (*make)());
 
 // Offers a class object to the rest of the process until it is revoked; cookie names it.
 HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* object, DWORD context, DWORD flags, DWORD* cookie);

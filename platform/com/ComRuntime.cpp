@@ -45,11 +45,26 @@ Runtime& runtime()
     return *r;
 }
 
+// Classes the platform's own libraries serve, registered while they load.
+struct SystemClass {
+    CLSID clsid;
+    IClassFactory* (*make)();
+};
+
+std::vector<SystemClass>& system_classes()
+{
+    static auto* classes = new std::vector<SystemClass>;
+    return *classes;
+}
+
 // A registered class object for the context, referenced for the caller, or null.
 IUnknown* find_registered(REFCLSID clsid, DWORD context)
 {
     Runtime& r = runtime();
     std::lock_guard guard(r.lock);
+    for (const SystemClass& e : system_classes())
+        if (e.clsid == clsid && (context & CLSCTX_INPROC_SERVER))
+            return e.make();
     for (const ClassEntry& e : r.classes)
         if (e.clsid == clsid && (e.context & context)) {
             e.object->AddRef();
@@ -122,6 +137,11 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void*
     if (context & CLSCTX_INPROC_SERVER)
         return inproc_class_object(clsid, iid, object);
     return REGDB_E_CLASSNOTREG;
+}
+
+void CoRegisterSystemClass(REFCLSID clsid, IClassFactory* (*make)())
+{
+    system_classes().push_back({clsid, make});
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object)

@@ -10,6 +10,7 @@
 // program of the session pastes in another.
 
 #include <platform/user/Menu.h>
+#include <platform/user/TreeView.h>
 #include <platform/user/UserTypes.h>
 
 namespace win {

@@ -99,6 +99,7 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT TrackbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The class of a combo box's dropped list.
 inline constexpr const char* kComboListClass = "ComboLBox";

@@ -4,6 +4,7 @@
 
 #include <platform/user/PropertySheet.h>
 #include <platform/user/RichEdit.h>
+#include <platform/user/TreeView.h>
 
 #include <mutex>
 
@@ -56,6 +57,7 @@ void RegisterSystemClasses()
         Register(TRACKBAR_CLASS, TrackbarProc, 0, IDC_ARROW);
         Register(kSheetTabsClass, user::SheetTabsProc, 0, IDC_ARROW);
         Register(RICHEDIT_CLASS, user::RichEditProc, CS_DBLCLKS, IDC_IBEAM);
+        Register(WC_TREEVIEW, user::TreeViewProc, CS_DBLCLKS, IDC_ARROW);
     });
 }
 

@@ -16,6 +16,8 @@
 //   desktop show                                     the session on the X display ($DISPLAY), until
 //                                                    its last window closes
 //   desktop dialogs | press | set-text | pick | wait   dialogs and message boxes (Dialogs.h)
+//   desktop start                                    the session's start: the Run values of HKLM and
+//                                                    HKCU are started (SessionStart.h)
 //
 // WINDOW is a handle (decimal or 0x...) or class:NAME (the first top-level window of that class).
 // MESSAGE is a number, WM_CLOSE, WM_QUIT, WM_NULL, WM_COMMAND, WM_USER[+N], or a registered name.
@@ -24,6 +26,7 @@
 #include "Dialogs.h"
 #include "DisplayMirror.h"
 #include "PngWriter.h"
+#include "SessionStart.h"
 
 #include <platform/base/Text.h>
 #include <platform/kernel/Path.h>
@@ -215,6 +218,8 @@ int Run(const std::string& command, const std::vector<std::string>& args)
         ListTree(nullptr, 0, &z);
         return 0;
     }
+    if (command == "start" && args.empty())
+        return StartSession();
     if (command == "tray" && args.empty()) {
         ListTray();
         return 0;
@@ -293,7 +298,7 @@ int Run(const std::string& command, const std::vector<std::string>& args)
     if (int code = 0; RunDialogCommand(command, args, &code))
         return code;
     return Fail("usage: desktop list | send | post | click | tray | tray-click | drag | drop | key | type | screenshot | show | set | get | "
-                "dialogs | press | set-text | pick | wait (see the program's header)");
+                "dialogs | press | set-text | pick | wait | start (see the program's header)");
 }
 
 } // namespace

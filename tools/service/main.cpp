@@ -2,6 +2,7 @@
 // Prints one JSON line with the ports it bound, then serves until SIGTERM or SIGINT.
 
 #include <tools/service/ServiceCore.h>
+#include <tools/service/board/BoardRoutes.h>
 #include <tools/service/update/UpdateRoutes.h>
 #include <tools/service/upload/UploadLog.h>
 #include <tools/service/upload/UploadRoutes.h>
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     }
     zunt::service::UploadLog uploads;
     zunt::service::AddUploadRoutes(core.WebServer(), uploads);
+    zunt::service::AddBoardRoutes(core.WebServer());
     if (!core.Start(&error)) {
         std::cerr << "zunt-service: " << error << '\n';
         return 1;

@@ -1,0 +1,541 @@
+// The panels on their own, under a plain parent window in a fresh session: the feed parser and
+// the title shortening as rules, the box tree's entries and clicks, the mini bar's widths, kept
+// place and watcher, the guide tip's placement, the billboard's rotation and removals, the
+// comment panel with the stand-in dialog, and the login field's keys.
+
+#include <ZuntNotiClient/ForegroundWatch.h>
+#include <ZuntNotiClient/NotiMessages.h>
+#include <ZuntNotiClient/panels/BoardFeed.h>
+#include <ZuntNotiClient/panels/CMyBoardWindow.h>
+#include <ZuntNotiClient/panels/CMyBoxWindow.h>
+#include <ZuntNotiClient/panels/CMyCommentWindow.h>
+#include <ZuntNotiClient/panels/CMyEdit.h>
+#include <ZuntNotiClient/panels/CMyMiniSnabber.h>
+#include <ZuntNotiClient/panels/CZuntToolTipWnd.h>
+#include <ZuntNotiClient/window/MainWindowSettings.h>
+#include <ZuntNotiClient/window/NotiStandIns.h>
+#include <platform/base/Tick.h>
+#include <platform/user/Controls.h>
+#include <platform/user/Injection.h>
+#include <shared/channels/ZuntChannels.h>
+
+#include <gtest/gtest.h>
+#include <tests/support/FreshSession.h>
+
+#include <algorithm>
+#include <memory>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace win;
+
+namespace {
+
+class GdiplusEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        testsupport::SessionRoot();
+        Gdiplus::GdiplusStartupInput input{};
+        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
+
+private:
+    ULONG_PTR m_token = 0;
+};
+[[maybe_unused]] auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+struct Posted {
+    UINT message;
+    WPARAM wparam;
+    bool operator==(const Posted&) const = default;
+};
+std::vector<Posted> g_posted;
+std::vector<WPARAM> g_chars;
+IMiniBar* g_bar = nullptr;
+
+// Stands in for the main window: records what the panels post, and turns the watcher's
+// WMZ_MINISNABBER into the bar's commands as the main window does.
+LRESULT HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WMZ_MINISNABBER && g_bar) {
+        g_bar->Command(wparam ? 2037 : 2036, 999);
+        return 0;
+    }
+    if (message == WM_CHAR) {
+        g_chars.push_back(wparam);
+        return 0;
+    }
+    if (message >= WM_APP && message < WM_APP + 16)
+        g_posted.push_back({message, wparam});
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+class Panels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = HostProc;
+        wc.lpszClassName = zunt::kNotifierWindowClass;
+        wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+        RegisterClass(&wc);
+        host = CreateWindowEx(0, zunt::kNotifierWindowClass, "준트 알림이", WS_POPUP | WS_VISIBLE, 100, 100, 280, 355,
+                              nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(host, nullptr);
+        g_posted.clear();
+        g_chars.clear();
+        g_bar = nullptr;
+    }
+    void TearDown() override
+    {
+        g_bar = nullptr;
+        DestroyWindow(host);
+        for (HWND browser = FindWindow(kBrowserFrameClass, nullptr); browser; browser = FindWindow(kBrowserFrameClass, nullptr))
+            DestroyWindow(browser);
+    }
+    // A window of the browser's frame class, brought to the front.
+    HWND OpenBrowser(const char* title = "브라우저")
+    {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.lpszClassName = kBrowserFrameClass;
+        RegisterClass(&wc);
+        HWND browser = CreateWindowEx(0, kBrowserFrameClass, title, WS_POPUP | WS_VISIBLE, 300, 300, 200, 100, nullptr,
+                                      nullptr, nullptr, nullptr);
+        SetForegroundWindow(browser);
+        return browser;
+    }
+
+    HWND host = nullptr;
+};
+
+} // namespace
+
+TEST(BoardFeed, SplitsEveryFieldExactlyAndDropsWhatIsCutShort)
+{
+    const std::string E = "\x1b";
+    struct Case {
+        const char* what;
+        std::string page;
+        std::vector<std::vector<std::string>> notices; // post, name, body, tag
+    } cases[] = {
+        {"two notices", "OK\n2\n11" + E + "kim" + E + "hello" + E + "t1\n12" + E + "lee" + E + "bye" + E + "t2\n",
+         {{"11", "kim", "hello", "t1"}, {"12", "lee", "bye", "t2"}}},
+        {"an empty name keeps the body and the tag in place",
+         "OK\n2\n11" + E + E + "hello" + E + "t1\n0" + E + "lee" + E + E + "\n",
+         {{"11", "", "hello", "t1"}, {"0", "lee", "", ""}}},
+        {"more counted than present: the cut notice goes", "OK\n3\n11" + E + "a" + E + "b" + E + "c\n12" + E + "d" + E,
+         {{"11", "a", "b", "c"}}},
+        {"line ends with carriage returns", "OK\r\n1\r\n5" + E + "한글" + E + "본문" + E + "태그\r\n",
+         {{"5", "한글", "본문", "태그"}}},
+        {"no count line", "OK", {}},
+        {"a count that is not a number", "OK\nmany\n1" + E + "a" + E + "b" + E + "c\n", {}},
+        {"an empty page", "", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<std::string>> got;
+        for (const FeedNotice& n : ParseBoardFeed(c.page))
+            got.push_back({std::to_string(n.post), n.name, n.body, n.tag});
+        EXPECT_EQ(got, c.notices) << c.what;
+    }
+}
+
+TEST(TitleShortening, CutsWholeCharactersAndStopsAtAnEmptyTitle)
+{
+    auto within = [](std::size_t bytes) { return [bytes](const std::string& text) { return text.size() <= bytes; }; };
+    EXPECT_EQ(ShortenTitle("abcdef", within(6)), "abc...");
+    // Each Hangul syllable is three bytes: the cut never leaves part of one.
+    EXPECT_EQ(ShortenTitle("가나다라", within(10)), "가나...");
+    EXPECT_EQ(ShortenTitle("가나다라", within(8)), "가...");
+    // A panel too narrow for anything ends at the dots, not in a loop.
+    EXPECT_EQ(ShortenTitle("가나다", [](const std::string&) { return false; }), "...");
+}
+
+TEST_F(Panels, TheBoxTreeKeepsGroupsAndBoxesApartInThePacketsOrder)
+{
+    CMyBoxWindow boxes;
+    ASSERT_TRUE(boxes.Create(host));
+    // A box-tree packet: a group, then box 7, then box 2 beside group 2.
+    boxes.SetGroupEntry(2, "그룹", 0);
+    boxes.SetBoxEntry(7, "일곱", 1);
+    boxes.SetBoxEntry(2, "둘", 2);
+    boxes.SortTopLevel();
+    HWND tree = boxes.Tree();
+    auto next = [&](WPARAM how, HTREEITEM from) {
+        return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
+    };
+    auto text = [&](HTREEITEM item) {
+        char buffer[128] = "";
+        TVITEM d{TVIF_TEXT | TVIF_STATE, item, 0, 0xFFFF, buffer, sizeof buffer, 0, 0, 0, 0};
+        SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&d));
+        return std::string(buffer) + ((d.state & TVIS_BOLD) ? "*" : "");
+    };
+    auto top_level = [&] {
+        std::vector<std::string> names;
+        for (HTREEITEM i = next(TVGN_ROOT, nullptr); i; i = next(TVGN_NEXT, i))
+            names.push_back(text(i));
+        return names;
+    };
+    EXPECT_EQ(top_level(), (std::vector<std::string>{"그룹*", "일곱", "둘"}));
+    EXPECT_EQ(boxes.Entries().size(), 3u);
+    const HTREEITEM seven = boxes.Entries().at({7, false}).item;
+    EXPECT_EQ(text(next(TVGN_CHILD, seven)), CMyBoxWindow::kPlaceholder);
+
+    // The first linked box replaces the placeholder; removing it does not bring it back.
+    boxes.AddBox(7, 70, "남의 박스", 3003, 0);
+    boxes.RemoveEmptyTexts();
+    EXPECT_EQ(text(next(TVGN_CHILD, seven)), "남의 박스");
+    EXPECT_EQ(next(TVGN_NEXT, next(TVGN_CHILD, seven)), nullptr);
+    EXPECT_EQ(boxes.FindItem(70), std::optional<long>(7));
+    EXPECT_EQ(boxes.FindBox(70), 3003);
+    EXPECT_EQ(boxes.GetBoxName(71), CMyBoxWindow::kUnknownName);
+    boxes.SetNewMark(70, true);
+    EXPECT_EQ(boxes.MarkedBoxes(), std::vector<long>{70});
+    boxes.RemoveBox(70, 7);
+    EXPECT_EQ(next(TVGN_CHILD, seven), nullptr);
+
+    // Removing group 2 leaves box 2, and the other way round.
+    boxes.RemoveGroup(2);
+    EXPECT_EQ(top_level(), (std::vector<std::string>{"일곱", "둘"}));
+    boxes.SetGroupEntry(2, "그룹", 0);
+    boxes.RemoveBox(2, 0);
+    EXPECT_EQ(top_level(), (std::vector<std::string>{"일곱", "그룹*"}));
+
+    // After the sign-out's reset the tree is the one Create made: same place, size and style.
+    RECT before, after;
+    GetWindowRect(tree, &before);
+    const LONG style = GetWindowLong(tree, GWL_STYLE);
+    boxes.Clear();
+    GetWindowRect(boxes.Tree(), &after);
+    EXPECT_TRUE(boxes.Entries().empty());
+    EXPECT_EQ(SendMessage(boxes.Tree(), TVM_GETCOUNT, 0, 0), 0);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_EQ(GetWindowLong(boxes.Tree(), GWL_STYLE), style);
+}
+
+TEST_F(Panels, ClicksOnTheTreeOpenBoxesAndClearMarks)
+{
+    CMyBoxWindow boxes;
+    ASSERT_TRUE(boxes.Create(host));
+    boxes.Show(true);
+    boxes.SetGroupEntry(1, "그룹", 0);
+    boxes.SetBoxEntry(7, "일곱", 1);
+    boxes.AddBox(7, 70, "남의 박스", 3003, 1);
+    boxes.SetNewMark(70, true);
+    boxes.RemoveEmptyTexts();
+    Pump();
+    auto centre_of = [&](HTREEITEM item, bool icon) {
+        RECT r{};
+        TreeView_GetItemRect(boxes.Tree(), item, &r, TRUE);
+        POINT p{icon ? r.left - 3 - CMyTreeCtrl::kImageWidth / 2 : r.left + 6, (r.top + r.bottom) / 2};
+        ClientToScreen(boxes.Tree(), &p);
+        return p;
+    };
+    const HTREEITEM linked = boxes.Entries().at({7, false}).boxes.at(70).item;
+    struct Case {
+        HTREEITEM item;
+        bool icon;
+        bool twice;
+        std::vector<Posted> posted;
+    } cases[] = {
+        {linked, false, false, {}},                      // a click on the label sends nothing
+        {linked, true, false, {{WM_APP + 4, 70}}},       // on a marked box's picture: the mark goes
+        {linked, false, true, {{WM_APP + 2, 70}}},       // a double click opens the linked box
+        {boxes.Entries().at({7, false}).item, false, true, {{WM_APP + 2, 7}}},
+        {boxes.Entries().at({1, true}).item, false, true, {}}, // a group heading opens nothing
+    };
+    for (const Case& c : cases) {
+        g_posted.clear();
+        const POINT at = centre_of(c.item, c.icon);
+        ASSERT_TRUE(desktop::Click(at));
+        if (c.twice) {
+            ASSERT_TRUE(desktop::Click(at));
+        }
+        Pump();
+        EXPECT_EQ(g_posted, c.posted) << (c.icon ? "icon" : "label") << (c.twice ? " twice" : "");
+        // A click far away on another window, so the next click does not pair with this one.
+        POINT away{270, 345};
+        ClientToScreen(host, &away);
+        ASSERT_TRUE(desktop::Click(away));
+        Pump();
+    }
+}
+
+TEST_F(Panels, AMiniBarPlacedAboveTheScreenComesBackOnIt)
+{
+    MainWindowSettings::Write("MiniSnabberWidth", 227);
+    MainWindowSettings::Write("MiniSnabberPosition", CMyMiniSnabber::PackPosition(300, -40));
+    CMyMiniSnabber bar;
+    ASSERT_TRUE(bar.Create(nullptr));
+    RECT r;
+    GetWindowRect(bar.m_hWnd, &r);
+    EXPECT_EQ(r.left, 300);
+    EXPECT_GE(r.top, 0);
+}
+
+TEST(MiniBarPlace, IsStoredInSignedHalves)
+{
+    const POINT cases[] = {{10, 20}, {-300, 5}, {40, -12}, {-1, -1}, {32767, -32768}};
+    for (POINT p : cases) {
+        const POINT back = CMyMiniSnabber::UnpackPosition(static_cast<DWORD>(CMyMiniSnabber::PackPosition(p.x, p.y)));
+        EXPECT_EQ(back.x, p.x);
+        EXPECT_EQ(back.y, p.y);
+    }
+}
+
+TEST_F(Panels, TheMiniBarsWidthFollowsTheStateItGoesTo)
+{
+    MainWindowSettings::Write("MiniSnabberPosition", CMyMiniSnabber::PackPosition(400, 300));
+    MainWindowSettings::Write("MiniSnabberWidth", 227);
+    OpenBrowser();
+    CMyMiniSnabber bar;
+    g_bar = &bar;
+    ASSERT_TRUE(bar.Create(nullptr));
+    bar.Show(true);
+    auto rect = [&] {
+        RECT r;
+        GetWindowRect(bar.m_hWnd, &r);
+        return r;
+    };
+    EXPECT_EQ(rect().left, 400);
+    EXPECT_EQ(rect().right - rect().left, CMyMiniSnabber::kDefaultWidth);
+    // A collapse that crosses another collapse, then two expands: the widths never swap.
+    for (auto [command, width] : {std::pair{2036, CMyMiniSnabber::kCollapsedWidth}, {2036, CMyMiniSnabber::kCollapsedWidth},
+                                  {2037, CMyMiniSnabber::kDefaultWidth}, {2037, CMyMiniSnabber::kDefaultWidth}}) {
+        bar.Command(command, 999);
+        EXPECT_EQ(rect().right - rect().left, width) << command;
+        EXPECT_EQ(rect().right, 400 + CMyMiniSnabber::kDefaultWidth) << command; // the right edge stays
+    }
+    // A bar at the left edge collapses towards it.
+    SetWindowPos(bar.m_hWnd, nullptr, 0, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOSENDCHANGING);
+    bar.Command(2036, 0);
+    EXPECT_EQ(rect().left, 0);
+    EXPECT_EQ(rect().right, CMyMiniSnabber::kCollapsedWidth);
+    EXPECT_EQ(bar.WatchState(), kMiniCollapsedByMember);
+}
+
+TEST_F(Panels, TheWatcherCollapsesAndExpandsWithTheWindowInFront)
+{
+    MainWindowSettings::Write("MiniSnabberWidth", 227);
+    MainWindowSettings::Write("MiniSnabberPosition", CMyMiniSnabber::PackPosition(400, 300));
+    CMyMiniSnabber bar;
+    g_bar = &bar;
+    ASSERT_TRUE(bar.Create(nullptr));
+    bar.SetEnabled(true);
+    auto width = [&] {
+        RECT r;
+        GetWindowRect(bar.m_hWnd, &r);
+        return r.right - r.left;
+    };
+    struct Step {
+        const char* front; // "browser", "own", "other"
+        bool browser_open;
+        int state;
+        LONG width;
+    } steps[] = {
+        {"other", false, kMiniCollapsedByWatcher, CMyMiniSnabber::kCollapsedWidth},
+        {"browser", true, kMiniExpanded, CMyMiniSnabber::kDefaultWidth},
+        {"own", true, kMiniExpanded, CMyMiniSnabber::kDefaultWidth},
+        {"other", true, kMiniCollapsedByWatcher, CMyMiniSnabber::kCollapsedWidth},
+        {"browser", true, kMiniExpanded, CMyMiniSnabber::kDefaultWidth},
+    };
+    HWND browser = nullptr;
+    for (const Step& s : steps) {
+        if (s.browser_open && !browser)
+            browser = OpenBrowser();
+        if (!std::string(s.front).compare("browser"))
+            SetForegroundWindow(browser);
+        else
+            SetWindowText(host, !std::string(s.front).compare("own") ? "글 쓰기 - 준트 스내버" : "메모장"),
+                SetForegroundWindow(host);
+        ForegroundWatchStep();
+        EXPECT_EQ(bar.WatchState(), s.state) << s.front;
+        EXPECT_EQ(width(), s.width) << s.front;
+    }
+    // Collapsed by the member, the bar is left alone; collapsed by the watcher at the end, it is
+    // stored as expanded.
+    bar.Command(2036, 0);
+    SetForegroundWindow(browser);
+    ForegroundWatchStep();
+    EXPECT_EQ(bar.WatchState(), kMiniCollapsedByMember);
+    bar.Command(2037, 0);
+    SetForegroundWindow(host);
+    ForegroundWatchStep();
+    RECT folded;
+    GetWindowRect(bar.m_hWnd, &folded);
+    bar.DestroyWindow();
+    EXPECT_EQ(MainWindowSettings::Read("MiniSnabberWidth", 0), CMyMiniSnabber::kStoredWatcherWidth);
+    // It comes back expanded where it stood, its right edge kept and all of it on the screen.
+    CMyMiniSnabber again;
+    ASSERT_TRUE(again.Create(nullptr));
+    RECT back;
+    GetWindowRect(again.m_hWnd, &back);
+    EXPECT_EQ(back.right, folded.right);
+    EXPECT_EQ(back.right - back.left, CMyMiniSnabber::kDefaultWidth);
+}
+
+TEST_F(Panels, ExpandingWithNoBrowserShowsTheGuideTipForTwoSeconds)
+{
+    MainWindowSettings::Write("MiniSnabberWidth", 73); // collapsed by the member last time
+    CMyMiniSnabber bar;
+    ASSERT_TRUE(bar.Create(nullptr));
+    EXPECT_EQ(bar.WatchState(), kMiniCollapsedByMember);
+    bar.Command(2037, 0);
+    HWND tip = bar.Tip().m_hWnd;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(bar.WatchState(), kMiniCollapsedByMember);
+    // The band's WM_CLOSE leaves the tip as it is.
+    SendMessage(tip, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(tip));
+    const DWORD start = GetTickCount();
+    while (IsWindowVisible(tip) && GetTickCount() - start < 10000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    EXPECT_FALSE(IsWindowVisible(tip));
+    EXPECT_GE(GetTickCount() - start, 1500u);
+    MainWindowSettings::Write("MiniSnabberWidth", 227);
+}
+
+TEST(GuideTip, SitsAboveWhenItFitsAndStaysInsideTheWorkArea)
+{
+    const SIZE balloon{85, 46};
+    const RECT work{0, 0, 800, 600};
+    struct Case {
+        POINT anchor;
+        bool above;
+        RECT placed;
+    } cases[] = {
+        {{200, 300}, true, {200 - 42 + 15, 300 - 49, 200 - 42 + 15 + 85, 300 - 3}},
+        {{200, 49}, true, {173, 0, 258, 46}},   // just fits above
+        {{200, 48}, false, {173, 71, 258, 117}}, // one pixel short: below, never cut at the top
+        {{5, 300}, true, {0, 251, 85, 297}},     // pushed right into the area
+        {{795, 590}, true, {715, 541, 800, 587}},
+    };
+    for (const Case& c : cases) {
+        bool above = false;
+        const RECT r = CZuntToolTipWnd::Placement(c.anchor.x, c.anchor.y, balloon, work, &above);
+        EXPECT_EQ(above, c.above) << c.anchor.x << "," << c.anchor.y;
+        EXPECT_TRUE(EqualRect(&r, &c.placed)) << c.anchor.x << "," << c.anchor.y << ": " << r.left << "," << r.top;
+    }
+}
+
+TEST_F(Panels, TheBillboardRotatesNewestFirstAndRemovesByBoxAndPost)
+{
+    CMyBoardWindow board;
+    ASSERT_TRUE(board.Create(nullptr));
+    auto shown = [&] { return board.CurrentItem() ? board.CurrentItem()->body : std::string("-"); };
+    board.AddItem(0, "", 20, "상자", 1, "가", "oldest", "a");
+    board.Rotate();
+    EXPECT_EQ(shown(), "oldest"); // one notice stays current
+    board.AddItem(0, "", 20, "상자", 2, "나", "middle", "b");
+    board.AddItem(0, "", 30, "다른", 3, "다", "newest", "c");
+    std::vector<std::string> order;
+    for (int i = 0; i < 4; ++i, board.Rotate())
+        order.push_back(shown());
+    EXPECT_EQ(order, (std::vector<std::string>{"newest", "middle", "oldest", "newest"}));
+    board.Rotate();
+    board.AddItem(0, "", 30, "다른", 0, "라", "jumps in", "d");
+    EXPECT_EQ(shown(), "jumps in");
+    EXPECT_EQ(board.CurrentItem()->tag, "(d)");
+    board.RemovePostItems(0);
+    EXPECT_EQ(board.Items().size(), 3u);
+    // A box without a record is not removed; one that was opened is.
+    board.RemoveBox(20);
+    EXPECT_EQ(board.Items().size(), 3u);
+    board.ClearBoxes();
+    EXPECT_EQ(shown(), "-");
+}
+
+TEST_F(Panels, TheBillboardsStayOnTopKeepsTheMainWindowsBit)
+{
+    MainWindowSettings::Write("AlwaysOnTop", 1);
+    CMyBoardWindow board;
+    ASSERT_TRUE(board.Create(nullptr));
+    EXPECT_FALSE(board.StaysOnTop());
+    SendMessage(board.m_hWnd, WM_COMMAND, CMyBoardWindow::kToggleFromOutside, 0);
+    EXPECT_TRUE(board.StaysOnTop());
+    EXPECT_EQ(MainWindowSettings::Read("AlwaysOnTop", 0), 3);
+    SendMessage(board.m_hWnd, WM_COMMAND, CMyBoardWindow::kStayOnTop, 0);
+    EXPECT_EQ(MainWindowSettings::Read("AlwaysOnTop", 0), 1);
+}
+
+namespace {
+
+// A kind-5 dialog as the panel sees one: a child window of the panel, its reloads counted.
+class PageDialog : public IHtmlDialog {
+public:
+    int reloads = 0;
+    HWND page = nullptr;
+    bool Create(HWND parent) override
+    {
+        page = CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+        return page != nullptr;
+    }
+    HWND Window() const override { return page; }
+    bool IsReady() const override { return true; }
+    void SetStartAddress(const std::string&) override {}
+    void SetStartPageFlag() override {}
+    void NavigateOnce() override { ++reloads; }
+    void Navigate(const std::string&) override {}
+    void ShowDialog() override {}
+    void Show(bool) override {}
+    void Reset() override {}
+    void ExecScript(const std::u16string&) override {}
+    void SubmitLogin(const std::string&) override {}
+    void LoginWithAccount(const std::string&, const std::string&) override {}
+    void SetClientSize(int, int) override {}
+    void SetSize(int, int) override {}
+    void CloseConfirmBox() override {}
+    void AddBoxList(long, const std::string&) override {}
+};
+
+} // namespace
+
+TEST_F(Panels, TheCommentPanelReloadsOnRefreshBelowItsHeader)
+{
+    auto owned = std::make_unique<PageDialog>();
+    PageDialog* dialog = owned.get();
+    CMyCommentWindow comments(std::move(owned));
+    ASSERT_TRUE(comments.Create(host));
+    for (int press = 0; press < 2; ++press)
+        SendMessage(comments.m_hWnd, WM_COMMAND, CMyCommentWindow::kRefresh, 0);
+    EXPECT_EQ(dialog->reloads, 2);
+    for (auto [width, height] : {std::pair{200, 150}, {256, 181}}) {
+        comments.SetSize(width, height);
+        RECT r;
+        GetWindowRect(dialog->page, &r);
+        MapWindowPoints(nullptr, comments.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.top, CMyCommentWindow::kHeaderHeight);
+        EXPECT_EQ(r.bottom, height);
+        EXPECT_EQ(r.right, width);
+    }
+}
+
+TEST_F(Panels, TheLoginFieldHandsTabAndEnterToItsParent)
+{
+    HWND edit = CreateWindowEx(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, host, nullptr, nullptr, nullptr);
+    CMyEdit field;
+    ASSERT_TRUE(field.SubclassWindow(edit));
+    for (WPARAM key : {WPARAM('a'), WPARAM(VK_TAB), WPARAM('b'), WPARAM(VK_RETURN)})
+        SendMessage(edit, WM_CHAR, key, 1);
+    Pump();
+    EXPECT_EQ(g_chars, (std::vector<WPARAM>{VK_TAB, VK_RETURN}));
+    char text[16] = "";
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_EQ(std::string(text), "ab");
+    DestroyWindow(edit);
+}

@@ -1,0 +1,132 @@
+#include "CUpdateCheck.h"
+
+#include <ZuntNotiClient/window/CMyMainWindow.h>
+#include <platform/base/Errors.h>
+#include <platform/kernel/Process.h>
+#include <platform/registry/Registry.h>
+#include <shared/installer/CWebInstaller.h>
+#include <shared/skin/CMyMessageDlg.h>
+
+#include <cctype>
+#include <cstring>
+
+using namespace win;
+
+namespace {
+
+constexpr char kInstallKey[] = "Software\\Orvane\\Zunt";
+constexpr DWORD kTivaroPathSize = 260;
+
+std::string MachineText(const char* name, DWORD size)
+{
+    std::string buffer(size + 1, '\0');
+    DWORD type = 0, length = size;
+    if (SHGetValue(HKEY_LOCAL_MACHINE, kInstallKey, name, &type, buffer.data(), &length) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return {};
+    buffer.resize(strnlen(buffer.data(), length));
+    return buffer;
+}
+
+std::optional<DWORD> MachineNumber(const char* name)
+{
+    DWORD value = 0, type = 0, size = sizeof value;
+    if (SHGetValue(HKEY_LOCAL_MACHINE, kInstallKey, name, &type, &value, &size) != ERROR_SUCCESS || type != REG_DWORD)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::string UpdateHostSetting()
+{
+    std::string host = MachineText(kUpdateHostValue, kTivaroPathSize);
+    return host.empty() ? kDefaultUpdateHost : host;
+}
+
+DWORD VersionPageTimeoutSetting()
+{
+    const auto value = MachineNumber(kVersionPageTimeoutValue);
+    return value && *value ? *value : kDefaultVersionPageTimeoutMs;
+}
+
+std::optional<DWORD> InstalledPackageVersion() { return MachineNumber("PackageVersion"); }
+
+CUpdateCheck::~CUpdateCheck()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+DWORD CUpdateCheck::ParseVersionPage(const std::string& text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+        ++at;
+    DWORD number = 0;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+        const DWORD digit = static_cast<DWORD>(text[at] - '0');
+        if (number > (0xFFFFFFFFu - digit) / 10)
+            return 0; // more than a version number can be
+        number = number * 10 + digit;
+    }
+    return number;
+}
+
+void CUpdateCheck::Run(CMyMainWindow* main)
+{
+    const std::optional<DWORD> installed = InstalledPackageVersion();
+    const DWORD offered =
+        ParseVersionPage(CMyMainWindow::GetTextFromUrl(UpdateHostSetting() + kVersionPagePath));
+    // A page that could not be read says nothing about the installation: with no installed
+    // number to hold it against, it is left as it is rather than taken for "the same".
+    if (!installed && offered == 0) {
+        m_outcome = Outcome::LeftAlone;
+        return;
+    }
+    if (!installed || offered == 0 || offered == *installed) {
+        StartSelfUpdate();
+        return;
+    }
+    OfferUpdater(main);
+}
+
+bool CUpdateCheck::AskToUpdate(CMyMainWindow* main)
+{
+    CMyMessageDlg box(main, kQuestion, kCaption, 2, 2, false);
+    return box.DoModal() == IDYES;
+}
+
+void CUpdateCheck::OfferUpdater(CMyMainWindow* main)
+{
+    m_outcome = Outcome::Offered;
+    if (!AskToUpdate(main))
+        return;
+    const std::string folder = MachineText("TivaroPath", kTivaroPathSize);
+    if (folder.empty())
+        return;
+    const std::string program = folder + "\\" + kUpdaterProgram;
+    // The updater closes the notifier itself; whether it started is not looked at.
+    ShellExecute(main ? main->GetSafeHwnd() : nullptr, "open", program.c_str(), "", "", SW_SHOWNORMAL);
+    m_outcome = Outcome::UpdaterStarted;
+}
+
+void CUpdateCheck::StartSelfUpdate()
+{
+    m_outcome = Outcome::SelfUpdate;
+    if (m_running)
+        return; // the run under way brings the files up to date already
+    if (m_worker.joinable())
+        m_worker.join();
+    m_running = true;
+    ++m_self_updates;
+    m_worker = std::thread([this, host = UpdateHostSetting()] {
+        CWebInstaller engine(InstallerVariant::Notifier);
+        engine.SetUpdateHost(host);
+        engine.SetManifestUrl(kNotifierManifestPath);
+        m_result = engine.Run(); // silent: failures leave the files as they were
+        m_running = false;
+    });
+}
+
+std::unique_ptr<IUpdateCheck> MakeUpdateCheck() { return std::make_unique<CUpdateCheck>(); }

@@ -1,0 +1,68 @@
+#pragma once
+
+// The notifier's update check: the installed PackageVersion against the number on the update
+// host's version page. Another number, and the member agreeing, starts the updater program; the
+// same number, or none installed, brings the notifier's own files up to date with the installer
+// engine and its manifest.
+//
+// The UI thread waits only for the version page, one request bounded by the VersionPageTimeout
+// setting; the engine's run (the manifest and every download) goes on a thread of its own, one
+// run at a time, silent, and is waited for when the check is destroyed.
+
+#include <ZuntNotiClient/window/NotiPanels.h>
+#include <platform/base/Types.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+
+// HKLM "Software\Orvane\Zunt" values the check reads.
+inline constexpr char kUpdateHostValue[] = "UpdateHost";             // "http://host[:port]"
+inline constexpr char kDefaultUpdateHost[] = "http://127.0.0.1";
+inline constexpr char kVersionPageTimeoutValue[] = "VersionPageTimeout"; // REG_DWORD, milliseconds
+inline constexpr win::DWORD kDefaultVersionPageTimeoutMs = 10000;
+// A version page is a number; nothing past this much of it is read.
+inline constexpr win::DWORD kMaxVersionPageBytes = 4096;
+
+class CUpdateCheck : public IUpdateCheck {
+public:
+    static constexpr const char* kQuestion = "새로운 버전의 업데이트가 있습니다.\n지금 업데이트 하시겠습니까?";
+    static constexpr const char* kCaption = "준트 알림이";
+    static constexpr const char* kUpdaterProgram = "ZuntUpdater.exe";
+
+    ~CUpdateCheck() override;
+    void Run(CMyMainWindow* main) override;
+
+    // The number at the start of a version page: leading blanks, then digits; 0 for anything else.
+    static win::DWORD ParseVersionPage(const std::string& text);
+    // What the last check did, for those who watch it.
+    enum class Outcome { None, Offered, UpdaterStarted, SelfUpdate, LeftAlone };
+    Outcome LastOutcome() const { return m_outcome; }
+    // Self-update runs started, and whether one is still going.
+    int SelfUpdatesStarted() const { return m_self_updates; }
+    bool SelfUpdateRunning() const { return m_running; }
+    // What the engine's last finished run gave (1 done, 0 no usable manifest, else an HRESULT).
+    long LastSelfUpdateResult() const { return m_result; }
+
+protected:
+    // Asks the member; true for Yes. Tests answer it through the desktop tool.
+    virtual bool AskToUpdate(CMyMainWindow* main);
+
+private:
+    void StartSelfUpdate();
+    void OfferUpdater(CMyMainWindow* main);
+
+    std::thread m_worker;
+    std::atomic<bool> m_running{false};
+    std::atomic<long> m_result{0};
+    int m_self_updates = 0;
+    Outcome m_outcome = Outcome::None;
+};
+
+std::unique_ptr<IUpdateCheck> MakeUpdateCheck();
+
+// The update host's base address and the version page's bound, from the settings.
+std::string UpdateHostSetting();
+win::DWORD VersionPageTimeoutSetting();
+std::optional<win::DWORD> InstalledPackageVersion();

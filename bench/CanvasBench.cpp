@@ -49,6 +49,12 @@ void Pump()
         DispatchMessage(&msg);
 }
 
+// The palette with the stroke's own tip in place of the palette's cells.
+struct TipPalette : CMenuPalette {
+    CBrushMask* GetBrushMask() override { return &tip; }
+    CBrushMask tip;
+};
+
 struct Editor {
     Editor()
     {
@@ -61,11 +67,14 @@ struct Editor {
         view.Attach(host, kCanvasRect);
         view.Canvas().SetDefaultSize(2000, 580);
         const char* const round[] = {"..###..", ".#####.", "#######", "#######", "#######", ".#####.", "..###.."};
-        brush.LoadRows(round, 7, BRUSH_SOLID);
+        palette.tip.LoadRows(round, 7, BRUSH_SOLID);
+        palette.Create(host, &view.Canvas(), 0, "");
+        view.Canvas().SetEditorUI(&palette);
     }
     ~Editor()
     {
         view.Attach(nullptr, kCanvasRect);
+        view.Canvas().SetEditorUI(&view.Palette());
         pool.documents.clear();
         DestroyWindow(host);
     }
@@ -77,7 +86,7 @@ struct Editor {
     }
     Pictures pool;
     CEditorView view{&pool};
-    CBrushMask brush;
+    TipPalette palette;
     HWND host = nullptr;
 };
 
@@ -89,9 +98,8 @@ void BM_StrokeOf200PointsOn1600x1200(benchmark::State& state)
     editor.Add(90, 150, 210, 1600, 1200);
     CCanvas& canvas = editor.view.Canvas();
     canvas.SetDocument(editor.pool.documents[0].get());
-    editor.view.choices.tool = 112;
-    editor.view.choices.brush = &editor.brush;
-    editor.view.choices.paint_colour = RGB(230, 40, 50);
+    editor.palette.SelectToolPanel(112, true);
+    editor.palette.SetCurrentColor(RGB(230, 40, 50));
     canvas.SetPaintMode();
     UpdateWindow(canvas.m_hWnd);
     Pump();
@@ -124,7 +132,7 @@ void BM_MergedViewOfTenPictures(benchmark::State& state)
     Editor editor;
     for (int i = 0; i < 10; i++)
         editor.Add(40 + i * 20, 200 - i * 15, 120 + i * 10, 1600, 1200);
-    editor.view.choices.merged = true;
+    SendMessage(editor.palette.MergeBox(), BM_SETCHECK, BST_CHECKED, 0);
     CCanvas& canvas = editor.view.Canvas();
     for (int i = 0; i < 10; i++) {
         CImageDocument& d = *editor.pool.documents[static_cast<std::size_t>(i)];

@@ -66,6 +66,8 @@ inline constexpr int kSnapDistance = 11;
 class CCanvas : public fw::Wnd, public IDocumentHost {
 public:
     CCanvas(CImageEditorUI* palette, CImagePoolUI* pool);
+    // Where the member's choices are read from: the palette, or what a host has in its place.
+    void SetEditorUI(CImageEditorUI* palette) { palette_ = palette; }
     ~CCanvas() override;
 
     // A visible child of the control with clipped siblings, inside that rectangle.

@@ -10,20 +10,16 @@
 
 using namespace win;
 
-CEditorView::CEditorView(CImagePoolUI* pool) : canvas_(this, pool)
-{
-    for (int n = 1; n <= 8; n++)
-        frames_.push_back(MakeFrame(n));
-}
+CEditorView::CEditorView(CImagePoolUI* pool) : canvas_(&palette_, pool) {}
 
-// The canvas window goes before the frames its documents may still point at.
+// The canvas window goes before the palette's frames its documents may still point at.
 CEditorView::~CEditorView()
 {
     if (canvas_.m_hWnd)
         canvas_.DestroyWindow();
 }
 
-void CEditorView::Attach(HWND window, const RECT& canvas)
+void CEditorView::Attach(HWND window, const RECT& canvas, int mode, const std::string& sign, const StampSettings& stamp)
 {
     rect_ = canvas;
     if (!window) {
@@ -33,48 +29,8 @@ void CEditorView::Attach(HWND window, const RECT& canvas)
     }
     if (!canvas_.m_hWnd)
         canvas_.Create(window, canvas);
-}
-
-void CEditorView::GetDefaultColor(BYTE rgba[4])
-{
-    rgba[0] = rgba[1] = rgba[2] = 0;
-    rgba[3] = 255;
-}
-
-void CEditorView::GetTextFormat(std::string& face, int& size, bool& bold, bool& italic, COLORREF& colour)
-{
-    if (choices.tool != 111 && choices.tool != 113)
-        return;
-    face = choices.face;
-    size = choices.text_size;
-    bold = choices.bold;
-    italic = choices.italic;
-    colour = choices.text_colour;
-}
-
-void CEditorView::SetCurrentColor(COLORREF colour)
-{
-    choices.picked = colour;
-    if (choices.tool == 112)
-        choices.paint_colour = colour;
-    else
-        choices.text_colour = colour;
-}
-
-void CEditorView::SyncFrame(CFrame* frame)
-{
-    for (std::size_t i = 0; i < frames_.size(); i++)
-        if (frames_[i].get() == frame)
-            choices.frame = static_cast<int>(i) + 1;
-}
-
-void CEditorView::GetBalloonSettings(std::string& name, int& tail, BYTE& alpha, RECT& box)
-{
-    name = choices.balloon;
-    tail = choices.tail;
-    alpha = choices.alpha;
-    const BalloonShape* shape = FindBalloonShape(name);
-    box = shape ? RECT{0, 0, shape->default_box.cx, shape->default_box.cy} : RECT{0, 0, 202, 140};
+    if (!HasPalette())
+        palette_.Create(window, &canvas_, mode, sign, stamp);
 }
 
 ComponentPtr CEditorView::InsertSticker(const char* name, int kind)

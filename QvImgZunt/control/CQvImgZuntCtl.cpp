@@ -1,9 +1,9 @@
 #include <QvImgZunt/control/CQvImgZuntCtl.h>
 
+#include <QvImgZunt/control/CCanvasComposite.h>
 #include <QvImgZunt/control/QvImgZuntIds.h>
 #include <QvImgZunt/document/CImageDocument.h>
 #include <QvImgZunt/document/EditCommands.h>
-#include <QvImgZunt/output/CDocumentComposite.h>
 #include <QvImgZunt/output/CPreview.h>
 
 #include <platform/gdi/Gdi.h>
@@ -12,6 +12,7 @@
 #include <platform/net/UrlMon.h>
 #include <platform/user/Controls.h>
 #include <platform/user/Dialog.h>
+#include <platform/user/NotifyHeader.h>
 #include <platform/user/User.h>
 
 #include <dlfcn.h>
@@ -89,7 +90,9 @@ CQvImgZuntCtl::CQvImgZuntCtl(EditorSitePolicy policy)
 {
     ++live_;
     canvas_prompts_.to = &prompts_;
+    palette_prompts_.to = &prompts_;
     view_.Canvas().SetPrompts(&canvas_prompts_);
+    view_.Palette().SetPrompts(&palette_prompts_);
     // Earlier runs' output files and previews have been uploaded or shown by now.
     RemoveLeftoverOutput(temp_folder_);
     SetInitialSize(kEditorExtent.cx, kEditorExtent.cy);
@@ -204,7 +207,16 @@ void CQvImgZuntCtl::SetModeText(const std::string& text)
     size_bound_ = mode_ == MODE_FLASH ? kFlashSizeBound : kDefaultSizeBound;
     if (!m_hWnd || mode_ == old_mode)
         return;
+    // The palette and the canvas stay as the window was made: a control made in Direct mode has
+    // neither.
+    const bool was_merged = merged_;
+    if (view_.HasPalette())
+        view_.Palette().SetMode(mode_);
     pool_.SetMode(mode_);
+    if (was_merged) {
+        merged_ = false;
+        ArrangeMergedLayout();
+    }
     InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
@@ -305,7 +317,7 @@ std::vector<OutputPicture> CQvImgZuntCtl::OutputPictures()
 
 HRESULT CQvImgZuntCtl::Preview(DispatchCall&)
 {
-    CDocumentComposite composite(pool_);
+    CCanvasComposite composite(view_.Canvas(), pool_);
     COutputFiles files(composite, OutputPictures(), temp_folder_, static_cast<DWORD>(max_upload_size_));
     CPreview preview(files, *prompts_, m_hWnd, ModuleFile());
     preview.Show(mode_, merged_ ? IPictureComposite::kMerged : pool_.Current());
@@ -315,7 +327,7 @@ HRESULT CQvImgZuntCtl::Preview(DispatchCall&)
 // A file that cannot be written fails the call, so the page never uploads a path to nothing.
 HRESULT CQvImgZuntCtl::SaveAllFiles(DispatchCall& call)
 {
-    CDocumentComposite composite(pool_);
+    CCanvasComposite composite(view_.Canvas(), pool_);
     COutputFiles files(composite, OutputPictures(), temp_folder_, static_cast<DWORD>(max_upload_size_));
     std::string paths;
     const HRESULT hr = files.SaveAllFiles(mode_, merged_, paths);
@@ -414,7 +426,8 @@ void CQvImgZuntCtl::OnImageAdded(ImageEntry& entry)
 
 void CQvImgZuntCtl::OnImageRemoved(ImageEntry& entry)
 {
-    if (view_.Document() == entry.document.get())
+    // Pictures of Direct mode have no document, and the canvas then may have no palette to tell.
+    if (entry.document && view_.Document() == entry.document.get())
         view_.SetDocument(nullptr);
     entry.document.reset();
 }
@@ -437,10 +450,10 @@ int CQvImgZuntCtl::OnCreate(CREATESTRUCT* cs)
         return -1;
     pool_.Create(m_hWnd, mode_, 0, 0, pool::kVisibleThumbs, pool::kMaxPictures, this);
     pool_.SetPrompts(prompts_);
-    view_.choices.mode = mode_;
-    view_.choices.sign = sign_;
-    if (mode_ != MODE_DIRECT)
-        view_.Attach(m_hWnd, mode_ == MODE_SIMPLE ? kSimpleCanvasRect : kCanvasRect);
+    if (mode_ != MODE_DIRECT) {
+        view_.Canvas().SetDefaultSize(size_bound_, kMergedWidth);
+        view_.Attach(m_hWnd, mode_ == MODE_SIMPLE ? kSimpleCanvasRect : kCanvasRect, mode_, sign_, StampSettings::FromSettings(policy_.FirstSite()));
+    }
     auto target = std::make_unique<DropTarget>(*this);
     if (target->Register(this))
         drop_target_ = std::move(target);
@@ -484,8 +497,9 @@ void CQvImgZuntCtl::OnDraw(HDC dc, const RECT& bounds, const RECT&)
     FillRect(dc, &bounds, back);
     DeleteObject(back);
     pool_.OnPaint(dc);
-    if (mode_ == MODE_DIRECT)
+    if (mode_ == MODE_DIRECT || !view_.HasPalette())
         return;
+    view_.Palette().OnPaint(dc);
     PaintCornerMarks(dc);
 }
 
@@ -516,7 +530,9 @@ void CQvImgZuntCtl::SetMergedView(bool merged)
     if (merged == merged_)
         return;
     merged_ = merged;
-    view_.choices.merged = merged;
+    // The canvas reads the merged view from the palette's box.
+    if (view_.HasPalette() && view_.Palette().IsMergeChecked() != merged)
+        SendMessage(view_.Palette().MergeBox(), BM_SETCHECK, merged ? BST_CHECKED : BST_UNCHECKED, 0);
     ArrangeMergedLayout();
 }
 
@@ -529,6 +545,9 @@ void CQvImgZuntCtl::ArrangeMergedLayout()
     canvas.Select(nullptr);
     const int n = pool_.GetCount();
     CImageDocument* current = canvas.GetDocument();
+    const bool palette = view_.HasPalette();
+    if (palette)
+        view_.Palette().FillSizeCombo();
     for (int i = 0; i < n; i++) {
         CImageDocument* doc = pool_.GetDocument(i);
         if (!doc)
@@ -553,6 +572,10 @@ void CQvImgZuntCtl::ArrangeMergedLayout()
     }
     if (!merged_)
         canvas.DeleteSharedStamp();
+    if (palette) {
+        view_.Palette().SyncFrame(view_.DefaultFrame());
+        view_.Palette().ShowFramePanel(merged_);
+    }
     canvas.SetToolMode(TOOL_SELECT);
     canvas.Relayout();
     if (m_hWnd)
@@ -560,7 +583,7 @@ void CQvImgZuntCtl::ArrangeMergedLayout()
     OnImageCountChanged(n);
 }
 
-void CQvImgZuntCtl::OnLButtonDown(POINT p)
+void CQvImgZuntCtl::OnLButtonDown(UINT flags, POINT p)
 {
     const int hit = pool_.HitTestThumb(p);
     if (hit >= 0) {
@@ -574,15 +597,19 @@ void CQvImgZuntCtl::OnLButtonDown(POINT p)
     }
     if (const int button = pool_.HitTestButton(p))
         pool_.OnCommand(button, 0);
+    else if (mode_ != MODE_DIRECT && view_.HasPalette())
+        view_.Palette().OnLButtonDown(flags, p);
 }
 
-void CQvImgZuntCtl::OnLButtonUp(POINT p)
+void CQvImgZuntCtl::OnLButtonUp(UINT flags, POINT p)
 {
     if (dragging_) {
         const int target = pool_.HitTestThumb(p);
         if (target >= 0)
             pool_.SwapPictures(pool_.Current(), target);
         view_.Invalidate(false);
+    } else if (mode_ != MODE_DIRECT && view_.HasPalette()) {
+        view_.Palette().OnLButtonUp(flags, p);
     }
     dragging_ = false;
 }
@@ -606,20 +633,38 @@ LRESULT CQvImgZuntCtl::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        OnLButtonDown(at);
+        OnLButtonDown(static_cast<UINT>(wparam), at);
         return 0;
     case WM_LBUTTONUP:
-        OnLButtonUp(at);
+        OnLButtonUp(static_cast<UINT>(wparam), at);
         return 0;
     case WM_KEYDOWN:
         OnKeyDown(static_cast<UINT>(wparam));
         return 0;
-    case WM_COMMAND:
-        if (LOWORD(wparam) == IDC_MERGE_VIEW && HIWORD(wparam) == 0)
-            SetMergedView(!merged_);
-        else
-            pool_.OnCommand(LOWORD(wparam), HIWORD(wparam));
+    case WM_COMMAND: {
+        const int id = LOWORD(wparam), code = HIWORD(wparam);
+        const bool palette = mode_ != MODE_DIRECT && view_.HasPalette();
+        if (id == IDC_MERGE_VIEW && code == 0)
+            SetMergedView(palette ? view_.Palette().IsMergeChecked() : !merged_);
+        else if (!pool_.OnCommand(id, code) && palette)
+            view_.Palette().OnCommand(id, code);
         return 0;
+    }
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+        if (header && header->code == tooltip::TTN_SHOW && mode_ != MODE_DIRECT && view_.HasPalette())
+            return view_.Palette().OnToolTipShow(header->idFrom) ? TRUE : FALSE;
+        return 0;
+    }
+    case WM_HSCROLL:
+        if (view_.HasPalette())
+            view_.Palette().OnHScroll(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        if (mode_ != MODE_DIRECT && view_.HasPalette())
+            if (HBRUSH brush = view_.Palette().OnCtlColorStatic(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam)))
+                return reinterpret_cast<LRESULT>(brush);
+        return OleControl::WindowProc(message, wparam, lparam);
     default:
         return OleControl::WindowProc(message, wparam, lparam);
     }

@@ -101,8 +101,8 @@ private:
     // Fetches one address into a temporary file of ours; its path, or "" when it failed.
     std::string Download(const std::string& url);
     void LoadAddresses(const std::string& urls, bool* added);
-    void OnLButtonDown(win::POINT p);
-    void OnLButtonUp(win::POINT p);
+    void OnLButtonDown(win::UINT flags, win::POINT p);
+    void OnLButtonUp(win::UINT flags, win::POINT p);
     void OnKeyDown(win::UINT key);
     void PaintCornerMarks(win::HDC dc) const;
     void ArrangeMergedLayout();
@@ -133,6 +133,14 @@ private:
         CImagePool::Prompts** to = nullptr;
         int Ask(win::HWND owner, const char* text, win::UINT flags) override { return (*to)->Message(owner, text, flags); }
     } canvas_prompts_;
+    // So do the palette's.
+    struct PalettePrompts : CMenuPalette::Prompts {
+        CImagePool::Prompts** to = nullptr;
+        int Message(win::HWND owner, const char* text, const char*, win::UINT type) override
+        {
+            return (*to)->Message(owner, text, type);
+        }
+    } palette_prompts_;
     // The view before the pool: the pool's end frees the documents the view may show.
     CEditorView view_{&pool_};
     CImagePool pool_;

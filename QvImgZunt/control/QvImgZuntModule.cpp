@@ -4,6 +4,7 @@
 
 #include <QvImgZunt/control/CQvImgZuntCtl.h>
 #include <QvImgZunt/control/QvImgZuntIds.h>
+#include <QvImgZunt/ui/UiBitmaps.h>
 
 #include <platform/com/ClassFactory.h>
 #include <platform/com/ClassRegistration.h>
@@ -53,6 +54,11 @@ ClassRegistration ControlClass()
     r.misc_status = kEditorMiscStatus;
     return r;
 }
+
+// The palette's bitmaps go with the library when its host unloads it.
+struct ModuleArt {
+    ~ModuleArt() { ReleaseUiBitmaps(); }
+} module_art;
 
 } // namespace
 

@@ -60,10 +60,28 @@ std::unique_ptr<BMPSurface> DecodePackedDib(const BYTE* data, DWORD size)
 
 } // namespace
 
+namespace {
+// Kept until the process ends, or until the module that holds it is unloaded: a section freed
+// after the window layer is gone would crash.
+std::map<std::string, std::unique_ptr<BMPSurface>>* loaded_bitmaps = nullptr;
+
+std::map<std::string, std::unique_ptr<BMPSurface>>& Loaded()
+{
+    if (!loaded_bitmaps)
+        loaded_bitmaps = new std::map<std::string, std::unique_ptr<BMPSurface>>;
+    return *loaded_bitmaps;
+}
+} // namespace
+
+void ReleaseUiBitmaps()
+{
+    delete loaded_bitmaps;
+    loaded_bitmaps = nullptr;
+}
+
 const BMPSurface* FindUiBitmap(const char* name)
 {
-    // Kept until the process ends: a section freed after the window layer is gone would crash.
-    static auto& loaded = *new std::map<std::string, std::unique_ptr<BMPSurface>>;
+    auto& loaded = Loaded();
     auto it = loaded.find(name);
     if (it != loaded.end())
         return it->second.get();

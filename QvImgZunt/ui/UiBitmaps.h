@@ -12,3 +12,5 @@
 const BMPSurface* FindUiBitmap(const char* name);
 // Copies (sx, sy, width, height) of the bitmap to (x, y); the part outside the bitmap is left.
 void DrawUiBitmap(win::HDC dc, const char* name, int x, int y, int width, int height, int sx = 0, int sy = 0);
+// Frees the decoded bitmaps; for a module that is unloaded while the window layer stays.
+void ReleaseUiBitmaps();

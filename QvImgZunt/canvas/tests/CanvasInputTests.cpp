@@ -2,6 +2,7 @@
 // pool, every tool driven with injected mouse and keyboard input, and each step checked in the
 // picture's document and in the composite the output writes.
 
+#include "ChoicesUI.h"
 #include "EditorFixture.h"
 
 #include <QvImgZunt/canvas/CCanvas.h>
@@ -23,6 +24,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace editor_test {
 namespace {
@@ -82,10 +84,19 @@ protected:
         SetForegroundWindow(page_);
         round_.LoadRows(kRound, 7, BRUSH_SOLID);
         eraser_.LoadRows(kSquare, 9, BRUSH_ERASER);
+        choices_ = std::make_unique<ChoicesUI>(control_.host->View());
+        choices_->sign = "zunt.com";
+        Canvas().SetEditorUI(choices_.get());
+    }
+    void TearDown() override
+    {
+        if (control_.host && choices_)
+            Canvas().SetEditorUI(&control_.host->View().Palette());
+        EditorFixture::TearDown();
     }
 
     CCanvas& Canvas() { return control_.host->View().Canvas(); }
-    EditorChoices& Choices() { return control_.host->View().choices; }
+    ChoicesUI& Choices() { return *choices_; }
     CImagePool& Pool() { return control_.host->Pool(); }
     CImageDocument& Doc(int i) { return *Pool().GetDocument(i); }
 
@@ -170,6 +181,7 @@ protected:
     }
 
     CBrushMask round_, eraser_;
+    std::unique_ptr<ChoicesUI> choices_;
     int loaded_ = 0;
 };
 
@@ -280,13 +292,13 @@ TEST_F(CanvasInput, TheEyedropperPicksTheColourUnderThePointer)
 {
     ASSERT_NO_FATAL_FAILURE(Load({{360, 240}}));
     Canvas().SetEyedropperMode();
-    const int releases = control_.host->View().eyedropper_releases;
+    const int releases = Choices().eyedropper_releases;
     ASSERT_TRUE(Click(OnPicture(300, 220)));
     EXPECT_EQ(Choices().picked, RGB(Rgb(Doc(0).Image().Display().Pixel(300, 220)) >> 16,
                                     Rgb(Doc(0).Image().Display().Pixel(300, 220)) >> 8 & 0xFF,
                                     Doc(0).Image().Display().Pixel(300, 220) & 0xFF));
     EXPECT_EQ(Canvas().GetToolMode(), TOOL_SELECT);
-    EXPECT_EQ(control_.host->View().eyedropper_releases, releases + 1);
+    EXPECT_EQ(Choices().eyedropper_releases, releases + 1);
 }
 
 TEST_F(CanvasInput, ATextBoxIsTypedInWithTheChosenFontAndColour)

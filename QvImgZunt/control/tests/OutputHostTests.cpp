@@ -4,9 +4,9 @@
 
 #include "EditorFixture.h"
 
+#include <QvImgZunt/control/CCanvasComposite.h>
 #include <QvImgZunt/control/CEditorView.h>
 #include <QvImgZunt/document/CImageDocument.h>
-#include <QvImgZunt/output/CDocumentComposite.h>
 #include <QvImgZunt/output/COutputFiles.h>
 #include <QvImgZunt/output/tests/OutputTestSupport.h>
 
@@ -90,7 +90,7 @@ TEST_F(OutputHost, SaveAllFilesWritesEachModesFiles)
     format.twips = 16 * 20;
     ASSERT_NE(view.InsertTextBox("바닷가에서", format), nullptr);
 
-    CDocumentComposite composite(pool);
+    CCanvasComposite composite(view.Canvas(), pool);
     const std::vector<std::string> names = Split(Save(control_));
     ASSERT_EQ(names.size(), 3u);
     for (int i = 0; i < 3; i++) {

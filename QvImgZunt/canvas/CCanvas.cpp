@@ -712,21 +712,8 @@ void CCanvas::RedrawMarks()
 
 void CCanvas::DrawDragRect(HDC dc)
 {
-    if (Empty(drag_rect_))
-        return;
-    const POINT s = ScrollPosition();
-    const RECT r = Moved(drag_rect_, -s.x, -s.y);
-    const int rop = SetROP2(dc, R2_XORPEN);
-    HGDIOBJ old_pen = SelectObject(dc, white_pen_);
-    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, r.left, r.top, r.right, r.bottom);
-    SelectObject(dc, dot_pen_);
-    SetROP2(dc, R2_COPYPEN);
-    SetBkMode(dc, OPAQUE);
-    Rectangle(dc, r.left, r.top, r.right, r.bottom);
-    SelectObject(dc, old_brush);
-    SelectObject(dc, old_pen);
-    SetROP2(dc, rop);
+    if (!Empty(drag_rect_))
+        DrawMarkRect(dc, drag_rect_);
 }
 
 void CCanvas::DrawAreaRect(HDC dc)
@@ -734,10 +721,15 @@ void CCanvas::DrawAreaRect(HDC dc)
     if (Empty(area_rect_))
         return;
     const RECT a = Intersection(area_rect_, GetContentRect());
-    if (Empty(a))
-        return;
+    if (!Empty(a))
+        DrawMarkRect(dc, a);
+}
+
+// A white XOR outline under a dotted one stays visible over any picture.
+void CCanvas::DrawMarkRect(HDC dc, const RECT& content_rect)
+{
     const POINT s = ScrollPosition();
-    const RECT r = Moved(a, -s.x, -s.y);
+    const RECT r = Moved(content_rect, -s.x, -s.y);
     const int rop = SetROP2(dc, R2_XORPEN);
     HGDIOBJ old_pen = SelectObject(dc, white_pen_);
     HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));

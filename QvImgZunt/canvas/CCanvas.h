@@ -211,6 +211,7 @@ private:
     void DrawMarks(win::HDC dc);
     void DrawDragRect(win::HDC dc);
     void DrawAreaRect(win::HDC dc);
+    void DrawMarkRect(win::HDC dc, const win::RECT& content_rect);
     void DrawGuideLines(win::HDC dc);
     void RedrawMarks();
     void DrawScrollBars(win::HDC dc);

@@ -2,7 +2,6 @@
 // Cancel and Apply, its keyboard handling and its modal loop.
 
 #include "ControlsInternal.h"
-#include "SheetTabs.h"
 #include "UserInternal.h"
 
 #include <platform/base/Errors.h>
@@ -170,13 +169,21 @@ SIZE Layout(HWND sheet, Sheet& state)
         page.cx = std::max(page.cx, size.cx);
         page.cy = std::max(page.cy, size.cy);
     }
-    int tabs_height = user::SheetTabsHeight();
-    RECT strip{kMargin, kMargin, kMargin + page.cx + 2 * kPagePadding, kMargin + tabs_height + page.cy + 2 * kPagePadding};
-    state.tabs = Child(sheet, kSheetTabsClass, "", WS_TABSTOP | WS_CLIPSIBLINGS, kSheetTabControlId, strip);
-    for (const Page& p : state.pages)
-        user::SheetTabsAdd(state.tabs, p.title);
-    state.page_area = {strip.left + kPagePadding, strip.top + tabs_height + kPagePadding, strip.right - kPagePadding,
-                       strip.bottom - kPagePadding};
+    // The tab control says how far its row and border reach around the page area.
+    RECT strip{0, 0, page.cx, page.cy};
+    state.tabs = Child(sheet, WC_TABCONTROL, "", WS_TABSTOP | WS_CLIPSIBLINGS, kSheetTabControlId, strip);
+    for (size_t i = 0; i < state.pages.size(); ++i) {
+        TCITEM item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(state.pages[i].title.c_str());
+        SendMessage(state.tabs, TCM_INSERTITEM, i, reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessage(state.tabs, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&strip));
+    OffsetRect(&strip, kMargin - strip.left, kMargin - strip.top);
+    SetWindowPos(state.tabs, nullptr, strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    state.page_area = strip;
+    SendMessage(state.tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&state.page_area));
     struct Button {
         int id;
         const char* text;

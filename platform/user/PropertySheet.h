@@ -6,10 +6,8 @@
 // pages that exist. The sheet tells its pages what happens with WM_NOTIFY (PSN_*), and a page
 // answers through DWLP_MSGRESULT, as on Windows.
 //
-// The tab strip is the sheet's own child window (PSM_GETTABCONTROL), drawn in the classic look;
-// it answers TCM_GETCURSEL, TCM_SETCURSEL, TCM_GETITEMCOUNT and TCM_GETITEMRECT and tells the
-// sheet of a change with TCN_SELCHANGING (which the sheet refuses when the page will not let go)
-// and TCN_SELCHANGE. The standard buttons are ordinary children with their usual IDs, so a
+// The tabs are a tab control (PSM_GETTABCONTROL); the sheet refuses its TCN_SELCHANGING when the
+// page will not let go. The standard buttons are ordinary children with their usual IDs, so a
 // program moves them, hides them or adds a button of its own beside them.
 //
 // Kept small: pages come as an array of PROPSHEETPAGE (no page handles, no wizard mode), the
@@ -109,11 +107,6 @@ inline constexpr int IDHELP = 9;
 inline constexpr int ID_APPLY_NOW = 0x3021;
 inline constexpr int kSheetTabControlId = 0x3020;
 
-// The strip answers the tab control's TCM_GETITEMCOUNT, TCM_GETITEMRECT, TCM_GETCURSEL and
-// TCM_SETCURSEL and notifies TCN_SELCHANGING and TCN_SELCHANGE (TabControl.h).
-
-// The class of the sheet's tab strip.
-inline constexpr const char* kSheetTabsClass = "ZuntSheetTabs";
 // A sheet has at most this many pages.
 inline constexpr UINT kPropertySheetMaxPages = 64;
 

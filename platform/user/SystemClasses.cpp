@@ -1,5 +1,4 @@
 #include "ControlsInternal.h"
-#include "SheetTabs.h"
 #include "UserInternal.h"
 
 #include <platform/user/PropertySheet.h>
@@ -55,7 +54,6 @@ void RegisterSystemClasses()
         Register(kComboListClass, ComboListProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW);
         Register(PROGRESS_CLASS, ProgressProc, 0, IDC_ARROW);
         Register(TRACKBAR_CLASS, TrackbarProc, 0, IDC_ARROW);
-        Register(kSheetTabsClass, user::SheetTabsProc, 0, IDC_ARROW);
         Register(RICHEDIT_CLASS, user::RichEditProc, CS_DBLCLKS, IDC_IBEAM);
         Register(WC_TREEVIEW, user::TreeViewProc, CS_DBLCLKS, IDC_ARROW);
         Register(TOOLTIPS_CLASS, TooltipProc, CS_SAVEBITS, IDC_ARROW);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Pump.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,19 +41,7 @@ constexpr char kPassword[] = "secret";
 constexpr DWORD kPatienceMs = 20000;
 constexpr LONG kServiceNumber = 1001; // the stand-in's
 
-bool Pump(const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > kPatienceMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-    }
-    return true;
-}
+bool Pump(const std::function<bool()>& done) { return testsupport::PumpUntil(done, kPatienceMs); }
 
 bool Logged(const std::string& entry)
 {
@@ -87,22 +76,6 @@ protected:
             CMyMainWindow::ShowMessage(text, caption);
     }
 };
-
-// GDI+ for the whole program: the skin buttons load their pictures as the window object is
-// built, before any test body runs.
-class GdiplusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Gdiplus::GdiplusStartupInput input{};
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
-
-private:
-    ULONG_PTR m_token = 0;
-};
-[[maybe_unused]] auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 class DispatchTest : public ::testing::Test {
 protected:

@@ -15,6 +15,7 @@
 #include <platform/user/User.h>
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/ChildProcess.h>
+#include <tests/support/Pump.h>
 #include <tests/support/FreshSession.h>
 
 #include <gtest/gtest.h>
@@ -33,19 +34,7 @@ namespace {
 
 constexpr DWORD kPatienceMs = 20000;
 
-bool Pump(const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > kPatienceMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-    }
-    return true;
-}
+bool Pump(const std::function<bool()>& done) { return testsupport::PumpUntil(done, kPatienceMs); }
 
 bool Logged(const std::string& entry)
 {
@@ -124,21 +113,6 @@ private:
     }
     std::thread m_thread;
 };
-
-// GDI+ for the whole program, as the notifier starts it before its main window.
-class GdiplusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Gdiplus::GdiplusStartupInput input{};
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
-
-private:
-    ULONG_PTR m_token = 0;
-};
-[[maybe_unused]] auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 class MainWindowTest : public ::testing::Test {
 protected:

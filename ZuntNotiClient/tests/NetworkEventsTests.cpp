@@ -21,6 +21,7 @@
 
 #include <net/if.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Pump.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,18 +35,7 @@ namespace {
 
 constexpr DWORD kPatienceMs = 20000;
 
-bool Pump(const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > kPatienceMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        for (MSG msg; !done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);)
-            DispatchMessage(&msg);
-    }
-    return true;
-}
+bool Pump(const std::function<bool()>& done) { return testsupport::PumpUntil(done, kPatienceMs); }
 
 int Ip(const std::string& args) { return std::system(("ip " + args + " 2>/dev/null").c_str()); }
 

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Pump.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,19 +47,7 @@ constexpr DWORD kPatienceMs = 20000;
 constexpr LONG kMe = 1001; // the stand-in's service number
 constexpr long kFriend = 3003;
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > kPatienceMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-    }
-    return true;
-}
+bool PumpUntil(const std::function<bool()>& done) { return testsupport::PumpUntil(done, kPatienceMs); }
 
 void PumpAll()
 {

@@ -84,24 +84,11 @@ void RunMoveSizeLoop(HWND hwnd, WPARAM command, POINT start)
             continue;
         }
         // The loop is modal: posted messages and timers keep being dispatched meanwhile.
-        MSG msg;
-        if (queue.TakePosted(&msg, nullptr, 0, 0, true)) {
-            if (HandleInternalPosted(msg))
-                continue;
-            if (msg.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(msg.wParam));
-                break;
-            }
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-            continue;
-        }
-        if (queue.quit)
+        const ModalStep step = DispatchPostedOrTimer(queue);
+        if (step == ModalStep::kQuit)
             break;
-        if (TakeTimer(queue, &msg, nullptr, true)) {
-            DispatchMessage(&msg);
+        if (step == ModalStep::kDispatched)
             continue;
-        }
         queue.FlushInputAcks();
         queue.WaitForActivity(NextTimerWait(queue));
     }

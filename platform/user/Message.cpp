@@ -115,6 +115,29 @@ bool TakeTimer(ThreadQueue& queue, MSG* msg, HWND hwnd, bool remove)
     return false;
 }
 
+ModalStep DispatchPostedOrTimer(ThreadQueue& queue)
+{
+    MSG msg;
+    if (queue.TakePosted(&msg, nullptr, 0, 0, true)) {
+        if (HandleInternalPosted(msg))
+            return ModalStep::kDispatched;
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return ModalStep::kQuit;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        return ModalStep::kDispatched;
+    }
+    if (queue.quit)
+        return ModalStep::kQuit;
+    if (TakeTimer(queue, &msg, nullptr, true)) {
+        DispatchMessage(&msg);
+        return ModalStep::kDispatched;
+    }
+    return ModalStep::kIdle;
+}
+
 DWORD NextTimerWait(ThreadQueue& queue)
 {
     if (queue.timers.empty())

@@ -366,24 +366,11 @@ void TrackScrollBar(HWND hwnd, int bar, POINT start)
             }
             continue;
         }
-        MSG msg;
-        if (queue.TakePosted(&msg, nullptr, 0, 0, true)) {
-            if (HandleInternalPosted(msg))
-                continue;
-            if (msg.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(msg.wParam));
-                break;
-            }
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-            continue;
-        }
-        if (queue.quit)
+        const ModalStep step = DispatchPostedOrTimer(queue);
+        if (step == ModalStep::kQuit)
             break;
-        if (TakeTimer(queue, &msg, nullptr, true)) {
-            DispatchMessage(&msg);
+        if (step == ModalStep::kDispatched)
             continue;
-        }
         ULONGLONG now = GetTickCount64();
         if (part != kThumb && now >= next) {
             // Held: repeat while the cursor stays on the part it pressed (the shaft's side of the

@@ -313,6 +313,11 @@ bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool 
 // Due timers: the WM_TIMER message of the first one matching the filter.
 bool TakeTimer(ThreadQueue& queue, MSG* msg, HWND hwnd, bool remove);
 DWORD NextTimerWait(ThreadQueue& queue);
+// One step of a capture loop that keeps the thread's posted messages and timers going while the
+// mouse is held: kIdle when nothing was due, kQuit when WM_QUIT came (posted again for the outer
+// loop) or the queue is quitting.
+enum class ModalStep { kDispatched, kIdle, kQuit };
+ModalStep DispatchPostedOrTimer(ThreadQueue& queue);
 void KillWindowTimers(ThreadQueue& queue, HWND hwnd);
 // The procedure of the thread's timer (hwnd, id) when it is proc; null for any other value.
 TIMERPROC RegisteredTimerProc(const ThreadQueue& queue, HWND hwnd, UINT_PTR id, LPARAM proc);

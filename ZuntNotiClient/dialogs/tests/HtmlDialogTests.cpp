@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Pump.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,19 +36,7 @@ constexpr char kMember[] = "member";
 constexpr char kPassword[] = "secret";
 constexpr DWORD kPatienceMs = 30000;
 
-bool Pump(const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > kPatienceMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-    }
-    return true;
-}
+bool Pump(const std::function<bool()>& done) { return testsupport::PumpUntil(done, kPatienceMs); }
 
 bool Logged(const std::string& entry)
 {
@@ -61,20 +50,6 @@ void PointTheServiceAt(const std::string& base)
         SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_SZ, base.c_str(),
                    static_cast<DWORD>(base.size() + 1));
 }
-
-class GdiplusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Gdiplus::GdiplusStartupInput input{};
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
-
-private:
-    ULONG_PTR m_token = 0;
-};
-[[maybe_unused]] auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // Answers Yes to a question box as a member would: Enter, which the box takes as its Yes, typed
 // through the desktop tool from a thread of its own while the box's loop runs on the test's.

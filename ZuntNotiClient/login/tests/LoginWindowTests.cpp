@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Pump.h>
 
 #include <atomic>
 #include <chrono>
@@ -33,21 +34,7 @@ constexpr char kMember[] = "member";
 constexpr char kPassword[] = "secret";
 constexpr DWORD kPatienceMs = 30000;
 
-bool Pump(const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > kPatienceMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-    }
-    return true;
-}
+bool Pump(const std::function<bool()>& done) { return testsupport::PumpUntil(done, kPatienceMs); }
 
 std::string Hex(HWND hwnd) { return std::to_string(reinterpret_cast<uintptr_t>(hwnd)); }
 
@@ -87,20 +74,6 @@ void ForgetTheEntries()
     for (const char* name : {"AutoLogin", "UserID", "LoginSite", "Data"})
         SHDeleteValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name);
 }
-
-class GdiplusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Gdiplus::GdiplusStartupInput input{};
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
-
-private:
-    ULONG_PTR m_token = 0;
-};
-[[maybe_unused]] auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // Answers every message box that shows with its Retry button, through the desktop tool, counting
 // them; meanwhile, once, it tries to start a second login as the main window's message would.

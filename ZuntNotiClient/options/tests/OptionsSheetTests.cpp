@@ -19,6 +19,7 @@
 #include <platform/user/User.h>
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/ChildProcess.h>
+#include <tests/support/Pump.h>
 #include <tests/support/FreshSession.h>
 
 #include <gtest/gtest.h>
@@ -41,20 +42,6 @@ namespace {
 constexpr const char* kInstallFolder = "C:\\Program Files\\Zunt";
 constexpr const char* kProgram = "ZuntNotiClient.exe";
 constexpr const char* kStartupCommand = "\"C:\\Program Files\\Zunt\\ZuntNotiClient.exe\"";
-
-class GdiplusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Gdiplus::GdiplusStartupInput input{};
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
-
-private:
-    ULONG_PTR m_token = 0;
-};
-[[maybe_unused]] auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // --- the registry
 
@@ -248,19 +235,7 @@ std::string DesktopTool(const std::string& args)
     return text;
 }
 
-// Pumps this thread's messages until done() holds (at most 20 s).
-bool PumpUntil(const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > 20000)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        for (MSG msg; !done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);)
-            DispatchMessage(&msg);
-    }
-    return true;
-}
+bool PumpUntil(const std::function<bool()>& done) { return testsupport::PumpUntil(done, 20000); }
 
 // Runs the steps on a thread of their own once the sheet shows, while this thread runs the
 // sheet's modal loop in `run`, which may wait on *finished; answers what `run` returned. This

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Pump.h>
 
 #include <algorithm>
 #include <memory>
@@ -31,21 +32,6 @@
 using namespace win;
 
 namespace {
-
-class GdiplusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        testsupport::SessionRoot();
-        Gdiplus::GdiplusStartupInput input{};
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
-
-private:
-    ULONG_PTR m_token = 0;
-};
-[[maybe_unused]] auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 struct Posted {
     UINT message;

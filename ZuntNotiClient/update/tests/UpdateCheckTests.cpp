@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Pump.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -46,18 +47,7 @@ namespace {
 constexpr DWORD kPatienceMs = 20000;
 constexpr char kInstallKey[] = "Software\\Orvane\\Zunt";
 
-bool Pump(const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > kPatienceMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        for (MSG msg; !done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);)
-            DispatchMessage(&msg);
-    }
-    return true;
-}
+bool Pump(const std::function<bool()>& done) { return testsupport::PumpUntil(done, kPatienceMs); }
 
 void SetMachineText(const char* name, const std::string& text)
 {

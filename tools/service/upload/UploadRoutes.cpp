@@ -77,7 +77,10 @@ void AddUploadRoutes(httplib::Server& server, UploadLog& log)
     server.Post(log.Path(), [&log](const httplib::Request& req, httplib::Response& res,
                                    const httplib::ContentReader& reader) { receive(log, req, res, reader); });
     server.Get(log.Path() + "/received", [&log](const httplib::Request&, httplib::Response& res) {
-        res.set_content(records_json(log).dump(), "application/json");
+        // Names in the member's code page are not UTF-8: shown replaced rather than failing the
+        // whole answer.
+        res.set_content(records_json(log).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                        "application/json");
     });
 }
 

@@ -11,6 +11,7 @@
 #include <platform/kernel/Module.h>
 #include <platform/net/UrlMon.h>
 #include <platform/user/Controls.h>
+#include <platform/user/Tooltip.h>
 #include <platform/user/Dialog.h>
 #include <platform/user/NotifyHeader.h>
 #include <platform/user/User.h>
@@ -652,7 +653,7 @@ LRESULT CQvImgZuntCtl::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     }
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lparam);
-        if (header && header->code == tooltip::TTN_SHOW && mode_ != MODE_DIRECT && view_.HasPalette())
+        if (header && header->code == TTN_SHOW && mode_ != MODE_DIRECT && view_.HasPalette())
             return view_.Palette().OnToolTipShow(header->idFrom) ? TRUE : FALSE;
         return 0;
     }

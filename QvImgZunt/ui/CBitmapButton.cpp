@@ -4,6 +4,7 @@
 
 #include <platform/gdi/Gdi.h>
 #include <platform/user/Controls.h>
+#include <platform/user/Tooltip.h>
 
 using namespace win;
 
@@ -31,17 +32,17 @@ bool CBitmapButton::Create(HWND parent, int id, const RECT& r, const char* bitma
                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
         return false;
     if (tooltip_text && *tooltip_text) {
-        tooltip_ = CreateWindowEx(0, tooltip::kClassName, nullptr, WS_POPUP, 0, 0, 0, 0, parent, nullptr, nullptr,
+        tooltip_ = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP, 0, 0, 0, 0, parent, nullptr, nullptr,
                                   nullptr);
         if (tooltip_) {
-            tooltip::ToolInfo info{};
+            TOOLINFO info{};
             info.cbSize = sizeof info;
-            info.uFlags = tooltip::TTF_IDISHWND | tooltip::TTF_SUBCLASS;
+            info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
             info.hwnd = parent;
             info.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
             info.lpszText = const_cast<char*>(tooltip_text);
-            SendMessage(tooltip_, tooltip::TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
-            SendMessage(tooltip_, tooltip::TTM_SETDELAYTIME, tooltip::TTDT_INITIAL, 10);
+            SendMessage(tooltip_, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
+            SendMessage(tooltip_, TTM_SETDELAYTIME, TTDT_INITIAL, 10);
         }
     }
     return true;
@@ -146,4 +147,25 @@ LRESULT CBitmapButton::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         break;
     }
     return Default(message, wparam, lparam);
+}
+
+bool PlaceButtonTooltip(const std::map<int, std::unique_ptr<CBitmapButton>>& buttons, UINT_PTR tool, HWND parent)
+{
+    for (const auto& [id, button] : buttons) {
+        HWND tip = button->Tooltip();
+        if (!tip)
+            continue;
+        TOOLINFO info{};
+        info.cbSize = sizeof info;
+        if (!SendMessage(tip, TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&info)) || info.uId != tool)
+            continue;
+        RECT r;
+        GetClientRect(button->m_hWnd, &r);
+        MapWindowPoints(button->m_hWnd, parent, reinterpret_cast<POINT*>(&r), 2);
+        POINT at{r.left + 12, r.top - 10};
+        ClientToScreen(parent, &at);
+        SetWindowPos(tip, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return true;
+    }
+    return false;
 }

@@ -3,11 +3,13 @@
 // A push button of the palette drawn from a horizontal strip bitmap of button-wide images, with
 // four image indices (normal, pushed, hover, disabled). It tells its parent of a click with
 // WM_COMMAND (BN_CLICKED) like a system button, may show the hand cursor, and may carry a
-// tooltip of its own (the standard tooltip control, when the window layer has it).
+// tooltip of its own (the standard tooltip control).
 
 #include <platform/base/Types.h>
 #include <platform/framework/Wnd.h>
 
+#include <map>
+#include <memory>
 #include <string>
 
 struct ButtonImages {
@@ -45,24 +47,7 @@ private:
     win::HWND tooltip_ = nullptr;
 };
 
-// The standard tooltip control's messages that the palette sends, in their standard numbers.
-namespace tooltip {
-inline constexpr const char* kClassName = "tooltips_class32";
-inline constexpr win::UINT TTM_SETDELAYTIME = 0x0400 + 3;
-inline constexpr win::UINT TTM_ADDTOOL = 0x0400 + 4;
-inline constexpr win::UINT TTM_GETCURRENTTOOL = 0x0400 + 15;
-inline constexpr win::DWORD TTF_IDISHWND = 0x0001;
-inline constexpr win::DWORD TTF_SUBCLASS = 0x0010;
-inline constexpr win::WPARAM TTDT_INITIAL = 3;
-inline constexpr win::UINT TTN_SHOW = static_cast<win::UINT>(-521);
-struct ToolInfo {
-    win::UINT cbSize;
-    win::UINT uFlags;
-    win::HWND hwnd;
-    win::UINT_PTR uId;
-    win::RECT rect;
-    win::HINSTANCE hinst;
-    char* lpszText;
-    win::LPARAM lParam;
-};
-} // namespace tooltip
+// Places the tooltip showing `tool`, if it is one of these buttons', just above the button's top
+// left corner inside `parent`; false when none of them shows it.
+bool PlaceButtonTooltip(const std::map<int, std::unique_ptr<CBitmapButton>>& buttons, win::UINT_PTR tool,
+                        win::HWND parent);

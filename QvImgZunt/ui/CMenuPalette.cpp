@@ -254,23 +254,7 @@ HBRUSH CMenuPalette::OnCtlColorStatic(HDC dc, HWND window)
 
 bool CMenuPalette::OnToolTipShow(UINT_PTR tool)
 {
-    for (const auto& [id, button] : tabs_) {
-        HWND tip = button->Tooltip();
-        if (!tip)
-            continue;
-        tooltip::ToolInfo info{};
-        info.cbSize = 44;
-        if (!SendMessage(tip, tooltip::TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&info)) || info.uId != tool)
-            continue;
-        RECT r;
-        GetClientRect(button->m_hWnd, &r);
-        MapWindowPoints(button->m_hWnd, parent_, reinterpret_cast<POINT*>(&r), 2);
-        POINT at{r.left + 12, r.top - 10};
-        ClientToScreen(parent_, &at);
-        SetWindowPos(tip, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return true;
-    }
-    return top_->PositionTooltip(tool);
+    return PlaceButtonTooltip(tabs_, tool, parent_) || top_->PositionTooltip(tool);
 }
 
 void CMenuPalette::SetMode(int mode)

@@ -146,26 +146,7 @@ bool CTopMenuPanel::OnCommand(int id, int code)
     }
 }
 
-bool CTopMenuPanel::PositionTooltip(UINT_PTR tool)
-{
-    for (const auto& [id, button] : buttons_) {
-        HWND tip = button->Tooltip();
-        if (!tip)
-            continue;
-        tooltip::ToolInfo info{};
-        info.cbSize = 44;
-        if (!SendMessage(tip, tooltip::TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&info)) || info.uId != tool)
-            continue;
-        RECT r;
-        GetClientRect(button->m_hWnd, &r);
-        MapWindowPoints(button->m_hWnd, Parent(), reinterpret_cast<POINT*>(&r), 2);
-        POINT at{r.left + 12, r.top - 10};
-        ClientToScreen(Parent(), &at);
-        SetWindowPos(tip, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return true;
-    }
-    return false;
-}
+bool CTopMenuPanel::PositionTooltip(UINT_PTR tool) { return PlaceButtonTooltip(buttons_, tool, Parent()); }
 
 // The effect panel.
 

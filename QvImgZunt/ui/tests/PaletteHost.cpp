@@ -10,6 +10,7 @@
 #include <platform/kernel/Sync.h>
 #include <platform/kernel/Thread.h>
 #include <platform/user/Controls.h>
+#include <platform/user/Tooltip.h>
 #include <platform/user/Injection.h>
 #include <platform/user/NotifyHeader.h>
 #include <platform/user/User.h>
@@ -154,7 +155,7 @@ LRESULT PaletteHost::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     }
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lparam);
-        if (header && header->code == tooltip::TTN_SHOW)
+        if (header && header->code == TTN_SHOW)
             return palette_.OnToolTipShow(header->idFrom) ? TRUE : FALSE;
         return 0;
     }

@@ -4,7 +4,7 @@
 
 #include <tools/browser/BrowserFrame.h>
 
-#include <SnabberBand/band/ToolbarLayout.h>
+#include <SnabberBand/band/ToolbarButtons.h>
 
 #include <platform/com/Com.h>
 #include <platform/kernel/Module.h>
@@ -96,11 +96,7 @@ void BM_ButtonClickToCommand(benchmark::State& state)
     browser::BrowserFrame* frame = browser::BrowserFrame::Frames().front();
     HWND toolbar = ToolbarOf(frame->m_hWnd);
     HWND capture = CreateWindowEx(0, zunt::kCaptureWindowClass, "", WS_CHILD, 0, 0, 0, 0, frame->m_hWnd, nullptr, nullptr, nullptr);
-    RECT client{};
-    GetClientRect(toolbar, &client);
-    zunt::ToolbarLayout layout;
-    layout.Apply(0, zunt::kDefaultButtonFlag, client.right);
-    const RECT button = layout.Find(zunt::kButtonContent)->rect;
+    const RECT button = zunt::ButtonRect(toolbar, zunt::kButtonContent);
     const LPARAM point = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
     for (auto _ : state) {
         g_captured = {};

@@ -6,13 +6,15 @@
 // see the search history kept.
 
 #include <SnabberBand/band/SnabberBandIds.h>
-#include <SnabberBand/band/ToolbarLayout.h>
+#include <SnabberBand/band/ToolbarButtons.h>
 
 #include <platform/kernel/Module.h>
 #include <platform/kernel/Path.h>
 #include <platform/registry/Registry.h>
 #include <platform/user/Injection.h>
+#include <platform/user/ComboBoxEx.h>
 #include <platform/user/Menu.h>
+#include <platform/user/Toolbar.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
 
@@ -300,17 +302,33 @@ onload = () => { try {
         control.Post("/control/clear");
     }
 
-    // The middle of a button's face (or of its drop-down arrow) on the screen.
+    // The middle of a button's face (or of its drop-down arrow) on the screen. The band's toolbar
+    // lives in the browser; the same buttons on a toolbar of ours, as wide, stand where its do.
     static POINT ButtonPoint(int id, bool arrow = false)
     {
         RECT window{};
         GetWindowRect(toolbar_, &window);
-        ToolbarLayout layout;
-        layout.Apply(0, kDefaultButtonFlag, window.right - window.left);
-        const RECT r = layout.Find(id)->rect;
-        const int x = arrow ? r.right - kDropArrowWidth / 2 : (r.left + r.right - (layout.Find(id)->dropdown ? kDropArrowWidth : 0)) / 2;
+        const int width = window.right - window.left;
+        HWND mirror = CreateWindowEx(0, TOOLBARCLASSNAME, "",
+                                     WS_POPUP | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER,
+                                     0, 0, width, kToolbarHeight, nullptr, nullptr, nullptr, nullptr);
+        HFONT font = CreateBandFont();
+        HIMAGELIST images = ImageList_Create(kButtonImageWidth, kButtonImageHeight, ILC_COLOR24 | ILC_MASK, 8, 1);
+        SendMessage(mirror, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        AddBandButtons(mirror, images, 0);
+        ApplyButtonOptions(mirror, 0, kDefaultButtonFlag);
+        SetSearchBoxWidth(mirror, SearchBoxWidth(mirror, width, kDefaultButtonFlag));
+        const RECT r = ButtonRect(mirror, id);
+        DestroyWindow(mirror);
+        ImageList_Destroy(images);
+        DeleteObject(font);
+        const bool dropdown = id == kButtonLogo || id == kButtonPicture || id == kButtonSearch;
+        const int x = arrow ? r.right - 5 : dropdown ? r.left + (r.right - r.left - 14) / 2 : (r.left + r.right) / 2;
         return {window.left + x, window.top + (r.top + r.bottom) / 2};
     }
+
+    // The search box: the extended combo box on the band's toolbar.
+    static HWND SearchBox() { return FindWindowEx(toolbar_, nullptr, WC_COMBOBOXEX, nullptr); }
 
     static void ClickButton(int id) { Inject([id] { win::desktop::Click(ButtonPoint(id)); }); }
 
@@ -485,7 +503,7 @@ TEST_F(WithTestWindows, ACommandIsDroppedWhileTheNotifierIsSignedOut)
 
 TEST_F(WithTestWindows, SearchesFromTheBoxAndKeepsTheHistoryAcrossBrowsers)
 {
-    HWND box = FindWindowEx(toolbar_, nullptr, "Edit", nullptr);
+    HWND box = SearchBox();
     ASSERT_TRUE(box);
     SendMessage(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("가나"));
     ClickButton(kButtonSearch);
@@ -514,7 +532,7 @@ TEST_F(WithTestWindows, SearchesFromTheBoxAndKeepsTheHistoryAcrossBrowsers)
     StopBrowser();
     StartBrowser();
     capture_ = CreateWindowEx(0, kCaptureWindowClass, "", WS_CHILD, 0, 0, 0, 0, frame_, nullptr, nullptr, nullptr);
-    box = FindWindowEx(toolbar_, nullptr, "Edit", nullptr);
+    box = SearchBox();
     SendMessage(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("다라"));
     ClickButton(kButtonSearch);
     EXPECT_TRUE(searched("/search.asp?query=%b4%d9%b6%f3"));
@@ -599,7 +617,7 @@ namespace {
 TEST_F(WithTestWindows, TheNotifiersMessagesReachTheBand)
 {
     HWND messages = WindowOf(kToolBarMsgWindowClass, browser_->pid());
-    HWND box = FindWindowEx(toolbar_, nullptr, "Edit", nullptr);
+    HWND box = SearchBox();
     ASSERT_TRUE(messages && box);
     const auto set_flags = [](DWORD flags) {
         SHSetValue(HKEY_CURRENT_USER, kToolbarSettingsKey, "ButtonFlag", REG_DWORD, &flags, sizeof flags);

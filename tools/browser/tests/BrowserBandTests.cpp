@@ -471,6 +471,8 @@ TEST_F(WithTestWindows, DragCaptureChosenInThePicturesDropDownIsKept)
     Inject([] { win::desktop::Click(ButtonPoint(kButtonPicture, true)); });
     HWND menu = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (menu = WindowOf("#32768", browser_->pid())) != nullptr; }));
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/band_capture_menu.png"});
+    EXPECT_EQ(shot.WaitPumping(), 0);
     RECT rect{};
     GetWindowRect(menu, &rect);
     // Two items: the second, "긁어서 캡쳐", fills the lower half.
@@ -537,6 +539,39 @@ TEST_F(WithTestWindows, SearchesFromTheBoxAndKeepsTheHistoryAcrossBrowsers)
     ClickButton(kButtonSearch);
     EXPECT_TRUE(searched("/search.asp?query=%b4%d9%b6%f3"));
     EXPECT_EQ(Text(HKEY_CURRENT_USER, kToolbarSettingsKey, "RecentQuery"), "가나\x1b" "a b\x1b" "다라");
+}
+
+// The search button's drop-down: the kinds in the menu's order, the one chosen kept, labelling the
+// button and searching the box's text at once; the member's usual kind is chosen back after.
+TEST_F(WithTestWindows, ASearchKindChosenFromTheMenuSearchesAndLabelsTheButton)
+{
+    const auto choose = [](int downs) {
+        Inject([] { win::desktop::Click(ButtonPoint(kButtonSearch, true)); });
+        ASSERT_TRUE(PumpUntil([] { return WindowOf("#32768", browser_->pid()) != nullptr; }));
+        if (downs > 1) {
+            testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/band_search_menu.png"});
+            EXPECT_EQ(shot.WaitPumping(), 0);
+        }
+        Inject([downs] {
+            for (int i = 0; i < downs; ++i)
+                win::desktop::PressKey(VK_DOWN);
+            win::desktop::PressKey(VK_RETURN);
+        });
+    };
+    SendMessage(SearchBox(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("영어"));
+    // "영어사전" is the seventh item: 준트 검색, 내 준트 검색, 통합검색, 뉴스검색, 이미지, 사전통합, 영어사전.
+    choose(7);
+    EXPECT_TRUE(PumpUntil([] {
+        std::lock_guard guard(searches_lock_);
+        return std::find(searches_.begin(), searches_.end(), "/eng/DicEng01.asp?SearchField=702&query=%bf%b5%be%ee") !=
+               searches_.end();
+    }));
+    EXPECT_TRUE(PumpUntil([] { return PingSeen(13); }));
+    EXPECT_EQ(Dword("SearchMenuCmd"), 32817u);
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/band_search_kind.png", "class:IEFrame"});
+    EXPECT_EQ(shot.WaitPumping(), 0);
+    choose(1);
+    EXPECT_TRUE(PumpUntil([] { return Dword("SearchMenuCmd") == 32822u; }));
 }
 
 // A page's object element gets its control when the class says any page may script it: the

@@ -104,8 +104,9 @@ bool CSnabberToolBarCtrl::CreateToolbar(CSnabberToolBarMsgWnd* message_window)
     const DWORD capture = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "CaptureType").value_or(0);
     AddBandButtons(m_hWnd, m_images, capture);
 
+    // Without WS_VSCROLL: the extended combo box would draw a bar of its own beside the field.
     const RECT slot = ButtonRect(m_hWnd, kSeparatorSearchBox);
-    m_searchBox = CreateWindowEx(0, WC_COMBOBOXEX, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+    m_searchBox = CreateWindowEx(0, WC_COMBOBOXEX, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL,
                                  slot.left, slot.top, slot.right - slot.left, slot.bottom - slot.top + kSearchListRoom, m_hWnd,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSearchBoxId)), SkinModule(), nullptr);
     if (m_searchBox) {
@@ -120,7 +121,7 @@ bool CSnabberToolBarCtrl::CreateToolbar(CSnabberToolBarMsgWnd* message_window)
     }
     if (const auto kind = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "SearchMenuCmd"); kind && FindSearchKind(*kind)) {
         m_kind = static_cast<int>(*kind);
-        SetSearchLabel(FindSearchKind(m_kind)->menuText);
+        SetSearchLabel(m_hWnd, FindSearchKind(m_kind)->menuText);
     }
     m_messageWindow->SetSearchKind(m_kind);
     ApplyOptions();
@@ -172,15 +173,9 @@ void CSnabberToolBarCtrl::PlaceSearchBox()
     const int top = slot.top + std::max(0, static_cast<int>(slot.bottom - slot.top - height) / 2);
     SetWindowPos(m_searchBox, nullptr, slot.left, top, slot.right - slot.left, height,
                  SWP_NOZORDER | SWP_NOACTIVATE | (m_buttonType == 0 ? SWP_SHOWWINDOW : 0));
-}
-
-void CSnabberToolBarCtrl::SetSearchLabel(const char* label)
-{
-    TBBUTTONINFO info{};
-    info.cbSize = sizeof info;
-    info.dwMask = TBIF_TEXT;
-    info.pszText = const_cast<LPSTR>(label);
-    SendMessage(m_hWnd, TB_SETBUTTONINFO, kButtonSearch, reinterpret_cast<LPARAM>(&info));
+    // The combo box inside lays its edit out again when it is given its font, so that the edit
+    // takes the new width too.
+    SendMessage(m_searchBox, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
 }
 
 void CSnabberToolBarCtrl::RemoveSearchHistory()
@@ -298,7 +293,7 @@ void CSnabberToolBarCtrl::ChooseSearchKind(int kind)
     WriteDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "SearchMenuCmd", static_cast<DWORD>(kind));
     m_kind = kind;
     m_messageWindow->SetSearchKind(kind);
-    SetSearchLabel(chosen->menuText);
+    SetSearchLabel(m_hWnd, chosen->menuText);
     Layout(0, 0);
     InvalidateRect(m_hWnd, nullptr, TRUE);
     Search(true);

@@ -53,7 +53,6 @@ protected:
 
 private:
     void PlaceSearchBox();
-    void SetSearchLabel(const char* label);
     void AddToHistory(const std::string& query);
     void SaveHistory();
     void LoadHistory();

@@ -496,22 +496,13 @@ void CSnabberToolBarMsgWnd::DrawItem(const DRAWITEMSTRUCT* item) const
     char text[100] = {};
     GetMenuString(reinterpret_cast<HMENU>(item->hwndItem), item->itemID, text, sizeof text, MF_BYCOMMAND);
     RECT label{text_left, r.top, r.right, r.bottom};
-    // The member's current capture type stands out as the menu's default item.
-    HFONT bold = nullptr;
-    HGDIOBJ old_font = nullptr;
-    if (item->itemState & ODS_DEFAULT) {
-        LOGFONT font{};
-        if (GetObject(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font)) {
-            font.lfWeight = FW_BOLD;
-            bold = CreateFontIndirect(&font);
-            old_font = SelectObject(dc, bold);
-        }
-    }
+    // In the band's font; the member's current capture type stands out as the menu's default item.
+    HFONT font = CreateFont(12, 0, 0, 0, (item->itemState & ODS_DEFAULT) ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0,
+                            0, ANTIALIASED_QUALITY, 0, "NanumGothic");
+    HGDIOBJ old_font = SelectObject(dc, font);
     DrawText(dc, text, -1, &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-    if (bold) {
-        SelectObject(dc, old_font);
-        DeleteObject(bold);
-    }
+    SelectObject(dc, old_font);
+    DeleteObject(font);
     SetBkMode(dc, old_mode);
     SetTextColor(dc, old_colour);
 }

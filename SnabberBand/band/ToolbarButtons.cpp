@@ -119,6 +119,8 @@ int SearchBoxWidth(HWND toolbar, int width, DWORD button_flag)
     return room < kSearchBoxMin ? kSearchBoxMin : room > kSearchBoxMax ? kSearchBoxMax : room;
 }
 
+void SetSearchLabel(HWND toolbar, const char* label) { SetText(toolbar, kButtonSearch, label); }
+
 void SetSearchBoxWidth(HWND toolbar, int width) { SetWidth(toolbar, kSeparatorSearchBox, width); }
 
 RECT ButtonRect(HWND toolbar, int id)

@@ -56,6 +56,8 @@ void ApplyButtonOptions(win::HWND toolbar, win::DWORD button_type, win::DWORD bu
 // The search box's width in a toolbar `width` wide: what the buttons around it leave, 50 to 120
 // pixels; 0 when the options hide it.
 int SearchBoxWidth(win::HWND toolbar, int width, win::DWORD button_flag);
+// The search button's label: the current search kind's menu text.
+void SetSearchLabel(win::HWND toolbar, const char* label);
 // The search box's separator takes that width.
 void SetSearchBoxWidth(win::HWND toolbar, int width);
 // Button id's rectangle in the toolbar's client area; empty while it is hidden.

@@ -179,6 +179,10 @@ TEST_F(Toolbar, GivesTheSearchBoxWhatTheButtonsLeaveWithinItsBounds)
         POINT corner{slot.left, slot.top};
         ClientToScreen(*toolbar_, &corner);
         EXPECT_EQ(box.left, corner.x);
+        // The edit inside takes the box's width, less the drop-down arrow.
+        RECT edit{};
+        GetWindowRect(toolbar_->SearchEdit(), &edit);
+        EXPECT_GT(edit.right - edit.left, expected - 30);
         // The search button follows the box.
         EXPECT_EQ(ButtonRect(*toolbar_, kButtonSearch).left, slot.right);
         Close();

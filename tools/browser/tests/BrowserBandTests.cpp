@@ -6,6 +6,7 @@
 // see the search history kept.
 
 #include <SnabberBand/band/SnabberBandIds.h>
+#include <SnabberBand/band/SearchKinds.h>
 #include <SnabberBand/band/ToolbarButtons.h>
 
 #include <platform/kernel/Module.h>
@@ -317,6 +318,8 @@ onload = () => { try {
         SendMessage(mirror, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         AddBandButtons(mirror, images, 0);
         ApplyButtonOptions(mirror, 0, kDefaultButtonFlag);
+        if (const auto kind = Dword("SearchMenuCmd"); kind && FindSearchKind(static_cast<int>(*kind)))
+            SetSearchLabel(mirror, FindSearchKind(static_cast<int>(*kind))->menuText);
         SetSearchBoxWidth(mirror, SearchBoxWidth(mirror, width, kDefaultButtonFlag));
         const RECT r = ButtonRect(mirror, id);
         DestroyWindow(mirror);

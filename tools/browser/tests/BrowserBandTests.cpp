@@ -929,5 +929,29 @@ TEST_F(ClipsFromThePage, TheBandsMenuEntryScrapsTheElementOfTheWindowClicked)
     RegDeleteTree(HKEY_CURRENT_USER, entry.c_str());
 }
 
-} // namespace
+// An entry shows only in the kinds of menu its Contexts value names: one for pictures is not in
+// the menu of a right click on a plain block, and is once it names the default menu too.
+TEST_F(ClipsFromThePage, AContextMenuEntryShowsOnlyInTheKindsItNames)
+{
+    const std::string entry = "Software\\Microsoft\\Internet Explorer\\MenuExt\\그림 저장";
+    SetText(HKEY_CURRENT_USER, entry.c_str(), nullptr, "about:blank");
+    const auto menu_height = [](DWORD contexts) {
+        SHSetValue(HKEY_CURRENT_USER,
+                   "Software\\Microsoft\\Internet Explorer\\MenuExt\\그림 저장", "Contexts", REG_DWORD, &contexts,
+                   sizeof contexts);
+        Inject([] { win::desktop::Click(PagePoint(150, 200), true); });
+        HWND menu = nullptr;
+        EXPECT_TRUE(PumpUntil([&] { return (menu = WindowOf("#32768", browser_->pid())) != nullptr; }));
+        RECT items{};
+        GetWindowRect(menu, &items);
+        Inject([] { win::desktop::PressKey(VK_ESCAPE); });
+        EXPECT_TRUE(PumpUntil([] { return WindowOf("#32768", browser_->pid()) == nullptr; }));
+        return items.bottom - items.top;
+    };
+    const long pictures_only = menu_height(0x02);
+    const long with_default = menu_height(0x03);
+    EXPECT_EQ(with_default - pictures_only, kMenuItemHeight + kMenuSeparatorHeight);
+    RegDeleteTree(HKEY_CURRENT_USER, entry.c_str());
+}
 
+} // namespace

@@ -139,7 +139,7 @@ def drag_layers(ox=0.0):
         (rect(2.5 + ox, 3.5, 14.5 + ox, 12.5), SKY, 0.45),
         (dashed_frame(2 + ox, 3, 15 + ox, 13), BLUE, 1),
         # the cross that drags it, at the lower right corner
-        (rect(14.5 + ox, 10, 15.5 + ox, 17), INK, 1), (rect(11.5 + ox, 13, 18.5 + ox, 14), INK, 1),
+        (rect(14.5 + ox, 9, 15.5 + ox, 16), INK, 1), (rect(11.5 + ox, 12, 18.5 + ox, 13), INK, 1),
     ]
 
 
@@ -194,7 +194,7 @@ def write_png(path, width, height, pixels):
         raw = os.path.join(work, "p.rgba")
         with open(raw, "wb") as f:
             f.write(bytes(v for p in pixels for v in p))
-        subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "rgba:" + raw, "PNG32:" + path], check=True)
+        subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "rgba:" + raw, "-strip", "PNG32:" + path], check=True)
 
 
 def text_pixels(width, height, text, colour, size, x, y):

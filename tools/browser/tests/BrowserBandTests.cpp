@@ -316,11 +316,13 @@ onload = () => { try {
         HFONT font = CreateBandFont();
         HIMAGELIST images = ImageList_Create(kButtonImageWidth, kButtonImageHeight, ILC_COLOR24 | ILC_MASK, 8, 1);
         SendMessage(mirror, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        const DWORD type = Dword("ButtonType").value_or(0);
+        const DWORD flag = Dword("ButtonFlag").value_or(kDefaultButtonFlag);
         AddBandButtons(mirror, images, 0);
-        ApplyButtonOptions(mirror, 0, kDefaultButtonFlag);
+        ApplyButtonOptions(mirror, type, flag);
         if (const auto kind = Dword("SearchMenuCmd"); kind && FindSearchKind(static_cast<int>(*kind)))
             SetSearchLabel(mirror, FindSearchKind(static_cast<int>(*kind))->menuText);
-        SetSearchBoxWidth(mirror, SearchBoxWidth(mirror, width, kDefaultButtonFlag));
+        SetSearchBoxWidth(mirror, SearchBoxWidth(mirror, width, flag));
         const RECT r = ButtonRect(mirror, id);
         DestroyWindow(mirror);
         ImageList_Destroy(images);
@@ -651,6 +653,34 @@ TEST_F(BrowserBand, AHostWhosePathNamesTheShellDoesNotLoadTheBand)
 } // namespace
 
 namespace {
+
+// The picture layout: buttons without labels, and the tooltip naming the button under the mouse.
+TEST_F(WithTestWindows, ThePictureLayoutNamesItsButtonsInTooltips)
+{
+    HWND messages = WindowOf(kToolBarMsgWindowClass, browser_->pid());
+    ASSERT_TRUE(messages);
+    const auto set_type = [&](DWORD type) {
+        SHSetValue(HKEY_CURRENT_USER, kToolbarSettingsKey, "ButtonType", REG_DWORD, &type, sizeof type);
+        SendMessage(messages, Registered(kWmzChangeOption), 0, 0);
+    };
+    set_type(1);
+    const POINT blog = ButtonPoint(kButtonBlog);
+    Inject([&] {
+        win::desktop::MouseMove({blog.x - 2, blog.y});
+        win::desktop::MouseMove(blog);
+    });
+    HWND tip = nullptr;
+    EXPECT_TRUE(PumpUntil([&] {
+        tip = WindowOf("tooltips_class32", browser_->pid());
+        return tip && IsWindowVisible(tip);
+    }));
+    char text[64] = {};
+    GetWindowText(tip, text, sizeof text);
+    EXPECT_STREQ(text, "블로그");
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/band_tooltip.png"});
+    EXPECT_EQ(shot.WaitPumping(), 0);
+    set_type(0);
+}
 
 TEST_F(WithTestWindows, TheNotifiersMessagesReachTheBand)
 {

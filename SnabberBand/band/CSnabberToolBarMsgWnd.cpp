@@ -454,6 +454,9 @@ LRESULT CSnabberToolBarMsgWnd::OnCustomDraw(NMCUSTOMDRAW* draw)
         FillBackground(draw->hdc, draw->rc);
         return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT:
+        // The search box stands over its separator, whose line would show below the box's field.
+        if (draw->dwItemSpec == kSeparatorSearchBox)
+            return CDRF_SKIPDEFAULT;
         return draw->dwItemSpec == kButtonLogo || draw->dwItemSpec == kButtonSearch ? CDRF_NOTIFYPOSTPAINT : CDRF_DODEFAULT;
     case CDDS_ITEMPOSTPAINT: {
         const int pressed = (draw->uItemState & CDIS_SELECTED) ? 1 : 0;

@@ -4,7 +4,7 @@
 
 #include <tools/browser/BrowserFrame.h>
 
-#include <SnabberBand/band/ToolbarLayout.h>
+#include <SnabberBand/band/ToolbarButtons.h>
 
 #include <platform/com/Com.h>
 #include <platform/kernel/Module.h>
@@ -13,6 +13,7 @@
 #include <platform/user/User.h>
 
 #include <shared/channels/ZuntChannels.h>
+#include <shared/skin/SkinImage.h>
 
 #include <benchmark/benchmark.h>
 
@@ -77,30 +78,30 @@ void BM_NewWindowWithBand(benchmark::State& state)
 }
 BENCHMARK(BM_NewWindowWithBand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
+WNDPROC g_capture_proc = nullptr;
+
+// The band's own capture window hears the request; it is kept from starting a capture, which is
+// not what is measured here.
 LRESULT CaptureProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == RegisterWindowMessage(zunt::kWmzCapture))
+    if (message == RegisterWindowMessage(zunt::kWmzCapture)) {
         g_captured = Clock::now();
-    return DefWindowProc(hwnd, message, wparam, lparam);
+        return 0;
+    }
+    return CallWindowProc(g_capture_proc, hwnd, message, wparam, lparam);
 }
 
 void BM_ButtonClickToCommand(benchmark::State& state)
 {
-    static const ATOM capture_class = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = &CaptureProc;
-        wc.lpszClassName = zunt::kCaptureWindowClass;
-        return RegisterClass(&wc);
-    }();
-    (void)capture_class;
     browser::BrowserFrame* frame = browser::BrowserFrame::Frames().front();
     HWND toolbar = ToolbarOf(frame->m_hWnd);
-    HWND capture = CreateWindowEx(0, zunt::kCaptureWindowClass, "", WS_CHILD, 0, 0, 0, 0, frame->m_hWnd, nullptr, nullptr, nullptr);
-    RECT client{};
-    GetClientRect(toolbar, &client);
-    zunt::ToolbarLayout layout;
-    layout.Apply(0, zunt::kDefaultButtonFlag, client.right);
-    const RECT button = layout.Find(zunt::kButtonContent)->rect;
+    HWND capture = FindCaptureWindow(frame->m_hWnd);
+    if (!toolbar || !capture) {
+        state.SkipWithError("no band or no capture window");
+        return;
+    }
+    g_capture_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(capture, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CaptureProc)));
+    const RECT button = zunt::ButtonRect(toolbar, zunt::kButtonContent);
     const LPARAM point = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
     for (auto _ : state) {
         g_captured = {};
@@ -113,7 +114,7 @@ void BM_ButtonClickToCommand(benchmark::State& state)
         }
         state.SetIterationTime(std::chrono::duration<double>(g_captured - start).count());
     }
-    DestroyWindow(capture);
+    SetWindowLongPtr(capture, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_capture_proc));
 }
 BENCHMARK(BM_ButtonClickToCommand)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 

@@ -8,13 +8,19 @@
 
 #include <platform/base/Text.h>
 #include <platform/gdi/Gdi.h>
+#include <platform/resources/Resource.h>
+#include <platform/user/ComboBoxEx.h>
 #include <platform/user/Controls.h>
+#include <platform/user/Toolbar.h>
+#include <platform/user/Tooltip.h>
 #include <platform/web/BrowserInterfaces.h>
 
 #include <shared/channels/ZuntChannels.h>
+#include <shared/skin/SkinImage.h>
 
 #include <algorithm>
-#include <utility>
+#include <cstring>
+#include <iterator>
 
 using namespace win;
 
@@ -24,47 +30,26 @@ namespace {
 
 constexpr const char* kToolbarClass = "SnabberToolBarCtrl_Class";
 constexpr int kSearchBoxId = 3001;
-constexpr int kSearchBoxInset = 2;
+constexpr int kSearchListRoom = 150; // below the field, for the dropped history
 
-// The band's palette: a pale sky strip, a deeper blue for what the pointer presses.
-constexpr COLORREF kBackTop = RGB(0xF4, 0xF8, 0xFD);
-constexpr COLORREF kBackBottom = RGB(0xDC, 0xE7, 0xF5);
-constexpr COLORREF kPressed = RGB(0xB9, 0xD1, 0xEE);
-constexpr COLORREF kLine = RGB(0xA9, 0xBC, 0xD6);
-constexpr COLORREF kText = RGB(0x1E, 0x2B, 0x3C);
-constexpr COLORREF kLogo = RGB(0x2E, 0x8B, 0x3E);
-
-std::string Cp949Length(const std::string& utf8, size_t* bytes)
+size_t Cp949Bytes(const std::string& utf8)
 {
     const auto cp949 = Utf8ToCp949(utf8);
-    *bytes = cp949 ? cp949->size() : utf8.size();
-    return utf8;
+    return cp949 ? cp949->size() : utf8.size();
 }
 
-void FillGradient(HDC dc, const RECT& rect)
+// The band's toolbar is the common control under a class name of its own, so that the notifier
+// and the tests find it by name; its procedure is the control's.
+ATOM RegisterToolbarClass()
 {
-    const int height = rect.bottom - rect.top;
-    for (int y = 0; y < height; ++y) {
-        const auto mix = [&](int top, int bottom) { return top + (bottom - top) * y / (height > 1 ? height - 1 : 1); };
-        HBRUSH brush = CreateSolidBrush(RGB(mix(GetRValue(kBackTop), GetRValue(kBackBottom)),
-                                            mix(GetGValue(kBackTop), GetGValue(kBackBottom)),
-                                            mix(GetBValue(kBackTop), GetBValue(kBackBottom))));
-        RECT row{rect.left, rect.top + y, rect.right, rect.top + y + 1};
-        FillRect(dc, &row, brush);
-        DeleteObject(brush);
-    }
-}
-
-void DrawArrow(HDC dc, const RECT& button)
-{
-    const int cx = button.right - kDropArrowWidth / 2 - 1;
-    const int cy = (button.top + button.bottom) / 2;
-    HBRUSH brush = CreateSolidBrush(kText);
-    for (int row = 0; row < 3; ++row) {
-        RECT line{cx - 2 + row, cy - 1 + row, cx + 3 - row, cy + row};
-        FillRect(dc, &line, brush);
-    }
-    DeleteObject(brush);
+    InitCommonControls();
+    WNDCLASSEX control{};
+    control.cbSize = sizeof control;
+    if (!GetClassInfoEx(nullptr, TOOLBARCLASSNAME, &control))
+        return 0;
+    control.lpszClassName = kToolbarClass;
+    control.hInstance = SkinModule();
+    return RegisterClassEx(&control);
 }
 
 } // namespace
@@ -72,44 +57,75 @@ void DrawArrow(HDC dc, const RECT& button)
 CSnabberToolBarCtrl::~CSnabberToolBarCtrl()
 {
     m_site.Reset();
+    if (m_edit && IsWindow(m_edit) && m_editProc)
+        SetWindowLongPtr(m_edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_editProc));
     if (m_searchBox && IsWindow(m_searchBox))
         win::DestroyWindow(m_searchBox);
     if (m_hWnd)
         DestroyWindow();
+    if (m_images)
+        ImageList_Destroy(m_images);
     if (m_font)
         DeleteObject(m_font);
 }
 
+const char* CSnabberToolBarCtrl::TooltipText(int id, DWORD capture_type)
+{
+    switch (id) {
+    case kButtonContent: return "내용";
+    case kButtonPicture: return capture_type == 0 ? "찍어서 캡쳐" : "긁어서 캡쳐";
+    case kButtonBlog: return "블로그";
+    case kButtonAddress: return "주소";
+    case kButtonWrite: return "글쓰기";
+    default: return nullptr;
+    }
+}
+
 bool CSnabberToolBarCtrl::CreateToolbar(CSnabberToolBarMsgWnd* message_window)
 {
-    static const ATOM atom = RegisterClass(kToolbarClass, CS_HREDRAW | CS_VREDRAW, LoadCursor(nullptr, IDC_ARROW));
+    static const ATOM atom = RegisterToolbarClass();
     if (!atom)
         return false;
     m_messageWindow = message_window;
-    m_notify = message_window->GetSafeHwnd();
-    if (!CreateEx(0, kToolbarClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP, 0, 0, 100,
-                  kToolbarHeight, m_notify))
+    const HWND parent = message_window->GetSafeHwnd();
+    HWND toolbar = CreateWindowEx(0, kToolbarClass, "",
+                                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TBSTYLE_FLAT |
+                                      TBSTYLE_LIST | TBSTYLE_TRANSPARENT | TBSTYLE_TOOLTIPS | CCS_TOP | CCS_NORESIZE |
+                                      CCS_NOPARENTALIGN | CCS_NODIVIDER,
+                                  0, 0, 100, 100, parent, nullptr, SkinModule(), nullptr);
+    if (!toolbar || !SubclassWindow(toolbar))
         return false;
-    m_font = CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "굴림");
-    if (ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "CaptureType").value_or(0) == 1)
-        SetButtonImage(kButtonPicture, 6);
-    m_searchBox = CreateWindowEx(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
-                                 kSearchBoxMin, kToolbarHeight, m_hWnd,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSearchBoxId)), nullptr, nullptr);
+    // The browser moves the toolbar into its band strip; the commands still belong here.
+    SendMessage(m_hWnd, TB_SETPARENT, reinterpret_cast<WPARAM>(parent), 0);
+    m_font = CreateBandFont();
+    SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+    m_images = ImageList_LoadImage(SkinModule(), MAKEINTRESOURCE(kButtonBitmap), kButtonImageWidth, 1, kButtonImageKey,
+                                   IMAGE_BITMAP, LR_CREATEDIBSECTION | LR_DEFAULTSIZE);
+    const DWORD capture = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "CaptureType").value_or(0);
+    AddBandButtons(m_hWnd, m_images, capture);
+
+    // Without WS_VSCROLL: the extended combo box would draw a bar of its own beside the field.
+    const RECT slot = ButtonRect(m_hWnd, kSeparatorSearchBox);
+    m_searchBox = CreateWindowEx(0, WC_COMBOBOXEX, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                                 slot.left, slot.top, slot.right - slot.left, slot.bottom - slot.top + kSearchListRoom, m_hWnd,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSearchBoxId)), SkinModule(), nullptr);
     if (m_searchBox) {
+        SendMessage(m_searchBox, CBEM_SETEXTENDEDSTYLE, 0, CBES_EX_NOEDITIMAGE | CBES_EX_NOEDITIMAGEINDENT);
         SendMessage(m_searchBox, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
-        SetWindowLongPtr(m_searchBox, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        m_edit = reinterpret_cast<HWND>(SendMessage(m_searchBox, CBEM_GETEDITCONTROL, 0, 0));
+    }
+    if (m_edit) {
+        SetWindowLongPtr(m_edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         m_editProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtr(m_searchBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CSnabberToolBarCtrl::EditProc)));
+            SetWindowLongPtr(m_edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CSnabberToolBarCtrl::EditProc)));
     }
     if (const auto kind = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "SearchMenuCmd"); kind && FindSearchKind(*kind)) {
         m_kind = static_cast<int>(*kind);
-        m_layout.SetSearchLabel(FindSearchKind(m_kind)->menuText);
+        SetSearchLabel(m_hWnd, FindSearchKind(m_kind)->menuText);
     }
     m_messageWindow->SetSearchKind(m_kind);
     ApplyOptions();
-    // RecentQuery is read whole: a history longer than any fixed buffer keeps its newest entries.
-    m_history.Load(ReadString(HKEY_CURRENT_USER, kToolbarSettingsKey, "RecentQuery").value_or(""));
+    LoadHistory();
     return true;
 }
 
@@ -123,37 +139,94 @@ void CSnabberToolBarCtrl::ApplyOptions()
 {
     m_buttonType = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "ButtonType").value_or(m_buttonType);
     m_buttonFlag = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "ButtonFlag").value_or(m_buttonFlag);
-    RECT client{};
-    GetClientRect(m_hWnd, &client);
-    m_layout.Apply(m_buttonType, m_buttonFlag, client.right);
+    ApplyButtonOptions(m_hWnd, m_buttonType, m_buttonFlag);
+    if (m_searchBox)
+        ShowWindow(m_searchBox, (m_buttonFlag & kFlagSearch) ? SW_SHOW : SW_HIDE);
+    Layout(0, 0);
+}
+
+void CSnabberToolBarCtrl::Layout(int width, int height)
+{
+    if (width == 0 && height == 0) {
+        RECT window{};
+        GetWindowRect(m_hWnd, &window);
+        width = window.right - window.left;
+    }
+    m_buttonType = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "ButtonType").value_or(m_buttonType);
+    m_buttonFlag = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "ButtonFlag").value_or(m_buttonFlag);
+    const int box = SearchBoxWidth(m_hWnd, width, m_buttonFlag);
+    if (!box)
+        return;
+    SetSearchBoxWidth(m_hWnd, box);
     PlaceSearchBox();
-    InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CSnabberToolBarCtrl::PlaceSearchBox()
 {
     if (!m_searchBox)
         return;
-    const ToolbarButton* slot = m_layout.Find(kSeparatorSearchBox);
-    if (!m_layout.SearchShown()) {
-        ShowWindow(m_searchBox, SW_HIDE);
-        return;
-    }
-    SetWindowPos(m_searchBox, nullptr, slot->rect.left, kSearchBoxInset, slot->rect.right - slot->rect.left,
-                 kToolbarHeight - 2 * kSearchBoxInset, SWP_NOZORDER | SWP_SHOWWINDOW);
+    const RECT slot = ButtonRect(m_hWnd, kSeparatorSearchBox);
+    RECT box{};
+    GetWindowRect(m_searchBox, &box);
+    // The control is as tall as its field; it stands in the middle of the separator's height.
+    const int height = box.bottom - box.top;
+    const int top = slot.top + std::max(0, static_cast<int>(slot.bottom - slot.top - height) / 2);
+    SetWindowPos(m_searchBox, nullptr, slot.left, top, slot.right - slot.left, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (m_buttonType == 0 ? SWP_SHOWWINDOW : 0));
+    // The combo box inside lays its edit out again when it is given its font, so that the edit
+    // takes the new width too.
+    SendMessage(m_searchBox, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
 }
 
-void CSnabberToolBarCtrl::RemoveSearchHistory() { m_history.Clear(); }
+void CSnabberToolBarCtrl::RemoveSearchHistory()
+{
+    if (m_searchBox)
+        SendMessage(m_searchBox, CB_RESETCONTENT, 0, 0);
+    m_history.Clear();
+}
 
 void CSnabberToolBarCtrl::SaveHistory()
 {
     WriteString(HKEY_CURRENT_USER, kToolbarSettingsKey, "RecentQuery", m_history.Text());
 }
 
+// RecentQuery is read whole: a history longer than any fixed buffer keeps its newest entries.
+void CSnabberToolBarCtrl::LoadHistory()
+{
+    m_history.Load(ReadString(HKEY_CURRENT_USER, kToolbarSettingsKey, "RecentQuery").value_or(""));
+    if (!m_searchBox)
+        return;
+    for (const std::string& entry : m_history.Entries()) {
+        COMBOBOXEXITEM item{};
+        item.mask = CBEIF_TEXT;
+        item.iItem = 0;
+        item.pszText = const_cast<LPSTR>(entry.c_str());
+        SendMessage(m_searchBox, CBEM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    }
+}
+
 void CSnabberToolBarCtrl::AddToHistory(const std::string& query)
 {
-    if (m_history.Add(query))
-        SaveHistory();
+    if (!m_history.Add(query))
+        return;
+    if (m_searchBox) {
+        COMBOBOXEXITEM item{};
+        item.mask = CBEIF_TEXT;
+        item.iItem = 0;
+        item.pszText = const_cast<LPSTR>(query.c_str());
+        SendMessage(m_searchBox, CBEM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+        const int count = static_cast<int>(SendMessage(m_searchBox, CB_GETCOUNT, 0, 0));
+        if (count > static_cast<int>(kHistoryLimit)) {
+            SendMessage(m_searchBox, CBEM_DELETEITEM, static_cast<WPARAM>(count - 1), 0);
+            SendMessage(m_searchBox, CB_SETCURSEL, 0, 0);
+            if (m_edit) {
+                const int length = GetWindowTextLength(m_edit);
+                SendMessage(m_edit, EM_SETSEL, static_cast<WPARAM>(length), length);
+                SendMessage(m_edit, EM_SCROLLCARET, 0, 0);
+            }
+        }
+    }
+    SaveHistory();
 }
 
 std::string CSnabberToolBarCtrl::SearchBoxText() const
@@ -162,17 +235,30 @@ std::string CSnabberToolBarCtrl::SearchBoxText() const
     std::string text(static_cast<size_t>(length) + 1, '\0');
     if (length > 0)
         GetWindowText(m_searchBox, text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
+    text.resize(std::min(std::strlen(text.c_str()), static_cast<size_t>(length)));
+    return text;
+}
+
+// An entry is read whole, however long: a cut query would search for something else.
+std::string CSnabberToolBarCtrl::ListText(int index) const
+{
+    const LRESULT length = SendMessage(m_searchBox, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0)
+        return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    SendMessage(m_searchBox, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
     return text;
 }
 
 void CSnabberToolBarCtrl::Search(bool add_to_history, const std::string* text)
 {
     const std::string query = text ? *text : SearchBoxText();
-    size_t bytes = 0;
-    Cp949Length(query, &bytes);
-    if (bytes < kMinQueryBytes) {
-        SendMessage(m_searchBox, EM_SETSEL, 0, -1);
+    if (Cp949Bytes(query) < kMinQueryBytes) {
+        if (m_edit) {
+            SendMessage(m_edit, EM_SETSEL, 0, -1);
+            SendMessage(m_edit, EM_SCROLLCARET, 0, 0);
+        }
         return;
     }
     if (add_to_history)
@@ -207,11 +293,8 @@ void CSnabberToolBarCtrl::ChooseSearchKind(int kind)
     WriteDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "SearchMenuCmd", static_cast<DWORD>(kind));
     m_kind = kind;
     m_messageWindow->SetSearchKind(kind);
-    m_layout.SetSearchLabel(chosen->menuText);
-    RECT client{};
-    GetClientRect(m_hWnd, &client);
-    m_layout.Place(client.right);
-    PlaceSearchBox();
+    SetSearchLabel(m_hWnd, chosen->menuText);
+    Layout(0, 0);
     InvalidateRect(m_hWnd, nullptr, TRUE);
     Search(true);
 }
@@ -223,7 +306,8 @@ HRESULT CSnabberToolBarCtrl::TranslateAccelerator(MSG* msg)
         return S_FALSE;
     if (msg->message == WM_KEYDOWN && ctrl) {
         if (msg->wParam == 'A') {
-            SendMessage(m_searchBox, EM_SETSEL, 0, -1);
+            if (m_edit)
+                SendMessage(m_edit, EM_SETSEL, 0, -1);
             return S_OK;
         }
         const WPARAM passed[] = {VK_LEFT, VK_RIGHT, 'C', 'M', 'V', 'X'};
@@ -248,21 +332,25 @@ HRESULT CSnabberToolBarCtrl::TranslateAccelerator(MSG* msg)
 
 bool CSnabberToolBarCtrl::HasFocus() const
 {
+    if (!m_searchBox)
+        return false;
     const HWND focus = GetFocus();
-    return focus && m_searchBox && (focus == m_searchBox || IsChild(m_searchBox, focus));
+    if (focus && (focus == m_searchBox || IsChild(m_searchBox, focus)))
+        return true;
+    return SendMessage(m_searchBox, CB_GETDROPPEDSTATE, 0, 0) != 0;
 }
 
 void CSnabberToolBarCtrl::FocusSearchBox()
 {
-    if (m_searchBox)
+    if (m_edit)
+        SetFocus(m_edit);
+    else if (m_searchBox)
         SetFocus(m_searchBox);
 }
 
 RECT CSnabberToolBarCtrl::ButtonScreenRect(int id) const
 {
-    auto* self = const_cast<CSnabberToolBarCtrl*>(this);
-    const ToolbarButton* button = self->m_layout.Find(id);
-    RECT rect = button ? button->rect : RECT{};
+    const RECT rect = ButtonRect(m_hWnd, id);
     POINT corner{rect.left, rect.top};
     ClientToScreen(m_hWnd, &corner);
     return {corner.x, corner.y, corner.x + (rect.right - rect.left), corner.y + (rect.bottom - rect.top)};
@@ -270,43 +358,66 @@ RECT CSnabberToolBarCtrl::ButtonScreenRect(int id) const
 
 void CSnabberToolBarCtrl::SetButtonImage(int id, int image)
 {
-    if (ToolbarButton* button = m_layout.Find(id)) {
-        button->image = image;
-        InvalidateRect(m_hWnd, &button->rect, TRUE);
-    }
+    const LRESULT index = SendMessage(m_hWnd, TB_COMMANDTOINDEX, static_cast<WPARAM>(id), 0);
+    if (index < 0)
+        return;
+    TBBUTTONINFO info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_IMAGE | TBIF_BYINDEX;
+    info.iImage = image;
+    SendMessage(m_hWnd, TB_SETBUTTONINFO, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info));
+    const RECT rect = ButtonRect(m_hWnd, id);
+    InvalidateRect(m_hWnd, &rect, TRUE);
 }
 
 LRESULT CSnabberToolBarCtrl::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
-    case WM_SIZE:
-        m_layout.Place(LOWORD(lparam));
-        PlaceSearchBox();
-        return 0;
-    case WM_PAINT:
-        OnPaint();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_LBUTTONDOWN:
-        OnButtonDown({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
-        return 0;
-    case WM_LBUTTONUP:
-        OnButtonUp({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
-        return 0;
-    case WM_COMMAND:
-        if (LOWORD(wparam) == kSearchBoxId && HIWORD(wparam) == EN_SETFOCUS && m_site) {
+    case WM_SIZE: {
+        const LRESULT result = Default(message, wparam, lparam);
+        Layout(LOWORD(lparam), HIWORD(lparam));
+        return result;
+    }
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lparam);
+        if (!header)
+            break;
+        if (header->hwndFrom == m_searchBox && header->code == CBEN_BEGINEDIT) {
             ComPtr<IInputObjectSite> site;
-            if (m_site.As(IID_IInputObjectSite, site) == S_OK)
+            if (m_site && m_site.As(IID_IInputObjectSite, site) == S_OK)
                 site->OnFocusChangeIS(m_band, TRUE);
+            return 0;
         }
-        return 0;
+        if (header->code == TTN_GETDISPINFO) {
+            auto* info = reinterpret_cast<NMTTDISPINFO*>(lparam);
+            const DWORD capture = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "CaptureType").value_or(0);
+            const char* text = TooltipText(static_cast<int>(header->idFrom), capture);
+            m_tip = text ? text : "";
+            info->lpszText = m_tip.data();
+            return 0;
+        }
+        break;
+    }
+    case WM_COMMAND:
+        if (reinterpret_cast<HWND>(lparam) == m_searchBox && m_searchBox) {
+            if (HIWORD(wparam) == CBN_SELENDOK) {
+                const int chosen = static_cast<int>(SendMessage(m_searchBox, CB_GETCURSEL, 0, 0));
+                if (chosen >= 0) {
+                    const std::string text = ListText(chosen);
+                    Search(false, &text);
+                }
+            }
+            return 0;
+        }
+        break;
     case WM_DESTROY:
         SaveHistory();
-        return 0;
+        break;
     default:
-        return Wnd::WindowProc(message, wparam, lparam);
+        break;
     }
+    // The rest is the common control's.
+    return Default(message, wparam, lparam);
 }
 
 LRESULT CSnabberToolBarCtrl::EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
@@ -316,85 +427,6 @@ LRESULT CSnabberToolBarCtrl::EditProc(HWND hwnd, UINT message, WPARAM wparam, LP
     if (message == WM_KEYUP)
         self->m_query = self->SearchBoxText();
     return result;
-}
-
-void CSnabberToolBarCtrl::OnButtonDown(POINT point)
-{
-    bool arrow = false;
-    const ToolbarButton* button = m_layout.HitTest(point, &arrow);
-    if (!button)
-        return;
-    if (arrow) {
-        m_pressed = 0;
-        ToolbarNotify notify{m_hWnd, static_cast<UINT_PTR>(GetDlgCtrlID(m_hWnd)), kTbnDropDown, button->id};
-        SendMessage(m_notify, WM_NOTIFY, notify.idFrom, reinterpret_cast<LPARAM>(&notify));
-        return;
-    }
-    m_pressed = button->id;
-    SetCapture(m_hWnd);
-    InvalidateRect(m_hWnd, &button->rect, FALSE);
-}
-
-void CSnabberToolBarCtrl::OnButtonUp(POINT point)
-{
-    if (!m_pressed)
-        return;
-    const int pressed = std::exchange(m_pressed, 0);
-    ReleaseCapture();
-    InvalidateRect(m_hWnd, nullptr, FALSE);
-    bool arrow = false;
-    const ToolbarButton* button = m_layout.HitTest(point, &arrow);
-    if (button && button->id == pressed)
-        SendMessage(m_notify, WM_COMMAND, MAKEWPARAM(pressed, BN_CLICKED), reinterpret_cast<LPARAM>(m_hWnd));
-}
-
-void CSnabberToolBarCtrl::OnPaint()
-{
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(m_hWnd, &paint);
-    RECT client{};
-    GetClientRect(m_hWnd, &client);
-    FillGradient(dc, client);
-    SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ old_font = SelectObject(dc, m_font);
-    HBRUSH line = CreateSolidBrush(kLine);
-    HBRUSH pressed = CreateSolidBrush(kPressed);
-    for (const ToolbarButton& b : m_layout.Buttons()) {
-        if (!b.visible || b.id == kSeparatorSearchBox)
-            continue;
-        if (b.separator) {
-            RECT bar{(b.rect.left + b.rect.right) / 2, b.rect.top + 4, (b.rect.left + b.rect.right) / 2 + 1, b.rect.bottom - 4};
-            FillRect(dc, &bar, line);
-            continue;
-        }
-        RECT face = b.rect;
-        if (b.dropdown)
-            face.right -= kDropArrowWidth;
-        if (b.id == m_pressed)
-            FillRect(dc, &face, pressed);
-        const int shift = b.id == m_pressed ? 1 : 0;
-        RECT text{face.left + 4 + shift, face.top + shift, face.right + shift, face.bottom + shift};
-        if (b.id == kButtonLogo) {
-            HFONT bold = CreateFont(15, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "굴림");
-            HGDIOBJ previous = SelectObject(dc, bold);
-            SetTextColor(dc, kLogo);
-            DrawText(dc, "Zunt", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            SelectObject(dc, previous);
-            DeleteObject(bold);
-        } else {
-            SetTextColor(dc, kText);
-            const std::string label = b.text.empty() && b.id == kButtonSearch ? "검색" : b.text;
-            DrawText(dc, label.empty() ? "·" : label.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        }
-        if (b.dropdown)
-            DrawArrow(dc, b.rect);
-    }
-    RECT bottom{client.left, client.bottom - 1, client.right, client.bottom};
-    FillRect(dc, &bottom, line);
-    DeleteObject(line);
-    DeleteObject(pressed);
-    SelectObject(dc, old_font);
-    EndPaint(m_hWnd, &paint);
 }
 
 } // namespace zunt

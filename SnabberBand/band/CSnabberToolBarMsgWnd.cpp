@@ -8,10 +8,12 @@
 #include "UrlEncode.h"
 
 #include <platform/com/SafeArray.h>
+#include <platform/gdiplus/Gdiplus.h>
 #include <platform/kernel/Process.h>
 #include <platform/net/Winsock.h>
 #include <platform/user/Controls.h>
 #include <platform/user/Menu.h>
+#include <platform/user/Toolbar.h>
 
 #include <shared/channels/ZuntChannels.h>
 #include <shared/crypto/CCredentialStore.h>
@@ -71,12 +73,60 @@ bool MakePostData(const std::string& bytes, VARIANT* post)
     return true;
 }
 
+// The band's background: a pale sky strip, lighter at the top.
+constexpr COLORREF kBackTop = RGB(0xF4, 0xF8, 0xFD);
+constexpr COLORREF kBackBottom = RGB(0xDC, 0xE7, 0xF5);
+constexpr COLORREF kBackLine = RGB(0xC4, 0xD3, 0xE8);
+
+constexpr UINT kPictureIds[] = {223, 224, 225, 226, 227};
+
+// Owner-drawn menu items: the capture types, and the integrated search when it is not chosen.
+constexpr int kMenuItemHeight = 20;
+constexpr int kCaptureItemWidth = 90;
+
+void FillBackground(HDC dc, const RECT& rect)
+{
+    const int height = rect.bottom - rect.top;
+    for (int y = 0; y < height; ++y) {
+        const auto mix = [&](int top, int bottom) { return top + (bottom - top) * y / (height > 1 ? height - 1 : 1); };
+        HBRUSH brush = CreateSolidBrush(RGB(mix(GetRValue(kBackTop), GetRValue(kBackBottom)),
+                                            mix(GetGValue(kBackTop), GetGValue(kBackBottom)),
+                                            mix(GetBValue(kBackTop), GetBValue(kBackBottom))));
+        RECT row{rect.left, rect.top + y, rect.right, rect.top + y + 1};
+        FillRect(dc, &row, brush);
+        DeleteObject(brush);
+    }
+    HBRUSH line = CreateSolidBrush(kBackLine);
+    RECT bottom{rect.left, rect.bottom - 1, rect.right, rect.bottom};
+    FillRect(dc, &bottom, line);
+    DeleteObject(line);
+}
+
 } // namespace
+
+CSnabberToolBarMsgWnd::CSnabberToolBarMsgWnd()
+{
+    Gdiplus::GdiplusStartupInput input{};
+    ULONG_PTR token = 0;
+    const bool started = Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
+    for (int i = 0; i < kPictureCount; ++i) {
+        std::unique_ptr<Gdiplus::Bitmap> picture(LoadPngResource(kPictureIds[i]));
+        if (!picture || picture->GetHBITMAP(Gdiplus::Color(0, 0, 0, 0), &m_pictures[i].handle) != Gdiplus::Ok)
+            continue;
+        m_pictures[i].width = static_cast<int>(picture->GetWidth());
+        m_pictures[i].height = static_cast<int>(picture->GetHeight());
+    }
+    if (started)
+        Gdiplus::GdiplusShutdown(token);
+}
 
 CSnabberToolBarMsgWnd::~CSnabberToolBarMsgWnd()
 {
     if (m_winsock)
         WSACleanup();
+    for (Bitmap& picture : m_pictures)
+        if (picture.handle)
+            DeleteObject(picture.handle);
     m_browser.Reset();
     if (m_hWnd)
         DestroyWindow();
@@ -114,11 +164,29 @@ LRESULT CSnabberToolBarMsgWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lp
         OnCommand(LOWORD(wparam));
         return 0;
     case WM_NOTIFY: {
-        const auto* notify = reinterpret_cast<const ToolbarNotify*>(lparam);
-        if (notify && notify->code == kTbnDropDown)
-            OnDropDown(notify->iItem);
+        auto* header = reinterpret_cast<NMHDR*>(lparam);
+        if (!header)
+            return 0;
+        if (header->code == TBN_DROPDOWN) {
+            OnDropDown(reinterpret_cast<const NMTOOLBAR*>(lparam)->iItem);
+            return TBDDRET_DEFAULT;
+        }
+        if (header->code == NM_CUSTOMDRAW)
+            return OnCustomDraw(reinterpret_cast<NMCUSTOMDRAW*>(lparam));
         return 0;
     }
+    case WM_MEASUREITEM:
+        if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam); item && item->CtlType == ODT_MENU) {
+            MeasureItem(item);
+            return TRUE;
+        }
+        return 0;
+    case WM_DRAWITEM:
+        if (auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam); item && item->CtlType == ODT_MENU) {
+            DrawItem(item);
+            return TRUE;
+        }
+        return 0;
     default:
         return Wnd::WindowProc(message, wparam, lparam);
     }
@@ -308,8 +376,10 @@ void CSnabberToolBarMsgWnd::ShowLogoMenu()
     AppendMenu(menu, MF_STRING, kCmdHome, "Home");
     AppendMenu(menu, MF_STRING, kCmdMyZunt, "내 준트 가기");
     AppendMenu(menu, MF_STRING, kCmdHelp, "도움말 보기");
-    AppendMenu(menu, MF_STRING, signed_in ? kCmdLogout : kCmdLogin, signed_in ? "로그아웃" : "로그인");
+    AppendMenu(menu, MF_STRING, kCmdLogin, "로그인");
     AppendMenu(menu, MF_STRING, kCmdOptions, "환경설정");
+    if (signed_in)
+        ModifyMenu(menu, 3, MF_BYPOSITION | MF_STRING, kCmdLogout, "로그아웃");
     const POINT at = MenuPoint(kButtonLogo);
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
     DestroyMenu(menu);
@@ -321,8 +391,11 @@ void CSnabberToolBarMsgWnd::ShowCaptureMenu()
 {
     m_captureType = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "CaptureType").value_or(0);
     HMENU menu = CreatePopupMenu();
-    AppendMenu(menu, MF_STRING | (m_captureType == 0 ? MF_CHECKED : 0), kCmdClickCapture, "찍어서 캡쳐");
-    AppendMenu(menu, MF_STRING | (m_captureType != 0 ? MF_CHECKED : 0), kCmdDragCapture, "긁어서 캡쳐");
+    AppendMenu(menu, MF_STRING, kCmdClickCapture, "찍어서 캡쳐");
+    AppendMenu(menu, MF_STRING, kCmdDragCapture, "긁어서 캡쳐");
+    for (int id : {kCmdClickCapture, kCmdDragCapture})
+        ModifyMenu(menu, static_cast<UINT>(id), MF_BYCOMMAND | MF_OWNERDRAW, static_cast<UINT_PTR>(id), nullptr);
+    SetMenuDefaultItem(menu, m_captureType == 0 ? kCmdClickCapture : kCmdDragCapture, FALSE);
     const POINT at = MenuPoint(kButtonPicture);
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
     DestroyMenu(menu);
@@ -351,11 +424,90 @@ void CSnabberToolBarMsgWnd::ShowSearchMenu()
         if (kinds[i].id == kSearchMyZunt || kinds[i].id == kSearchIntegrated)
             AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     }
+    SetMenuDefaultItem(menu, static_cast<UINT>(m_searchKind), FALSE);
+    if (m_searchKind != kSearchIntegrated)
+        ModifyMenu(menu, kSearchIntegrated, MF_BYCOMMAND | MF_OWNERDRAW, kSearchIntegrated, nullptr);
     const POINT at = MenuPoint(kButtonSearch);
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
     DestroyMenu(menu);
     if (chosen && m_toolbar)
         m_toolbar->ChooseSearchKind(static_cast<int>(chosen));
+}
+
+void CSnabberToolBarMsgWnd::Blend(HDC dc, int picture, int x, int y) const
+{
+    const Bitmap& p = m_pictures[picture];
+    if (!p.handle)
+        return;
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, p.handle);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, x, y, p.width, p.height, source, 0, 0, p.width, p.height, blend);
+    SelectObject(source, old);
+    DeleteDC(source);
+}
+
+LRESULT CSnabberToolBarMsgWnd::OnCustomDraw(NMCUSTOMDRAW* draw)
+{
+    switch (draw->dwDrawStage) {
+    case CDDS_PREPAINT:
+        FillBackground(draw->hdc, draw->rc);
+        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+        // The search box stands over its separator, whose line would show below the box's field.
+        if (draw->dwItemSpec == kSeparatorSearchBox)
+            return CDRF_SKIPDEFAULT;
+        return draw->dwItemSpec == kButtonLogo || draw->dwItemSpec == kButtonSearch ? CDRF_NOTIFYPOSTPAINT : CDRF_DODEFAULT;
+    case CDDS_ITEMPOSTPAINT: {
+        const int pressed = (draw->uItemState & CDIS_SELECTED) ? 1 : 0;
+        if (draw->dwItemSpec == kButtonLogo) {
+            Blend(draw->hdc, kLogo, draw->rc.left + 4 + pressed, draw->rc.top + 4 + pressed);
+        } else if (draw->dwItemSpec == kButtonSearch) {
+            const bool own = m_searchKind == kSearchZunt || m_searchKind == kSearchMyZunt;
+            Blend(draw->hdc, own ? kSearchZunt : kSearchPortal, draw->rc.left + 7 + pressed,
+                  draw->rc.top + 2 + pressed + (own ? 1 : 0));
+        }
+        return CDRF_DODEFAULT;
+    }
+    default:
+        return CDRF_DODEFAULT;
+    }
+}
+
+void CSnabberToolBarMsgWnd::MeasureItem(MEASUREITEMSTRUCT* item) const
+{
+    item->itemHeight = kMenuItemHeight;
+    if (item->itemID != kSearchIntegrated)
+        item->itemWidth = kCaptureItemWidth;
+}
+
+void CSnabberToolBarMsgWnd::DrawItem(const DRAWITEMSTRUCT* item) const
+{
+    HDC dc = item->hDC;
+    const RECT r = item->rcItem;
+    const bool selected = item->itemState & ODS_SELECTED;
+    FillRect(dc, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
+    const COLORREF old_colour = SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    const int old_mode = SetBkMode(dc, TRANSPARENT);
+    int text_left = r.left + 22;
+    if (item->itemID == kSearchIntegrated) {
+        Blend(dc, kSearchPortal, r.left + 1, r.top + 1);
+        text_left = r.left + 17;
+    } else {
+        Blend(dc, item->itemID == kCmdClickCapture ? kClickCapture : kDragCapture, r.left + 2, r.top + 2);
+    }
+    char text[100] = {};
+    GetMenuString(reinterpret_cast<HMENU>(item->hwndItem), item->itemID, text, sizeof text, MF_BYCOMMAND);
+    RECT label{text_left, r.top, r.right, r.bottom};
+    // In the band's font; the member's current capture type stands out as the menu's default item.
+    HFONT font = CreateFont(12, 0, 0, 0, (item->itemState & ODS_DEFAULT) ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0,
+                            0, ANTIALIASED_QUALITY, 0, "NanumGothic");
+    HGDIOBJ old_font = SelectObject(dc, font);
+    DrawText(dc, text, -1, &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    SelectObject(dc, old_font);
+    DeleteObject(font);
+    SetBkMode(dc, old_mode);
+    SetTextColor(dc, old_colour);
 }
 
 } // namespace zunt

@@ -6,6 +6,8 @@
 // window, the notifier's windows, sign-in through the browser and the statistics pings.
 
 #include <platform/framework/Wnd.h>
+#include <platform/user/CustomDraw.h>
+#include <platform/user/Menu.h>
 #include <platform/web/BrowserInterfaces.h>
 
 #include <string>
@@ -27,7 +29,8 @@ enum BandCommand : int {
 
 class CSnabberToolBarMsgWnd : public fw::Wnd {
 public:
-    CSnabberToolBarMsgWnd() = default;
+    // Loads the pictures drawn over the toolbar and in its menus.
+    CSnabberToolBarMsgWnd();
     ~CSnabberToolBarMsgWnd() override;
 
     win::HWND Create(win::HWND site_window);
@@ -48,6 +51,10 @@ protected:
 
 private:
     void OnDropDown(int button);
+    win::LRESULT OnCustomDraw(win::NMCUSTOMDRAW* draw);
+    void MeasureItem(win::MEASUREITEMSTRUCT* item) const;
+    void DrawItem(const win::DRAWITEMSTRUCT* item) const;
+    void Blend(win::HDC dc, int picture, int x, int y) const;
     void ShowLogoMenu();
     void ShowCaptureMenu();
     void ShowSearchMenu();
@@ -57,6 +64,15 @@ private:
     win::LPARAM ButtonPosition(int id) const;
     win::POINT MenuPoint(int id) const;
     void Navigate(const std::string& url);
+
+    // The PNG pictures 223 to 227: the logo, the service's and the portal's search marks, and the
+    // click and drag capture icons.
+    enum Picture { kLogo, kSearchZunt, kSearchPortal, kClickCapture, kDragCapture, kPictureCount };
+    struct Bitmap {
+        win::HBITMAP handle = nullptr;
+        int width = 0, height = 0;
+    };
+    Bitmap m_pictures[kPictureCount];
 
     std::string m_userId;
     std::string m_password;

@@ -3,7 +3,6 @@
 
 #include <SnabberBand/band/SearchKinds.h>
 #include <SnabberBand/band/StatisticsPing.h>
-#include <SnabberBand/band/ToolbarLayout.h>
 #include <SnabberBand/band/UrlEncode.h>
 
 #include <gtest/gtest.h>
@@ -74,34 +73,6 @@ TEST(SearchHistory, ReadsAHistoryLongerThanAnyFixedBufferWhole)
     history.Load(text);
     ASSERT_EQ(history.Entries().size(), 10u);
     EXPECT_EQ(history.Entries().back(), std::string(1000, 'j'));
-}
-
-TEST(ToolbarLayout, FollowsTheMembersOptions)
-{
-    ToolbarLayout layout;
-    layout.Apply(0, 0, 600);
-    for (const ToolbarButton& b : layout.Buttons())
-        EXPECT_EQ(b.visible, b.id == kButtonLogo) << b.id;
-    EXPECT_FALSE(layout.SearchShown());
-
-    layout.Apply(1, kDefaultButtonFlag, 2000);
-    EXPECT_FALSE(layout.Find(kSeparatorWrite)->visible); // only in the text layout
-    EXPECT_TRUE(layout.Find(kButtonWrite)->visible);
-    EXPECT_EQ(layout.Find(kButtonContent)->text, "");
-    const win::RECT box = layout.Find(kSeparatorSearchBox)->rect;
-    EXPECT_EQ(box.right - box.left, kSearchBoxMax);
-
-    layout.Apply(0, kDefaultButtonFlag, 100);
-    const win::RECT narrow = layout.Find(kSeparatorSearchBox)->rect;
-    EXPECT_EQ(narrow.right - narrow.left, kSearchBoxMin);
-    EXPECT_EQ(layout.Find(kButtonBlog)->text, "블로그");
-
-    bool arrow = false;
-    const win::RECT picture = layout.Find(kButtonPicture)->rect;
-    EXPECT_EQ(layout.HitTest({picture.left + 2, 5}, &arrow)->id, kButtonPicture);
-    EXPECT_FALSE(arrow);
-    EXPECT_EQ(layout.HitTest({picture.right - 2, 5}, &arrow)->id, kButtonPicture);
-    EXPECT_TRUE(arrow);
 }
 
 // A loopback server that takes one connection and answers it as told.

@@ -15,6 +15,8 @@
 #include <shared/crypto/CLfsrCipher.h>
 #include <tests/support/FreshSession.h>
 
+#include "RecordingBrowser.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,6 +24,7 @@
 
 using namespace win;
 using namespace zunt;
+using zunt::bandtest::RecordingBrowser;
 
 namespace {
 
@@ -30,42 +33,6 @@ bool FixedAdapter(std::array<BYTE, 6>& address)
     address = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     return true;
 }
-
-// The browser as the band sees it, keeping the last navigation.
-class RecordingBrowser final : public IWebBrowser2 {
-public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid != IID_IUnknown && iid != IID_IWebBrowser2)
-            return *object = nullptr, E_NOINTERFACE;
-        *object = this;
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override
-    {
-        address = Bstr(std::u16string_view(url, SysStringLen(url))).Utf8();
-        post.clear();
-        return S_OK;
-    }
-    HRESULT Navigate2(VARIANT* url, VARIANT*, VARIANT*, VARIANT* data, VARIANT* extra) override
-    {
-        address = Bstr(std::u16string_view(url->bstrVal, SysStringLen(url->bstrVal))).Utf8();
-        post.assign(static_cast<const char*>(data->parray->pvData), data->parray->rgsabound[0].cElements);
-        headers = Bstr(std::u16string_view(extra->bstrVal, SysStringLen(extra->bstrVal))).Utf8();
-        return S_OK;
-    }
-    HRESULT GoBack() override { return E_NOTIMPL; }
-    HRESULT GoForward() override { return E_NOTIMPL; }
-    HRESULT Refresh() override { return E_NOTIMPL; }
-    HRESULT get_HWND(SHANDLE_PTR* hwnd) override { return *hwnd = 0, S_OK; }
-    HRESULT get_LocationURL(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_LocationName(BSTR*) override { return E_NOTIMPL; }
-    HRESULT ShowBrowserBar(VARIANT*, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
-
-    std::string address, post, headers;
-};
 
 LRESULT SignedInNotifier(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {

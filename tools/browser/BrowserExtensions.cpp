@@ -96,7 +96,13 @@ std::vector<MenuEntry> MenuExtEntries()
         if (RegQueryValueEx(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(address), &size) == ERROR_SUCCESS &&
             type == REG_SZ) {
             address[size] = 0;
-            entries.push_back({name, address});
+            MenuEntry entry{name, address};
+            DWORD contexts = 0;
+            size = sizeof contexts;
+            if (RegQueryValueEx(key, "Contexts", nullptr, &type, reinterpret_cast<BYTE*>(&contexts), &size) == ERROR_SUCCESS &&
+                type == REG_DWORD)
+                entry.contexts = contexts;
+            entries.push_back(entry);
         }
         RegCloseKey(key);
     }

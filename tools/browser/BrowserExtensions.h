@@ -25,9 +25,22 @@ std::vector<win::CLSID> RegisteredBands();
 bool BandShown(const win::CLSID& band);
 void SetBandShown(const win::CLSID& band, bool shown);
 
+// The kinds of context menu, one bit each as an entry's Contexts value names those it shows in.
+enum MenuContext : win::DWORD {
+    kMenuContextDefault = 0x01,
+    kMenuContextImage = 0x02,
+    kMenuContextControl = 0x04,
+    kMenuContextTable = 0x08,
+    kMenuContextTextSelection = 0x10,
+    kMenuContextAnchor = 0x20,
+};
+inline constexpr win::DWORD kMenuContextAll = 0x3F;
+
 struct MenuEntry {
     std::string text;    // the key's name, shown in the menu
     std::string address; // its default value: the page that runs when the entry is chosen
+    win::DWORD contexts = kMenuContextAll; // its Contexts value; an entry without one shows in every menu
+    bool ShowsIn(win::DWORD context) const { return (contexts & context) != 0; }
 };
 std::vector<MenuEntry> MenuExtEntries();
 

@@ -7,6 +7,7 @@
 #include <platform/user/Menu.h>
 
 #include <algorithm>
+#include <utility>
 
 using namespace win;
 
@@ -305,11 +306,17 @@ void BrowserFrame::ShowContextMenu(POINT screen)
     AppendMenu(menu, MF_STRING, kBack, "뒤로");
     AppendMenu(menu, MF_STRING, kForward, "앞으로");
     AppendMenu(menu, MF_STRING, kReload, "새로 고침");
+    // Each entry shows in the kinds of menu its Contexts names: on a picture, a link, a selection...
+    const DWORD context = MenuContextAt(page_.get(), menu_point_);
     const auto entries = MenuExtEntries();
-    if (!entries.empty())
-        AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    for (size_t i = 0; i < entries.size(); ++i)
+    bool separated = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].ShowsIn(context))
+            continue;
+        if (!std::exchange(separated, true))
+            AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
         AppendMenu(menu, MF_STRING, kMenuEntryFirst + i, entries[i].text.c_str());
+    }
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
     DestroyMenu(menu);
     if (chosen)

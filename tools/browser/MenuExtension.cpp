@@ -1,5 +1,7 @@
 #include "MenuExtension.h"
 
+#include "BrowserExtensions.h"
+
 #include <platform/com/DispatchTable.h>
 #include <platform/user/User.h>
 #include <platform/web/PageScript.h>
@@ -311,34 +313,56 @@ private:
     ComPtr<IDispatch> window_;
 };
 
-// The window whose document holds the point: frames are entered through their elements, as the
-// menu belongs to the innermost document under the mouse.
-ComPtr<IDispatch> WindowAt(WebBrowser* page, POINT point)
+std::string Upper(std::string text)
 {
-    HtmlDocument top(page);
-    HtmlDocument document = top;
-    HtmlElement element;
-    ComPtr<IDispatch> top_window;
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// What is under a point of the page: frames are entered through their elements, as the menu
+// belongs to the innermost document under the mouse.
+struct PointTarget {
+    HtmlDocument document;
+    HtmlElement element; // null when nothing is there
+    POINT point;         // in that document
+    HtmlElement frame;   // the top document's frame element the point is in; null when none
+};
+
+PointTarget TargetAt(WebBrowser* page, POINT point)
+{
+    PointTarget target{HtmlDocument(page), HtmlElement(), point, HtmlElement()};
     for (int depth = 0; depth < 8; ++depth) {
-        if (document.ElementFromPoint(point, &element) != S_OK || element.IsNull())
+        HtmlElement element;
+        if (target.document.ElementFromPoint(target.point, &element) != S_OK || element.IsNull())
             break;
+        target.element = element;
         std::string tag;
         element.TagName(&tag);
-        for (char& c : tag)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        tag = Upper(tag);
         HtmlDocument inner(page);
         HtmlMetrics metrics;
-        if ((tag != "IFRAME" && tag != "FRAME") || document.ContentDocument(element, &inner) != S_OK ||
+        if ((tag != "IFRAME" && tag != "FRAME") || target.document.ContentDocument(element, &inner) != S_OK ||
             element.Metrics(&metrics) != S_OK)
             break;
-        if (!top_window)
-            top_window = new WindowObject(top, element, point, nullptr);
-        point.x -= metrics.bounding.left + metrics.client_left;
-        point.y -= metrics.bounding.top + metrics.client_top;
-        document = inner;
-        element = HtmlElement();
+        if (target.frame.IsNull())
+            target.frame = element;
+        target.point.x -= metrics.bounding.left + metrics.client_left;
+        target.point.y -= metrics.bounding.top + metrics.client_top;
+        target.document = inner;
+        target.element = HtmlElement();
     }
-    return ComPtr<IDispatch>(new WindowObject(document, element, point, top_window));
+    return target;
+}
+
+// The window whose document holds the point.
+ComPtr<IDispatch> WindowAt(WebBrowser* page, POINT point)
+{
+    const PointTarget target = TargetAt(page, point);
+    ComPtr<IDispatch> top_window;
+    if (!target.frame.IsNull())
+        top_window = new WindowObject(HtmlDocument(page), target.frame, point, nullptr);
+    return ComPtr<IDispatch>(new WindowObject(target.document, target.element, target.point, top_window));
 }
 
 bool SameAddress(const std::string& a, const std::string& b)
@@ -405,6 +429,49 @@ void MenuRun::Finish()
     finished_ = true;
     // The page is still inside its own event; it goes once this returns.
     PostMessage(owner_, finished_message_, 0, 0);
+}
+
+DWORD MenuContextOf(const std::vector<ClickedElement>& chain, bool selected)
+{
+    const std::string inner = chain.empty() ? std::string() : chain.front().tag;
+    if (inner == "INPUT" || inner == "TEXTAREA" || inner == "SELECT" || inner == "BUTTON")
+        return kMenuContextControl;
+    if (selected)
+        return kMenuContextTextSelection;
+    if (inner == "IMG")
+        return kMenuContextImage;
+    for (const ClickedElement& element : chain)
+        if (element.tag == "A" && element.has_href)
+            return kMenuContextAnchor;
+    for (const ClickedElement& element : chain)
+        if (element.tag == "TABLE")
+            return kMenuContextTable;
+    return kMenuContextDefault;
+}
+
+DWORD MenuContextAt(WebBrowser* page, POINT point)
+{
+    const PointTarget target = TargetAt(page, point);
+    HtmlSelection selection;
+    const bool selected = target.document.Selection(&selection) == S_OK && !selection.text.empty();
+    std::vector<ClickedElement> chain;
+    // A page nests its elements deeply only by mistake; the kind is known long before the root.
+    constexpr size_t kDepthLimit = 64;
+    for (HtmlElement element = target.element; !element.IsNull() && chain.size() < kDepthLimit;) {
+        ClickedElement clicked;
+        element.TagName(&clicked.tag);
+        clicked.tag = Upper(clicked.tag);
+        if (clicked.tag == "A") {
+            std::optional<std::string> href;
+            clicked.has_href = element.GetAttribute("href", &href) == S_OK && href;
+        }
+        chain.push_back(clicked);
+        HtmlElement parent;
+        if (element.Parent(&parent) != S_OK)
+            break;
+        element = parent;
+    }
+    return MenuContextOf(chain, selected);
 }
 
 } // namespace browser

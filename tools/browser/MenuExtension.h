@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace browser {
 
@@ -41,6 +42,19 @@ private:
     win::ComPtr<win::IDispatch> external_;
     bool finished_ = false;
 };
+
+// One element under the mouse as the menu's kind is judged from it: its tag name in upper case,
+// and for a link whether it has an address.
+struct ClickedElement {
+    std::string tag;
+    bool has_href = false;
+};
+// The kind of context menu a right click opens (a MenuContext bit): a form control, selected
+// text, a picture, a link, a table, else the default one. `chain` is the element under the mouse
+// and its ancestors, innermost first; `selected` whether its document has a text selection.
+win::DWORD MenuContextOf(const std::vector<ClickedElement>& chain, bool selected);
+// The kind at a point of the page's window (its client coordinates), in the innermost frame there.
+win::DWORD MenuContextAt(win::WebBrowser* page, win::POINT point);
 
 // How long an entry's page may take to load before it is stopped.
 inline constexpr win::DWORD kMenuPageTimeoutMs = 15000;

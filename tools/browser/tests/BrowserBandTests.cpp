@@ -6,13 +6,16 @@
 // see the search history kept.
 
 #include <SnabberBand/band/SnabberBandIds.h>
-#include <SnabberBand/band/ToolbarLayout.h>
+#include <SnabberBand/band/SearchKinds.h>
+#include <SnabberBand/band/ToolbarButtons.h>
 
 #include <platform/kernel/Module.h>
 #include <platform/kernel/Path.h>
 #include <platform/registry/Registry.h>
 #include <platform/user/Injection.h>
+#include <platform/user/ComboBoxEx.h>
 #include <platform/user/Menu.h>
+#include <platform/user/Toolbar.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
 
@@ -300,17 +303,37 @@ onload = () => { try {
         control.Post("/control/clear");
     }
 
-    // The middle of a button's face (or of its drop-down arrow) on the screen.
+    // The middle of a button's face (or of its drop-down arrow) on the screen. The band's toolbar
+    // lives in the browser; the same buttons on a toolbar of ours, as wide, stand where its do.
     static POINT ButtonPoint(int id, bool arrow = false)
     {
         RECT window{};
         GetWindowRect(toolbar_, &window);
-        ToolbarLayout layout;
-        layout.Apply(0, kDefaultButtonFlag, window.right - window.left);
-        const RECT r = layout.Find(id)->rect;
-        const int x = arrow ? r.right - kDropArrowWidth / 2 : (r.left + r.right - (layout.Find(id)->dropdown ? kDropArrowWidth : 0)) / 2;
+        const int width = window.right - window.left;
+        HWND mirror = CreateWindowEx(0, TOOLBARCLASSNAME, "",
+                                     WS_POPUP | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER,
+                                     0, 0, width, kToolbarHeight, nullptr, nullptr, nullptr, nullptr);
+        HFONT font = CreateBandFont();
+        HIMAGELIST images = ImageList_Create(kButtonImageWidth, kButtonImageHeight, ILC_COLOR24 | ILC_MASK, 8, 1);
+        SendMessage(mirror, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        const DWORD type = Dword("ButtonType").value_or(0);
+        const DWORD flag = Dword("ButtonFlag").value_or(kDefaultButtonFlag);
+        AddBandButtons(mirror, images, 0);
+        ApplyButtonOptions(mirror, type, flag);
+        if (const auto kind = Dword("SearchMenuCmd"); kind && FindSearchKind(static_cast<int>(*kind)))
+            SetSearchLabel(mirror, FindSearchKind(static_cast<int>(*kind))->menuText);
+        SetSearchBoxWidth(mirror, SearchBoxWidth(mirror, width, flag));
+        const RECT r = ButtonRect(mirror, id);
+        DestroyWindow(mirror);
+        ImageList_Destroy(images);
+        DeleteObject(font);
+        const bool dropdown = id == kButtonLogo || id == kButtonPicture || id == kButtonSearch;
+        const int x = arrow ? r.right - 5 : dropdown ? r.left + (r.right - r.left - 14) / 2 : (r.left + r.right) / 2;
         return {window.left + x, window.top + (r.top + r.bottom) / 2};
     }
+
+    // The search box: the extended combo box on the band's toolbar.
+    static HWND SearchBox() { return FindWindowEx(toolbar_, nullptr, WC_COMBOBOXEX, nullptr); }
 
     static void ClickButton(int id) { Inject([id] { win::desktop::Click(ButtonPoint(id)); }); }
 
@@ -453,6 +476,8 @@ TEST_F(WithTestWindows, DragCaptureChosenInThePicturesDropDownIsKept)
     Inject([] { win::desktop::Click(ButtonPoint(kButtonPicture, true)); });
     HWND menu = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (menu = WindowOf("#32768", browser_->pid())) != nullptr; }));
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/band_capture_menu.png"});
+    EXPECT_EQ(shot.WaitPumping(), 0);
     RECT rect{};
     GetWindowRect(menu, &rect);
     // Two items: the second, "긁어서 캡쳐", fills the lower half.
@@ -485,7 +510,7 @@ TEST_F(WithTestWindows, ACommandIsDroppedWhileTheNotifierIsSignedOut)
 
 TEST_F(WithTestWindows, SearchesFromTheBoxAndKeepsTheHistoryAcrossBrowsers)
 {
-    HWND box = FindWindowEx(toolbar_, nullptr, "Edit", nullptr);
+    HWND box = SearchBox();
     ASSERT_TRUE(box);
     SendMessage(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("가나"));
     ClickButton(kButtonSearch);
@@ -514,11 +539,44 @@ TEST_F(WithTestWindows, SearchesFromTheBoxAndKeepsTheHistoryAcrossBrowsers)
     StopBrowser();
     StartBrowser();
     capture_ = CreateWindowEx(0, kCaptureWindowClass, "", WS_CHILD, 0, 0, 0, 0, frame_, nullptr, nullptr, nullptr);
-    box = FindWindowEx(toolbar_, nullptr, "Edit", nullptr);
+    box = SearchBox();
     SendMessage(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("다라"));
     ClickButton(kButtonSearch);
     EXPECT_TRUE(searched("/search.asp?query=%b4%d9%b6%f3"));
     EXPECT_EQ(Text(HKEY_CURRENT_USER, kToolbarSettingsKey, "RecentQuery"), "가나\x1b" "a b\x1b" "다라");
+}
+
+// The search button's drop-down: the kinds in the menu's order, the one chosen kept, labelling the
+// button and searching the box's text at once; the member's usual kind is chosen back after.
+TEST_F(WithTestWindows, ASearchKindChosenFromTheMenuSearchesAndLabelsTheButton)
+{
+    const auto choose = [](int downs) {
+        Inject([] { win::desktop::Click(ButtonPoint(kButtonSearch, true)); });
+        ASSERT_TRUE(PumpUntil([] { return WindowOf("#32768", browser_->pid()) != nullptr; }));
+        if (downs > 1) {
+            testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/band_search_menu.png"});
+            EXPECT_EQ(shot.WaitPumping(), 0);
+        }
+        Inject([downs] {
+            for (int i = 0; i < downs; ++i)
+                win::desktop::PressKey(VK_DOWN);
+            win::desktop::PressKey(VK_RETURN);
+        });
+    };
+    SendMessage(SearchBox(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("영어"));
+    // "영어사전" is the seventh item: 준트 검색, 내 준트 검색, 통합검색, 뉴스검색, 이미지, 사전통합, 영어사전.
+    choose(7);
+    EXPECT_TRUE(PumpUntil([] {
+        std::lock_guard guard(searches_lock_);
+        return std::find(searches_.begin(), searches_.end(), "/eng/DicEng01.asp?SearchField=702&query=%bf%b5%be%ee") !=
+               searches_.end();
+    }));
+    EXPECT_TRUE(PumpUntil([] { return PingSeen(13); }));
+    EXPECT_EQ(Dword("SearchMenuCmd"), 32817u);
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/band_search_kind.png", "class:IEFrame"});
+    EXPECT_EQ(shot.WaitPumping(), 0);
+    choose(1);
+    EXPECT_TRUE(PumpUntil([] { return Dword("SearchMenuCmd") == 32822u; }));
 }
 
 // A page's object element gets its control when the class says any page may script it: the
@@ -596,10 +654,38 @@ TEST_F(BrowserBand, AHostWhosePathNamesTheShellDoesNotLoadTheBand)
 
 namespace {
 
+// The picture layout: buttons without labels, and the tooltip naming the button under the mouse.
+TEST_F(WithTestWindows, ThePictureLayoutNamesItsButtonsInTooltips)
+{
+    HWND messages = WindowOf(kToolBarMsgWindowClass, browser_->pid());
+    ASSERT_TRUE(messages);
+    const auto set_type = [&](DWORD type) {
+        SHSetValue(HKEY_CURRENT_USER, kToolbarSettingsKey, "ButtonType", REG_DWORD, &type, sizeof type);
+        SendMessage(messages, Registered(kWmzChangeOption), 0, 0);
+    };
+    set_type(1);
+    const POINT blog = ButtonPoint(kButtonBlog);
+    Inject([&] {
+        win::desktop::MouseMove({blog.x - 2, blog.y});
+        win::desktop::MouseMove(blog);
+    });
+    HWND tip = nullptr;
+    EXPECT_TRUE(PumpUntil([&] {
+        tip = WindowOf("tooltips_class32", browser_->pid());
+        return tip && IsWindowVisible(tip);
+    }));
+    char text[64] = {};
+    GetWindowText(tip, text, sizeof text);
+    EXPECT_STREQ(text, "블로그");
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/band_tooltip.png"});
+    EXPECT_EQ(shot.WaitPumping(), 0);
+    set_type(0);
+}
+
 TEST_F(WithTestWindows, TheNotifiersMessagesReachTheBand)
 {
     HWND messages = WindowOf(kToolBarMsgWindowClass, browser_->pid());
-    HWND box = FindWindowEx(toolbar_, nullptr, "Edit", nullptr);
+    HWND box = SearchBox();
     ASSERT_TRUE(messages && box);
     const auto set_flags = [](DWORD flags) {
         SHSetValue(HKEY_CURRENT_USER, kToolbarSettingsKey, "ButtonFlag", REG_DWORD, &flags, sizeof flags);
@@ -873,5 +959,29 @@ TEST_F(ClipsFromThePage, TheBandsMenuEntryScrapsTheElementOfTheWindowClicked)
     RegDeleteTree(HKEY_CURRENT_USER, entry.c_str());
 }
 
-} // namespace
+// An entry shows only in the kinds of menu its Contexts value names: one for pictures is not in
+// the menu of a right click on a plain block, and is once it names the default menu too.
+TEST_F(ClipsFromThePage, AContextMenuEntryShowsOnlyInTheKindsItNames)
+{
+    const std::string entry = "Software\\Microsoft\\Internet Explorer\\MenuExt\\그림 저장";
+    SetText(HKEY_CURRENT_USER, entry.c_str(), nullptr, "about:blank");
+    const auto menu_height = [](DWORD contexts) {
+        SHSetValue(HKEY_CURRENT_USER,
+                   "Software\\Microsoft\\Internet Explorer\\MenuExt\\그림 저장", "Contexts", REG_DWORD, &contexts,
+                   sizeof contexts);
+        Inject([] { win::desktop::Click(PagePoint(150, 200), true); });
+        HWND menu = nullptr;
+        EXPECT_TRUE(PumpUntil([&] { return (menu = WindowOf("#32768", browser_->pid())) != nullptr; }));
+        RECT items{};
+        GetWindowRect(menu, &items);
+        Inject([] { win::desktop::PressKey(VK_ESCAPE); });
+        EXPECT_TRUE(PumpUntil([] { return WindowOf("#32768", browser_->pid()) == nullptr; }));
+        return items.bottom - items.top;
+    };
+    const long pictures_only = menu_height(0x02);
+    const long with_default = menu_height(0x03);
+    EXPECT_EQ(with_default - pictures_only, kMenuItemHeight + kMenuSeparatorHeight);
+    RegDeleteTree(HKEY_CURRENT_USER, entry.c_str());
+}
 
+} // namespace

@@ -14,6 +14,7 @@
 #include <platform/gdiplus/ImageCodecs.h>
 #include <platform/kernel/Path.h>
 #include <platform/registry/Registry.h>
+#include <platform/user/Injection.h>
 #include <platform/web/WebBrowser.h>
 #include <platform/web/WebPicture.h>
 #include <shared/channels/ZuntChannels.h>
@@ -118,6 +119,18 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 15000)
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
     return true;
+}
+
+// Injected input waits for the receiving thread, which is this one: it goes from another.
+void Inject(const std::function<void()>& input)
+{
+    bool done = false;
+    std::thread injector([&] {
+        input();
+        done = true;
+    });
+    PumpUntil([&] { return done; });
+    injector.join();
 }
 
 // The browser as the capture window sees it: a frame window, its page, and the page's events.
@@ -363,6 +376,18 @@ TEST_F(CaptureWindow, SelectionArrivesWithItsMarkupTheFilteredStyleSheetsTitleAn
     EXPECT_EQ(Scraps()[0].text, StyledContentCall("<STYLE>body {  color: blue; }\np.x { color: green; }</STYLE>",
                                                   "Hello <b>bold</b> world", Url("/styled"), "Styled", ""));
     EXPECT_FALSE(capture_->Capturing());
+}
+
+TEST_F(CaptureWindow, ExperimentDrag)
+{
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    const nlohmann::json text = Eval("(r => { r.selectNodeContents(document.getElementById('p')); const b = r.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; })(document.createRange())");
+    POINT from{text[0].get<int>() + 1, (text[1].get<int>() + text[3].get<int>()) / 2};
+    POINT to{text[2].get<int>() - 1, from.y};
+    ClientToScreen(browser_->Page()->Window(), &from);
+    ClientToScreen(browser_->Page()->Window(), &to);
+    Inject([&] { EXPECT_TRUE(win::desktop::Drag(from, to)); });
+    EXPECT_TRUE(PumpUntil([&] { return Eval("getSelection().toString()") == "Hello bold world"; }, 5000)) << Eval("getSelection().toString()");
 }
 
 TEST_F(CaptureWindow, SelectionInAFrameCarriesTheFramesOwnSheetsTitleAndAddress)

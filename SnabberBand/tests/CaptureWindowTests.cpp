@@ -378,16 +378,53 @@ TEST_F(CaptureWindow, SelectionArrivesWithItsMarkupTheFilteredStyleSheetsTitleAn
     EXPECT_FALSE(capture_->Capturing());
 }
 
-TEST_F(CaptureWindow, ExperimentDrag)
+// A member's own selection: the mouse dragged across a paragraph of the page and of a frame,
+// through the session's input routing and the page window, then the selection scrap; the
+// posting page gets the paragraph's markup, its sheets, title and address.
+TEST_F(CaptureWindow, TextDraggedOverWithTheMouseArrivesAsTheSelection)
 {
-    ASSERT_TRUE(browser_->Load(Url("/styled")));
-    const nlohmann::json text = Eval("(r => { r.selectNodeContents(document.getElementById('p')); const b = r.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; })(document.createRange())");
-    POINT from{text[0].get<int>() + 1, (text[1].get<int>() + text[3].get<int>()) / 2};
-    POINT to{text[2].get<int>() - 1, from.y};
-    ClientToScreen(browser_->Page()->Window(), &from);
-    ClientToScreen(browser_->Page()->Window(), &to);
-    Inject([&] { EXPECT_TRUE(win::desktop::Drag(from, to)); });
-    EXPECT_TRUE(PumpUntil([&] { return Eval("getSelection().toString()") == "Hello bold world"; }, 5000)) << Eval("getSelection().toString()");
+    struct Case {
+        const char* where;
+        const char* page;
+        const char* frame; // the frame's name, or none for the page itself
+        const char* paragraph;
+        std::string style, markup, address, title;
+    };
+    const Case cases[] = {
+        {"the page", "/styled", nullptr, "p", "<STYLE>body {  color: blue; }\np.x { color: green; }</STYLE>",
+         "Hello <b>bold</b> world", Url("/styled"), "Styled"},
+        {"a frame", "/frames", "inner", "q", "<STYLE>em { color: red; }</STYLE>", "Inside <em>the</em> frame", Url("/inner"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        g_heard.clear();
+        ASSERT_TRUE(browser_->Load(Url(c.page)));
+        const std::string frame = c.frame ? FrameId(c.frame) : std::string();
+        // Where the paragraph's text lies on the page: its frame's place plus its place there.
+        POINT offset{0, 0};
+        if (c.frame) {
+            const nlohmann::json box = Eval("(r => [r.left, r.top])(document.querySelector('iframe').getBoundingClientRect())");
+            offset = {box[0].get<LONG>(), box[1].get<LONG>()};
+        }
+        const nlohmann::json text = Eval(std::string("(r => { r.selectNodeContents(document.getElementById('") + c.paragraph +
+                                             "')); const b = r.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; })"
+                                             "(document.createRange())",
+                                         frame);
+        const LONG middle = (text[1].get<LONG>() + text[3].get<LONG>()) / 2 + offset.y;
+        POINT from{text[0].get<LONG>() + 1 + offset.x, middle}, to{text[2].get<LONG>() - 1 + offset.x, middle};
+        ClientToScreen(browser_->Page()->Window(), &from);
+        ClientToScreen(browser_->Page()->Window(), &to);
+        Inject([&] { EXPECT_TRUE(win::desktop::Drag(from, to)); });
+        Capture(kCaptureSelection);
+        ASSERT_EQ(Scraps().size(), 1u);
+        EXPECT_EQ(Scraps()[0].code, kScrapContent);
+        EXPECT_EQ(Scraps()[0].text, StyledContentCall(c.style, c.markup, c.address, c.title, ""));
+        EXPECT_FALSE(capture_->Capturing());
+        const nlohmann::json posted = RunInPostingPage(Scraps()[0].text);
+        ASSERT_TRUE(posted.is_array()) << Scraps()[0].text;
+        EXPECT_EQ(posted[0][1], c.markup);
+        EXPECT_EQ(posted[0][2], c.address);
+    }
 }
 
 TEST_F(CaptureWindow, SelectionInAFrameCarriesTheFramesOwnSheetsTitleAndAddress)

@@ -483,9 +483,11 @@ BOOL CMyMainWindow::OnCopyData(HWND sender, COPYDATASTRUCT* data)
 // whatever else a scrap's text names.
 void CMyMainWindow::OnPostStored(HtmlKind kind)
 {
-    const win::ULONG_PTR code = kind == HtmlKind::ScrapForm ? zunt::kScrapContent
-                                : kind == HtmlKind::NewPost ? zunt::kScrapAddress
-                                                            : 0;
+    win::ULONG_PTR code = 0;
+    if (kind == HtmlKind::ScrapForm)
+        code = zunt::kScrapContent;
+    else if (kind == HtmlKind::NewPost)
+        code = zunt::kScrapAddress;
     if (code)
         zunt::RemoveScrapPictures(m_scraps[code].text);
 }

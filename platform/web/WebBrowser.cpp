@@ -6,6 +6,7 @@
 #include <platform/gdi/Gdi.h>
 #include <platform/gdiplus/ImageCodecs.h>
 #include <platform/base/Text.h>
+#include <platform/kernel/Thread.h>
 #include <platform/user/User.h>
 
 #include <cstring>
@@ -15,6 +16,9 @@ namespace win {
 namespace {
 
 constexpr char kBrowserClass[] = "ZuntWebBrowser";
+// How long a press or release waits for the page to have handled it; a page that does not
+// answer in time gets the next input all the same.
+constexpr DWORD kInputAnswerMs = 3000;
 
 // Hosts that pass no events still get the defaults.
 WebBrowserEvents& NoEvents()
@@ -56,6 +60,16 @@ WebBrowser::~WebBrowser()
         SetWindowLongPtr(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
     }
+}
+
+WebBrowser* WebBrowser::FromWindow(HWND hwnd)
+{
+    char name[sizeof kBrowserClass + 1] = {};
+    DWORD process = 0;
+    if (!hwnd || GetClassName(hwnd, name, sizeof name) <= 0 || std::strcmp(name, kBrowserClass) != 0 ||
+        !GetWindowThreadProcessId(hwnd, &process) || process != GetCurrentProcessId())
+        return nullptr;
+    return reinterpret_cast<WebBrowser*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
 }
 
 HRESULT WebBrowser::Navigate2(const std::string& url, const std::string& post_data, const std::string& headers)
@@ -218,7 +232,14 @@ void WebBrowser::OnMouse(UINT message, WPARAM wparam, LPARAM lparam)
     }
     event["button"] = button;
     event["buttons"] = buttons_;
-    session_->Post("Input.dispatchMouseEvent", event);
+    // The browser answers once the page has handled the event. A press or a release waits for
+    // that, as a window's input is handled before the next message: whatever the program asks
+    // the document next (the selection a drag made, the element a click focused) sees it. The
+    // moves before a release are handled before it; alone they need not wait.
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN || message == WM_RBUTTONUP)
+        session_->Call("Input.dispatchMouseEvent", event, kInputAnswerMs);
+    else
+        session_->Post("Input.dispatchMouseEvent", event);
 }
 
 void WebBrowser::OnKey(UINT message, WPARAM wparam)

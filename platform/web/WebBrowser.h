@@ -70,6 +70,8 @@ public:
     ~WebBrowser();
 
     HWND Window() const { return hwnd_; }
+    // The control whose window hwnd is; null for any other window.
+    static WebBrowser* FromWindow(HWND hwnd);
 
     // GET, or POST when post_data is given; headers are "Name: value" lines joined by CRLF.
     // Returns once the browser has taken the navigation (or refused it); completion follows as

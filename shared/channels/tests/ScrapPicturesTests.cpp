@@ -1,5 +1,6 @@
 #include <shared/channels/ScrapPictures.h>
 
+#include <platform/base/Text.h>
 #include <platform/kernel/File.h>
 #include <platform/kernel/Path.h>
 #include <tests/support/FreshSession.h>

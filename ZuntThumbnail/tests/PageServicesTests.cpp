@@ -4,6 +4,7 @@
 // script while the page waits for the answer.
 
 
+#include <platform/com/Com.h>
 #include <platform/gdiplus/ImageCodecs.h>
 #include <platform/kernel/Module.h>
 #include <platform/kernel/Path.h>
@@ -68,6 +69,7 @@ protected:
     static void SetUpTestSuite()
     {
         testsupport::SessionRoot();
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
         HMODULE library = LoadLibrary(ToWindowsPath(ZUNT_THUMBNAIL_DLL).c_str());
         ASSERT_NE(library, nullptr);
         auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, "DllRegisterServer"));
@@ -97,6 +99,7 @@ protected:
         thread_->join();
         thread_.reset();
         server_.reset();
+        CoUninitialize();
     }
 
     void SetUp() override
@@ -115,7 +118,8 @@ protected:
         ASSERT_EQ(page_->Navigate2(Url("/page")), S_OK);
         ASSERT_TRUE(PumpUntil([&] { return loaded_.done; }));
         // The control's window stands over its element once the page has made it.
-        ASSERT_TRUE(PumpUntil([&] { return Eval("typeof thumb.GetFlashSnapshot") == "function"; }));
+        ASSERT_TRUE(PumpUntil([&] { return Eval("typeof thumb.GetFlashSnapshot") == "function"; }))
+            << Eval("typeof thumb.GetFlashSnapshot");
     }
     void TearDown() override
     {
@@ -148,6 +152,13 @@ TEST_F(ControlInAPage, ThePlayersSnapshotIsItsOwnPictureWhereverThePageIsScrolle
 {
     Eval("scrollTo(0, 380), true");
     ASSERT_TRUE(PumpUntil([&] { return Eval("scrollY") == 380; }));
+    // The player as the window shows it after the scroll: what the snapshot must match.
+    const nlohmann::json box = Eval("(r => [r.left, r.top, r.right, r.bottom])(document.getElementById('player').getBoundingClientRect())");
+    const LONG x = (box[0].get<LONG>() + box[2].get<LONG>()) / 2, y = (box[1].get<LONG>() + box[3].get<LONG>()) / 2;
+    ASSERT_TRUE(PumpUntil([&] {
+        std::vector<std::uint32_t> middle;
+        return page_->ShownPixels(RECT{x, y, x + 1, y + 1}, &middle) && (middle[0] & 0xFFFFFF) == 0x2266CC;
+    }));
     const std::string path = Eval("thumb.GetFlashSnapshot('player', document.getElementById('player'))");
     EXPECT_EQ(path, "C:\\player_ZuntFlashSnapshot.jpg");
     Gdiplus::codec::Picture picture;

@@ -147,7 +147,7 @@ private:
 struct ElementRef {
     std::string frame;
     long id = 0;
-    // A top document's element: its border box in page coordinates when the page handed it over.
+    // A top document's element: its border box in the viewport when the page handed it over.
     std::optional<RECT> box;
 };
 

@@ -153,6 +153,20 @@ void WebBrowser::OnFrame(const std::string& png)
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
+bool WebBrowser::ShownPixels(const RECT& rect, std::vector<std::uint32_t>* pixels) const
+{
+    if (rect.left < 0 || rect.top < 0 || rect.right > frame_width_ || rect.bottom > frame_height_ ||
+        rect.right <= rect.left || rect.bottom <= rect.top || frame_.empty())
+        return false;
+    pixels->clear();
+    pixels->reserve(static_cast<size_t>(rect.right - rect.left) * static_cast<size_t>(rect.bottom - rect.top));
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        const auto row = frame_.begin() + static_cast<std::ptrdiff_t>(y) * frame_width_;
+        pixels->insert(pixels->end(), row + rect.left, row + rect.right);
+    }
+    return true;
+}
+
 void WebBrowser::OnPaint()
 {
     PAINTSTRUCT paint;

@@ -129,8 +129,13 @@ HRESULT CaptureElementObject(WebBrowser* browser, IDispatch* element, WebPicture
         return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
     if (!ValidSize(*ref.box))
         return E_INVALIDARG;
-    // Relaying the page out needs the page, which waits for us: what the screen shows is taken.
-    return Shoot(session, *ref.box, false, picture);
+    // The browser's own picture needs the page, which waits for us: the window's last frame is
+    // what the member sees there.
+    if (!browser->ShownPixels(*ref.box, &picture->pixels))
+        return E_FAIL;
+    picture->width = ref.box->right - ref.box->left;
+    picture->height = ref.box->bottom - ref.box->top;
+    return S_OK;
 }
 
 HRESULT CaptureElement(WebBrowser* browser, const HtmlElement& element, WebPicture* picture)

@@ -26,8 +26,9 @@ HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* 
 HRESULT CaptureElement(WebBrowser* browser, const HtmlElement& element, WebPicture* picture);
 // The element that script handed the host as an object (an argument of window.external or of a
 // control's method). Inside that call the page waits for us and cannot be asked: a top document
-// element is taken at the place it had when the call was made, from what is on the screen
-// there; an element of a frame is refused then (RPC_E_CANTCALLOUT_ININPUTSYNCCALL).
+// element is taken from what the window shows at the place it had when the call was made, and
+// must be wholly in view (else E_FAIL); an element of a frame is refused then
+// (RPC_E_CANTCALLOUT_ININPUTSYNCCALL).
 HRESULT CaptureElementObject(WebBrowser* browser, IDispatch* element, WebPicture* picture);
 // The same picture as a top-down 32-bit DIB section; null on failure.
 HBITMAP PictureToDib(const WebPicture& picture);

@@ -413,12 +413,14 @@ int CZuntThumbnailCtrl::OnCreate(CREATESTRUCT* cs)
     if (target->Register(this))
         drop_target_ = std::move(target);
     window_ = m_hWnd;
+    page_services_.SetControlWindow(m_hWnd);
     return 0;
 }
 
 void CZuntThumbnailCtrl::OnDestroy()
 {
     window_ = nullptr;
+    page_services_.SetControlWindow(nullptr);
     drop_target_.reset();
     OleControl::OnDestroy();
 }

@@ -15,6 +15,7 @@
 #include <ZuntThumbnail/CThumbnailDropTarget.h>
 #include <ZuntThumbnail/ControlFace.h>
 #include <ZuntThumbnail/IZuntThumbnailHost.h>
+#include <ZuntThumbnail/PageServices.h>
 #include <ZuntThumbnail/SitePolicy.h>
 #include <ZuntThumbnail/UploadWorker.h>
 
@@ -128,8 +129,10 @@ private:
     std::set<FileId> offered_;
     std::unique_ptr<CThumbnailDropTarget> drop_target_;
     ControlFace face_;
-    IElementSnapshotSource* elements_ = nullptr;
-    IBrowserCache* cache_ = nullptr;
+    // The page's own services unless a host gives others.
+    PageServices page_services_;
+    IElementSnapshotSource* elements_ = &page_services_;
+    IBrowserCache* cache_ = &page_services_;
 
     std::mutex queue_lock_;
     std::condition_variable queued_;

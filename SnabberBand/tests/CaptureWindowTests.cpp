@@ -14,6 +14,7 @@
 #include <platform/gdiplus/ImageCodecs.h>
 #include <platform/kernel/Path.h>
 #include <platform/registry/Registry.h>
+#include <platform/user/Injection.h>
 #include <platform/web/WebBrowser.h>
 #include <platform/web/WebPicture.h>
 #include <shared/channels/ZuntChannels.h>
@@ -118,6 +119,18 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 15000)
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
     return true;
+}
+
+// Injected input waits for the receiving thread, which is this one: it goes from another.
+void Inject(const std::function<void()>& input)
+{
+    bool done = false;
+    std::thread injector([&] {
+        input();
+        done = true;
+    });
+    PumpUntil([&] { return done; });
+    injector.join();
 }
 
 // The browser as the capture window sees it: a frame window, its page, and the page's events.
@@ -363,6 +376,55 @@ TEST_F(CaptureWindow, SelectionArrivesWithItsMarkupTheFilteredStyleSheetsTitleAn
     EXPECT_EQ(Scraps()[0].text, StyledContentCall("<STYLE>body {  color: blue; }\np.x { color: green; }</STYLE>",
                                                   "Hello <b>bold</b> world", Url("/styled"), "Styled", ""));
     EXPECT_FALSE(capture_->Capturing());
+}
+
+// A member's own selection: the mouse dragged across a paragraph of the page and of a frame,
+// through the session's input routing and the page window, then the selection scrap; the
+// posting page gets the paragraph's markup, its sheets, title and address.
+TEST_F(CaptureWindow, TextDraggedOverWithTheMouseArrivesAsTheSelection)
+{
+    struct Case {
+        const char* where;
+        const char* page;
+        const char* frame; // the frame's name, or none for the page itself
+        const char* paragraph;
+        std::string style, markup, address, title;
+    };
+    const Case cases[] = {
+        {"the page", "/styled", nullptr, "p", "<STYLE>body {  color: blue; }\np.x { color: green; }</STYLE>",
+         "Hello <b>bold</b> world", Url("/styled"), "Styled"},
+        {"a frame", "/frames", "inner", "q", "<STYLE>em { color: red; }</STYLE>", "Inside <em>the</em> frame", Url("/inner"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        g_heard.clear();
+        ASSERT_TRUE(browser_->Load(Url(c.page)));
+        const std::string frame = c.frame ? FrameId(c.frame) : std::string();
+        // Where the paragraph's text lies on the page: its frame's place plus its place there.
+        POINT offset{0, 0};
+        if (c.frame) {
+            const nlohmann::json box = Eval("(r => [r.left, r.top])(document.querySelector('iframe').getBoundingClientRect())");
+            offset = {box[0].get<LONG>(), box[1].get<LONG>()};
+        }
+        const nlohmann::json text = Eval(std::string("(r => { r.selectNodeContents(document.getElementById('") + c.paragraph +
+                                             "')); const b = r.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; })"
+                                             "(document.createRange())",
+                                         frame);
+        const LONG middle = (text[1].get<LONG>() + text[3].get<LONG>()) / 2 + offset.y;
+        POINT from{text[0].get<LONG>() + 1 + offset.x, middle}, to{text[2].get<LONG>() - 1 + offset.x, middle};
+        ClientToScreen(browser_->Page()->Window(), &from);
+        ClientToScreen(browser_->Page()->Window(), &to);
+        Inject([&] { EXPECT_TRUE(win::desktop::Drag(from, to)); });
+        Capture(kCaptureSelection);
+        ASSERT_EQ(Scraps().size(), 1u);
+        EXPECT_EQ(Scraps()[0].code, kScrapContent);
+        EXPECT_EQ(Scraps()[0].text, StyledContentCall(c.style, c.markup, c.address, c.title, ""));
+        EXPECT_FALSE(capture_->Capturing());
+        const nlohmann::json posted = RunInPostingPage(Scraps()[0].text);
+        ASSERT_TRUE(posted.is_array()) << Scraps()[0].text;
+        EXPECT_EQ(posted[0][1], c.markup);
+        EXPECT_EQ(posted[0][2], c.address);
+    }
 }
 
 TEST_F(CaptureWindow, SelectionInAFrameCarriesTheFramesOwnSheetsTitleAndAddress)

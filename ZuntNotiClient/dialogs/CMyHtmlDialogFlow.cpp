@@ -82,11 +82,15 @@ void CMyHtmlDialog::PostingFormComplete(const std::string& url)
     if (IsServicePage(url, "/boxitem/post.do"))
         m_page_ready = true;
     if (IsServicePage(url, "/boxitem/board/weaveDone.vm")) {
+        if (m_main)
+            m_main->OnPostStored(m_kind);
         Show(false);
         AskAndOpen(kWeaveDoneQuestion, false, false);
         m_content = false;
     }
     if (IsServicePage(url, "/boxitem/board/postDone.vm")) {
+        if (m_main)
+            m_main->OnPostStored(m_kind);
         Show(false);
         AskAndOpen(kPostDoneQuestion, true, true);
         m_content = false;

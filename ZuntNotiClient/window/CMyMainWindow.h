@@ -150,6 +150,8 @@ public:
         win::HWND sender = nullptr;
         std::u16string text;
     };
+    // A posting dialog's page stored its post: the pictures of the scrap it ran are taken.
+    void OnPostStored(HtmlKind kind);
     // The last scrap of each kind handed to its dialog (index: the scrap code 1 to 3).
     const Scrap& PendingScrap(win::ULONG_PTR code) const { return m_scraps[code < 4 ? code : 0]; }
 

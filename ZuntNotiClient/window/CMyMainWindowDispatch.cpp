@@ -14,6 +14,7 @@
 #include <platform/base/Text.h>
 #include <platform/base/Tick.h>
 #include <platform/kernel/Process.h>
+#include <shared/channels/ScrapPictures.h>
 #include <shared/channels/ZuntChannels.h>
 #include <shared/skin/SkinImage.h>
 
@@ -475,6 +476,20 @@ BOOL CMyMainWindow::OnCopyData(HWND sender, COPYDATASTRUCT* data)
     scrap.text = zunt::ReadScrapText(*data);
     dialog.ExecScript(scrap.text);
     return TRUE;
+}
+
+// The band leaves its picture files for the posting page to read; once the page has stored the
+// post nothing reads them again. Only files of the temporary folder with the band's names go,
+// whatever else a scrap's text names.
+void CMyMainWindow::OnPostStored(HtmlKind kind)
+{
+    win::ULONG_PTR code = 0;
+    if (kind == HtmlKind::ScrapForm)
+        code = zunt::kScrapContent;
+    else if (kind == HtmlKind::NewPost)
+        code = zunt::kScrapAddress;
+    if (code)
+        zunt::RemoveScrapPictures(m_scraps[code].text);
 }
 
 void CMyMainWindow::OnPacketReceived(CRecvPacket* raw)

@@ -23,9 +23,16 @@ function ref(node) {
 }
 function deref(id) { const w = byId.get(id); return w ? (w.deref() || null) : null; }
 const objects = new Map();
+const boxOf = Element.prototype.getBoundingClientRect;
 function enc(v) {
   if (v === undefined) return null;
-  if (v instanceof Node) return {$el: ref(v)};
+  if (v instanceof Node) {
+    // Where a top document's element is on the screen as it is handed over: while the page
+    // waits in its call nobody can ask it.
+    if (!(v instanceof Element) || window !== window.top) return {$el: ref(v)};
+    const r = boxOf.call(v);
+    return {$el: ref(v), box: [r.left, r.top, r.right, r.bottom]};
+  }
   if (v && typeof v === 'object' && v.__zuntId) return {$obj: v.__zuntId};
   if (typeof v === 'function') return null;
   return v;

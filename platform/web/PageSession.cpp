@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 
 namespace win::web {
 
@@ -868,7 +869,12 @@ bool PageSession::FromJson(const Json& value, const std::string& frame, VARIANT*
     } else if (value.is_null()) {
         converted.vt = VT_NULL;
     } else if (value.is_object() && value.contains("$el")) {
-        IDispatch* element = NewElementDispatch({frame, value["$el"].get<long>()});
+        ElementRef ref{frame, value["$el"].get<long>(), std::nullopt};
+        const Json& box = value.contains("box") ? value["box"] : Json();
+        if (box.is_array() && box.size() == 4 && std::all_of(box.begin(), box.end(), [](const Json& v) { return v.is_number(); }))
+            ref.box = RECT{static_cast<LONG>(std::floor(box[0].get<double>())), static_cast<LONG>(std::floor(box[1].get<double>())),
+                           static_cast<LONG>(std::ceil(box[2].get<double>())), static_cast<LONG>(std::ceil(box[3].get<double>()))};
+        IDispatch* element = NewElementDispatch(ref);
         converted = Variant(element);
         element->Release();
     } else if (value.is_object() && value.contains("$obj")) {

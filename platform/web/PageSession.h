@@ -147,6 +147,8 @@ private:
 struct ElementRef {
     std::string frame;
     long id = 0;
+    // A top document's element: its border box in the viewport when the page handed it over.
+    std::optional<RECT> box;
 };
 
 // The IDispatch an element arrives as in window.external arguments; ElementOf recovers it.

@@ -6,6 +6,7 @@
 #include <platform/gdi/Gdi.h>
 #include <platform/gdiplus/ImageCodecs.h>
 #include <platform/base/Text.h>
+#include <platform/kernel/Thread.h>
 #include <platform/user/User.h>
 
 #include <cstring>
@@ -15,6 +16,9 @@ namespace win {
 namespace {
 
 constexpr char kBrowserClass[] = "ZuntWebBrowser";
+// How long a press or release waits for the page to have handled it; a page that does not
+// answer in time gets the next input all the same.
+constexpr DWORD kInputAnswerMs = 3000;
 
 // Hosts that pass no events still get the defaults.
 WebBrowserEvents& NoEvents()
@@ -56,6 +60,16 @@ WebBrowser::~WebBrowser()
         SetWindowLongPtr(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
     }
+}
+
+WebBrowser* WebBrowser::FromWindow(HWND hwnd)
+{
+    char name[sizeof kBrowserClass + 1] = {};
+    DWORD process = 0;
+    if (!hwnd || GetClassName(hwnd, name, sizeof name) <= 0 || std::strcmp(name, kBrowserClass) != 0 ||
+        !GetWindowThreadProcessId(hwnd, &process) || process != GetCurrentProcessId())
+        return nullptr;
+    return reinterpret_cast<WebBrowser*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
 }
 
 HRESULT WebBrowser::Navigate2(const std::string& url, const std::string& post_data, const std::string& headers)
@@ -139,6 +153,20 @@ void WebBrowser::OnFrame(const std::string& png)
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
+bool WebBrowser::ShownPixels(const RECT& rect, std::vector<std::uint32_t>* pixels) const
+{
+    if (rect.left < 0 || rect.top < 0 || rect.right > frame_width_ || rect.bottom > frame_height_ ||
+        rect.right <= rect.left || rect.bottom <= rect.top || frame_.empty())
+        return false;
+    pixels->clear();
+    pixels->reserve(static_cast<size_t>(rect.right - rect.left) * static_cast<size_t>(rect.bottom - rect.top));
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        const auto row = frame_.begin() + static_cast<std::ptrdiff_t>(y) * frame_width_;
+        pixels->insert(pixels->end(), row + rect.left, row + rect.right);
+    }
+    return true;
+}
+
 void WebBrowser::OnPaint()
 {
     PAINTSTRUCT paint;
@@ -218,7 +246,14 @@ void WebBrowser::OnMouse(UINT message, WPARAM wparam, LPARAM lparam)
     }
     event["button"] = button;
     event["buttons"] = buttons_;
-    session_->Post("Input.dispatchMouseEvent", event);
+    // The browser answers once the page has handled the event. A press or a release waits for
+    // that, as a window's input is handled before the next message: whatever the program asks
+    // the document next (the selection a drag made, the element a click focused) sees it. The
+    // moves before a release are handled before it; alone they need not wait.
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN || message == WM_RBUTTONUP)
+        session_->Call("Input.dispatchMouseEvent", event, kInputAnswerMs);
+    else
+        session_->Post("Input.dispatchMouseEvent", event);
 }
 
 void WebBrowser::OnKey(UINT message, WPARAM wparam)

@@ -70,6 +70,8 @@ public:
     ~WebBrowser();
 
     HWND Window() const { return hwnd_; }
+    // The control whose window hwnd is; null for any other window.
+    static WebBrowser* FromWindow(HWND hwnd);
 
     // GET, or POST when post_data is given; headers are "Name: value" lines joined by CRLF.
     // Returns once the browser has taken the navigation (or refused it); completion follows as
@@ -95,6 +97,9 @@ public:
     HRESULT ExecScript(const std::string& code, nlohmann::json* result = nullptr, const std::string& frame = {});
 
     web::PageSession& Session() { return *session_; }
+    // What the window shows of the page at rect (viewport coordinates), from the last frame the
+    // browser sent; false when the rectangle is empty or not wholly inside that frame.
+    bool ShownPixels(const RECT& rect, std::vector<std::uint32_t>* pixels) const;
     // Screencast frames painted into the window so far.
     unsigned FramesPainted() const { return frames_painted_; }
 

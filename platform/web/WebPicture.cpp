@@ -39,26 +39,18 @@ bool FrameOffset(web::PageSession& session, const std::string& frame, double* x,
     return true;
 }
 
-} // namespace
-
-HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* picture)
+bool ValidSize(const RECT& page_rect)
 {
     const int width = page_rect.right - page_rect.left;
     const int height = page_rect.bottom - page_rect.top;
-    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
-        return E_INVALIDARG;
-    web::PageSession& session = browser->Session();
-    if (session.InBridgeCall())
-        return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
-    // Laying the page out beyond its viewport costs a relayout and a repaint of the whole page:
-    // only a rectangle that is not wholly on the screen needs it.
-    bool beyond = true;
-    web::ScriptResult view = session.Evaluate({}, "[scrollX, scrollY, innerWidth, innerHeight]");
-    if (view.hr == S_OK && view.value.is_array() && view.value.size() == 4) {
-        const double x = view.value[0].get<double>(), y = view.value[1].get<double>();
-        beyond = page_rect.left < x || page_rect.top < y || page_rect.right > x + view.value[2].get<double>() ||
-                 page_rect.bottom > y + view.value[3].get<double>();
-    }
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide;
+}
+
+// beyond: lay the page out past its viewport for the shot.
+HRESULT Shoot(web::PageSession& session, const RECT& page_rect, bool beyond, WebPicture* picture)
+{
+    const int width = page_rect.right - page_rect.left;
+    const int height = page_rect.bottom - page_rect.top;
     web::CallResult shot = session.Call(
         "Page.captureScreenshot",
         {{"format", "png"},
@@ -79,20 +71,18 @@ HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* 
     return S_OK;
 }
 
-HRESULT CaptureElement(WebBrowser* browser, const HtmlElement& element, WebPicture* picture)
+HRESULT CaptureElementIn(WebBrowser* browser, const std::string& frame, long id, WebPicture* picture)
 {
-    if (element.IsNull())
-        return E_INVALIDARG;
     web::PageSession& session = browser->Session();
-    web::ScriptResult rect = session.Op(element.FrameId(), "pageRect", json::array({element.Id()}));
+    web::ScriptResult rect = session.Op(frame, "pageRect", json::array({id}));
     if (rect.hr != S_OK)
-        return E_FAIL;
+        return rect.hr == RPC_E_CANTCALLOUT_ININPUTSYNCCALL ? rect.hr : E_FAIL;
     double x = 0, y = 0;
-    if (!FrameOffset(session, element.FrameId(), &x, &y))
+    if (!FrameOffset(session, frame, &x, &y))
         return E_FAIL;
-    if (!element.FrameId().empty() && element.FrameId() != session.TopFrame()) {
+    if (!frame.empty() && frame != session.TopFrame()) {
         // pageRect counted the frame's own scroll; the owner's box gives its viewport's place.
-        web::ScriptResult inner = session.Evaluate(element.FrameId(), "[scrollX, scrollY]");
+        web::ScriptResult inner = session.Evaluate(frame, "[scrollX, scrollY]");
         if (inner.hr == S_OK) {
             x -= inner.value[0].get<double>();
             y -= inner.value[1].get<double>();
@@ -104,6 +94,55 @@ HRESULT CaptureElement(WebBrowser* browser, const HtmlElement& element, WebPictu
                     static_cast<LONG>(std::ceil(left + rect.value.value("width", 0.0))),
                     static_cast<LONG>(std::ceil(top + rect.value.value("height", 0.0)))};
     return CapturePageRect(browser, page, picture);
+}
+
+} // namespace
+
+HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* picture)
+{
+    if (!ValidSize(page_rect))
+        return E_INVALIDARG;
+    web::PageSession& session = browser->Session();
+    if (session.InBridgeCall())
+        return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
+    // Laying the page out beyond its viewport costs a relayout and a repaint of the whole page:
+    // only a rectangle that is not wholly on the screen needs it.
+    bool beyond = true;
+    web::ScriptResult view = session.Evaluate({}, "[scrollX, scrollY, innerWidth, innerHeight]");
+    if (view.hr == S_OK && view.value.is_array() && view.value.size() == 4) {
+        const double x = view.value[0].get<double>(), y = view.value[1].get<double>();
+        beyond = page_rect.left < x || page_rect.top < y || page_rect.right > x + view.value[2].get<double>() ||
+                 page_rect.bottom > y + view.value[3].get<double>();
+    }
+    return Shoot(session, page_rect, beyond, picture);
+}
+
+HRESULT CaptureElementObject(WebBrowser* browser, IDispatch* element, WebPicture* picture)
+{
+    web::ElementRef ref;
+    if (!browser || !element || !web::ElementOf(element, &ref))
+        return E_INVALIDARG;
+    web::PageSession& session = browser->Session();
+    if (!session.InBridgeCall())
+        return CaptureElementIn(browser, ref.frame, ref.id, picture);
+    if (!ref.box)
+        return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
+    if (!ValidSize(*ref.box))
+        return E_INVALIDARG;
+    // The browser's own picture needs the page, which waits for us: the window's last frame is
+    // what the member sees there.
+    if (!browser->ShownPixels(*ref.box, &picture->pixels))
+        return E_FAIL;
+    picture->width = ref.box->right - ref.box->left;
+    picture->height = ref.box->bottom - ref.box->top;
+    return S_OK;
+}
+
+HRESULT CaptureElement(WebBrowser* browser, const HtmlElement& element, WebPicture* picture)
+{
+    if (element.IsNull())
+        return E_INVALIDARG;
+    return CaptureElementIn(browser, element.FrameId(), element.Id(), picture);
 }
 
 HBITMAP PictureToDib(const WebPicture& picture)

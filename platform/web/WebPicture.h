@@ -24,6 +24,12 @@ inline constexpr int kMaxPictureSide = 16384;
 HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* picture);
 // The element's border box, wherever it is on the page, in a frame or not.
 HRESULT CaptureElement(WebBrowser* browser, const HtmlElement& element, WebPicture* picture);
+// The element that script handed the host as an object (an argument of window.external or of a
+// control's method). Inside that call the page waits for us and cannot be asked: a top document
+// element is taken from what the window shows at the place it had when the call was made, and
+// must be wholly in view (else E_FAIL); an element of a frame is refused then
+// (RPC_E_CANTCALLOUT_ININPUTSYNCCALL).
+HRESULT CaptureElementObject(WebBrowser* browser, IDispatch* element, WebPicture* picture);
 // The same picture as a top-down 32-bit DIB section; null on failure.
 HBITMAP PictureToDib(const WebPicture& picture);
 

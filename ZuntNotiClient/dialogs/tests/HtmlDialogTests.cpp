@@ -12,6 +12,8 @@
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <ZuntNotiClient/connection/tests/ServiceProcess.h>
 #include <platform/base/Tick.h>
+#include <platform/kernel/File.h>
+#include <platform/kernel/Path.h>
 #include <platform/registry/Registry.h>
 #include <shared/skin/CMyMessageDlg.h>
 
@@ -23,6 +25,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -263,11 +267,22 @@ TEST_F(HtmlDialogTest, EachScrapCodeLandsInItsPostingPage)
 TEST_F(HtmlDialogTest, AStoredPostArrivesAsItWasClippedAndItsQuestionOpensIt)
 {
     SignIn();
+    // The band's picture of this clip, and one of another clip that is still being posted.
+    char temp[MAX_PATH] = {};
+    std::string folder(temp, GetTempPath(sizeof temp, temp));
+    const std::string picture = folder + "img00000000000000a1.jpg", other = folder + "img00000000000000b2.jpg";
+    for (const std::string& path : {picture, other}) {
+        std::filesystem::create_directories(std::filesystem::path(*ToLinuxPath(path)).parent_path());
+        std::ofstream(*ToLinuxPath(path)) << "jpeg";
+    }
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    const std::string file = "file:///" + folder + "img00000000000000a1.jpg";
     // As the band escapes it: a backslash and an apostrophe inside.
     SendScrap(1, "AddStyledContent( '', '<p style=\"color:#2f6bb8\">가나다 &amp; \\\\ \\'끝\\'</p>', "
-                 "'http://example.test/c', '제목', '', 'text', 'file:///C:/Temp/img1.jpg');");
+                 "'http://example.test/c', '제목', '', 'text', '" + file + "');");
     CMyHtmlDialog& dialog = Dialog(HtmlKind::ScrapForm);
-    ASSERT_TRUE(PageShows(dialog, "document.getElementById('files').value", "file:///C:/Temp/img1.jpg"));
+    ASSERT_TRUE(PageShows(dialog, "document.getElementById('files').value", file));
+    EXPECT_TRUE(std::filesystem::exists(*ToLinuxPath(picture)));
     {
         std::vector<HWND> html;
         for (int kind = 0; kind < 8; ++kind)
@@ -280,6 +295,9 @@ TEST_F(HtmlDialogTest, AStoredPostArrivesAsItWasClippedAndItsQuestionOpensIt)
     }
     EXPECT_FALSE(IsWindowVisible(dialog.Window()));
     EXPECT_FALSE(dialog.HasContent());
+    // The stored post took its picture; the other clip's stays for its own post.
+    EXPECT_FALSE(std::filesystem::exists(*ToLinuxPath(picture)));
+    EXPECT_TRUE(std::filesystem::exists(*ToLinuxPath(other)));
     const nlohmann::json posts = m_service.Received()["posts"];
     ASSERT_EQ(posts.size(), 1u) << posts.dump();
     EXPECT_EQ(posts[0]["content"], "<p style=\"color:#2f6bb8\">가나다 &amp; \\\\ '끝'</p>");

@@ -714,12 +714,13 @@ namespace {
 constexpr const char* kCaptureTipClassName = "CTooltipWnd_Class";
 
 const char* const kClipPage = R"HTML(<!DOCTYPE html><html><head><title>Clip me</title>
-<style>body { background: #fff8e0; color: #223344; } p.lead { color: #aa3300; }</style></head>
+<style>body { background: #fff8e0; color: #223344; } p.lead { color: #aa3300; } #line i { color: #1d6b3a; }</style></head>
 <body style="margin:0">
 <p class="lead" id="lead" style="position:absolute;left:40px;top:30px;margin:0;font:24px sans-serif">Hello <b>bold</b> world</p>
 <div id="box" style="position:absolute;left:40px;top:120px;width:300px;height:150px;background:#2266cc"></div>
 <iframe name="side" src="/side" style="position:absolute;left:420px;top:120px;width:400px;height:200px;border:0"></iframe>
 <div style="position:absolute;left:0;top:0;width:10px;height:2400px"></div>
+<p id="line" style="position:absolute;left:40px;top:340px;width:600px;margin:0;font:22px sans-serif">Drag <i>across</i> this line</p>
 </body></html>)HTML";
 
 const char* const kSidePage = R"HTML(<!DOCTYPE html><html><head><title>Side</title>
@@ -847,6 +848,36 @@ TEST_F(ClipsFromThePage, APickedElementArrivesAsAPictureOfIt)
         EXPECT_NEAR(static_cast<int>(p & 0xFF), 0xCC, 12);
     EXPECT_EQ(call.substr(call.find("', '")), "', '" + PageUrl("/clip") + "', 'Clip me');");
     EXPECT_TRUE(PumpUntil([] { return WindowOf(kCaptureTipClassName, browser_->pid()) == nullptr; }));
+}
+
+// A selection made with the mouse, as a member makes it: a drag along a styled line, from its
+// first letter to past its last (still on the line's box), then the content button; the line's
+// markup arrives with the page's sheet, address and title.
+TEST_F(ClipsFromThePage, TextSelectedWithTheMouseArrivesWithItsStyles)
+{
+    // What the member drags across is what the window shows: the page's blue box painted.
+    ASSERT_TRUE(PumpUntil([] {
+        desktop::Image picture;
+        RECT frame{};
+        GetWindowRect(frame_, &frame);
+        const POINT at = PagePoint(150, 200);
+        if (!desktop::CaptureWindow(frame_, &picture))
+            return false;
+        const std::uint32_t p = picture.pixels[static_cast<size_t>(at.y - frame.top) * picture.width + (at.x - frame.left)];
+        return (p & 0xFF) > ((p >> 16) & 0xFF) + 40;
+    }));
+    // The line's text starts at x = 40 and is 22 pixels high from y = 340.
+    Inject([] { EXPECT_TRUE(win::desktop::Drag(PagePoint(41, 352), PagePoint(560, 352))); });
+    ClickButton(kButtonContent);
+    ASSERT_TRUE(ScrapArrived());
+    EXPECT_EQ(g_scraps[0].first, kScrapContent);
+    const std::string& call = g_scraps[0].second;
+    EXPECT_NE(call.find("', '" + EscapeScriptString("Drag <i>across</i> this line") + "', '" + PageUrl("/clip") +
+                        "', 'Clip me', '', 'text', '');"),
+              std::string::npos)
+        << call;
+    EXPECT_NE(call.find("#line i { color: rgb(29, 107, 58); }"), std::string::npos) << call;
+    EXPECT_EQ(WindowOf(kCaptureTipClassName, browser_->pid()), nullptr);
 }
 
 TEST_F(ClipsFromThePage, AnAreaDraggedPastTheBottomScrollsThePage)

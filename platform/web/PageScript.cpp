@@ -23,9 +23,13 @@ function ref(node) {
 }
 function deref(id) { const w = byId.get(id); return w ? (w.deref() || null) : null; }
 const objects = new Map();
+// A collection goes as its elements, each with its tag name, so that the host can read both
+// while the page waits in its call (when it cannot ask the page anything).
+function isCollection(v) { return v instanceof HTMLAllCollection || v instanceof HTMLCollection || v instanceof NodeList; }
 function enc(v) {
   if (v === undefined) return null;
-  if (v instanceof Node) return {$el: ref(v)};
+  if (isCollection(v)) return {$col: Array.from(v, n => enc(n))};
+  if (v instanceof Node) return {$el: ref(v), tag: v.nodeName};
   if (v && typeof v === 'object' && v.__zuntId) return {$obj: v.__zuntId};
   if (typeof v === 'function') return null;
   return v;
@@ -148,6 +152,13 @@ function watch() {
 }
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watch); else watch();
 
+// Size requests of the top document go to the host, which owns the window; a frame's resize nothing.
+if (window === top) {
+  const size = (width, height) => { call('resize', {width: Math.trunc(width), height: Math.trunc(height)}); };
+  Object.defineProperty(window, 'resizeTo', {value: (width, height) => size(width, height)});
+  Object.defineProperty(window, 'resizeBy', {value: (dx, dy) => size(innerWidth + Number(dx), innerHeight + Number(dy))});
+}
+
 const close = window.close.bind(window);
 Object.defineProperty(window, 'close', {value: () => { try { call('close', {returnValue: enc(window.returnValue)}); } catch (e) { close(); } }});
 
@@ -203,6 +214,14 @@ const ops = {
   parse(html) {
     const d = new DOMParser().parseFromString(html, 'text/html');
     return ref(d.documentElement);
+  },
+  // [[element, [handler names]], ...]: each named handler the element has becomes null.
+  clearHandlers(list) {
+    for (const [id, names] of list) {
+      const e = deref(id);
+      if (e) for (const name of names) if (name in e) e[name] = null;
+    }
+    return true;
   },
   fire(obj, name, args) {
     const o = objects.get(obj); if (!o) return false;

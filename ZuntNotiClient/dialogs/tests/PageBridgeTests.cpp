@@ -1,0 +1,223 @@
+// What a service page can ask of its dialog beyond the script queue: stripping the event handlers
+// of a collection of its elements, and sizing the window from the page (the browser's size
+// events and window.external's ResizeWindow). The page comes from a loopback server of this
+// process that stands where the service's address points.
+
+#include <ZuntNotiClient/dialogs/CMyHtmlDialog.h>
+
+#include <ZuntNotiClient/connection/CServiceEndpoints.h>
+#include <platform/registry/Registry.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <tests/support/FreshSession.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace win;
+
+namespace {
+
+constexpr DWORD kPatienceMs = 30000;
+
+bool Pump(const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > kPatienceMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (!done() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    return true;
+}
+
+// Every element carries handlers: some as attributes, some set by the page's script. The
+// collection's elements are inside #all; #outside is not in it.
+constexpr char kHandlerPage[] = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8"></head>
+<body onload="window.external.Init()" onunload="void 0" onbeforeunload="void 0" onselect="void 0"
+      onkeypress="void 0" onclick="void 0">
+<div id=all>
+  <div id=box onclick="void 0" ondblclick="void 0" onmouseover="void 0" onkeydown="void 0" onkeyup="void 0"
+       onfocus="void 0" onblur="void 0" oncontextmenu="void 0" ondrop="void 0" onscroll="void 0"
+       onpaste="void 0" onkeypress="void 0" onselectstart="void 0">상자</div>
+  <form id=form onsubmit="void 0" onclick="void 0" onkeypress="void 0"><select id=select onchange="void 0"
+       onmousedown="void 0"><option>하나</option></select></form>
+  <img id=img onload="void 0" onmouseup="void 0" onselectstart="void 0" alt="">
+</div>
+<p id=outside onclick="void 0" onmouseover="void 0">밖</p>
+<script>
+document.getElementById('box').onmousemove = function () {};
+document.getElementById('box').oncopy = function () {};
+</script>
+</body></html>)HTML";
+
+constexpr char kPlainPage[] = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8"></head>
+<body onload="window.external.Init()" style="margin:0"><p>준트</p></body></html>)HTML";
+
+class PageBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::SessionRoot();
+        m_server.Get("/handlers", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kHandlerPage, "text/html; charset=utf-8");
+        });
+        m_server.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kPlainPage, "text/html; charset=utf-8");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(m_port, 0);
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_base = "http://127.0.0.1:" + std::to_string(m_port);
+        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, CServiceEndpoints::kServiceBaseValue, REG_SZ,
+                   m_base.c_str(), static_cast<DWORD>(m_base.size() + 1));
+    }
+    void TearDown() override
+    {
+        m_dialog.reset();
+        m_server.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // A posting form (caption and sizing border) showing one of the pages, once it called Init.
+    CMyHtmlDialog& Open(const std::string& path)
+    {
+        m_dialog = std::make_unique<CMyHtmlDialog>(HtmlKind::NewPost, nullptr);
+        EXPECT_TRUE(m_dialog->Create(nullptr));
+        m_dialog->SetStartAddress(m_base + path);
+        m_dialog->ShowDialog();
+        EXPECT_TRUE(Pump([&] { return m_dialog->PageReady(); }));
+        return *m_dialog;
+    }
+
+    std::string Eval(const std::string& code)
+    {
+        nlohmann::json value;
+        if (!m_dialog->Browser() || FAILED(m_dialog->Browser()->ExecScript(code, &value)))
+            return "(failed)";
+        return value.is_string() ? value.get<std::string>() : value.dump();
+    }
+
+    static SIZE ClientSize(HWND hwnd)
+    {
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        return SIZE{client.right, client.bottom};
+    }
+
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::string m_base;
+    std::unique_ptr<CMyHtmlDialog> m_dialog;
+};
+
+// "set" when the element still has the handler, "null" when it was taken.
+std::string HandlerState(const std::string& id, const std::string& handler)
+{
+    const std::string element = id == "body" ? "document.body" : "document.getElementById('" + id + "')";
+    return "(" + element + "." + handler + " === null ? 'null' : 'set')";
+}
+
+TEST_F(PageBridgeTest, ShinGiRuTakesTheListedHandlersOfEveryElementOfTheCollection)
+{
+    Open("/handlers");
+    struct Case {
+        const char* element;
+        const char* handler;
+        const char* after; // "null": stripped; "set": kept
+    };
+    const Case cases[] = {
+        // the element's own list, attributes and script-set handlers alike
+        {"box", "onclick", "null"},        {"box", "ondblclick", "null"},   {"box", "onmouseover", "null"},
+        {"box", "onkeydown", "null"},      {"box", "onkeyup", "null"},      {"box", "onmousemove", "null"},
+        // the second list
+        {"box", "onfocus", "null"},        {"box", "onblur", "null"},       {"box", "oncontextmenu", "null"},
+        {"box", "ondrop", "null"},         {"box", "onscroll", "null"},     {"box", "onpaste", "null"},
+        {"box", "oncopy", "null"},
+        // never taken
+        {"box", "onkeypress", "set"},      {"box", "onselectstart", "set"}, {"form", "onkeypress", "set"},
+        {"img", "onselectstart", "set"},   {"body", "onkeypress", "set"},
+        // by the element's kind
+        {"form", "onsubmit", "null"},      {"form", "onclick", "null"},     {"select", "onchange", "null"},
+        {"select", "onmousedown", "null"}, {"img", "onload", "null"},       {"img", "onmouseup", "null"},
+        {"body", "onload", "null"},        {"body", "onunload", "null"},    {"body", "onbeforeunload", "null"},
+        {"body", "onselect", "null"},      {"body", "onclick", "null"},
+        // not in the collection
+        {"outside", "onclick", "set"},     {"outside", "onmouseover", "set"},
+    };
+    std::string before = "[";
+    for (const Case& c : cases)
+        before += HandlerState(c.element, c.handler) + ",";
+    before += "].join()";
+    ASSERT_EQ(Eval(before).find("null"), std::string::npos) << "every handler is there to begin with";
+
+    // The body and everything inside #all, as one collection.
+    EXPECT_EQ(Eval("window.external.ShinGiRu(document.querySelectorAll('body, #all, #all *')); 'called'"), "called");
+    const std::string got = Eval(before);
+    for (std::size_t i = 0, at = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const std::size_t comma = got.find(',', at);
+        const std::string state = got.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        EXPECT_EQ(state, cases[i].after) << cases[i].element << "." << cases[i].handler;
+        at = comma + 1;
+    }
+    // A stripped handler no longer runs; a kept one does.
+    EXPECT_EQ(Eval("let heard = ''; const p = document.getElementById('outside');"
+                   "p.onclick = () => heard += 'outside'; document.getElementById('box').click(); p.click(); heard"),
+              "outside");
+}
+
+TEST_F(PageBridgeTest, ShinGiRuLeavesEverythingAloneForWhatIsNotACollection)
+{
+    Open("/handlers");
+    const char* arguments[] = {"document.getElementById('box')", "'document.all'", "42", "null", ""};
+    for (const char* argument : arguments) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(Eval(std::string("window.external.ShinGiRu(") + argument + "); 'called'"), "called");
+        EXPECT_EQ(Eval(HandlerState("box", "onclick") + " + " + HandlerState("body", "onload")), "setset");
+    }
+    // document.all is a collection too, of every element.
+    EXPECT_EQ(Eval("window.external.ShinGiRu(document.all); 'called'"), "called");
+    EXPECT_EQ(Eval(HandlerState("outside", "onclick") + " + " + HandlerState("box", "onkeypress")), "nullset");
+}
+
+TEST_F(PageBridgeTest, ThePageSizesTheClientAreaWithoutMovingTheWindow)
+{
+    CMyHtmlDialog& dialog = Open("/plain");
+    HWND hwnd = dialog.Window();
+    RECT start{};
+    GetWindowRect(hwnd, &start);
+    struct Case {
+        const char* script;
+        int width, height; // the client area afterwards
+    };
+    const Case cases[] = {
+        {"window.resizeTo(300, 200)", 300, 200},
+        {"window.resizeBy(20, -10)", 320, 190},
+        {"window.external.ResizeWindow(410, 260)", 410, 260},
+        {"window.resizeTo(333, 222)", 333, 222},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Eval(std::string(c.script) + "; 0");
+        ASSERT_TRUE(Pump([&] {
+            const SIZE size = ClientSize(hwnd);
+            return size.cx == c.width && size.cy == c.height;
+        })) << ClientSize(hwnd).cx << " x " << ClientSize(hwnd).cy;
+        RECT now{};
+        GetWindowRect(hwnd, &now);
+        EXPECT_EQ(now.left, start.left);
+        EXPECT_EQ(now.top, start.top);
+    }
+    // The page's viewport follows the client area.
+    EXPECT_TRUE(Pump([&] { return Eval("innerWidth + 'x' + innerHeight") == "333x222"; }));
+}
+
+} // namespace

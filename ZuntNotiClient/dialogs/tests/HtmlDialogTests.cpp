@@ -318,6 +318,25 @@ TEST_F(HtmlDialogTest, AStoredPostArrivesAsItWasClippedAndItsQuestionOpensIt)
     }));
 }
 
+TEST_F(HtmlDialogTest, AClipShowsInThePreviewWithoutItsScriptAndKeepsItsStylesToItself)
+{
+    SignIn();
+    SendScrap(1, "AddStyledContent( 'label{color:rgb(255, 0, 0)} p{color:rgb(0, 0, 255)}', "
+                 "'<p>가<img src=x onerror=\"window.hacked=1\"><script>window.hacked=2</script>"
+                 "<a href=\"javascript:window.hacked=3\">링크</a><iframe srcdoc=\"x\"></iframe></p>', "
+                 "'http://example.test/h', '제목', '', 'text', '');");
+    CMyHtmlDialog& form = Dialog(HtmlKind::ScrapForm);
+    const std::string tree = "document.getElementById('preview').shadowRoot";
+    ASSERT_TRUE(PageShows(form, tree + ".querySelector('p').textContent", "가링크"));
+    EXPECT_EQ(Eval(form, tree + ".querySelectorAll('[onerror], script, iframe, a[href]').length"), "0");
+    form.Browser()->ExecScript(tree + ".querySelector('a').click();");
+    EXPECT_EQ(Eval(form, "getComputedStyle(" + tree + ".querySelector('p')).color"), "rgb(0, 0, 255)");
+    EXPECT_NE(Eval(form, "getComputedStyle(document.querySelector('label')).color"), "rgb(255, 0, 0)");
+    EXPECT_EQ(Eval(form, "typeof window.hacked"), "undefined");
+    // The markup itself goes to the service as it was clipped.
+    EXPECT_NE(Eval(form, "document.getElementById('content').value").find("<script>"), std::string::npos);
+}
+
 class HostileBoxTest : public HtmlDialogTest {
     std::vector<std::string> Extra() const override
     {

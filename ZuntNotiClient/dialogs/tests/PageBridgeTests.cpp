@@ -6,6 +6,7 @@
 #include <ZuntNotiClient/dialogs/CMyHtmlDialog.h>
 
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
+#include <platform/base/Tick.h>
 #include <platform/registry/Registry.h>
 
 #include <gtest/gtest.h>
@@ -60,47 +61,53 @@ document.getElementById('box').oncopy = function () {};
 constexpr char kPlainPage[] = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8"></head>
 <body onload="window.external.Init()" style="margin:0"><p>준트</p></body></html>)HTML";
 
+// One server and one dialog for the suite: the browser's page is made once.
 class PageBridgeTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
         testsupport::SessionRoot();
-        m_server.Get("/handlers", [](const httplib::Request&, httplib::Response& res) {
+        s_server = new httplib::Server;
+        s_server->Get("/handlers", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kHandlerPage, "text/html; charset=utf-8");
         });
-        m_server.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+        s_server->Get("/plain", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kPlainPage, "text/html; charset=utf-8");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(m_port, 0);
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        m_base = "http://127.0.0.1:" + std::to_string(m_port);
+        const int port = s_server->bind_to_any_port("127.0.0.1");
+        s_thread = new std::thread([] { s_server->listen_after_bind(); });
+        s_base = "http://127.0.0.1:" + std::to_string(port);
         SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, CServiceEndpoints::kServiceBaseValue, REG_SZ,
-                   m_base.c_str(), static_cast<DWORD>(m_base.size() + 1));
+                   s_base.c_str(), static_cast<DWORD>(s_base.size() + 1));
+        s_dialog = new CMyHtmlDialog(HtmlKind::NewPost, nullptr);
+        s_dialog->Create(nullptr);
     }
-    void TearDown() override
+    static void TearDownTestSuite()
     {
-        m_dialog.reset();
-        m_server.stop();
-        if (m_thread.joinable())
-            m_thread.join();
+        delete s_dialog;
+        s_server->stop();
+        s_thread->join();
+        delete s_thread;
+        delete s_server;
     }
 
-    // A posting form (caption and sizing border) showing one of the pages, once it called Init.
+    // The posting form's window (caption and sizing border) showing one of the pages, once it
+    // called Init.
     CMyHtmlDialog& Open(const std::string& path)
     {
-        m_dialog = std::make_unique<CMyHtmlDialog>(HtmlKind::NewPost, nullptr);
-        EXPECT_TRUE(m_dialog->Create(nullptr));
-        m_dialog->SetStartAddress(m_base + path);
-        m_dialog->ShowDialog();
-        EXPECT_TRUE(Pump([&] { return m_dialog->PageReady(); }));
-        return *m_dialog;
+        EXPECT_TRUE(s_dialog->Window());
+        // A fresh copy of the page each time; the navigation takes page-ready away until its Init.
+        s_dialog->Navigate(s_base + path);
+        EXPECT_FALSE(s_dialog->PageReady());
+        s_dialog->Show(true);
+        EXPECT_TRUE(Pump([&] { return s_dialog->PageReady(); }));
+        return *s_dialog;
     }
 
-    std::string Eval(const std::string& code)
+    static std::string Eval(const std::string& code)
     {
         nlohmann::json value;
-        if (!m_dialog->Browser() || FAILED(m_dialog->Browser()->ExecScript(code, &value)))
+        if (!s_dialog->Browser() || FAILED(s_dialog->Browser()->ExecScript(code, &value)))
             return "(failed)";
         return value.is_string() ? value.get<std::string>() : value.dump();
     }
@@ -112,11 +119,10 @@ protected:
         return SIZE{client.right, client.bottom};
     }
 
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::string m_base;
-    std::unique_ptr<CMyHtmlDialog> m_dialog;
+    static inline httplib::Server* s_server = nullptr;
+    static inline std::thread* s_thread = nullptr;
+    static inline std::string s_base;
+    static inline CMyHtmlDialog* s_dialog = nullptr;
 };
 
 // "set" when the element still has the handler, "null" when it was taken.

@@ -47,8 +47,18 @@ function call(kind, body) {
   send.call(x, stringify(body));
   if (x.status !== 200) throw new Error(x.responseText || 'Permission denied');
   const r = parse(x.responseText);
+  // What the host wrote to elements during the call is in place before the page goes on.
+  if (r.clear) clearHandlers(r.clear);
   if ('error' in r) throw new Error(r.error);
   return r;
+}
+// [[element, [handler names]], ...]: each named handler the element has becomes null.
+function clearHandlers(list) {
+  for (const [id, names] of list) {
+    const e = deref(id);
+    if (e) for (const name of names) if (name in e) e[name] = null;
+  }
+  return true;
 }
 function object(id) {
   if (objects.has(id)) return objects.get(id);
@@ -215,14 +225,7 @@ const ops = {
     const d = new DOMParser().parseFromString(html, 'text/html');
     return ref(d.documentElement);
   },
-  // [[element, [handler names]], ...]: each named handler the element has becomes null.
-  clearHandlers(list) {
-    for (const [id, names] of list) {
-      const e = deref(id);
-      if (e) for (const name of names) if (name in e) e[name] = null;
-    }
-    return true;
-  },
+  clearHandlers,
   fire(obj, name, args) {
     const o = objects.get(obj); if (!o) return false;
     const h = o.__zuntHandlers;

@@ -88,8 +88,8 @@ std::string RequestBody(const Json& request)
 }
 
 // What the host can do with an element while the page waits in its call: read the tag name it
-// arrived with, and set event handlers to null (the writes reach the page as soon as the call
-// returns, in the order they were made).
+// arrived with, and set event handlers to null (the writes travel back with the call's answer
+// and are in place, in the order they were made, before the page's script goes on).
 class ElementDispatch final : public IDispatch {
 public:
     ElementDispatch(ElementRef element, std::string tag, std::weak_ptr<PageSession> session)
@@ -696,8 +696,14 @@ void PageSession::OnBridgeRequest(const Json& params)
     Json answer = BridgeCall(kind, body, frame);
     trusted_call_ = was_trusted;
     --bridge_depth_;
-    if (bridge_depth_ == 0)
+    if (bridge_depth_ == 0) {
+        // The calling document applies its own before its script goes on.
+        if (auto mine = pending_clears_.find(frame); mine != pending_clears_.end()) {
+            answer["clear"] = std::move(mine->second);
+            pending_clears_.erase(mine);
+        }
         FlushHandlerClears();
+    }
     Fulfill(request, 200, answer.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 

@@ -82,7 +82,7 @@ public:
     bool Live() const { return browser_ && browser_->Alive() && !session_.empty(); }
 
     // Sets an event handler of an element to null. Made during a call of the page, the writes
-    // wait until the call returns; otherwise they are queued at once.
+    // go back with the call's answer; otherwise they are queued at once.
     void ClearHandler(const ElementRef& element, const std::string& name);
 
     // Fires an event of an object the page created: its attachEvent handlers and on<name> property.

@@ -2,6 +2,10 @@
 
 #include "CMyHtmlDialog.h"
 
+#include <platform/base/Text.h>
+
+#include <vector>
+
 using namespace win;
 
 namespace {
@@ -16,6 +20,69 @@ HRESULT Texts(Call& call, std::string* a, std::string* b = nullptr)
     if (HRESULT hr = call.GetUtf8(0, *a); FAILED(hr))
         return hr;
     return b ? call.GetUtf8(1, *b) : S_OK;
+}
+
+// The handlers ShinGiRu takes from every element, then those of the element's own kind. The
+// key handlers a page needs for typing (onkeypress) and its selection guard (onselectstart) stay.
+constexpr const char16_t* kElementHandlers[] = {
+    u"onafterupdate", u"onbeforeupdate", u"onclick", u"ondataavailable", u"ondatasetchanged",
+    u"ondatasetcomplete", u"ondblclick", u"ondragstart", u"onerrorupdate", u"onfilterchange",
+    u"onhelp", u"onkeydown", u"onkeyup", u"onmousedown", u"onmousemove",
+    u"onmouseout", u"onmouseover", u"onmouseup", u"onrowenter", u"onrowexit",
+    // the second element interface's
+    u"onbeforecopy", u"onbeforecut", u"onbeforeeditfocus", u"onbeforepaste", u"onblur",
+    u"oncellchange", u"oncontextmenu", u"oncopy", u"oncut", u"ondrag",
+    u"ondragend", u"ondragenter", u"ondragleave", u"ondragover", u"ondrop",
+    u"onfocus", u"onlosecapture", u"onpaste", u"onpropertychange", u"onreadystatechange",
+    u"onresize", u"onrowsdelete", u"onrowsinserted", u"onscroll",
+};
+struct KindHandlers {
+    const char16_t* tag;
+    std::vector<const char16_t*> handlers;
+};
+const KindHandlers kKindHandlers[] = {
+    {u"FORM", {u"onsubmit"}},
+    {u"SELECT", {u"onchange"}},
+    {u"BODY", {u"onbeforeunload", u"onload", u"onselect", u"onunload"}},
+    {u"IMG", {u"onload"}},
+};
+
+void SetNull(IDispatch* element, const char16_t* name)
+{
+    Variant null;
+    null.vt = VT_NULL;
+    DispatchByName(element, name, DISPATCH_PROPERTYPUT, &null, 1, nullptr);
+}
+
+void StripHandlers(IDispatch* element)
+{
+    for (const char16_t* name : kElementHandlers)
+        SetNull(element, name);
+    Variant tag;
+    std::u16string text;
+    if (FAILED(DispatchByName(element, u"tagName", DISPATCH_PROPERTYGET, nullptr, 0, &tag)) || !tag.ToText(text))
+        return;
+    for (const KindHandlers& kind : kKindHandlers)
+        if (EqualsNoCase(text, kind.tag))
+            for (const char16_t* name : kind.handlers)
+                SetNull(element, name);
+}
+
+// Anything without a length is not a collection and is left alone, as is an item that is not
+// an element.
+void StripCollection(IDispatch* collection)
+{
+    Variant length;
+    LONG count = 0;
+    if (!collection || FAILED(DispatchByName(collection, u"length", DISPATCH_PROPERTYGET, nullptr, 0, &length)) ||
+        !length.ToLong(count))
+        return;
+    for (LONG i = 0; i < count; ++i) {
+        Variant index(i), item;
+        if (SUCCEEDED(DispatchByName(collection, u"item", DISPATCH_METHOD | DISPATCH_PROPERTYGET, &index, 1, &item)) &&
+            item.vt == VT_DISPATCH && item.pdispVal)
+            StripHandlers(item.pdispVal);
+    }
 }
 
 HRESULT Longs(Call& call, LONG* a, LONG* b)
@@ -57,9 +124,13 @@ const DispatchTable<Ext>& CHtmlDialogExternal::Table()
                  e.m_dialog->PageInit();
              return S_OK;
          }},
-        // Element collections do not cross the page bridge (single elements do), so no call
-        // brings a collection here: every argument is "not a collection" and changes nothing.
-        {2, u"ShinGiRu", DISPATCH_METHOD, [](Ext&, Call&) { return S_OK; }},
+        {2, u"ShinGiRu", DISPATCH_METHOD,
+         [](Ext&, Call& call) {
+             const VARIANT* arg = call.Count() > 0 ? call.Arg(0) : nullptr;
+             if (arg && arg->vt == VT_DISPATCH)
+                 StripCollection(arg->pdispVal);
+             return S_OK;
+         }},
         {3, u"CloseWindow", DISPATCH_METHOD,
          [](Ext& e, Call&) {
              if (e.m_dialog)

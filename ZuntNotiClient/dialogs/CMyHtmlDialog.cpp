@@ -10,6 +10,8 @@
 #include <platform/base/Text.h>
 #include <shared/skin/CMyMessageDlg.h>
 
+#include <algorithm>
+
 using namespace win;
 
 namespace {
@@ -208,8 +210,9 @@ void CMyHtmlDialog::ResizeClient(int width, int height, bool keep_width, bool ke
     GetClientRect(m_hWnd, &client);
     const int frame_w = (window.right - window.left) - client.right;
     const int frame_h = (window.bottom - window.top) - client.bottom;
-    const int w = keep_width ? window.right - window.left : width + frame_w;
-    const int h = keep_height ? window.bottom - window.top : height + frame_h;
+    // A page may ask for anything; a negative client size is no size at all.
+    const int w = keep_width ? window.right - window.left : std::max(0, width) + frame_w;
+    const int h = keep_height ? window.bottom - window.top : std::max(0, height) + frame_h;
     SetWindowPos(m_hWnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -345,6 +348,10 @@ void CMyHtmlDialog::PageSetZuntInfo(long first, long second, const std::string& 
 }
 
 void CMyHtmlDialog::PageResizeWindow(int width, int height) { ResizeClient(width, height, false, false); }
+
+void CMyHtmlDialog::OnWindowSetWidth(long width) { ResizeClient(static_cast<int>(width), 0, false, true); }
+
+void CMyHtmlDialog::OnWindowSetHeight(long height) { ResizeClient(0, static_cast<int>(height), true, false); }
 
 std::unique_ptr<IHtmlDialog> MakeHtmlDialog(HtmlKind kind, CMyMainWindow* main)
 {

@@ -82,6 +82,8 @@ protected:
     void OnBeforeNavigate(const std::string& url, bool top_level, bool* cancel) override;
     void OnDocumentComplete(const std::string& url, bool top_level) override;
     bool CanAccessExternal(const std::string& url, bool top_level) override;
+    void OnWindowSetWidth(long width) override;
+    void OnWindowSetHeight(long height) override;
     // Asks a question of the finished-post pages or the close question: the box's result.
     virtual int Ask(const std::string& text, const std::string& caption, bool keep_open_box);
 

@@ -47,6 +47,9 @@ protected:
         (void)url, (void)top_level;
         return false;
     }
+    // The page's size requests (the browser's WindowSetWidth and WindowSetHeight events).
+    virtual void OnWindowSetWidth(long width) { (void)width; }
+    virtual void OnWindowSetHeight(long height) { (void)height; }
 
 private:
     void BeforeNavigate2(win::WebBrowser*, const std::string& url, bool top_level, bool* cancel) override
@@ -65,6 +68,8 @@ private:
     {
         return CanAccessExternal(url, top_level);
     }
+    void WindowSetWidth(win::WebBrowser*, long width) override { OnWindowSetWidth(width); }
+    void WindowSetHeight(win::WebBrowser*, long height) override { OnWindowSetHeight(height); }
     void FitBrowser();
 
     std::unique_ptr<win::WebBrowser> m_browser;

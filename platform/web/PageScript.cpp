@@ -24,14 +24,18 @@ function ref(node) {
 function deref(id) { const w = byId.get(id); return w ? (w.deref() || null) : null; }
 const objects = new Map();
 const boxOf = Element.prototype.getBoundingClientRect;
+// A collection goes as its elements, each with its tag name, so that the host can read both
+// while the page waits in its call (when it cannot ask the page anything).
+function isCollection(v) { return v instanceof HTMLAllCollection || v instanceof HTMLCollection || v instanceof NodeList; }
 function enc(v) {
   if (v === undefined) return null;
+  if (isCollection(v)) return {$col: Array.from(v, n => enc(n))};
   if (v instanceof Node) {
     // Where a top document's element is on the screen as it is handed over: while the page
     // waits in its call nobody can ask it.
-    if (!(v instanceof Element) || window !== window.top) return {$el: ref(v)};
+    if (!(v instanceof Element) || window !== window.top) return {$el: ref(v), tag: v.nodeName};
     const r = boxOf.call(v);
-    return {$el: ref(v), box: [r.left, r.top, r.right, r.bottom]};
+    return {$el: ref(v), tag: v.nodeName, box: [r.left, r.top, r.right, r.bottom]};
   }
   if (v && typeof v === 'object' && v.__zuntId) return {$obj: v.__zuntId};
   if (typeof v === 'function') return null;
@@ -50,8 +54,18 @@ function call(kind, body) {
   send.call(x, stringify(body));
   if (x.status !== 200) throw new Error(x.responseText || 'Permission denied');
   const r = parse(x.responseText);
+  // What the host wrote to elements during the call is in place before the page goes on.
+  if (r.clear) clearHandlers(r.clear);
   if ('error' in r) throw new Error(r.error);
   return r;
+}
+// [[element, [handler names]], ...]: each named handler the element has becomes null.
+function clearHandlers(list) {
+  for (const [id, names] of list) {
+    const e = deref(id);
+    if (e) for (const name of names) if (name in e) e[name] = null;
+  }
+  return true;
 }
 function object(id) {
   if (objects.has(id)) return objects.get(id);
@@ -155,6 +169,13 @@ function watch() {
 }
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watch); else watch();
 
+// Size requests of the top document go to the host, which owns the window; a frame's resize nothing.
+if (window === top) {
+  const size = (width, height) => { call('resize', {width: Math.trunc(width), height: Math.trunc(height)}); };
+  Object.defineProperty(window, 'resizeTo', {value: (width, height) => size(width, height)});
+  Object.defineProperty(window, 'resizeBy', {value: (dx, dy) => size(innerWidth + Number(dx), innerHeight + Number(dy))});
+}
+
 const close = window.close.bind(window);
 Object.defineProperty(window, 'close', {value: () => { try { call('close', {returnValue: enc(window.returnValue)}); } catch (e) { close(); } }});
 
@@ -211,6 +232,7 @@ const ops = {
     const d = new DOMParser().parseFromString(html, 'text/html');
     return ref(d.documentElement);
   },
+  clearHandlers,
   fire(obj, name, args) {
     const o = objects.get(obj); if (!o) return false;
     const h = o.__zuntHandlers;

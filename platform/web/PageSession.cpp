@@ -88,9 +88,15 @@ std::string RequestBody(const Json& request)
     return request.value("postData", "");
 }
 
+// What the host can do with an element while the page waits in its call: read the tag name it
+// arrived with, and set event handlers to null (the writes travel back with the call's answer
+// and are in place, in the order they were made, before the page's script goes on).
 class ElementDispatch final : public IDispatch {
 public:
-    explicit ElementDispatch(ElementRef element) : element_(std::move(element)) {}
+    ElementDispatch(ElementRef element, std::string tag, std::weak_ptr<PageSession> session)
+        : element_(std::move(element)), tag_(std::move(tag)), session_(std::move(session))
+    {
+    }
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
         if (!object)
@@ -118,29 +124,167 @@ public:
         return S_OK;
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
+        if (!names || !ids)
+            return E_POINTER;
         for (UINT i = 0; i < count; ++i)
             ids[i] = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
+        if (count == 0 || !names[0])
+            return DISP_E_UNKNOWNNAME;
+        const std::u16string_view name(names[0]);
+        if (EqualsNoCase(name, u"tagName")) {
+            ids[0] = kTagName;
+            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+        }
+        if (name.size() <= 2 || !EqualsNoCase(name.substr(0, 2), u"on"))
+            return DISP_E_UNKNOWNNAME;
+        // Handler names keep the case the caller gave: the page's property names are exact.
+        std::string text;
+        if (!Variant(name).ToUtf8(text))
+            return DISP_E_UNKNOWNNAME;
+        auto known = std::find(handlers_.begin(), handlers_.end(), text);
+        if (known == handlers_.end())
+            known = handlers_.insert(handlers_.end(), text);
+        ids[0] = kFirstHandler + static_cast<DISPID>(known - handlers_.begin());
+        return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
     }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                   UINT*) override
     {
-        return DISP_E_MEMBERNOTFOUND;
+        if (id == kTagName) {
+            if (!(flags & DISPATCH_PROPERTYGET) || tag_.empty())
+                return DISP_E_MEMBERNOTFOUND;
+            if (result) {
+                VariantClear(result);
+                Variant tag = Variant::FromUtf8(tag_);
+                VariantCopy(result, &tag);
+            }
+            return S_OK;
+        }
+        const std::size_t index = static_cast<std::size_t>(id - kFirstHandler);
+        if (id < kFirstHandler || index >= handlers_.size())
+            return DISP_E_MEMBERNOTFOUND;
+        // Reading a handler would need the page, which is waiting for us; only null can be written.
+        if (!(flags & DISPATCH_PROPERTYPUT))
+            return DISP_E_MEMBERNOTFOUND;
+        if (!params || params->cArgs != 1)
+            return DISP_E_BADPARAMCOUNT;
+        const VARTYPE vt = params->rgvarg[0].vt;
+        if (vt != VT_NULL && vt != VT_EMPTY)
+            return DISP_E_TYPEMISMATCH;
+        auto session = session_.lock();
+        if (!session)
+            return E_FAIL;
+        session->ClearHandler(element_, handlers_[index]);
+        return S_OK;
     }
     const ElementRef& Element() const { return element_; }
 
 private:
+    static constexpr DISPID kTagName = 1;
+    static constexpr DISPID kFirstHandler = 100;
     ~ElementDispatch() = default;
     std::atomic<ULONG> references_{1};
     ElementRef element_;
+    std::string tag_;
+    std::weak_ptr<PageSession> session_;
+    std::vector<std::string> handlers_;
+};
+
+// A collection of elements as it was when the page passed it: length and item(index).
+class CollectionDispatch final : public IDispatch {
+public:
+    explicit CollectionDispatch(std::vector<Variant> items) : items_(std::move(items)) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid != IID_IUnknown && iid != IID_IDispatch) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override
+    {
+        ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        if (count)
+            *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
+    {
+        if (!names || !ids)
+            return E_POINTER;
+        for (UINT i = 0; i < count; ++i)
+            ids[i] = DISPID_UNKNOWN;
+        if (count != 1 || !names[0])
+            return DISP_E_UNKNOWNNAME;
+        if (EqualsNoCase(std::u16string_view(names[0]), u"length"))
+            ids[0] = kLength;
+        else if (EqualsNoCase(std::u16string_view(names[0]), u"item"))
+            ids[0] = DISPID_VALUE;
+        return ids[0] == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                   UINT* arg_error) override
+    {
+        if (!params)
+            return E_INVALIDARG;
+        if (id == kLength) {
+            if (!(flags & DISPATCH_PROPERTYGET))
+                return DISP_E_MEMBERNOTFOUND;
+            if (result) {
+                VariantClear(result);
+                result->vt = VT_I4;
+                result->lVal = static_cast<LONG>(items_.size());
+            }
+            return S_OK;
+        }
+        if (id != DISPID_VALUE || !(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
+            return DISP_E_MEMBERNOTFOUND;
+        if (params->cArgs != 1)
+            return DISP_E_BADPARAMCOUNT;
+        LONG index = 0;
+        if (!Variant(params->rgvarg[0]).ToLong(index)) {
+            if (arg_error)
+                *arg_error = 0;
+            return DISP_E_TYPEMISMATCH;
+        }
+        // As the page's own collections: an index outside gives null, not an error.
+        if (result) {
+            VariantClear(result);
+            if (index >= 0 && static_cast<std::size_t>(index) < items_.size())
+                VariantCopy(result, &items_[static_cast<std::size_t>(index)]);
+            else
+                result->vt = VT_NULL;
+        }
+        return S_OK;
+    }
+
+private:
+    static constexpr DISPID kLength = 1;
+    ~CollectionDispatch() = default;
+    std::atomic<ULONG> references_{1};
+    std::vector<Variant> items_;
 };
 
 } // namespace
 
 IDispatch* NewElementDispatch(const ElementRef& element)
 {
-    return new ElementDispatch(element);
+    return new ElementDispatch(element, {}, {});
 }
 
 bool ElementOf(IDispatch* object, ElementRef* element)
@@ -516,6 +660,23 @@ void PageSession::OnBridgeRequest(const Json& params)
         Fulfill(request, 200, "{\"value\":null}");
         return;
     }
+    if (kind == "resize") {
+        // The window is the host's: it hears the request as the browser's size events.
+        Json body = Json::parse(RequestBody(params["request"]), nullptr, false);
+        if (frame != top_frame_ || !body.is_object()) {
+            Fulfill(request, 403, "Access is denied.", "text/plain");
+            return;
+        }
+        auto keep = shared_from_this();
+        ++bridge_depth_;
+        if (body.contains("width") && body["width"].is_number())
+            events_->WindowSetWidth(owner_, body["width"].get<long>());
+        if (body.contains("height") && body["height"].is_number())
+            events_->WindowSetHeight(owner_, body["height"].get<long>());
+        --bridge_depth_;
+        Fulfill(request, 200, "{\"value\":null}");
+        return;
+    }
     const bool allowed = found != frames_.end() && events_->AllowExternal(owner_, found->second.url, frame == top_frame_);
     // Any page may make and script the controls whose classes say they are safe for it; the
     // host's own object and everything else need the host's leave.
@@ -536,6 +697,14 @@ void PageSession::OnBridgeRequest(const Json& params)
     Json answer = BridgeCall(kind, body, frame);
     trusted_call_ = was_trusted;
     --bridge_depth_;
+    if (bridge_depth_ == 0) {
+        // The calling document applies its own before its script goes on.
+        if (auto mine = pending_clears_.find(frame); mine != pending_clears_.end()) {
+            answer["clear"] = std::move(mine->second);
+            pending_clears_.erase(mine);
+        }
+        FlushHandlerClears();
+    }
     Fulfill(request, 200, answer.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -874,9 +1043,21 @@ bool PageSession::FromJson(const Json& value, const std::string& frame, VARIANT*
         if (box.is_array() && box.size() == 4 && std::all_of(box.begin(), box.end(), [](const Json& v) { return v.is_number(); }))
             ref.box = RECT{static_cast<LONG>(std::floor(box[0].get<double>())), static_cast<LONG>(std::floor(box[1].get<double>())),
                            static_cast<LONG>(std::ceil(box[2].get<double>())), static_cast<LONG>(std::ceil(box[3].get<double>()))};
-        IDispatch* element = NewElementDispatch(ref);
+        const Json& tag = value.contains("tag") ? value["tag"] : Json();
+        IDispatch* element = new ElementDispatch(ref, tag.is_string() ? tag.get<std::string>() : std::string(),
+                                                 weak_from_this());
         converted = Variant(element);
         element->Release();
+    } else if (value.is_object() && value.contains("$col") && value["$col"].is_array()) {
+        std::vector<Variant> items;
+        for (const Json& item : value["$col"]) {
+            items.emplace_back();
+            if (!FromJson(item, frame, &items.back()))
+                return false;
+        }
+        IDispatch* collection = new CollectionDispatch(std::move(items));
+        converted = Variant(collection);
+        collection->Release();
     } else if (value.is_object() && value.contains("$obj")) {
         auto object = objects_.find(value["$obj"].get<long>());
         if (object == objects_.end())
@@ -887,6 +1068,26 @@ bool PageSession::FromJson(const Json& value, const std::string& frame, VARIANT*
     }
     VariantClear(out);
     return SUCCEEDED(VariantCopy(out, &converted));
+}
+
+void PageSession::ClearHandler(const ElementRef& element, const std::string& name)
+{
+    // One run for all the writes of a call: a collection of a whole page is thousands of them.
+    Json& list = pending_clears_[element.frame];
+    if (list.empty() || list.back()[0] != element.id)
+        list.push_back(Json::array({element.id, Json::array()}));
+    list.back()[1].push_back(name);
+    if (bridge_depth_ == 0)
+        FlushHandlerClears();
+}
+
+void PageSession::FlushHandlerClears()
+{
+    auto pending = std::move(pending_clears_);
+    pending_clears_.clear();
+    for (auto& [frame, list] : pending)
+        Evaluate(frame, "__zunt.ops.clearHandlers(" + list.dump(-1, ' ', false, Json::error_handler_t::replace) + ")",
+                 false);
 }
 
 ScriptResult PageSession::Evaluate(const std::string& frame, const std::string& expression, bool wait)

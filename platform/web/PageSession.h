@@ -30,6 +30,14 @@ struct FrameInfo {
     std::string url;
 };
 
+// An element of a page as the host holds it: its frame and its number in that frame's registry.
+struct ElementRef {
+    std::string frame;
+    long id = 0;
+    // A top document's element: its border box in the viewport when the page handed it over.
+    std::optional<RECT> box;
+};
+
 // Result of a script run: the value (by value), or failure with an HRESULT and the page's text.
 struct ScriptResult {
     HRESULT hr = E_FAIL;
@@ -75,6 +83,10 @@ public:
     void Post(const std::string& method, const Json& params = Json::object());
     bool Live() const { return browser_ && browser_->Alive() && !session_.empty(); }
 
+    // Sets an event handler of an element to null. Made during a call of the page, the writes
+    // go back with the call's answer; otherwise they are queued at once.
+    void ClearHandler(const ElementRef& element, const std::string& name);
+
     // Fires an event of an object the page created: its attachEvent handlers and on<name> property.
     HRESULT FireObjectEvent(IDispatch* object, const std::string& name, const Json& args);
 
@@ -105,6 +117,7 @@ private:
     Json Embed(const Json& body, const std::string& frame);
     // Forgets every object handed to script; embedded controls leave the page first.
     void DropObjects();
+    void FlushHandlerClears();
 
     WebBrowser* owner_;
     WebBrowserEvents* events_;
@@ -141,14 +154,7 @@ private:
     Json return_value_;
     std::function<void(const std::string&)> frame_sink_;
     std::vector<std::string> start_scripts_;
-};
-
-// An element of a page as the host holds it: its frame and its number in that frame's registry.
-struct ElementRef {
-    std::string frame;
-    long id = 0;
-    // A top document's element: its border box in the viewport when the page handed it over.
-    std::optional<RECT> box;
+    std::map<std::string, Json> pending_clears_; // frame -> [[element, [handler names]], ...]
 };
 
 // The IDispatch an element arrives as in window.external arguments; ElementOf recovers it.

@@ -55,6 +55,10 @@ public:
     }
     // The page called window.close().
     virtual void WindowClosing(WebBrowser*) {}
+    // The top document asked for another size (window.resizeTo, window.resizeBy): width, then
+    // height, as the page gave them. The window is the host's to change, or not.
+    virtual void WindowSetWidth(WebBrowser*, long width) { (void)width; }
+    virtual void WindowSetHeight(WebBrowser*, long height) { (void)height; }
 };
 
 namespace web {

@@ -5,7 +5,8 @@
 // stored and kept in the record ("posts", "blog_posts", "boxes_made") for the control interface.
 //
 // Every text of the service's data is put into the pages as text (textContent, option labels);
-// the clipped markup is shown in a sandboxed frame, where none of its script runs.
+// the clipped markup is shown rebuilt from an allow-list in a shadow tree, where none of its
+// script runs and its styles stay.
 
 #include <tools/service/ServiceCore.h>
 
@@ -50,7 +51,7 @@ const char* kStyle =
     ".row{display:flex;gap:6px;align-items:center}.row select{flex:1}"
     "button{background:#2f6bb8;color:#fff;border:0;border-radius:4px;padding:6px 14px;font-family:inherit;"
     "font-size:13px;cursor:pointer}button.plain{background:#dfe8f5;color:#2f4f78}"
-    ".preview{width:100%;height:300px;border:1px solid #c9d8ec;border-radius:4px;background:#fff}"
+    ".preview{width:100%;height:300px;box-sizing:border-box;border:1px solid #c9d8ec;border-radius:4px;background:#fff}"
     ".source{color:#5b6f8c;font-size:12px;margin:6px 0;word-break:break-all}.files{color:#5b6f8c;font-size:12px}"
     ".buttons{margin-top:12px;text-align:right}.item{padding:7px 10px;border-bottom:1px solid #e1e9f5;cursor:pointer}"
     ".item:hover{background:#e8f0fb}a{color:#2f6bb8}";
@@ -90,10 +91,49 @@ function showSource(address, title) {
   $('address').value = address; $('source').textContent = address;
   if (!$('title').value) $('title').value = title;
 }
+// The clipped markup is rebuilt into the preview's shadow tree from an allow-list: no element
+// or attribute that can run script, load a frame or post a form survives, and the clip's styles
+// stay inside the tree. One tree for the page's life: a new frame per scrap would cost a
+// document each time.
+var keptTags = /^(A|ABBR|B|BIG|BLOCKQUOTE|BR|CAPTION|CENTER|CITE|CODE|COL|COLGROUP|DD|DEL|DFN|DIV|DL|DT|EM|FONT|H[1-6]|HR|I|IMG|INS|KBD|LI|MARK|OL|P|PRE|Q|S|SAMP|SMALL|SPAN|STRIKE|STRONG|SUB|SUP|TABLE|TBODY|TD|TFOOT|TH|THEAD|TR|TT|U|UL|VAR)$/;
+var droppedTags = /^(SCRIPT|STYLE|IFRAME|FRAME|FRAMESET|OBJECT|EMBED|APPLET|FORM|INPUT|TEXTAREA|SELECT|BUTTON|META|LINK|BASE|TEMPLATE|NOSCRIPT|SVG|MATH|TITLE|HEAD)$/;
+var keptAttributes = /^(align|alt|bgcolor|border|cellpadding|cellspacing|class|color|colspan|face|height|href|rowspan|size|src|style|title|valign|width)$/;
+function copyClean(from, into) {
+  for (var node = from.firstChild; node; node = node.nextSibling) {
+    if (node.nodeType === 3) { into.appendChild(document.createTextNode(node.data)); continue; }
+    if (node.nodeType !== 1 || droppedTags.test(node.tagName)) continue;
+    if (!keptTags.test(node.tagName)) { copyClean(node, into); continue; }
+    var copy = document.createElement(node.tagName);
+    for (var i = 0; i < node.attributes.length; i++) {
+      var name = node.attributes[i].name.toLowerCase(), value = node.attributes[i].value;
+      if (!keptAttributes.test(name)) continue;
+      if ((name === 'href' || name === 'src') && !/^\s*https?:/i.test(value)) continue;
+      copy.setAttribute(name, value);
+    }
+    copyClean(node, copy);
+    into.appendChild(copy);
+  }
+}
+function previewTree() {
+  var host = $('preview');
+  if (!host.shadowRoot) {
+    host.attachShadow({mode: 'open'});
+    // A link in the preview must not take the form away.
+    host.addEventListener('click', function (e) { e.preventDefault(); });
+  }
+  return host.shadowRoot;
+}
+function showPreview(style, body) {
+  var tree = previewTree();
+  var sheet = document.createElement('style');
+  sheet.textContent = ':host{display:block;overflow:auto;font-family:NanumGothic,sans-serif;padding:8px}' + style;
+  var view = document.createElement('div');
+  copyClean(body, view);
+  tree.replaceChildren(sheet, view);
+}
 function showMarkup(style, markup) {
   $('style').value = style; $('content').value = markup;
-  $('preview').srcdoc = '<!DOCTYPE html><meta charset="utf-8"><style>body{font-family:NanumGothic,sans-serif}' +
-    style.replace(/</g, '\\3c ') + '</style>' + markup;
+  showPreview(style, new DOMParser().parseFromString(markup, 'text/html').body);
 }
 function showFiles(files) {
   $('files').value = files;
@@ -109,9 +149,9 @@ function AddScrappedPhoto(file, address, title) {
 function AddScrappedUrl(address, title) {
   $('scrap').value = 'url'; showSource(address, title);
   $('content').value = address;
-  var link = document.createElement('a'); link.href = address; link.textContent = title || address;
-  $('preview').srcdoc = '<!DOCTYPE html><meta charset="utf-8"><body style="font-family:NanumGothic,sans-serif">' +
-    link.outerHTML;
+  var body = document.createElement('div'), link = document.createElement('a');
+  link.href = address; link.textContent = title || address; body.appendChild(link);
+  showPreview('', body);
 }
 function AddBoxList(n, name) { addOption(n, name); }
 function SetZuntInfo(n, m, name) { addOption(n, name); }
@@ -137,7 +177,7 @@ std::string PostingForm(const std::string& action, const std::string& zunt_id, P
            "<button type=button class=plain onclick=\"openBoxes()\">준트 추가하기</button>"
            "<button type=button class=plain onclick=\"window.external.OpenJoinForm()\">준트 만들기</button></div>"
            "<label>제목</label><input type=text id=title name=title>"
-           "<label>담은 내용</label><iframe id=preview class=preview sandbox></iframe>"
+           "<label>담은 내용</label><div id=preview class=preview></div>"
            "<div id=source class=source></div><div id=filelist class=files></div>"
            "<label>메모</label><input type=text id=memo name=memo>"
            "<div class=buttons><button type=submit id=store>담기</button> "

@@ -319,7 +319,7 @@ class HostileBoxTest : public HtmlDialogTest {
     }
 };
 
-TEST_F(HostileBoxTest, BoxNamesFromTheSelectorRunNoScriptInThePostingPage)
+TEST_F(HostileBoxTest, BoxNamesFromTheSelectorAndClippedMarkupRunNoScriptInThePostingPage)
 {
     SignIn();
     SendScrap(1, "AddScrappedUrl( 'http://example.test/d' , 'd');");
@@ -337,6 +337,21 @@ TEST_F(HostileBoxTest, BoxNamesFromTheSelectorRunNoScriptInThePostingPage)
     EXPECT_EQ(Eval(form, "Array.from(document.getElementById('boxID').options, o => o.textContent).join('|')"),
               "x' ); window.hacked = 1; ( '|</script><script>window.hacked = 2</script>|a\\' \"b\"\nc");
     EXPECT_EQ(Eval(form, "typeof window.hacked"), "undefined");
+
+    // A clip's own script does not run in the preview either, and its styles stay there.
+    SendScrap(1, "AddStyledContent( 'label{color:rgb(255, 0, 0)} p{color:rgb(0, 0, 255)}', "
+                 "'<p>가<img src=x onerror=\"window.hacked=1\"><script>window.hacked=2</script>"
+                 "<a href=\"javascript:window.hacked=3\">링크</a><iframe srcdoc=\"x\"></iframe></p>', "
+                 "'http://example.test/h', '제목', '', 'text', '');");
+    const std::string tree = "document.getElementById('preview').shadowRoot";
+    ASSERT_TRUE(PageShows(form, tree + ".querySelector('p').textContent", "가링크"));
+    EXPECT_EQ(Eval(form, tree + ".querySelectorAll('[onerror], script, iframe, a[href]').length"), "0");
+    form.Browser()->ExecScript(tree + ".querySelector('a').click();");
+    EXPECT_EQ(Eval(form, "getComputedStyle(" + tree + ".querySelector('p')).color"), "rgb(0, 0, 255)");
+    EXPECT_NE(Eval(form, "getComputedStyle(document.querySelector('label')).color"), "rgb(255, 0, 0)");
+    EXPECT_EQ(Eval(form, "typeof window.hacked"), "undefined");
+    // The markup itself goes to the service as it was clipped.
+    EXPECT_NE(Eval(form, "document.getElementById('content').value").find("<script>"), std::string::npos);
 }
 
 TEST_F(HtmlDialogTest, SigningOutClearsThePageStateSoTheNextShowingLoadsTheForm)

@@ -68,10 +68,40 @@ public:
                  call.SetResult(Variant(static_cast<IDispatch*>(&host)));
                  return S_OK;
              }},
+            // Strip(collection): the tag of each item, then its onclick set to null; the length.
+            {6, u"Strip", DISPATCH_METHOD,
+             [](Host& host, DispatchCall& call) {
+                 ComPtr<IDispatch> list;
+                 if (HRESULT hr = call.GetDispatch(0, list); FAILED(hr))
+                     return hr;
+                 Variant length;
+                 LONG count = 0;
+                 if (HRESULT hr = DispatchByName(list.Get(), u"length", DISPATCH_PROPERTYGET, nullptr, 0, &length);
+                     FAILED(hr) || !length.ToLong(count))
+                     return E_FAIL;
+                 for (LONG i = 0; i <= count; ++i) {
+                     Variant index(i), item, tag;
+                     DispatchByName(list.Get(), u"item", DISPATCH_METHOD, &index, 1, &item);
+                     if (item.vt != VT_DISPATCH) {
+                         host.tags += "(none)";
+                         continue;
+                     }
+                     std::string text;
+                     if (SUCCEEDED(DispatchByName(item.pdispVal, u"tagName", DISPATCH_PROPERTYGET, nullptr, 0, &tag)))
+                         tag.ToUtf8(text);
+                     host.tags += text + " ";
+                     Variant null;
+                     null.vt = VT_NULL;
+                     DispatchByName(item.pdispVal, u"onclick", DISPATCH_PROPERTYPUT, &null, 1, nullptr);
+                 }
+                 call.SetResult(count);
+                 return S_OK;
+             }},
         }};
         return table;
     }
 
+    std::string tags;
     int calls = 0;
     int gets = 0;
     bool element_arrived = false;
@@ -156,6 +186,45 @@ TEST_F(External, FrameTheHostDoesNotAllowThrowsAndReachesNoHandler)
               S_OK);
     EXPECT_EQ(value, 403);
     EXPECT_EQ(host_.calls, 0);
+}
+
+TEST_F(External, ACollectionArrivesWithItsElementsAndTheirHandlersCanBeTaken)
+{
+    ASSERT_TRUE(Load(Url("/host")));
+    ASSERT_EQ(Eval("document.body.insertAdjacentHTML('beforeend', '<b id=a onclick=\"void 0\">a</b>"
+                   "<i id=b onclick=\"void 0\">b</i><u id=c onclick=\"void 0\">c</u>'); 0"),
+              0);
+    // Only the collection's elements lose the handler; the writes are in place when the call returns.
+    EXPECT_EQ(Eval("const n = window.external.Strip(document.querySelectorAll('#a, #b'));"
+                   "n + ':' + [a, b, c].map(e => e.onclick === null ? 'null' : 'set').join()"),
+              "2:null,null,set");
+    EXPECT_EQ(host_.tags, "B I (none)");
+    // A live collection crosses as a static one does.
+    host_.tags.clear();
+    EXPECT_EQ(Eval("window.external.Strip(document.getElementsByTagName('u'))"), 1);
+    EXPECT_EQ(host_.tags, "U (none)");
+    EXPECT_EQ(Eval("c.onclick === null"), true);
+}
+
+TEST_F(External, SizeRequestsOfTheTopDocumentReachTheHost)
+{
+    ASSERT_TRUE(Load(Url("/host")));
+    log_.entries.clear();
+    Eval("window.resizeTo(320, 240); 0");
+    Eval("window.resizeBy(-20, 10.7); innerWidth + 'x' + innerHeight");
+    const std::string inner = Eval("innerWidth + ' ' + innerHeight").get<std::string>();
+    const int width = std::stoi(inner), height = std::stoi(inner.substr(inner.find(' ')));
+    ASSERT_EQ(log_.entries.size(), 4u);
+    EXPECT_EQ(log_.entries[0], "width 320");
+    EXPECT_EQ(log_.entries[1], "height 240");
+    EXPECT_EQ(log_.entries[2], "width " + std::to_string(width - 20));
+    EXPECT_EQ(log_.entries[3], "height " + std::to_string(height + 10));
+    // A frame's request reaches nobody.
+    const std::string other = OtherFrame();
+    ASSERT_FALSE(other.empty());
+    nlohmann::json value;
+    browser_->ExecScript("window.resizeTo(10, 10); 0", &value, other);
+    EXPECT_EQ(log_.entries.size(), 4u);
 }
 
 } // namespace

@@ -25,8 +25,14 @@ public:
     void NavigateError(win::WebBrowser*, const std::string& url, bool top, win::HRESULT status) override;
     bool AllowExternal(win::WebBrowser*, const std::string& url, bool top) override;
     void WindowClosing(win::WebBrowser*) override { ++closings; }
+    void WindowSetWidth(win::WebBrowser*, long width) override { entries.push_back("width " + std::to_string(width)); }
+    void WindowSetHeight(win::WebBrowser*, long height) override
+    {
+        entries.push_back("height " + std::to_string(height));
+    }
 
-    // Entries "before <url> top|frame", "complete ...", "document ...", "error <url> <hr>".
+    // Entries "before <url> top|frame", "complete ...", "document ...", "error <url> <hr>",
+    // "width <n>", "height <n>".
     std::vector<std::string> entries;
     std::function<bool(const std::string& url)> cancel_if;
     std::function<bool(const std::string& url, bool top)> allow;

@@ -32,6 +32,8 @@ LOGIN_ID, LOGIN_PASSWORD, LOGIN_AUTOMATIC, LOGIN_BUTTON = 1121, 1122, 1124, 1125
 # The band's buttons in its text layout: (left, right) of each face in the toolbar, from its
 # layout (logo 61 + arrow 13, then 66 per text button, the picture button's arrow 13 more).
 BAND_CONTENT, BAND_PICTURE, BAND_PICTURE_ARROW, BAND_ADDRESS = 107, 173, 212, 318
+# The No button of the notifier's skinned message box.
+MESSAGE_BOX_NO = 1142
 # The guestbook notice (packet type 7): an entry, its text, the count, the writer, and two links.
 GUESTBOOK_PACKET = 7
 
@@ -72,6 +74,16 @@ class Road:
             if name == cls and visible and (not top_level or depth == 0) and (title is None or title in text):
                 return handle
         return None
+
+    def dialog_with(self, text):
+        """The dialog one of whose controls (or its caption) holds the text."""
+        dialog, found = None, None
+        for line in self.desktop("dialogs").splitlines():
+            if line.startswith("0x"):
+                dialog = line.split()[0]
+            if text in line and dialog:
+                found = dialog
+        return found
 
     def rect(self, target):
         return tuple(int(v) for v in self.desktop("rect", target).split())
@@ -123,7 +135,17 @@ class Road:
 
     # --- the notifier ---
     def signed_in(self):
-        return self.desktop("send", "class:ZuntNotiClientClass", "WMZ_ISLOGIN", check=False) == "1"
+        """Asked only once the server accepted the member: the question, answered "no", makes the
+        notifier forget the account a sign-in under way is about to use."""
+        return self.desktop("send", "class:ZuntNotiClientClass", "WMZ_ISLOGIN", 1, check=False) == "1"
+
+    def server_accepted(self):
+        return any(l.get("id") == MEMBER and l.get("accepted") for l in self.received().get("noti_logins", []))
+
+    def automatic_sign_in(self):
+        answer = subprocess.run([os.path.join(self.bin, "reg"), "query", r"HKCU\Software\Orvane\Zunt\Tivaro", "/v",
+                                 "AutoLogin"], capture_output=True, text=True, timeout=30)
+        return answer.returncode == 0 and re.search(r"REG_DWORD\s+0x0*1\b", answer.stdout) is not None
 
     # --- the stand-in's record ---
     def get(self, path):
@@ -190,18 +212,23 @@ class Road:
 # --- pieces of the walk ---
 
 def sign_in(road):
-    """Through the login panel, as the member types; False when automatic sign-in did it."""
-    panel = road.wait(lambda: road.signed_in() or road.window("ZuntLoginWindow", top_level=False),
-                      "the login panel or an automatic sign-in", seconds=60)
-    if panel is True:
-        return False
-    road.desktop("set-text", panel, LOGIN_ID, MEMBER)
-    road.desktop("set-text", panel, LOGIN_PASSWORD, PASSWORD)
-    if not os.environ.get("ZUNT_DEMO_NO_AUTOMATIC"):
+    """Through the login panel, as the member types; False when the automatic sign-in did it."""
+    typed = not road.automatic_sign_in()
+    if not typed:
+        road.wait(road.server_accepted, "the automatic sign-in", seconds=60)
+    else:
+        panel = road.wait(lambda: road.window("ZuntLoginWindow", top_level=False), "the login panel", seconds=60)
+        road.desktop("set-text", panel, LOGIN_ID, MEMBER)
+        road.desktop("set-text", panel, LOGIN_PASSWORD, PASSWORD)
         road.desktop("press", panel, LOGIN_AUTOMATIC)
-    road.desktop("press", panel, LOGIN_BUTTON)
-    road.wait(road.signed_in, "the notifier to be signed in", seconds=60)
-    return True
+        road.desktop("press", panel, LOGIN_BUTTON)
+        try:
+            road.wait(road.server_accepted, "the notification server to accept the member", seconds=60)
+        except StepFailed as failure:
+            raise StepFailed(f"{failure}; it saw {road.received().get('noti_logins')}") from None
+    road.wait(road.signed_in, "the notifier to be signed in")
+    road.wait(lambda: not road.window("ZuntLoginWindow", top_level=False), "the login panel to give way")
+    return typed
 
 
 def page_shown(road, title):
@@ -236,18 +263,18 @@ def store_clip(road, name, expect):
     # The page takes the clip once it has loaded and laid it out: the picture then stops changing.
     shot = road.settled_screenshot(name, dialog)
     left, top, right, bottom = road.rect(dialog)
-    # 담기 stands at the bottom right of the form, left of 닫기.
-    road.desktop("click", right - 122, bottom - 38)
+    # Enter in the title box sends the form, as 담기 would; the box stands at the same place
+    # whatever the clip (the button moves down with a list of pictures).
+    road.desktop("click", left + 350, top + 166)
+    road.desktop("key", "Enter")
     stored = road.wait(lambda: road.posts()[before:], "the post to be stored", seconds=30)
     post = stored[0]
     for field, test in expect.items():
         if not test(post.get(field, "")):
             raise StepFailed(f"the stored post's {field} is {post.get(field)!r}")
     # "확인하러 가시겠습니까?": not now.
-    road.wait(lambda: road.desktop("dialogs", check=False).find("아니오") >= 0 or
-              road.desktop("dialogs", check=False).find("아니요") >= 0, "the question after storing")
-    dialogs = road.desktop("dialogs")
-    road.desktop("press", "아니오" if "아니오" in dialogs else "아니요")
+    box = road.wait(lambda: road.dialog_with("성공적으로 담았습니다"), "the question after storing")
+    road.desktop("press", box, MESSAGE_BOX_NO)
     road.wait(lambda: not posting_dialog(road), "the posting page to close")
     return shot
 
@@ -262,8 +289,8 @@ def walk(road):
         road.wait(lambda: page_shown(road, ARTICLE_TITLE), "the sample page in the browser", seconds=60)
         road.wait(lambda: "ZuntNotiClient" in road.desktop("tray") or road.desktop("tray"),
                   "the notifier's tray icon")
-        road.wait(lambda: road.window("ZuntLoginWindow", top_level=False) or road.signed_in(),
-                  "the login panel")
+        if not road.automatic_sign_in():
+            road.wait(lambda: road.window("ZuntLoginWindow", top_level=False), "the login panel")
         return road.screenshot("01-started")
 
     ok &= started
@@ -272,8 +299,6 @@ def walk(road):
                "알림이는 웹 로그인을 마치고 알림 서버에 접속합니다.")
     def signed_in():
         sign_in(road)
-        road.wait(lambda: any(l.get("id") == MEMBER for l in road.received().get("noti_logins", [])),
-                  "the notification server's sign-in of the member")
         return road.screenshot("02-signed-in")
 
     ok &= signed_in
@@ -286,7 +311,7 @@ def walk(road):
     def selection():
         page = page_rect(road, article)
         # The lead paragraph: from its first letter across most of its line.
-        road.desktop("drag", page[0] + 350, page[1] + 205, page[0] + 760, page[1] + 205, 12)
+        road.desktop("drag", page[0] + 122, page[1] + 202, page[0] + 540, page[1] + 202, 12)
         road.desktop("click", *band_point(road, BAND_CONTENT))
         return store_clip(road, "03-selection", {"scrap": lambda v: v == "styled",
                                                  "content": lambda v: "항구" in v})

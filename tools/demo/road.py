@@ -252,14 +252,17 @@ def page_rect(road, frame):
     raise StepFailed("the browser shows no page")
 
 
-def posting_dialog(road):
-    return road.window("#32770", "내 준트에 담기") or road.window("FwHtmlDialog", "내 준트에 담기")
+SCRAP_FORM, NEW_POST_FORM = "내 준트에 담기", "글 쓰기"
 
 
-def store_clip(road, name, expect):
+def posting_dialog(road, heading):
+    return road.window("#32770", heading + " - ") or road.window("FwHtmlDialog", heading + " - ")
+
+
+def store_clip(road, name, expect, heading=SCRAP_FORM):
     """The posting page that came up with a clip: shown, stored with 담기, checked at the service."""
     before = len(road.posts())
-    dialog = road.wait(lambda: posting_dialog(road), "the posting page", seconds=60)
+    dialog = road.wait(lambda: posting_dialog(road, heading), "the posting page", seconds=60)
     # The page takes the clip once it has loaded and laid it out: the picture then stops changing.
     shot = road.settled_screenshot(name, dialog)
     left, top, right, bottom = road.rect(dialog)
@@ -275,7 +278,7 @@ def store_clip(road, name, expect):
     # "확인하러 가시겠습니까?": not now.
     box = road.wait(lambda: road.dialog_with("성공적으로 담았습니다"), "the question after storing")
     road.desktop("press", box, MESSAGE_BOX_NO)
-    road.wait(lambda: not posting_dialog(road), "the posting page to close")
+    road.wait(lambda: not posting_dialog(road, heading), "the posting page to close")
     return shot
 
 
@@ -356,7 +359,8 @@ def walk(road):
     def address():
         road.desktop("click", *band_point(road, BAND_ADDRESS))
         return store_clip(road, "06-address", {"scrap": lambda v: v == "url",
-                                               "address": lambda v: v.endswith("/samples/article.html")})
+                                               "address": lambda v: v.endswith("/samples/article.html")},
+                          NEW_POST_FORM)
 
     ok &= address
 
@@ -389,20 +393,12 @@ def walk(road):
         page = page_rect(road, frame)
         # '슬라이드 쇼 저장' stands at the right of the page's header.
         road.desktop("click", page[2] - 110, page[1] + 36)
-        road.wait(lambda: page_shown(road, "슬라이드 쇼 저장"), "the slide show to be written", seconds=60)
-        movies = sorted(glob.glob(os.path.join(road.prefix, "drive_c", "**", "*_*x*.swf"), recursive=True),
-                        key=os.path.getmtime)
-        if not movies:
-            raise StepFailed("no slide show file was written")
-        dump = subprocess.run(["/usr/bin/python3", SWF_DUMP, movies[-1]], capture_output=True, text=True, timeout=60)
-        if dump.returncode != 0:
-            raise StepFailed(f"the slide show does not read back: {dump.stderr.strip()}")
-        movie = json.loads(dump.stdout)
+        movie = road.wait(written_slide_show(road), "the slide show to be written", seconds=90)
         pictures = sum(1 for t in movie["tags"] if t["name"].startswith("DefineBitsJPEG"))
         frames = movie["header"].get("FrameCount", 0)
         if pictures < 3 or frames < 2:
             raise StepFailed(f"the slide show holds {pictures} pictures in {frames} frames")
-        second = road.screenshot("09-slideshow", frame)
+        second = road.settled_screenshot("09-slideshow", frame)
         road.close_window(frame)
         return [first, second]
 
@@ -435,6 +431,18 @@ def walk(road):
 
     ok &= upload
     return ok
+
+
+def written_slide_show(road):
+    """A condition: the newest movie in the prefix, once it reads back whole (header and tags)."""
+    def read_back():
+        movies = sorted(glob.glob(os.path.join(road.prefix, "drive_c", "**", "*_*x*.swf"), recursive=True),
+                        key=os.path.getmtime)
+        if not movies:
+            return None
+        dump = subprocess.run(["/usr/bin/python3", SWF_DUMP, movies[-1]], capture_output=True, text=True, timeout=60)
+        return json.loads(dump.stdout) if dump.returncode == 0 else None
+    return read_back
 
 
 def uploads_after(road, before):

@@ -34,6 +34,7 @@ LOGIN_ID, LOGIN_PASSWORD, LOGIN_AUTOMATIC, LOGIN_BUTTON = 1121, 1122, 1124, 1125
 BAND_CONTENT, BAND_PICTURE, BAND_PICTURE_ARROW, BAND_ADDRESS = 107, 173, 212, 318
 # The No button of the notifier's skinned message box.
 MESSAGE_BOX_NO = 1142
+WM_CANCELMODE = 0x1F
 # The guestbook notice (packet type 7): an entry, its text, the count, the writer, and two links.
 GUESTBOOK_PACKET = 7
 
@@ -59,6 +60,10 @@ class Road:
         if check and done.returncode != 0:
             raise StepFailed(f"desktop {' '.join(map(str, args))}: {done.stderr.strip() or done.stdout.strip()}")
         return done.stdout.strip()
+
+    def succeeds(self, *args):
+        return subprocess.run([os.path.join(self.bin, "desktop"), *map(str, args)], capture_output=True,
+                              timeout=60).returncode == 0
 
     def windows(self):
         """The session's windows as (depth, handle, pid, class, title, visible) rows, in z-order."""
@@ -109,7 +114,11 @@ class Road:
 
         def settled():
             nonlocal last
-            self.desktop("screenshot", path, window)
+            # A window still being shown has no picture yet.
+            shot = subprocess.run([os.path.join(self.bin, "desktop"), "screenshot", path, window],
+                                  capture_output=True, timeout=60)
+            if shot.returncode != 0:
+                return False
             with open(path, "rb") as f:
                 now = f.read()
             # A page still blank compresses to almost nothing.
@@ -268,8 +277,11 @@ def store_clip(road, name, expect, heading=SCRAP_FORM):
     left, top, right, bottom = road.rect(dialog)
     # Enter in the title box sends the form, as 담기 would; the box stands at the same place
     # whatever the clip (the button moves down with a list of pictures).
-    road.desktop("click", left + 350, top + 166)
-    road.desktop("key", "Enter")
+    def sent():
+        # A click that came while the dialog was still being placed leaves nothing in front.
+        road.desktop("click", left + 350, top + 166)
+        return road.succeeds("key", "Enter")
+    road.wait(sent, "the form to be sent", seconds=30)
     stored = road.wait(lambda: road.posts()[before:], "the post to be stored", seconds=30)
     post = stored[0]
     for field, test in expect.items():
@@ -321,6 +333,15 @@ def walk(road):
 
     ok &= selection
 
+    @road.step("주소 담기", "'주소' 단추를 누르면 페이지의 주소와 제목이 담깁니다.")
+    def address():
+        road.desktop("click", *band_point(road, BAND_ADDRESS))
+        return store_clip(road, "06-address", {"scrap": lambda v: v == "url",
+                                               "address": lambda v: v.endswith("/samples/article.html")},
+                          NEW_POST_FORM)
+
+    ok &= address
+
     @road.step("요소 캡쳐", "'캡쳐' 단추를 누르고 글 속의 사진 위에서 누르면, 그 요소가 그림으로 담깁니다.")
     def element():
         road.desktop("click", *band_point(road, BAND_PICTURE))
@@ -350,19 +371,14 @@ def walk(road):
         road.desktop("click", *band_point(road, BAND_PICTURE_ARROW))
         items = road.rect(road.wait(menu, "the picture button's menu"))
         road.desktop("click", (items[0] + items[2]) // 2, items[1] + (items[3] - items[1]) // 4)
-        road.desktop("key", "Escape", check=False)
+        # Choosing it starts a pick at once; the member lets it go.
+        for _, handle, _, cls, _, _ in road.windows():
+            if cls == "ZuntCaptureWnd_Class":
+                road.desktop("send", handle, WM_CANCELMODE)
         return shot
 
     ok &= area
 
-    @road.step("주소 담기", "'주소' 단추를 누르면 페이지의 주소와 제목이 담깁니다.")
-    def address():
-        road.desktop("click", *band_point(road, BAND_ADDRESS))
-        return store_clip(road, "06-address", {"scrap": lambda v: v == "url",
-                                               "address": lambda v: v.endswith("/samples/article.html")},
-                          NEW_POST_FORM)
-
-    ok &= address
 
     @road.step("알림 받기", "누군가 방명록에 글을 남기면 알림 서버가 알려 주고, 알림이의 숫자 표시가 바뀌며 "
                "알림 영역의 아이콘이 깜박입니다.")

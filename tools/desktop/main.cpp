@@ -4,14 +4,17 @@
 //   desktop send WINDOW MESSAGE [WPARAM [LPARAM]]     prints the answer
 //   desktop post WINDOW MESSAGE [WPARAM [LPARAM]]
 //   desktop click X Y [right]                       a point in the taskbar strip clicks its tray icon
-//   desktop tray                                     the notification area's icons
+//   desktop tray                                     the notification area's icons (picture=: a hash of its pixels)
 //   desktop tray-click OWNER left|right|double       the taskbar's click on OWNER's (first) icon
+//   desktop move X Y                                 the pointer moved to a point
 //   desktop drag X1 Y1 X2 Y2 [STEPS]
 //   desktop drop X Y FILE... | drop class:NAME FILE... files let go at a point or over a window
 //   desktop key NAME                                 Enter, Escape, Tab, Back, Delete, Space,
 //                                                    Left, Right, Up, Down, Home, End, F1-F12, A-Z, 0-9
 //   desktop type TEXT
 //   desktop screenshot OUT.png [WINDOW]
+//   desktop rect WINDOW                              its rectangle on the screen: LEFT TOP RIGHT BOTTOM
+//                                                    (class:NAME finds child windows too)
 //   desktop set NAME VALUE | desktop get NAME         the session's settings
 //   desktop show                                     the session on the X display ($DISPLAY), until
 //                                                    its last window closes
@@ -174,12 +177,18 @@ std::optional<POINT> PointOf(const std::string& x, const std::string& y)
     return POINT{static_cast<LONG>(*a), static_cast<LONG>(*b)};
 }
 
+// The picture is named by a hash of its pixels, so that a script sees an icon change (a blink).
 void ListTray()
 {
-    for (const auto& icon : shell::TrayIcons())
-        std::printf("0x%llx id=%u callback=0x%x tip=\"%s\" rect=%d,%d,%d,%d\n",
+    for (const auto& icon : shell::TrayIcons()) {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (std::uint32_t pixel : icon.pixels)
+            hash = (hash ^ pixel) * 1099511628211ull;
+        std::printf("0x%llx id=%u callback=0x%x tip=\"%s\" rect=%d,%d,%d,%d picture=%016llx\n",
                     static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(icon.hwnd)), icon.id, icon.callback,
-                    icon.tip.c_str(), icon.rect.left, icon.rect.top, icon.rect.right, icon.rect.bottom);
+                    icon.tip.c_str(), icon.rect.left, icon.rect.top, icon.rect.right, icon.rect.bottom,
+                    static_cast<unsigned long long>(icon.pixels.empty() ? 0 : hash));
+    }
 }
 
 int TrayClick(const std::vector<std::string>& args)
@@ -233,6 +242,21 @@ int Run(const std::string& command, const std::vector<std::string>& args)
         if (!p || (args.size() == 3 && args[2] != "right"))
             return Fail("click X Y [right]");
         return ClickAt(*p, args.size() == 3);
+    }
+    if (command == "move" && args.size() == 2) {
+        auto p = PointOf(args[0], args[1]);
+        if (!p)
+            return Fail("move X Y");
+        return desktop::MouseMove(*p) ? 0 : Fail("no window under the point");
+    }
+    if (command == "rect" && args.size() == 1) {
+        HWND hwnd = args[0].rfind("class:", 0) == 0 ? FindDeep(args[0].substr(6)) : FindTarget(args[0]);
+        RECT r{};
+        if (!hwnd || !GetWindowRect(hwnd, &r))
+            return Fail("no window " + args[0]);
+        std::printf("%d %d %d %d\n", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+                    static_cast<int>(r.bottom));
+        return 0;
     }
     if (command == "drag" && (args.size() == 4 || args.size() == 5)) {
         auto from = PointOf(args[0], args[1]);
@@ -297,7 +321,7 @@ int Run(const std::string& command, const std::vector<std::string>& args)
     }
     if (int code = 0; RunDialogCommand(command, args, &code))
         return code;
-    return Fail("usage: desktop list | send | post | click | tray | tray-click | drag | drop | key | type | screenshot | show | set | get | "
+    return Fail("usage: desktop list | send | post | click | move | tray | tray-click | drag | drop | key | type | screenshot | rect | show | set | get | "
                 "dialogs | press | set-text | pick | wait | start (see the program's header)");
 }
 

@@ -216,6 +216,19 @@ TEST_F(NotifyIconTest, TheDesktopToolListsAndClicksIcons)
     testsupport::ChildProcess list({DESKTOP_TOOL, "tray"});
     EXPECT_EQ(list.WaitPumping(), 0);
     EXPECT_NE(list.output().find("tip=\"recorder\""), std::string::npos) << list.output();
+    // Another picture (a blink) shows as another picture hash.
+    const auto picture = [](const std::string& out) { return out.substr(out.find("picture="), 24); };
+    HICON other = CreateIconFromPixels(16, 16, std::vector<std::uint32_t>(256, 0xFF20D420).data());
+    NOTIFYICONDATA modify = Record(1, NIF_ICON);
+    modify.hIcon = other;
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &modify));
+    testsupport::ChildProcess again({DESKTOP_TOOL, "tray"});
+    EXPECT_EQ(again.WaitPumping(), 0);
+    ASSERT_NE(again.output().find("picture="), std::string::npos) << again.output();
+    EXPECT_NE(picture(again.output()), picture(list.output()));
+    modify.hIcon = m_icon;
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &modify));
+    DestroyIcon(other);
 
     struct Case {
         const char* click;

@@ -97,6 +97,26 @@ TEST(DesktopTool, ListsSendsAndPostsToWindowsOfAnotherProcess)
     EXPECT_EQ(Messages(), (std::vector<UINT>{WM_USER + 6}));
 }
 
+TEST(DesktopTool, GivesAChildWindowsRectangleOnTheScreen)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "ToolTestChild";
+    RegisterClass(&wc);
+    HWND child = CreateWindowEx(0, "ToolTestChild", "", WS_CHILD | WS_VISIBLE, 15, 20, 40, 30, Target(), nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(child);
+    RECT expected{};
+    GetWindowRect(child, &expected);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %d %d %d\n", static_cast<int>(expected.left), static_cast<int>(expected.top),
+                  static_cast<int>(expected.right), static_cast<int>(expected.bottom));
+    EXPECT_EQ(expected.left, 215);
+    EXPECT_EQ(Tool({"rect", "class:ToolTestChild"}).out, text);
+    EXPECT_EQ(Tool({"rect", "class:NoSuchWindow"}).code, 1);
+    DestroyWindow(child);
+}
+
 TEST(DesktopTool, InjectsClicksKeysAndText)
 {
     HWND hwnd = Target();

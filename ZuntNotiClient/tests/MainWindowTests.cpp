@@ -101,10 +101,14 @@ RECT RectOf(HWND hwnd)
 }
 
 // Clicks the item of the tray menu at `row` (item rows of 16 pixels, separators of 8 above it)
-// once the menu is open; runs beside the thread that runs the menu.
+// once the menu is open; runs beside the thread that runs the menu. With a picture path, the
+// screen with the open menu is written there first.
 class MenuClicker {
 public:
-    MenuClicker(int item_offset) : m_thread([this, item_offset] { Run(item_offset); }) {}
+    explicit MenuClicker(int item_offset, std::string picture = {})
+        : m_picture(std::move(picture)), m_thread([this, item_offset] { Run(item_offset); })
+    {
+    }
     ~MenuClicker() { m_thread.join(); }
     std::atomic<bool> clicked{false};
 
@@ -114,6 +118,8 @@ private:
         for (int i = 0; i < 4000 && !clicked; ++i) {
             if (HWND menu = FindWindow(kPopupMenuClass, nullptr); menu && IsWindowVisible(menu)) {
                 RECT r = RectOf(menu);
+                if (!m_picture.empty())
+                    std::system((std::string(DESKTOP_TOOL) + " screenshot " + m_picture).c_str());
                 std::string command = std::string(DESKTOP_TOOL) + " click " + std::to_string(r.left + 20) + " " +
                                       std::to_string(r.top + item_offset);
                 clicked = std::system(command.c_str()) == 0;
@@ -122,6 +128,7 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+    std::string m_picture;
     std::thread m_thread;
 };
 
@@ -356,8 +363,9 @@ TEST_F(MainWindowTest, TheTrayIconBlinksThroughItsFramesAndStopsAtSignOut)
 TEST_F(MainWindowTest, TheTrayMenuFromAnInjectedRightClickReachesTheMainWindow)
 {
     ASSERT_TRUE(m_window.CreateMainWindow());
-    UINT sign_in = 0, sign_out = 0, mini = 0;
+    UINT sign_in = 0, sign_out = 0, mini = 0, default_item = 0;
     m_window.TrayIcon().OnMenuShown([&](HMENU menu) {
+        default_item = GetMenuDefaultItem(menu, FALSE, 0);
         sign_in = GetMenuState(menu, CTrayIcon::kSignIn, MF_BYCOMMAND);
         sign_out = GetMenuState(menu, CTrayIcon::kSignOut, MF_BYCOMMAND);
         mini = GetMenuState(menu, CTrayIcon::kMiniBar, MF_BYCOMMAND);
@@ -369,6 +377,7 @@ TEST_F(MainWindowTest, TheTrayMenuFromAnInjectedRightClickReachesTheMainWindow)
         ASSERT_EQ(Tool({"tray-click", owner, "right"}), 0);
         ASSERT_TRUE(Pump([&] { return Logged("Mini.Show 0"); }));
     }
+    EXPECT_EQ(default_item, static_cast<UINT>(CTrayIcon::kOpen)); // "알림이 열기", drawn bold
     EXPECT_TRUE(sign_out & MF_GRAYED); // signed out: "로그아웃" greyed
     EXPECT_FALSE(sign_in & MF_GRAYED);
     EXPECT_TRUE(mini & MF_CHECKED);
@@ -406,7 +415,7 @@ TEST(NotifierProgram, ShowsItsWindowAndTrayIconAndKeepsItsPlace)
         ASSERT_EQ(Tool({"drag", "160", "200", "550", "490"}), 0);
         EXPECT_EQ(RectOf(hwnd), (RECT{400, 300, 680, 655}));
         // "끝내기", the last item: six items of 16 and three separators of 8 above it.
-        MenuClicker clicker(6 * 16 + 3 * 8 + 8);
+        MenuClicker clicker(6 * 16 + 3 * 8 + 8, std::string(TEST_OUTPUT_DIR) + "/notifier-tray-menu.png");
         ASSERT_EQ(Tool({"tray-click", "class:ZuntTrayIconWnd", "right"}), 0);
         // The program ends under the click, so the tool's own answer tells nothing.
         EXPECT_EQ(program.WaitPumping(), 0);

@@ -11,6 +11,7 @@
 #include <platform/registry/Registry.h>
 #include <platform/shell/Shell.h>
 #include <platform/user/DesktopSession.h>
+#include <platform/user/Icon.h>
 #include <platform/user/Menu.h>
 #include <platform/user/User.h>
 #include <shared/channels/ZuntChannels.h>
@@ -177,6 +178,20 @@ TEST_F(MainWindowTest, AFirstStartOpensSignedOutAtTheDefaultPlaceWithItsTrayIcon
         EXPECT_FALSE(IsWindowVisible(*m_window.Button(signed_in))) << signed_in;
     EXPECT_TRUE(m_window.MiniBar().IsVisible());
     EXPECT_TRUE(m_window.TimerRunning(CMyMainWindow::kUsageUploadTimer));
+    // The program's icon, small and big, with an image for each use.
+    const auto icon = reinterpret_cast<HICON>(SendMessage(m_window, WM_GETICON, ICON_BIG, 0));
+    EXPECT_EQ(SendMessage(m_window, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(icon));
+    for (int side : {16, 32, 48}) {
+        IconImage image;
+        ASSERT_TRUE(GetIconImage(icon, side, &image)) << side;
+        EXPECT_EQ(image.width, side);
+        // The bell's white at the middle, the header's blue beside it, clear corners.
+        EXPECT_EQ(image.argb[static_cast<std::size_t>(side / 2) * side + side / 2], 0xFFFFFFFFu) << side;
+        const std::uint32_t beside = image.argb[static_cast<std::size_t>(side / 2) * side + side / 6];
+        EXPECT_EQ(beside >> 24, 0xFFu) << side;
+        EXPECT_GT(static_cast<int>(beside & 0xFF), static_cast<int>((beside >> 16) & 0xFF) + 0x40) << side;
+        EXPECT_EQ(image.argb[0] >> 24, 0u) << side;
+    }
     // Without automatic sign-in the first thing is the update check.
     EXPECT_TRUE(Pump([] { return Logged("Update.Run"); }));
 

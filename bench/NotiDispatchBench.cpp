@@ -40,6 +40,79 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// The notification server's side: takes the notifier's connection on the first port, answers
+// its sign-in, and writes what the benchmark gives it. Everything else the notifier sends
+// (box-tree and unread requests, keep-alives) is read and let go by a thread of its own.
+class NotiServer {
+public:
+    bool Start()
+    {
+        m_listener = ::socket(PF_INET, ::SOCK_STREAM, 0);
+        int on = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        ::sockaddr_in address{};
+        address.sin_family = PF_INET;
+        address.sin_port = ::htons(noti::kServerPorts[0]);
+        address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+        if (::bind(m_listener, reinterpret_cast<::sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 4) != 0)
+            return false;
+        m_thread = std::thread([this] { Serve(); });
+        return true;
+    }
+    ~NotiServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        if (m_connection >= 0)
+            ::shutdown(m_connection, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_connection >= 0)
+            ::close(m_connection);
+    }
+    bool Send(const std::string& bytes)
+    {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::send(m_connection, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            at += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    void Serve()
+    {
+        m_connection = ::accept(m_listener, nullptr, nullptr);
+        if (m_connection < 0)
+            return;
+        int on = 1;
+        ::setsockopt(m_connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        service::WireDecoder decoder;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(m_connection, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            decoder.Feed(buffer, static_cast<std::size_t>(n));
+            service::WirePacket packet;
+            while (decoder.Next(&packet))
+                if (packet.type == noti::NP_LOGIN)
+                    Send(service::EncodePacket(noti::NP_LOGIN, service::JoinBody({"0", "1001;home"}, {{"0", "0"}})));
+        }
+    }
+
+    int m_listener = -1;
+    std::atomic<int> m_connection{-1};
+    std::thread m_thread;
+};
+
+} // namespace
+
 using namespace win;
 using Clock = std::chrono::steady_clock;
 
@@ -83,75 +156,6 @@ long PeakRssKb()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
-
-// The notification server's side: takes the notifier's connection on the first port, answers
-// its sign-in, and writes what the benchmark gives it. Everything else the notifier sends
-// (box-tree and unread requests, keep-alives) is read and let go by a thread of its own.
-class NotiServer {
-public:
-    bool Start()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        int on = 1;
-        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(noti::kServerPorts[0]);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 4) != 0)
-            return false;
-        m_thread = std::thread([this] { Serve(); });
-        return true;
-    }
-    ~NotiServer()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-        if (m_connection >= 0)
-            ::shutdown(m_connection, SHUT_RDWR);
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_connection >= 0)
-            ::close(m_connection);
-    }
-    bool Send(const std::string& bytes)
-    {
-        for (std::size_t at = 0; at < bytes.size();) {
-            const ssize_t n = ::send(m_connection, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            at += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-private:
-    void Serve()
-    {
-        m_connection = ::accept(m_listener, nullptr, nullptr);
-        if (m_connection < 0)
-            return;
-        int on = 1;
-        setsockopt(m_connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        service::WireDecoder decoder;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::recv(m_connection, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return;
-            decoder.Feed(buffer, static_cast<std::size_t>(n));
-            service::WirePacket packet;
-            while (decoder.Next(&packet))
-                if (packet.type == noti::NP_LOGIN)
-                    Send(service::EncodePacket(noti::NP_LOGIN, service::JoinBody({"0", "1001;home"}, {{"0", "0"}})));
-        }
-    }
-
-    int m_listener = -1;
-    std::atomic<int> m_connection{-1};
-    std::thread m_thread;
-};
 
 struct Road {
     std::unique_ptr<service::ServiceCore> web;

@@ -77,33 +77,30 @@ std::string IconFile(const std::vector<Entry>& entries)
 
 constexpr std::uint32_t kBlue = 0xFF2F5D9A, kOrange = 0xFFFF7A1A;
 
-// The files of this test's module, registered as GROUP_ICON resources 1 to 4.
+// The files of this test's module, registered as GROUP_ICON resources 1 to 4 while the program
+// starts, as WIN_RESOURCE tables are.
+int g_anchor;
 struct Files {
     std::vector<std::string> bytes;
     std::vector<ResourceEntry> entries;
     std::unique_ptr<ResourceRegistration> registration;
-};
-int g_anchor;
-
-HINSTANCE Module()
-{
-    static Files* files = [] {
-        auto* f = new Files;
-        f->bytes = {
+    Files()
+    {
+        bytes = {
             IconFile({{16, kOrange}, {32, kBlue}}),
-            IconFile({{16, kBlue, 24}}), // no 32-bit image
+            IconFile({{16, kBlue, 24}}),           // no 32-bit image
             IconFile({{16, kBlue}}).substr(0, 40), // its image cut off
             "not an icon file",
         };
-        for (std::size_t i = 0; i < f->bytes.size(); ++i)
-            f->entries.push_back({RT_GROUP_ICON, MAKEINTRESOURCE(static_cast<WORD>(i + 1)), f->bytes[i].data(),
-                                  static_cast<DWORD>(f->bytes[i].size())});
-        f->registration = std::make_unique<ResourceRegistration>(&g_anchor, f->entries.data(), f->entries.size());
-        return f;
-    }();
-    (void)files;
-    return reinterpret_cast<HINSTANCE>(ModuleOfAddress(&g_anchor));
-}
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            entries.push_back({RT_GROUP_ICON, MAKEINTRESOURCE(static_cast<WORD>(i + 1)), bytes[i].data(),
+                               static_cast<DWORD>(bytes[i].size())});
+        registration = std::make_unique<ResourceRegistration>(&g_anchor, entries.data(), entries.size());
+    }
+};
+const Files g_files;
+
+HINSTANCE Module() { return reinterpret_cast<HINSTANCE>(ModuleOfAddress(&g_anchor)); }
 
 } // namespace
 

@@ -236,15 +236,16 @@ TEST(MyMenu, DrawsTheDefaultItemBoldAndGivesTheFontBack)
                             reinterpret_cast<ULONG_PTR>("알림이 열기")};
         menu.DrawItem(&item);
         EXPECT_EQ(GetCurrentObject(hdc, OBJ_FONT), menu_font);
+        // Ink as the darkness summed over the item: anti-aliased strokes count by how dark they are.
         int dark = 0;
         for (int y = rect.top; y < rect.bottom; ++y)
             for (int x = rect.left; x < rect.right; ++x)
-                dark += GetRValue(GetPixel(hdc, x, y)) < 0x80;
+                dark += GetRValue(CMyMenu::kFace) - GetRValue(GetPixel(hdc, x, y));
         return dark;
     };
     const int plain = ink(0, 0);
     const int bold = ink(ODS_DEFAULT, 16);
-    EXPECT_GT(plain, 20); // the text is there at all
+    EXPECT_GT(plain, 20 * 0xF9); // the text is there at all
     EXPECT_GT(bold, plain * 6 / 5);
     SelectObject(hdc, old_font);
     SelectObject(hdc, old);

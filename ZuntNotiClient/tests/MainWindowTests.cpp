@@ -102,14 +102,10 @@ RECT RectOf(HWND hwnd)
 }
 
 // Clicks the item of the tray menu at `row` (item rows of 16 pixels, separators of 8 above it)
-// once the menu is open; runs beside the thread that runs the menu. With a picture path, the
-// screen with the open menu is written there first.
+// once the menu is open; runs beside the thread that runs the menu.
 class MenuClicker {
 public:
-    explicit MenuClicker(int item_offset, std::string picture = {})
-        : m_picture(std::move(picture)), m_thread([this, item_offset] { Run(item_offset); })
-    {
-    }
+    MenuClicker(int item_offset) : m_thread([this, item_offset] { Run(item_offset); }) {}
     ~MenuClicker() { m_thread.join(); }
     std::atomic<bool> clicked{false};
 
@@ -119,8 +115,6 @@ private:
         for (int i = 0; i < 4000 && !clicked; ++i) {
             if (HWND menu = FindWindow(kPopupMenuClass, nullptr); menu && IsWindowVisible(menu)) {
                 RECT r = RectOf(menu);
-                if (!m_picture.empty())
-                    std::system((std::string(DESKTOP_TOOL) + " screenshot " + m_picture).c_str());
                 std::string command = std::string(DESKTOP_TOOL) + " click " + std::to_string(r.left + 20) + " " +
                                       std::to_string(r.top + item_offset);
                 clicked = std::system(command.c_str()) == 0;
@@ -129,7 +123,6 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    std::string m_picture;
     std::thread m_thread;
 };
 
@@ -413,6 +406,13 @@ TEST(NotifierProgram, ShowsItsWindowAndTrayIconAndKeepsItsPlace)
     // Kernel objects of its own: a notifier made inside this test program may hold the mutex.
     const std::vector<std::string> objects = {"ZUNT_KERNEL_OBJECTS=" + testsupport::SessionRoot() + "/program-objects"};
     ClearWindowSettings();
+    // The program checks for updates as it starts, on the UI thread; the default host is this
+    // machine's port 80, where another program (a service stand-in of another test) may listen
+    // without answering, and the window would not answer for the page's ten seconds. A closed
+    // port answers at once.
+    const std::string closed = "http://127.0.0.1:9";
+    SHSetValue(HKEY_LOCAL_MACHINE, "Software\\Orvane\\Zunt", "UpdateHost", REG_SZ, closed.c_str(),
+               static_cast<DWORD>(closed.size() + 1));
     auto wait_window = [] {
         HWND found = nullptr;
         Pump([&] {
@@ -430,7 +430,7 @@ TEST(NotifierProgram, ShowsItsWindowAndTrayIconAndKeepsItsPlace)
         ASSERT_EQ(Tool({"drag", "160", "200", "550", "490"}), 0);
         EXPECT_EQ(RectOf(hwnd), (RECT{400, 300, 680, 655}));
         // "끝내기", the last item: six items of 16 and three separators of 8 above it.
-        MenuClicker clicker(6 * 16 + 3 * 8 + 8, std::string(TEST_OUTPUT_DIR) + "/notifier-tray-menu.png");
+        MenuClicker clicker(6 * 16 + 3 * 8 + 8);
         ASSERT_EQ(Tool({"tray-click", "class:ZuntTrayIconWnd", "right"}), 0);
         // The program ends under the click, so the tool's own answer tells nothing.
         EXPECT_EQ(program.WaitPumping(), 0);

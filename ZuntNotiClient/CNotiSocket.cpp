@@ -6,6 +6,8 @@
 #include <ZuntNotiClient/connection/NotiProtocol.h>
 #include <platform/base/Errors.h>
 
+#include <algorithm>
+
 using namespace win;
 
 // The connection's stream is this socket: each port gets a new socket, the blocking connect
@@ -75,7 +77,15 @@ void CNotiSocket::OnReceive(int error)
 {
     if (error != 0)
         return;
-    const int got = AsyncSocket::Receive(m_receiveBuffer.get(), static_cast<int>(noti::kReceiveChunk));
+    // Only what the ring buffer can take now comes off the socket; the rest stays in the
+    // socket's own buffer, and the notification comes back behind the packets the reader is
+    // posting, so the UI thread never waits for the reader.
+    const std::size_t room = std::min(noti::kReceiveChunk, m_connection.ReceiveRoom());
+    if (room == 0) {
+        RepostNotification(FD_READ, 0);
+        return;
+    }
+    const int got = AsyncSocket::Receive(m_receiveBuffer.get(), static_cast<int>(room));
     if (got <= 0)
         return;
     m_connection.OnReceive(m_receiveBuffer.get(), static_cast<std::size_t>(got));

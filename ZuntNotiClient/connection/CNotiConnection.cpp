@@ -7,6 +7,8 @@
 #include <platform/kernel/Sync.h>
 #include <shared/crypto/CSeedHexText.h>
 
+#include <algorithm>
+
 using namespace win;
 
 namespace {
@@ -96,11 +98,24 @@ BOOL CNotiConnection::Send(const CSendPacket& packet)
     return packet.Send(*m_transport);
 }
 
-void CNotiConnection::OnReceive(const void* bytes, std::size_t n)
+std::size_t CNotiConnection::OnReceive(const void* bytes, std::size_t n)
 {
     if (!m_reader.IsRunning())
         m_reader.Start();
-    m_ring.Write(bytes, n);
+    // A burst larger than the ring's room waits for the reader, which empties the ring in
+    // microseconds, rather than being thrown away: a lost chunk would take every packet in it.
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    std::size_t stored = 0;
+    while (stored < n) {
+        const std::size_t piece = std::min(n - stored, m_ring.Room());
+        if (piece > 0 && m_ring.Write(from + stored, piece)) {
+            stored += piece;
+            continue;
+        }
+        if (!m_reader.IsRunning() || m_ring.WaitForRoom(1, noti::kCloseGraceMs) != 0)
+            break;
+    }
+    return stored;
 }
 
 void CNotiConnection::OnClose(DWORD error)

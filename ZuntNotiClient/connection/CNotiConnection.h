@@ -47,10 +47,13 @@ public:
 
     win::BOOL Send(const CSendPacket& packet);
 
-    // One chunk from the socket: the reader starts with the first chunk of a connection; a
-    // chunk that does not fit the ring buffer is dropped whole and the reader finds its way
-    // back at a later magic.
-    void OnReceive(const void* bytes, std::size_t n);
+    // One chunk from the socket: the reader starts with the first chunk of a connection. What
+    // does not fit the ring buffer waits for the reader to make room; only a reader that has
+    // stopped, or one that made no room within the close grace, leaves the rest. The bytes
+    // stored (n unless so).
+    std::size_t OnReceive(const void* bytes, std::size_t n);
+    // What the ring buffer can take now without a wait.
+    std::size_t ReceiveRoom() const { return m_ring.Room(); }
     // The server closed: the reader gets a short grace to deliver what it holds, is stopped and
     // joined, and the closed handler runs. The transport stays as it is until Close.
     void OnClose(win::DWORD error);

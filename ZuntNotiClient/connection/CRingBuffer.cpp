@@ -25,7 +25,7 @@ private:
 
 CRingBuffer::CRingBuffer(std::size_t capacity)
     : m_storage(new unsigned char[capacity]), m_dataEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr)),
-      m_capacity(capacity)
+      m_roomEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr)), m_capacity(capacity)
 {
     InitializeCriticalSection(&m_lock);
 }
@@ -33,6 +33,7 @@ CRingBuffer::CRingBuffer(std::size_t capacity)
 CRingBuffer::~CRingBuffer()
 {
     CloseHandle(m_dataEvent);
+    CloseHandle(m_roomEvent);
     DeleteCriticalSection(&m_lock);
 }
 
@@ -83,13 +84,37 @@ DWORD CRingBuffer::WaitForData(std::size_t n, DWORD timeout_ms, HANDLE stop_even
 
 std::size_t CRingBuffer::TryTake(unsigned char* destination, std::size_t min, std::size_t max)
 {
-    Locked lock(&m_lock);
-    if (m_count < min)
-        return 0;
-    const std::size_t n = std::min(max, m_count);
-    CopyOut(destination, n);
-    m_count -= n;
+    std::size_t n = 0;
+    {
+        Locked lock(&m_lock);
+        if (m_count < min)
+            return 0;
+        n = std::min(max, m_count);
+        CopyOut(destination, n);
+        m_count -= n;
+    }
+    SetEvent(m_roomEvent);
     return n;
+}
+
+DWORD CRingBuffer::WaitForRoom(std::size_t n, DWORD timeout_ms)
+{
+    if (n > m_capacity) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    while (Room() < n) {
+        const DWORD result = WaitForSingleObject(m_roomEvent, timeout_ms);
+        if (result != WAIT_OBJECT_0)
+            return result;
+    }
+    return 0;
+}
+
+std::size_t CRingBuffer::Room() const
+{
+    Locked lock(&m_lock);
+    return m_capacity - m_count;
 }
 
 int CRingBuffer::Take(void* destination, std::size_t min, std::size_t max, DWORD timeout_ms, HANDLE stop_event)
@@ -122,8 +147,11 @@ int CRingBuffer::ReadSome(void* destination, std::size_t capacity, DWORD timeout
 
 void CRingBuffer::Clear()
 {
-    Locked lock(&m_lock);
-    m_readPos = m_writePos = m_count = 0;
+    {
+        Locked lock(&m_lock);
+        m_readPos = m_writePos = m_count = 0;
+    }
+    SetEvent(m_roomEvent);
 }
 
 std::size_t CRingBuffer::Count() const

@@ -3,7 +3,8 @@
 // The bytes received from the notification server on their way from the socket's thread to the
 // reader thread. One writer and one reader; every position and the count change and are read
 // under the lock. A write wakes the reader through an auto-reset event; the reader checks the
-// count again after every wake, so one event for many writes loses nothing.
+// count again after every wake, so one event for many writes loses nothing. Each take wakes a
+// writer that waits for room the same way.
 
 #include <ZuntNotiClient/connection/IPacketSource.h>
 #include <platform/kernel/Sync.h>
@@ -26,6 +27,11 @@ public:
     // with WAIT_FAILED and ERROR_INVALID_PARAMETER: it could never be held.
     win::DWORD WaitForData(std::size_t n, win::DWORD timeout_ms, win::HANDLE stop_event);
 
+    // 0 once n bytes fit; otherwise WAIT_TIMEOUT, or WAIT_FAILED with ERROR_INVALID_PARAMETER
+    // for n larger than the capacity.
+    win::DWORD WaitForRoom(std::size_t n, win::DWORD timeout_ms);
+    std::size_t Room() const;
+
     int Read(void* destination, std::size_t n, win::DWORD timeout_ms, win::HANDLE stop_event) override;
     int ReadSome(void* destination, std::size_t capacity, win::DWORD timeout_ms, win::HANDLE stop_event) override;
 
@@ -46,6 +52,7 @@ private:
     std::unique_ptr<unsigned char[]> m_storage;
     mutable win::CRITICAL_SECTION m_lock;
     win::HANDLE m_dataEvent;
+    win::HANDLE m_roomEvent;
     std::size_t m_capacity;
     std::size_t m_readPos = 0;
     std::size_t m_writePos = 0;

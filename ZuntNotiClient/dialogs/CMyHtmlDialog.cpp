@@ -75,6 +75,7 @@ BOOL CMyHtmlDialog::OnInitDialog()
     // The browser shows a blank page until the first navigation, which is also when its page is
     // made: eight dialogs do not start eight pages that most sessions never use.
     fw::HtmlDialog::OnInitDialog();
+    CMyMainWindow::SetProgramIcon(m_hWnd);
     ApplyKindLayout();
     return TRUE;
 }

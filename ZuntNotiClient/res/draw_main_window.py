@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the notifier's main-window pictures: the two backgrounds (signed in, 280 x 355; signed
 out, 280 x 225), the skin buttons (normal, hover and pressed parts side by side), the six counter
-badges, the three tabs and the six tray icons (16 x 16). Run by hand from this folder; the PNG
+badges, the three tabs, the six tray icons (16 x 16) and the program's icon 448 (an icon file of
+16, 32 and 48 pixels, 32-bit with alpha). Run by hand from this folder; the PNG
 files it writes are kept. Needs ImageMagick's convert and the NanumGothic fonts (fonts-nanum).
 
 Every button part is drawn over the crop of the background it sits on, so the parts are opaque
@@ -9,6 +10,7 @@ and their edges smooth whatever the button does with alpha. The stretched bands 
 backgrounds (rows 160-329 signed in, 25-199 signed out) vary only across, never down."""
 
 import os
+import struct
 import subprocess
 
 BOLD = "/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf"
@@ -170,10 +172,16 @@ def tab(label, state):
 
 
 def tray_icon(path, ring=None, dot=False):
+    # A white bell on the header's blue: at 16 pixels a letter would not read.
+    convert(*bell_ops(ring, dot), "-resize", "16x16", path)
+    finish(path)
+
+
+def bell_ops(ring=None, dot=False):
+    """The bell on the header's blue, drawn on a 64 x 64 canvas."""
     ops = ["-size", "64x64", "xc:none"]
     if ring:
         ops += ["-fill", ring, "-stroke", "none", "-draw", "roundrectangle 0,0 63,63 16,16"]
-    # A white bell on the header's blue: at 16 pixels a letter would not read.
     ops += ["-fill", HEAD_TOP, "-stroke", "#1F4478", "-strokewidth", "2",
             "-draw", "roundrectangle 6,6 57,57 13,13",
             "-fill", "#FFFFFF", "-stroke", "none",
@@ -182,8 +190,32 @@ def tray_icon(path, ring=None, dot=False):
     if dot:
         ops += ["-fill", ACCENT, "-stroke", "#FFFFFF", "-strokewidth", "3",
                 "-draw", "circle 50,14 50,3"]
-    convert(*ops, "-resize", "16x16", path)
-    finish(path)
+    return ops
+
+
+def program_icon(path):
+    """The program's icon (resource 448): the tray's bell, filling more of its square at the
+    larger sizes, written as an icon file of 32-bit DIB images (bottom-up BGRA rows, then the
+    AND mask), as the window layer reads it."""
+    images = []
+    for side in (16, 32, 48):
+        raw = subprocess.run(["convert", *bell_ops(), "-resize", f"{side}x{side}", "-depth", "8", "rgba:-"],
+                             check=True, capture_output=True).stdout
+        assert len(raw) == side * side * 4
+        rows = [raw[y * side * 4:(y + 1) * side * 4] for y in range(side)]
+        xor = b"".join(bytes(px for i in range(0, len(row), 4) for px in (row[i + 2], row[i + 1], row[i], row[i + 3]))
+                       for row in reversed(rows))
+        mask_row = ((side + 31) // 32) * 4
+        mask = bytes(mask_row * side)  # every pixel drawn: the alpha decides
+        header = struct.pack("<IiiHHIIiiII", 40, side, side * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+        images.append((side, header + xor + mask))
+    offset = 6 + 16 * len(images)
+    out = struct.pack("<HHH", 0, 1, len(images))
+    for side, data in images:
+        out += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as f:
+        f.write(out + b"".join(data for _, data in images))
 
 
 def main():
@@ -220,6 +252,7 @@ def main():
     tray_icon("tray_waiting.png", dot=True)            # 0x160
     for i, ring in enumerate(["#FFB36640", "#FF9A3A80", "#FF8520C0", "#FF7A1AFF"]):
         tray_icon(f"tray_blink{i + 2}.png", ring=ring, dot=True)   # 0x162-0x165
+    program_icon("notifier.ico")                       # 448
 
 
 if __name__ == "__main__":

@@ -177,6 +177,25 @@ TEST_F(DispatchTest, TheLoginEntrySignsInAndTheServerSignInSetsTheScreenAndTimer
     }));
 }
 
+// Several times the ring buffer's size in one write of the server: the socket takes only what
+// the ring has room for, so no chunk is thrown away and every counter lands on its badge.
+TEST_F(DispatchTest, ABurstLargerThanTheRingBufferIsHandledWhole)
+{
+    SignIn();
+    constexpr int kPackets = 8000;
+    const std::string one = noticonn_test::Packet(noti::NP_COUNTER_DELTA, "-\n1\n1\x1Bp\x1B" "1\n");
+    std::string burst;
+    for (int i = 0; i < kPackets; ++i)
+        burst += one;
+    ASSERT_GT(burst.size(), 2 * noti::kRingCapacity);
+    const int badge = BadgeOf(1);
+    const std::size_t before = m_window.ReceivedPacketTypes().size();
+    ASSERT_EQ(m_service.Control("/control/raw", burst)["reached"], 1);
+    ASSERT_TRUE(Pump([&] { return m_window.ReceivedPacketTypes().size() >= before + kPackets; }));
+    EXPECT_EQ(m_window.ReceivedPacketTypes().size(), before + kPackets);
+    EXPECT_EQ(BadgeOf(1), badge + kPackets);
+}
+
 TEST_F(DispatchTest, EveryPacketTypeReachesItsBadgeTrayAndPanels)
 {
     SignIn();

@@ -11,6 +11,7 @@
 #include <platform/registry/Registry.h>
 #include <platform/shell/Shell.h>
 #include <platform/user/DesktopSession.h>
+#include <platform/user/Icon.h>
 #include <platform/user/Menu.h>
 #include <platform/user/User.h>
 #include <shared/channels/ZuntChannels.h>
@@ -144,6 +145,20 @@ TEST_F(MainWindowTest, AFirstStartOpensSignedOutAtTheDefaultPlaceWithItsTrayIcon
         EXPECT_FALSE(IsWindowVisible(*m_window.Button(signed_in))) << signed_in;
     EXPECT_TRUE(m_window.MiniBar().IsVisible());
     EXPECT_TRUE(m_window.TimerRunning(CMyMainWindow::kUsageUploadTimer));
+    // The program's icon, small and big, with an image for each use.
+    const auto icon = reinterpret_cast<HICON>(SendMessage(m_window, WM_GETICON, ICON_BIG, 0));
+    EXPECT_EQ(SendMessage(m_window, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(icon));
+    for (int side : {16, 32, 48}) {
+        IconImage image;
+        ASSERT_TRUE(GetIconImage(icon, side, &image)) << side;
+        EXPECT_EQ(image.width, side);
+        // The bell's white at the middle, the header's blue beside it, clear corners.
+        EXPECT_EQ(image.argb[static_cast<std::size_t>(side / 2) * side + side / 2], 0xFFFFFFFFu) << side;
+        const std::uint32_t beside = image.argb[static_cast<std::size_t>(side / 2) * side + side / 6];
+        EXPECT_EQ(beside >> 24, 0xFFu) << side;
+        EXPECT_GT(static_cast<int>(beside & 0xFF), static_cast<int>((beside >> 16) & 0xFF) + 0x40) << side;
+        EXPECT_EQ(image.argb[0] >> 24, 0u) << side;
+    }
     // Without automatic sign-in the first thing is the update check.
     EXPECT_TRUE(Pump([] { return Logged("Update.Run"); }));
 
@@ -330,8 +345,9 @@ TEST_F(MainWindowTest, TheTrayIconBlinksThroughItsFramesAndStopsAtSignOut)
 TEST_F(MainWindowTest, TheTrayMenuFromAnInjectedRightClickReachesTheMainWindow)
 {
     ASSERT_TRUE(m_window.CreateMainWindow());
-    UINT sign_in = 0, sign_out = 0, mini = 0;
+    UINT sign_in = 0, sign_out = 0, mini = 0, default_item = 0;
     m_window.TrayIcon().OnMenuShown([&](HMENU menu) {
+        default_item = GetMenuDefaultItem(menu, FALSE, 0);
         sign_in = GetMenuState(menu, CTrayIcon::kSignIn, MF_BYCOMMAND);
         sign_out = GetMenuState(menu, CTrayIcon::kSignOut, MF_BYCOMMAND);
         mini = GetMenuState(menu, CTrayIcon::kMiniBar, MF_BYCOMMAND);
@@ -343,6 +359,7 @@ TEST_F(MainWindowTest, TheTrayMenuFromAnInjectedRightClickReachesTheMainWindow)
         ASSERT_EQ(Tool({"tray-click", owner, "right"}), 0);
         ASSERT_TRUE(Pump([&] { return Logged("Mini.Show 0"); }));
     }
+    EXPECT_EQ(default_item, static_cast<UINT>(CTrayIcon::kOpen)); // "알림이 열기", drawn bold
     EXPECT_TRUE(sign_out & MF_GRAYED); // signed out: "로그아웃" greyed
     EXPECT_FALSE(sign_in & MF_GRAYED);
     EXPECT_TRUE(mini & MF_CHECKED);
@@ -363,6 +380,13 @@ TEST(NotifierProgram, ShowsItsWindowAndTrayIconAndKeepsItsPlace)
     // Kernel objects of its own: a notifier made inside this test program may hold the mutex.
     const std::vector<std::string> objects = {"ZUNT_KERNEL_OBJECTS=" + testsupport::SessionRoot() + "/program-objects"};
     ClearWindowSettings();
+    // The program checks for updates as it starts, on the UI thread; the default host is this
+    // machine's port 80, where another program (a service stand-in of another test) may listen
+    // without answering, and the window would not answer for the page's ten seconds. A closed
+    // port answers at once.
+    const std::string closed = "http://127.0.0.1:9";
+    SHSetValue(HKEY_LOCAL_MACHINE, "Software\\Orvane\\Zunt", "UpdateHost", REG_SZ, closed.c_str(),
+               static_cast<DWORD>(closed.size() + 1));
     auto wait_window = [] {
         HWND found = nullptr;
         Pump([&] {

@@ -7,6 +7,7 @@
 #include <ZuntNotiClient/connection/CRecvPacket.h>
 #include <ZuntNotiClient/connection/UsageCounters.h>
 #include <platform/gdi/Gdi.h>
+#include <platform/user/Icon.h>
 #include <shared/channels/ZuntChannels.h>
 #include <shared/skin/SkinImage.h>
 
@@ -98,6 +99,7 @@ BOOL CMyMainWindow::CreateMainWindow()
 int CMyMainWindow::OnCreate(CREATESTRUCT*)
 {
     PlaceFromSettings();
+    SetProgramIcon(m_hWnd);
     CreateButtons();
     CreatePanels();
     UsageCounters::Reset();
@@ -109,6 +111,14 @@ int CMyMainWindow::OnCreate(CREATESTRUCT*)
     UpdateDocking();
     PostMessage(m_hWnd, MainWindowSettings::Read("AutoLogin", 0) ? WMZ_LOGIN : WMZ_UPDATE, 0, 0);
     return 0;
+}
+
+void CMyMainWindow::SetProgramIcon(HWND hwnd)
+{
+    if (HICON icon = LoadIcon(reinterpret_cast<HINSTANCE>(SkinModule()), kIconResource)) {
+        SendMessage(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        SendMessage(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    }
 }
 
 // The saved place, kept inside the nearest work area: a screen that shrank or a monitor that

@@ -65,6 +65,8 @@ public:
     static constexpr int kPanelMarginHeight = 179;
     static constexpr int kDefaultPosition = 10;
     static constexpr const char* kTitle = "준트 알림이";
+    // The program's icon, the main window's and the HTML dialogs' small and big icon.
+    static constexpr win::UINT kIconResource = 448;
 
     enum Command : win::UINT {
         kOptionsButton = 1101,
@@ -98,6 +100,8 @@ public:
 
     // The window and its set-up; FALSE when it cannot be made.
     win::BOOL CreateMainWindow();
+    // Gives a window of the notifier the program's icon (resource 448) as small and big icon.
+    static void SetProgramIcon(win::HWND hwnd);
 
     // The sign-in steps (see CMyMainWindowSignIn.cpp).
     void OnWebLoginDone(const std::string& service_id, bool local_only);

@@ -192,7 +192,6 @@ void CTrayIcon::ShowMenu()
     HMENU whole = LoadTrayMenu();
     HMENU popup = whole ? GetSubMenu(whole, 0) : nullptr;
     if (popup) {
-        // The window layer has no default item yet: "알림이 열기" is not drawn bold.
         CMyMenu menu;
         menu.Attach(popup);
         for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i) {
@@ -201,6 +200,7 @@ void CTrayIcon::ShowMenu()
                 ModifyMenu(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_OWNERDRAW | flags, GetMenuItemID(popup, i),
                            nullptr);
         }
+        SetMenuDefaultItem(popup, kOpen, FALSE);
         SetItemFlag(popup, m_main->SignedIn() ? kSignIn : kSignOut, MF_GRAYED, true);
         SetItemFlag(popup, kMiniBar, MF_CHECKED, mini.Exists() && mini.IsVisible());
         if (m_menu_shown)

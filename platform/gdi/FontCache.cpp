@@ -140,6 +140,7 @@ private:
     FT_Face face_;
     FT_Face fallback_ = nullptr;
     bool fallback_tried_ = false;
+    bool fallback_embolden_ = false;
     TEXTMETRIC metrics_{};
     std::mutex lock_;
     std::unordered_map<char32_t, Glyph> glyphs_;
@@ -181,11 +182,14 @@ FT_Face FreeTypeInstance::FaceFor(char32_t c, FT_UInt& index)
     if (!fallback_tried_) {
         fallback_tried_ = true;
         std::lock_guard guard(LibraryLock());
-        const Match m = FindFile(kHangulFamily, FW_NORMAL, false);
+        // Of the weight asked for: a bold label keeps its Korean bold, from the Korean face's
+        // own bold cut or, without one, made bold as the Latin face would be.
+        const Match m = FindFile(kHangulFamily, key_.weight, false);
         if (!m.file.empty() && FT_New_Face(Library(), m.file.c_str(), m.index, &fallback_) == 0)
             FT_Set_Pixel_Sizes(fallback_, static_cast<FT_UInt>(key_.em_x), static_cast<FT_UInt>(key_.em_y));
         else
             fallback_ = nullptr;
+        fallback_embolden_ = key_.weight >= FW_SEMIBOLD && !m.bold;
     }
     if (fallback_) {
         const FT_UInt i = FT_Get_Char_Index(fallback_, c);
@@ -206,7 +210,7 @@ Glyph FreeTypeInstance::Render(char32_t c)
         return g;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-        if (key_.embolden)
+        if (face == face_ ? key_.embolden : fallback_embolden_)
             FT_Outline_Embolden(&slot->outline, key_.em_y * 64 / 24);
         if (key_.slant) {
             FT_Matrix shear{0x10000, kItalicShear, 0, 0x10000};
@@ -220,7 +224,8 @@ Glyph FreeTypeInstance::Render(char32_t c)
     g.rows = static_cast<int>(bm.rows);
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
-    g.advance = static_cast<int>((slot->advance.x + 32) >> 6) + (key_.embolden ? std::max(1, key_.em_y / 24) : 0);
+    const bool emboldened = face == face_ ? key_.embolden : fallback_embolden_;
+    g.advance = static_cast<int>((slot->advance.x + 32) >> 6) + (emboldened ? std::max(1, key_.em_y / 24) : 0);
     g.coverage.resize(static_cast<std::size_t>(g.width) * g.rows);
     for (int y = 0; y < g.rows; ++y) {
         const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;

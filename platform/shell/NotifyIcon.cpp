@@ -26,16 +26,6 @@ CREATE TABLE IF NOT EXISTS tray_icons(
     UNIQUE(hwnd, uid));
 )";
 
-struct Icon {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
-// The icons of this process; a handle is the address of its entry.
-std::mutex g_icons_lock;
-std::map<HICON, std::unique_ptr<Icon>> g_icons;
-
 // The tray's table lives in the session's database beside the window table; this component
 // keeps its own connection so the window layer knows nothing of it.
 class TrayStore {
@@ -88,12 +78,6 @@ std::string TipOf(const NOTIFYICONDATA& data)
     return std::string(data.szTip, strnlen(data.szTip, kNotifyTipChars - 1));
 }
 
-const Icon* IconOf(HICON handle)
-{
-    auto it = g_icons.find(handle);
-    return it == g_icons.end() ? nullptr : it->second.get();
-}
-
 bool Exists(sqlite3* db, const NOTIFYICONDATA& data)
 {
     Statement s(db, "SELECT 1 FROM tray_icons WHERE hwnd = ? AND uid = ?");
@@ -130,12 +114,13 @@ bool Modify(sqlite3* db, const NOTIFYICONDATA& data)
             [&](sqlite3_stmt* st) { sqlite3_bind_text(st, 1, tip.c_str(), static_cast<int>(tip.size()), SQLITE_TRANSIENT); });
     }
     if (data.uFlags & NIF_ICON) {
-        const Icon* icon = IconOf(data.hIcon);
+        IconImage image;
+        const bool icon = GetIconImage(data.hIcon, shell::kTrayIconSide, &image);
         run("UPDATE tray_icons SET w = ?1, h = ?2, pixels = ?3 WHERE hwnd = ?10 AND uid = ?11", [&](sqlite3_stmt* st) {
-            sqlite3_bind_int(st, 1, icon ? icon->width : 0);
-            sqlite3_bind_int(st, 2, icon ? icon->height : 0);
+            sqlite3_bind_int(st, 1, icon ? image.width : 0);
+            sqlite3_bind_int(st, 2, icon ? image.height : 0);
             if (icon)
-                sqlite3_bind_blob(st, 3, icon->pixels.data(), static_cast<int>(icon->pixels.size() * 4), SQLITE_TRANSIENT);
+                sqlite3_bind_blob(st, 3, image.argb.data(), static_cast<int>(image.argb.size() * 4), SQLITE_TRANSIENT);
             else
                 sqlite3_bind_null(st, 3);
         });
@@ -153,28 +138,6 @@ bool Delete(sqlite3* db, sqlite3_int64 hwnd, sqlite3_int64 uid)
 
 } // namespace
 
-HICON CreateIconFromPixels(int width, int height, const std::uint32_t* argb)
-{
-    if (!argb || width <= 0 || height <= 0 || width > kMaxIconSide || height > kMaxIconSide) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    auto icon = std::make_unique<Icon>();
-    icon->width = width;
-    icon->height = height;
-    icon->pixels.assign(argb, argb + static_cast<size_t>(width) * height);
-    std::lock_guard<std::mutex> guard(g_icons_lock);
-    HICON handle = reinterpret_cast<HICON>(icon.get());
-    g_icons.emplace(handle, std::move(icon));
-    return handle;
-}
-
-BOOL DestroyIcon(HICON icon)
-{
-    std::lock_guard<std::mutex> guard(g_icons_lock);
-    return g_icons.erase(icon) ? TRUE : FALSE;
-}
-
 BOOL Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA* data)
 {
     TrayStore* store = TrayStore::Get();
@@ -182,7 +145,6 @@ BOOL Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA* data)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard<std::mutex> icons(g_icons_lock);
     std::lock_guard<std::mutex> guard(store->lock);
     sqlite3* db = store->db;
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);

@@ -1,13 +1,11 @@
 #pragma once
 
 // The shell's notification area: icons that programs put into the taskbar's tray, kept in the
-// desktop session so that every process of the session (and the `desktop` tool) sees them, and
-// the icon objects those calls take.
+// desktop session so that every process of the session (and the `desktop` tool) sees them.
 //
 // Chosen here:
-// - An icon is its pixels (32-bit ARGB, straight alpha). HICONs are handles of this process;
-//   Shell_NotifyIcon copies the pixels into the session, so an icon may be destroyed once it was
-//   added or modified.
+// - Shell_NotifyIcon copies the pixels of an icon (its image nearest the strip's size) into the
+//   session, so an icon may be destroyed once it was added or modified.
 // - A record belongs to its window: the callback message goes to that window, and an icon whose
 //   window is gone (destroyed, or its process ended) is dropped whenever it is met.
 // - The taskbar is a strip drawn by the desktop below the work area, not a window: no
@@ -15,6 +13,7 @@
 // - No balloons, no icon versions, no focus or state flags.
 
 #include <platform/base/Types.h>
+#include <platform/user/Icon.h>
 
 #include <cstdint>
 #include <string>
@@ -52,11 +51,8 @@ struct NOTIFYICONDATA {
 // terminator or at kNotifyTipChars - 1 bytes, whichever comes first.
 BOOL Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA* data);
 
-// An icon of width x height pixels (at most kMaxIconSide each) from top-down ARGB rows; NULL
-// for a size out of range or no pixels.
-inline constexpr int kMaxIconSide = 256;
-HICON CreateIconFromPixels(int width, int height, const std::uint32_t* argb);
-BOOL DestroyIcon(HICON icon);
+// The icon objects these calls take (CreateIconFromPixels, LoadIcon, DestroyIcon) are the
+// window layer's, platform/user/Icon.h.
 
 } // namespace win
 

@@ -1,6 +1,8 @@
 #include "ControlsInternal.h"
 #include "UserInternal.h"
 
+#include <platform/user/Icon.h>
+
 #include <platform/kernel/Thread.h>
 
 namespace win {
@@ -113,6 +115,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             SendMessage(hwnd, WM_NCPAINT, 1, 0);
         return done;
     }
+    case WM_SETICON:
+    case WM_GETICON:
+        return user::DefaultIcon(hwnd, message, wparam, lparam);
     case WM_NCCREATE:
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:

@@ -381,6 +381,25 @@ std::vector<WindowRow> ChildRows(HWND parent)
     return rows;
 }
 
+std::vector<WindowRow> DescendantRows(HWND root)
+{
+    std::vector<WindowRow> rows;
+    Store* store = Store::Get();
+    if (!store || !root)
+        return rows;
+    std::lock_guard guard(store->lock);
+    static const std::string sql =
+        std::string("WITH RECURSIVE tree(id) AS (SELECT id FROM windows WHERE parent = ?1 UNION ALL "
+                    "SELECT windows.id FROM windows JOIN tree ON windows.parent = tree.id) SELECT ") +
+        kColumns + " FROM windows WHERE id IN tree ORDER BY z DESC";
+    sqlite3_stmt* s = store->Prepare(sql.c_str());
+    sqlite3_bind_int64(s, 1, IdOf(root));
+    while (sqlite3_step(s) == SQLITE_ROW)
+        rows.push_back(ReadRow(s));
+    sqlite3_reset(s);
+    return rows;
+}
+
 void UpdateRect(HWND hwnd, const RECT& rect)
 {
     Store* store = Store::Get();

@@ -46,6 +46,9 @@ void DeleteWindow(HWND hwnd);
 std::optional<WindowRow> FindRow(HWND hwnd);
 // Children of parent (NULL: the top-level windows) in z-order, topmost first.
 std::vector<WindowRow> ChildRows(HWND parent);
+// Every window below root, children, grandchildren and further, in one read of the table: the
+// children of each parent in z-order, topmost first, as ChildRows gives them.
+std::vector<WindowRow> DescendantRows(HWND root);
 void UpdateRect(HWND hwnd, const RECT& rect);
 void UpdateStyles(HWND hwnd, DWORD style, DWORD ex_style);
 void UpdateTitle(HWND hwnd, const std::string& title);

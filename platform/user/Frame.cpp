@@ -1,5 +1,7 @@
 #include "UserInternal.h"
 
+#include <platform/user/Icon.h>
+
 #include <platform/base/Errors.h>
 #include <platform/user/Menu.h>
 
@@ -161,6 +163,13 @@ void DrawCaption(HDC hdc, const user::WindowObject& w, const RECT& window)
     Line(hdc, bar.left, bar.bottom, bar.right, bar.bottom + 1, COLOR_BTNFACE);
     RECT text = bar;
     text.left += 5;
+    // The window's own icon stands before its title, as the system menu's button.
+    if ((w.style & WS_SYSMENU) && !(w.ex_style & WS_EX_TOOLWINDOW))
+        if (HICON icon = user::CaptionIcon(w.hwnd)) {
+            const int top = bar.top + (bar.bottom - bar.top - kSmallIconSide) / 2;
+            DrawIconEx(hdc, bar.left + 2, top, icon, kSmallIconSide, kSmallIconSide, 0, nullptr, 0);
+            text.left = bar.left + 2 + kSmallIconSide + 3;
+        }
     if (HasCloseBox(w.style))
         text.right = CloseBox(window, w.style, w.ex_style).left - 2;
     if (HasMinimiseBox(w.style, w.ex_style))

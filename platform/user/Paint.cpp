@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -152,15 +154,35 @@ bool Place(const std::shared_ptr<WindowObject>& w, Placement* placement, bool cl
 
 // The windows of a top-level window in the order they paint: parent first, then each child's
 // tree from the bottom of the z-order up.
-void PaintOrder(HWND hwnd, std::vector<std::shared_ptr<WindowObject>>* out)
+using ChildLists = std::map<HWND, std::vector<HWND>>; // by parent, topmost first
+
+void WalkPaintOrder(HWND hwnd, const ChildLists& children, std::vector<std::shared_ptr<WindowObject>>* out)
 {
     auto w = LocalWindow(hwnd);
     if (!w || !(w->style & WS_VISIBLE))
         return;
     out->push_back(w);
-    auto children = desktop::ChildRows(hwnd);
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        PaintOrder(it->hwnd, out);
+    auto found = children.find(hwnd);
+    if (found == children.end())
+        return;
+    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+        WalkPaintOrder(*it, children, out);
+}
+
+// The window and its visible descendants of this process in the order they paint: a parent
+// before its children, the bottom of each z-order first. The tree is read from the session in
+// one query: a window with many children (a skinned main window with its buttons and panels)
+// is invalidated at every change of a badge, and a query per window made each one cost
+// hundreds of microseconds.
+void PaintOrder(HWND hwnd, std::vector<std::shared_ptr<WindowObject>>* out)
+{
+    auto w = LocalWindow(hwnd);
+    if (!w || !(w->style & WS_VISIBLE))
+        return;
+    ChildLists children;
+    for (const desktop::WindowRow& row : desktop::DescendantRows(hwnd))
+        children[row.parent].push_back(row.hwnd);
+    WalkPaintOrder(hwnd, children, out);
 }
 
 void AddUpdate(WindowObject& w, HRGN area_in_window, bool erase)

@@ -1,5 +1,7 @@
 #include "UserInternal.h"
 
+#include <platform/user/Icon.h>
+
 #include <platform/base/Errors.h>
 
 #include <algorithm>
@@ -113,7 +115,12 @@ int GetClassName(HWND hwnd, LPSTR buffer, int size)
 }
 
 HCURSOR LoadCursor(HINSTANCE, UINT_PTR id) { return reinterpret_cast<HCURSOR>(id); }
-HICON LoadIcon(HINSTANCE, UINT_PTR id) { return reinterpret_cast<HICON>(id); }
+HICON LoadIcon(HINSTANCE instance, UINT_PTR id)
+{
+    if (!instance)
+        return reinterpret_cast<HICON>(id); // the system's icons are drawn by their number
+    return user::LoadModuleIcon(instance, id);
+}
 
 HCURSOR SetCursor(HCURSOR cursor)
 {

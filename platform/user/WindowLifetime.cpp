@@ -1,6 +1,8 @@
 #include "ControlsInternal.h"
 #include "UserInternal.h"
 
+#include <platform/user/Icon.h>
+
 #include <platform/base/Errors.h>
 #include <platform/kernel/Thread.h>
 
@@ -132,6 +134,7 @@ void DestroyTree(const std::shared_ptr<WindowObject>& w)
         queue.focus = nullptr;
     user::KillWindowTimers(queue, w->hwnd);
     user::CallProc(w, WM_NCDESTROY, 0, 0);
+    user::ForgetWindowIcons(w->hwnd);
     user::RemoveWindow(w->hwnd);
     if (w->region)
         DeleteObject(w->region);

@@ -31,7 +31,24 @@ void CMyMenu::DrawItem(DRAWITEMSTRUCT* item)
         text_back = kSelectedFace;
     }
     SetBkColor(hdc, text_back);
+    // The default item (the one a double click on the tray icon runs) stands out in the bold cut
+    // of the menu's own face.
+    HFONT bold = nullptr;
+    HGDIOBJ old_font = nullptr;
+    if (item->itemState & ODS_DEFAULT) {
+        LOGFONT face{};
+        if (GetObject(GetCurrentObject(hdc, OBJ_FONT), sizeof face, &face)) {
+            face.lfWeight = FW_BOLD;
+            bold = CreateFontIndirect(&face);
+            if (bold)
+                old_font = SelectObject(hdc, bold);
+        }
+    }
     const char* text = reinterpret_cast<const char*>(item->itemData);
     if (text)
         TextOut(hdc, r.left + kTextLeft, r.top + kTextTop, text, -1);
+    if (bold) {
+        SelectObject(hdc, old_font);
+        DeleteObject(bold);
+    }
 }

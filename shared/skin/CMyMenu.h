@@ -1,7 +1,8 @@
 #pragma once
 
 // The notifier's owner-drawn popup menu: every item 71 x 16 pixels, its text (the item data) on
-// a light face, the selected item framed in dark blue with a lilac centre.
+// a light face, the selected item framed in dark blue with a lilac centre, the default item in
+// the bold cut of the device context's font.
 
 #include <platform/framework/Menu.h>
 

@@ -17,6 +17,10 @@ CPngNumberButton::~CPngNumberButton()
 
 void CPngNumberButton::SetNumber(int number)
 {
+    // Packets set badges far more often than they change them (a day change sets all six);
+    // an invalidation costs the whole window's paint order.
+    if (number == m_number)
+        return;
     m_number = number;
     Redraw(true);
 }

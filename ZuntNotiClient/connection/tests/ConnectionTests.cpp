@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -353,6 +355,34 @@ TEST_F(ConnectionTest, ManyPacketsInOneChunk)
     EXPECT_TRUE(connection_->IsReaderRunning());
     ASSERT_TRUE(queue_.WaitFor(20 * std::size(kEveryType)));
     EXPECT_EQ(queue_.Size(), 20 * std::size(kEveryType));
+}
+
+// A burst several times the ring's size, handed over while the reader is held: the bytes that
+// do not fit wait for the reader instead of being thrown away.
+TEST_F(ConnectionTest, ABurstLargerThanTheRingArrivesWholeWhileTheReaderLags)
+{
+    ASSERT_TRUE(connection_->Connect("127.0.0.1", "member", "pw"));
+    hold_.Arm();
+    const std::string first = Packet(10, "-\n0");
+    connection_->OnReceive(first.data(), first.size());
+    ASSERT_TRUE(hold_.WaitUntilHeld());
+    std::string burst;
+    int rounds = 0;
+    while (burst.size() < 4 * noti::kRingCapacity) {
+        burst += StreamOfEveryType();
+        ++rounds;
+    }
+    hold_.ReleaseSoon();
+    EXPECT_EQ(connection_->OnReceive(burst.data(), burst.size()), burst.size());
+    const std::size_t expected = 1 + static_cast<std::size_t>(rounds) * std::size(kEveryType);
+    ASSERT_TRUE(queue_.WaitFor(expected));
+    EXPECT_EQ(queue_.Size(), expected);
+    std::vector<win::LONG> types = queue_.Types();
+    types.erase(types.begin());
+    const std::vector<win::LONG> every = EveryType();
+    for (int round = 0; round < rounds; ++round)
+        ASSERT_TRUE(std::equal(every.begin(), every.end(), types.begin() + round * static_cast<long>(every.size())))
+            << "round " << round;
 }
 
 TEST_F(ConnectionTest, ANewConnectionStartsWithAnEmptyRing)

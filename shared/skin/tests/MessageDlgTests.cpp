@@ -215,3 +215,40 @@ TEST(MyMenu, MeasuresEveryItemTheSameAndDrawsTheSelectedOneFramed)
     EXPECT_TRUE(IsMenu(handle)); // the user of the menu destroys it
     DestroyMenu(handle);
 }
+
+// The default item is told apart by weight alone: same face, same place, more ink; and the
+// device context gets its own font back for the items drawn after it.
+TEST(MyMenu, DrawsTheDefaultItemBoldAndGivesTheFontBack)
+{
+    HDC hdc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 71, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(hdc, bitmap);
+    HGDIOBJ menu_font = GetStockObject(DEFAULT_GUI_FONT);
+    HGDIOBJ old_font = SelectObject(hdc, menu_font);
+    SetTextColor(hdc, RGB(0, 0, 0));
+    CMyMenu menu;
+    auto ink = [&](UINT state, int top) {
+        RECT rect{0, top, 71, top + 16};
+        DRAWITEMSTRUCT item{ODT_MENU, 0, 32776, ODA_DRAWENTIRE, state, nullptr, hdc, rect,
+                            reinterpret_cast<ULONG_PTR>("알림이 열기")};
+        menu.DrawItem(&item);
+        EXPECT_EQ(GetCurrentObject(hdc, OBJ_FONT), menu_font);
+        // Ink as the darkness summed over the item: anti-aliased strokes count by how dark they are.
+        int dark = 0;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                dark += GetRValue(CMyMenu::kFace) - GetRValue(GetPixel(hdc, x, y));
+        return dark;
+    };
+    const int plain = ink(0, 0);
+    const int bold = ink(ODS_DEFAULT, 16);
+    EXPECT_GT(plain, 20 * 0xF9); // the text is there at all
+    EXPECT_GT(bold, plain * 6 / 5);
+    SelectObject(hdc, old_font);
+    SelectObject(hdc, old);
+    DeleteObject(bitmap);
+    DeleteDC(hdc);
+}

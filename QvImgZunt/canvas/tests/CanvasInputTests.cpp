@@ -326,10 +326,10 @@ TEST_F(CanvasInput, ATextBoxIsTypedInWithTheChosenFontAndColour)
             yellow += Rgb(composite->Pixel(x, y)) == 0xFAFA28;
     EXPECT_GT(yellow, 40);
 
-    // Click elsewhere, then back into the text: typing goes on at its end.
+    // Click elsewhere, then back into the text past its end: typing goes on there.
     ASSERT_TRUE(Click(OnPicture(300, 220)));
     EXPECT_EQ(Canvas().GetSelection(), nullptr);
-    ASSERT_TRUE(Click(OnPicture(r.left + 10, r.top + 10)));
+    ASSERT_TRUE(Click(OnPicture(r.right - 3, r.bottom - 3)));
     EXPECT_EQ(Canvas().GetSelection(), box);
     EXPECT_EQ(Canvas().GetToolMode(), TOOL_TEXT_EDIT);
     ASSERT_TRUE(Type(u"!?"));

@@ -308,6 +308,8 @@ TEST_F(Palette, TheTextSettingsGoToTheTextBoxBeingTyped)
     ASSERT_FALSE(box->Text().Runs().empty());
     EXPECT_EQ(box->Text().Runs()[0].text, "안녕하세요");
     const int twips12 = box->Text().Runs()[0].format.twips;
+    // While typing, the settings go to the selected characters: the member selects the word.
+    ASSERT_TRUE(Inject([] { return desktop::Key(VK_SHIFT, true) && desktop::PressKey(VK_HOME) && desktop::Key(VK_SHIFT, false); }));
     ASSERT_TRUE(Choose(P().Text().Settings().size, {VK_DOWN}));
     std::string face_name;
     int size = 0;

@@ -1,4 +1,6 @@
 #include <QvImgZunt/canvas/CCanvas.h>
+#include <QvImgZunt/canvas/RichEditText.h>
+#include <platform/user/RichEdit.h>
 
 #include <QvImgZunt/document/CBrushMask.h>
 #include <QvImgZunt/document/CClipart.h>
@@ -899,7 +901,7 @@ void CCanvas::Select(CComponent* component)
     }
     if (selected_) {
         mode_ = TOOL_COMPONENT;
-        if (m_hWnd)
+        if (m_hWnd && !entering_text_)
             ::SetFocus(m_hWnd);
     } else {
         drag_rect_ = {};
@@ -987,14 +989,22 @@ CTextBox* CCanvas::InsertTextBox()
         RECT r{};
         palette_->GetBalloonSettings(name, tail, alpha, r);
         r = Moved(r, p.x - 3, p.y - 8);
-        box = std::make_shared<CTextBox>(r, format, false);
+        box = std::make_shared<CTextBox>(r, format, false, MakeBoxText(false, r));
         box->SetBalloon(std::make_unique<CQvBalloonItem>(name, tail, alpha));
     } else {
-        box = std::make_shared<CTextBox>(p.x - 3, p.y - 8, format, false);
+        const RECT r{p.x - 3, p.y - 8, p.x - 3 + 110, p.y - 8 + 40};
+        box = std::make_shared<CTextBox>(r, format, false, MakeBoxText(false, r));
     }
     if (m_hWnd)
         ::SetFocus(m_hWnd);
     DoAddComponent(box);
+    if (m_hWnd) {
+        HDC dc = GetDC(m_hWnd);
+        box->RequestResize(dc);
+        ReleaseDC(m_hWnd, dc);
+    }
+    if (selected_ == box.get())
+        box->FocusText();
     mode_ = TOOL_TEXT_EDIT;
     return box.get();
 }
@@ -1024,12 +1034,37 @@ CTextBox* CCanvas::CreateStampBox(const RECT& r)
     const CharFormat format = PaletteFormat();
     HDC dc = GetDC(m_hWnd);
     const int size = format.twips * GetDeviceCaps(dc, LOGPIXELSY) / 1440;
-    auto* box = new CTextBox(r.left + 20, r.bottom - size - 10, format, true);
+    const RECT at{r.left + 20, r.bottom - size - 10, r.left + 30, r.bottom - size};
+    auto* box = new CTextBox(at, format, true, MakeBoxText(true, at));
     box->SetText(palette_ ? palette_->GetSign() : std::string());
     box->RequestResize(dc);
     ReleaseDC(m_hWnd, dc);
     box->SetHost(this);
     return box;
+}
+
+std::unique_ptr<IRichText> CCanvas::MakeBoxText(bool stamp, const RECT& r)
+{
+    if (!m_hWnd)
+        return std::make_unique<GdiRichText>();
+    const RECT p = document_ ? GetPictureRect(*document_) : RECT{};
+    auto text = std::make_unique<RichEditText>(m_hWnd, next_text_id_++, stamp, Moved(r, p.left, p.top));
+    if (!text->HasWindow())
+        return std::make_unique<GdiRichText>();
+    return text;
+}
+
+// A text box's window took the keyboard: the box is selected and typed in, and the keyboard
+// stays with it.
+void CCanvas::OnEditTextBox(CComponent* component)
+{
+    entering_text_ = true;
+    Select(component);
+    entering_text_ = false;
+    if (auto* box = dynamic_cast<CTextBox*>(selected_))
+        box->BeginTyping();
+    if (selected_)
+        mode_ = TOOL_TEXT_EDIT;
 }
 
 CTextBox* CCanvas::InsertStamp()
@@ -1873,9 +1908,15 @@ void CCanvas::MoveSelection(int dx, int dy)
 
 void CCanvas::OnKeyDown(UINT key)
 {
-    // While typing, the keys belong to the text: the caret stays at its end.
-    if (mode_ == TOOL_TEXT_EDIT)
+    // While typing, the keys belong to the text.
+    if (mode_ == TOOL_TEXT_EDIT) {
+        if (auto* box = dynamic_cast<CTextBox*>(selected_); box && box->Text().HasWindow()) {
+            box->FocusText();
+            if (HWND focus = GetFocus(); focus && focus != m_hWnd)
+                SendMessage(focus, WM_KEYDOWN, key, 0);
+        }
         return;
+    }
     switch (key) {
     case VK_LEFT: MoveSelection(-1, 0); return;
     case VK_UP: MoveSelection(0, -1); return;
@@ -1915,13 +1956,20 @@ void CCanvas::OnKeyDown(UINT key)
         pool_->DeleteCurrentPicture();
 }
 
-// Typing into the text box being edited: the text grows at its end, Backspace takes the last
-// character back, Enter starts a line. Each change is one step of the box's own undo.
+// Typing into the text box being edited. A box with a window gets the character there; one
+// without grows at its end, Backspace takes the last character back, Enter starts a line.
 void CCanvas::OnChar(UINT code)
 {
     auto* box = mode_ == TOOL_TEXT_EDIT ? dynamic_cast<CTextBox*>(selected_) : nullptr;
     if (!box || !box->IsEditable())
         return;
+    if (box->Text().HasWindow()) {
+        // The box's own window types; the keyboard goes back to it.
+        box->FocusText();
+        if (HWND focus = GetFocus(); focus && focus != m_hWnd)
+            SendMessage(focus, WM_CHAR, code, 0);
+        return;
+    }
     std::string text;
     for (const TextRun& run : box->Text().Runs())
         text += run.text;
@@ -2001,11 +2049,16 @@ LRESULT CCanvas::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_MOUSELEAVE:
         return 0;
     case WM_TEXTBOX_EDIT:
-        Select(reinterpret_cast<CComponent*>(wparam));
-        if (auto* box = dynamic_cast<CTextBox*>(selected_))
-            box->BeginTyping();
-        mode_ = TOOL_TEXT_EDIT;
+        OnEditTextBox(reinterpret_cast<CComponent*>(wparam));
         return 0;
+    case WM_NOTIFY: {
+        // The text boxes' windows ask here for the size their text needs.
+        const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+        if (header && header->code == EN_REQUESTRESIZE)
+            if (RichEditText* text = RichEditText::FromWindow(header->hwndFrom))
+                text->OnRequestResize(reinterpret_cast<const REQRESIZE*>(lparam)->rc);
+        return 0;
+    }
     default:
         return Wnd::WindowProc(message, wparam, lparam);
     }

@@ -113,6 +113,9 @@ public:
     virtual CTextBox* InsertTextBox();
     virtual CComponent* InsertClipart();
     virtual CTextBox* InsertStamp();
+    // The text of a new box: a rich-edit window on this window at the box's place in it (r in
+    // picture pixels of the current document), or GDI text while the canvas has no window.
+    std::unique_ptr<IRichText> MakeBoxText(bool stamp, const win::RECT& r);
     void AddComponent(const ComponentPtr& component);
     void RemoveComponent(const ComponentPtr& component);
     void DoAddComponent(const ComponentPtr& component);
@@ -238,6 +241,7 @@ private:
     win::RECT ResizeByCorner(win::POINT p);
 
     CTextBox* CreateStampBox(const win::RECT& r);
+    void OnEditTextBox(CComponent* component);
     CharFormat PaletteFormat();
     win::POINT InsertPoint(CImageDocument& document);
     CImageDocument* ComponentDocument(const CComponent* component);
@@ -259,6 +263,8 @@ private:
     CComponent* selected_ = nullptr;
     std::unique_ptr<CTextBox> shared_stamp_;
     int mode_ = TOOL_SELECT;
+    int next_text_id_ = 10000; // the control identifiers of the text boxes' windows
+    bool entering_text_ = false; // a text box's window is taking the keyboard
     int area_state_ = AREA_NONE;
     int composition_width_ = 400;
     int load_bound_ = 400;

@@ -54,7 +54,7 @@ ComponentPtr CEditorView::InsertBalloon(const char* name, int tail, const std::s
     const POINT at = document->NextInsertPosition();
     RECT area{at.x, at.y, 0, 0};
     GetBalloonTextRect(name, area);
-    auto box = std::make_shared<CTextBox>(area, format, false);
+    auto box = std::make_shared<CTextBox>(area, format, false, canvas_.MakeBoxText(false, area));
     box->SetBalloon(std::make_unique<CQvBalloonItem>(name, tail, 255));
     box->SetText(text);
     document->Execute(std::make_unique<CAddComponentCmd>(*document, box));
@@ -67,7 +67,8 @@ ComponentPtr CEditorView::InsertTextBox(const std::string& text, const CharForma
     if (!document)
         return nullptr;
     const POINT at = document->NextInsertPosition();
-    auto box = std::make_shared<CTextBox>(at.x, at.y, format, false);
+    const RECT area{at.x, at.y, at.x + 110, at.y + 40};
+    auto box = std::make_shared<CTextBox>(area, format, false, canvas_.MakeBoxText(false, area));
     box->SetText(text);
     if (canvas_.m_hWnd) {
         HDC dc = GetDC(canvas_.m_hWnd);

@@ -15,7 +15,10 @@
 #include <platform/user/Dialog.h>
 #include <platform/user/NotifyHeader.h>
 #include <platform/user/User.h>
+#include <platform/user/WindowSurface.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <dlfcn.h>
 #include <new>
 
@@ -125,6 +128,8 @@ HRESULT CQvImgZuntCtl::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IConnectionPointContainer*>(this);
     else if (iid == IID_IQvImgZuntHost)
         *object = static_cast<IQvImgZuntHost*>(this);
+    else if (iid == fw::IID_IViewObject)
+        *object = static_cast<fw::IViewObject*>(this);
     else
         return QueryBaseInterface(iid, object);
     AddRef();
@@ -502,6 +507,67 @@ void CQvImgZuntCtl::OnDraw(HDC dc, const RECT& bounds, const RECT&)
         return;
     view_.Palette().OnPaint(dc);
     PaintCornerMarks(dc);
+}
+
+HRESULT CQvImgZuntCtl::Draw(DWORD aspect, LONG, void*, void*, HDC, HDC dc, const fw::RECTL* bounds, const fw::RECTL*,
+                            BOOL (*)(ULONG_PTR), ULONG_PTR)
+{
+    constexpr HRESULT DV_E_DVASPECT = static_cast<HRESULT>(0x8004006BL);
+    if (aspect != fw::DVASPECT_CONTENT)
+        return DV_E_DVASPECT;
+    if (!dc || !bounds || bounds->right <= bounds->left || bounds->bottom <= bounds->top)
+        return E_INVALIDARG;
+    // The view as the member sees it, child windows included, is the window's part of the
+    // picture of its top-level window; a control without a window draws what it draws itself.
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    if (m_hWnd && IsWindowVisible(m_hWnd)) {
+        const HWND root = GetAncestor(m_hWnd, GA_ROOT);
+        desktop::Image image;
+        RECT outer{}, own{};
+        if (root && desktop::CaptureWindow(root, &image) && GetWindowRect(root, &outer) && GetWindowRect(m_hWnd, &own)) {
+            const int left = own.left - outer.left, top = own.top - outer.top;
+            width = std::min<int>(own.right - own.left, image.width - left);
+            height = std::min<int>(own.bottom - own.top, image.height - top);
+            if (left >= 0 && top >= 0 && width > 0 && height > 0) {
+                pixels.resize(static_cast<size_t>(width) * height);
+                for (int y = 0; y < height; y++)
+                    std::copy_n(&image.pixels[static_cast<size_t>(top + y) * image.width + left], width,
+                                &pixels[static_cast<size_t>(y) * width]);
+            }
+        }
+    }
+    BITMAPINFO info{};
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(dc);
+    if (pixels.empty()) {
+        width = std::max<int>(GetExtent().cx, 1);
+        height = std::max<int>(GetExtent().cy, 1);
+    }
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HBITMAP surface = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!memory || !surface || !bits) {
+        if (surface)
+            DeleteObject(surface);
+        if (memory)
+            DeleteDC(memory);
+        return E_OUTOFMEMORY;
+    }
+    HGDIOBJ old = SelectObject(memory, surface);
+    if (!pixels.empty()) {
+        std::copy(pixels.begin(), pixels.end(), static_cast<std::uint32_t*>(bits));
+    } else {
+        const RECT all{0, 0, width, height};
+        OnDraw(memory, all, all);
+    }
+    const int old_mode = SetStretchBltMode(dc, HALFTONE);
+    StretchBlt(dc, bounds->left, bounds->top, bounds->right - bounds->left, bounds->bottom - bounds->top, memory, 0, 0,
+               width, height, SRCCOPY);
+    SetStretchBltMode(dc, old_mode);
+    SelectObject(memory, old);
+    DeleteObject(surface);
+    DeleteDC(memory);
+    return S_OK;
 }
 
 void CQvImgZuntCtl::DoPropExchange(fw::PropExchange& px)

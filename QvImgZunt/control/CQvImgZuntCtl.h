@@ -19,6 +19,7 @@
 #include <platform/com/DispatchTable.h>
 #include <platform/framework/OleControl.h>
 #include <platform/framework/OleDropTarget.h>
+#include <platform/framework/ViewObject.h>
 
 #include <atomic>
 #include <memory>
@@ -40,6 +41,7 @@ class CQvImgZuntCtl final : public win::DispatchObject<CQvImgZuntCtl>,
                             public win::IConnectionPointContainer,
                             public IQvImgZuntHost,
                             public fw::OleControl,
+                            public fw::IViewObject,
                             private CImagePool::CUserCallback {
 public:
     explicit CQvImgZuntCtl(EditorSitePolicy policy = EditorSitePolicy::FromSettings());
@@ -70,6 +72,11 @@ protected:
     int OnCreate(win::CREATESTRUCT* cs) override;
     void OnDestroy() override;
     void OnDraw(win::HDC dc, const win::RECT& bounds, const win::RECT& invalid) override;
+    // The control's current view (pool, palette, canvas and what is typed in it) into a context
+    // of the container's, scaled to the bounds; DV_E_DVASPECT for another aspect.
+    win::HRESULT Draw(win::DWORD aspect, win::LONG index, void* aspect_info, void* target_device, win::HDC target_dc,
+                      win::HDC draw_dc, const fw::RECTL* bounds, const fw::RECTL* window_bounds,
+                      win::BOOL (*keep_going)(win::ULONG_PTR), win::ULONG_PTR keep_going_arg) override;
     void DoPropExchange(fw::PropExchange& px) override;
     void OnContainerPage(const std::string& url) override { SetPageUrl(url); }
     win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;

@@ -15,6 +15,10 @@ CTextBox::CTextBox(const RECT& rect, const CharFormat& format, bool stamp, std::
     : rect_(rect), format_(format), stamp_(stamp), text_(text ? std::move(text) : std::make_unique<GdiRichText>())
 {
     resizable_ = !stamp;
+    text_->owner = this;
+    text_->SetDefaultFormat(format_);
+    text_->SizeWindow(rect_.right - rect_.left, rect_.bottom - rect_.top);
+    text_->on_request_resize = [this](SIZE size) { ApplyRequestedSize(size); };
 }
 
 CTextBox::~CTextBox() = default;
@@ -36,11 +40,16 @@ void CTextBox::SetRuns(std::vector<TextRun> runs) { text_->SetRuns(std::move(run
 void CTextBox::SetCharFormat(const CharFormat& format)
 {
     format_ = format;
-    std::vector<TextRun> runs = text_->Runs();
-    for (TextRun& run : runs)
-        run.format = format;
-    text_->SetRuns(std::move(runs));
+    text_->SetDefaultFormat(format);
+    text_->Select(0, -1);
+    text_->ApplyFormat(format, 0x20000000u | 0x80000000u | 0x1u | 0x2u | 0x4u | 0x40000000u);
     Invalidate();
+}
+
+void CTextBox::BeginTyping()
+{
+    typing_ = false;
+    text_->BeginTyping();
 }
 
 void CTextBox::Type(const std::string& text)
@@ -55,8 +64,13 @@ void CTextBox::Type(const std::string& text)
 
 bool CTextBox::Undo()
 {
-    if (typed_undo_.empty())
-        return text_->CanUndo() && text_->Undo();
+    if (typed_undo_.empty()) {
+        if (!text_->CanUndo() || !text_->Undo())
+            return false;
+        text_->FocusWindow();
+        Invalidate();
+        return true;
+    }
     typed_redo_.push_back(text_->Runs());
     text_->SetRuns(std::move(typed_undo_.back()));
     typed_undo_.pop_back();
@@ -67,8 +81,13 @@ bool CTextBox::Undo()
 
 bool CTextBox::Redo()
 {
-    if (typed_redo_.empty())
-        return text_->CanRedo() && text_->Redo();
+    if (typed_redo_.empty()) {
+        if (!text_->CanRedo() || !text_->Redo())
+            return false;
+        text_->FocusWindow();
+        Invalidate();
+        return true;
+    }
     typed_undo_.push_back(text_->Runs());
     text_->SetRuns(std::move(typed_redo_.back()));
     typed_redo_.pop_back();
@@ -77,53 +96,20 @@ bool CTextBox::Redo()
     return true;
 }
 
-namespace {
-
-void ApplyMasked(CharFormat& target, const CharFormat& format, DWORD mask)
-{
-    if (mask & 0x20000000u)
-        target.face = format.face;
-    if (mask & 0x80000000u)
-        target.twips = format.twips;
-    if (mask & 0x1u)
-        target.bold = format.bold;
-    if (mask & 0x2u)
-        target.italic = format.italic;
-    if (mask & 0x4u)
-        target.underline = format.underline;
-    if (mask & 0x40000000u)
-        target.colour = format.colour;
-}
-
-} // namespace
 
 void CTextBox::SetCharFormat(const CharFormat& format, DWORD mask)
 {
-    ApplyMasked(format_, format, mask);
-    std::vector<TextRun> runs = text_->Runs();
-    for (TextRun& run : runs)
-        ApplyMasked(run.format, format, mask);
-    text_->SetRuns(std::move(runs));
+    ApplyMaskedFormat(format_, format, mask);
+    text_->ApplyFormat(format, mask);
     Invalidate();
 }
 
-void CTextBox::GetSelectionStyle(bool& bold, bool& italic) const
-{
-    const std::vector<TextRun>& runs = text_->Runs();
-    bold = italic = !runs.empty();
-    if (runs.empty()) {
-        bold = format_.bold;
-        italic = format_.italic;
-    }
-    for (const TextRun& run : runs) {
-        bold = bold && run.format.bold;
-        italic = italic && run.format.italic;
-    }
-}
+void CTextBox::GetSelectionStyle(bool& bold, bool& italic) const { text_->SelectionStyle(bold, italic); }
 
-void CTextBox::RequestResize(HDC dc)
+void CTextBox::RequestResize(HDC dc) { ApplyRequestedSize(text_->RequestedSize(dc)); }
+
+void CTextBox::ApplyRequestedSize(SIZE want)
 {
-    const SIZE want = text_->RequestedSize(dc);
     int w = want.cx, h = want.cy;
     if (!stamp_) {
         w = std::max<int>(w, rect_.right - rect_.left);
@@ -136,9 +122,36 @@ void CTextBox::SetRect(const RECT& r)
 {
     const bool resized = r.right - r.left != rect_.right - rect_.left || r.bottom - r.top != rect_.bottom - rect_.top;
     rect_ = r;
-    if (resized && balloon_)
-        balloon_->Render();
+    if (resized) {
+        text_->SizeWindow(r.right - r.left, r.bottom - r.top);
+        if (balloon_)
+            balloon_->Render();
+    }
     Invalidate();
+}
+
+void CTextBox::Show()
+{
+    CComponent::Show();
+    text_->ShowWindow(true);
+}
+
+void CTextBox::Hide()
+{
+    CComponent::Hide();
+    text_->ShowWindow(false);
+}
+
+void CTextBox::SetFocus(bool active)
+{
+    if (!active)
+        text_->Select(0, 0);
+}
+
+void CTextBox::OnClick(int x, int y)
+{
+    if (!stamp_)
+        text_->Click(x, y);
 }
 
 void CTextBox::Offset(int dx, int dy)
@@ -167,7 +180,15 @@ void CTextBox::DrawFrame(HDC dc, POINT o)
 
 void CTextBox::DrawContent(HDC dc, POINT o)
 {
-    DrawText(dc, {o.x + 1, o.y - (stamp_ ? 1 : 0)});
+    if (!text_->IsWindowShown()) {
+        DrawText(dc, {o.x + 1, o.y - (stamp_ ? 1 : 0)});
+        return;
+    }
+    // The window draws the text over the view; the box keeps it on its rectangle.
+    const RECT moved{rect_.left + o.x, rect_.top + o.y, rect_.right + o.x, rect_.bottom + o.y};
+    text_->PlaceWindow(moved);
+    if (balloon_)
+        balloon_->Draw(dc, moved);
 }
 
 bool CTextBox::HitTest(int x, int y, HitRecord& hit)

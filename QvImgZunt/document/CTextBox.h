@@ -1,7 +1,9 @@
 #pragma once
 
 // A text box, a domain stamp, or a speech balloon's text: rich text in a rectangle of the picture.
-// The text lives behind IRichText; the box draws it itself while it is not being edited.
+// The text lives behind IRichText. In the editor that is a rich-edit window, shown while the box
+// is selected, where the member types and picks characters to format; otherwise, and in every
+// picture made for output, the box renders its text itself.
 
 #include <QvImgZunt/document/CComponent.h>
 #include <QvImgZunt/document/CQvBalloonItem.h>
@@ -21,20 +23,22 @@ public:
     // New text in the default format of the box, or runs of their own.
     void SetText(const std::string& text);
     void SetRuns(std::vector<TextRun> runs);
-    // The whole text takes the format (the box has no selection of its own until an edit window
-    // stands behind it); the box's default format too.
+    // The whole text takes the format; the box's default format too.
     void SetCharFormat(const CharFormat& format);
-    // The member typing: the text becomes `text`. What is typed from one BeginTyping to the next
-    // is one step of the box's own undo, as typing at one place is.
-    void BeginTyping() { typing_ = false; }
+    // What is typed from one BeginTyping to the next (a click into the box) is one step of the
+    // box's undo. Type replaces the whole text, for a box without a window.
+    void BeginTyping();
     void Type(const std::string& text);
     // Only the attributes of the mask (the rich edit's CFM_FACE, CFM_SIZE, CFM_BOLD, CFM_ITALIC,
-    // CFM_UNDERLINE, CFM_COLOR) take the format's values; the rest of each run stays.
+    // CFM_UNDERLINE, CFM_COLOR) take the format's values, on the selected characters.
     void SetCharFormat(const CharFormat& format, win::DWORD mask);
-    // Bold and italic of the selection: on only when the whole text has them.
+    // Bold and italic of the selection: on only when every selected character has them.
     void GetSelectionStyle(bool& bold, bool& italic) const;
     // The text asked for a size: a text box never shrinks, a stamp follows exactly.
     void RequestResize(win::HDC dc);
+    void ApplyRequestedSize(win::SIZE size);
+    // The keyboard goes to the box's window, when it has one.
+    void FocusText() { text_->FocusWindow(); }
     void DrawText(win::HDC dc, win::POINT origin);
     IRichText& Text() { return *text_; }
     bool IsStamp() const { return stamp_; }
@@ -47,6 +51,10 @@ public:
     win::RECT GetRect() const override { return rect_; }
     bool Undo() override;
     bool Redo() override;
+    void Show() override;
+    void Hide() override;
+    void SetFocus(bool active) override;
+    void OnClick(int x, int y) override;
     bool IsEditable() const override { return !stamp_; }
     std::string GetTypeName() const override { return balloon_ ? "BALLOONBOX" : "TEXTBOX"; }
 

@@ -40,6 +40,50 @@ CharFormat CharFormatFromPixels(HDC dc, const std::string& face, int pixels, boo
     return f;
 }
 
+void ApplyMaskedFormat(CharFormat& target, const CharFormat& format, DWORD mask)
+{
+    if (mask & 0x20000000u)
+        target.face = format.face;
+    if (mask & 0x80000000u)
+        target.twips = format.twips;
+    if (mask & 0x1u)
+        target.bold = format.bold;
+    if (mask & 0x2u)
+        target.italic = format.italic;
+    if (mask & 0x4u)
+        target.underline = format.underline;
+    if (mask & 0x40000000u)
+        target.colour = format.colour;
+}
+
+void IRichText::ApplyFormat(const CharFormat& format, DWORD mask)
+{
+    std::vector<TextRun> runs = Runs();
+    for (TextRun& run : runs)
+        ApplyMaskedFormat(run.format, format, mask);
+    SetRuns(std::move(runs));
+}
+
+void IRichText::SelectionStyle(bool& bold, bool& italic) const
+{
+    const std::vector<TextRun>& runs = Runs();
+    bold = italic = true;
+    for (const TextRun& run : runs) {
+        bold = bold && run.format.bold;
+        italic = italic && run.format.italic;
+    }
+}
+
+void GdiRichText::SelectionStyle(bool& bold, bool& italic) const
+{
+    if (runs_.empty()) {
+        bold = default_.bold;
+        italic = default_.italic;
+        return;
+    }
+    IRichText::SelectionStyle(bold, italic);
+}
+
 RECT PixelsToTwips(HDC dc, const RECT& r)
 {
     const int x = GetDeviceCaps(dc, LOGPIXELSX), y = GetDeviceCaps(dc, LOGPIXELSY);

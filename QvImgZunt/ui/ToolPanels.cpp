@@ -70,6 +70,8 @@ void ReturnFocusToText(CCanvas* canvas)
     if (focus && SendMessage(focus, CB_GETDROPPEDSTATE, 0, 0))
         return;
     SetFocus(canvas->m_hWnd);
+    if (CTextBox* box = SelectedTextBox(canvas))
+        box->FocusText();
 }
 
 // One attribute of the panel's text settings goes to the selected text box: its whole text in
@@ -85,10 +87,12 @@ void ApplyTextFormat(CMenuPalette& palette, CMenuPanel& panel, DWORD mask)
     bool bold = false, italic = false;
     COLORREF colour = 0;
     panel.GetTextFormat(face, size, bold, italic, colour);
+    if (canvas->GetToolMode() == TOOL_COMPONENT)
+        box->Text().Select(0, -1);
     HWND window = canvas->m_hWnd ? canvas->m_hWnd : palette.ParentWindow();
     HDC dc = GetDC(window);
     box->SetCharFormat(CharFormatFromPixels(dc, face, size, bold, italic, false, colour), mask);
-    // The box grows as its text asks, as a rich edit's resize request would make it.
+    // The box grows as its text asks.
     box->RequestResize(dc);
     ReleaseDC(window, dc);
     canvas->Invalidate(false);

@@ -54,6 +54,7 @@ struct Rich {
     DWORD event_mask = 0;
     std::vector<Snapshot> undo, redo;
     bool typing_step = false; // the last undo step is typing that may grow
+    bool group_typing = false; // EM_SETTYPINGGROUP: every key's edit joins the open typing step
     bool focused = false;
     COLORREF background = CLR_INVALID;
     SIZE last_request{-1, -1};
@@ -395,7 +396,8 @@ void SetSelection(HWND hwnd, Rich& r, LONG anchor, LONG caret)
     if (r.anchor == r.caret)
         r.typing = r.caret > 0 ? r.formats[static_cast<size_t>(r.caret - 1)]
                                : (Length(r) ? r.formats[0] : r.default_format);
-    r.typing_step = false;
+    if (!r.group_typing)
+        r.typing_step = false;
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
@@ -541,7 +543,7 @@ LRESULT OnKey(HWND hwnd, Rich& r, WPARAM key)
         if (r.anchor == r.caret && r.caret < Length(r))
             r.caret += 1;
         if (r.anchor != r.caret)
-            Replace(hwnd, r, u"", false);
+            Replace(hwnd, r, u"", r.group_typing);
         return 0;
     default:
         return 0;
@@ -559,12 +561,12 @@ LRESULT OnChar(HWND hwnd, Rich& r, WPARAM code)
         if (r.anchor == r.caret && r.caret > 0)
             r.anchor -= 1;
         if (r.anchor != r.caret)
-            Replace(hwnd, r, u"", false);
+            Replace(hwnd, r, u"", r.group_typing);
         return 0;
     }
     if (c == u'\r' || c == u'\n') {
         if (Multiline(hwnd))
-            Replace(hwnd, r, u"\r", false);
+            Replace(hwnd, r, u"\r", r.group_typing);
         return 0;
     }
     if (c < 0x20 && c != u'\t')
@@ -601,6 +603,7 @@ LRESULT Handle(HWND hwnd, Rich& r, UINT message, WPARAM wparam, LPARAM lparam)
         auto lines = ScreenLayout(hwnd, r);
         LONG at = CharAt(lines, {GET_X_LPARAM(lparam) - kInset, GET_Y_LPARAM(lparam) - kInset});
         SetSelection(hwnd, r, (wparam & MK_SHIFT) ? r.anchor : at, at);
+        r.typing_step = false; // a click starts a new step, grouped or not
         return 0;
     }
     case WM_KEYDOWN:
@@ -690,6 +693,13 @@ LRESULT Handle(HWND hwnd, Rich& r, UINT message, WPARAM wparam, LPARAM lparam)
         return Restore(hwnd, r, r.undo, r.redo);
     case EM_REDO:
         return Restore(hwnd, r, r.redo, r.undo);
+    case EM_STOPGROUPTYPING:
+        r.typing_step = false;
+        return 0;
+    case EM_SETTYPINGGROUP:
+        r.group_typing = wparam != 0;
+        r.typing_step = false;
+        return 0;
     case EM_EMPTYUNDOBUFFER:
         r.undo.clear();
         r.redo.clear();

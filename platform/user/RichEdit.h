@@ -8,7 +8,8 @@
 //
 // With ES_MULTILINE the text wraps at the client width (at a space when it can) and Enter starts
 // a paragraph; without it the text is one line. WS_EX_TRANSPARENT leaves the background to the
-// windows below. Typing at one place is one undo step; every other change is one step of its own.
+// windows below. Typing at one place is one undo step; every other change is one step of its own
+// (EM_SETTYPINGGROUP widens a typing step to all the keyboard does between two clicks).
 //
 // Kept small: no paragraph formats, no embedded objects, no streaming in or out (EM_STREAMIN),
 // no scrolling (a text box grows through EN_REQUESTRESIZE instead), no IME composition.
@@ -89,6 +90,13 @@ inline constexpr UINT EM_SETCHARFORMAT = WM_USER + 68;
 inline constexpr UINT EM_SETEVENTMASK = WM_USER + 69;
 inline constexpr UINT EM_REDO = WM_USER + 84;
 inline constexpr UINT EM_CANREDO = WM_USER + 85;
+// Ends the typing step being collected: what is typed next is a step of its own.
+inline constexpr UINT EM_STOPGROUPTYPING = WM_USER + 88;
+// wParam TRUE: everything the keyboard changes (characters, Backspace, Delete, Enter), wherever
+// the caret moves meanwhile, joins the open typing step, which a click into the control,
+// EM_STOPGROUPTYPING or a change of another kind (a format, new text) closes. An editor whose
+// undo takes back what was typed between two clicks asks for it.
+inline constexpr UINT EM_SETTYPINGGROUP = WM_USER + 201;
 
 // Undo steps kept; the oldest goes first.
 inline constexpr size_t kRichEditUndoLimit = 100;

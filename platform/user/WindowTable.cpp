@@ -140,8 +140,19 @@ void ForgetThreadWindows(DWORD tid)
 bool AnyPaintPending(DWORD tid)
 {
     std::lock_guard guard(g_lock);
+    // Only a window that shows, with every parent of this process, gets WM_PAINT; the update of
+    // a hidden one waits for it to show, and must not keep the thread from going idle.
+    auto shows = [](const WindowObject* w) {
+        while (w) {
+            if (!(w->style & WS_VISIBLE))
+                return false;
+            auto parent = w->parent ? g_windows.find(w->parent) : g_windows.end();
+            w = parent == g_windows.end() ? nullptr : parent->second.get();
+        }
+        return true;
+    };
     for (const auto& [hwnd, w] : g_windows)
-        if (w->tid == tid && w->update)
+        if (w->tid == tid && w->update && shows(w.get()))
             return true;
     return false;
 }

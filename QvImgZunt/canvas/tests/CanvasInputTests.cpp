@@ -11,6 +11,7 @@
 #include <QvImgZunt/document/CClipart.h>
 #include <QvImgZunt/document/CImageDocument.h>
 #include <QvImgZunt/document/CTextBox.h>
+#include <QvImgZunt/imaging/ImageSurface.h>
 
 #include <platform/framework/OleDropTarget.h>
 #include <platform/kernel/Sync.h>
@@ -326,10 +327,10 @@ TEST_F(CanvasInput, ATextBoxIsTypedInWithTheChosenFontAndColour)
             yellow += Rgb(composite->Pixel(x, y)) == 0xFAFA28;
     EXPECT_GT(yellow, 40);
 
-    // Click elsewhere, then back into the text: typing goes on at its end.
+    // Click elsewhere, then back into the text past its end: typing goes on there.
     ASSERT_TRUE(Click(OnPicture(300, 220)));
     EXPECT_EQ(Canvas().GetSelection(), nullptr);
-    ASSERT_TRUE(Click(OnPicture(r.left + 10, r.top + 10)));
+    ASSERT_TRUE(Click(OnPicture(r.right - 3, r.bottom - 3)));
     EXPECT_EQ(Canvas().GetSelection(), box);
     EXPECT_EQ(Canvas().GetToolMode(), TOOL_TEXT_EDIT);
     ASSERT_TRUE(Type(u"!?"));
@@ -344,6 +345,93 @@ TEST_F(CanvasInput, ATextBoxIsTypedInWithTheChosenFontAndColour)
     Canvas().Undo();
     Canvas().Undo();
     EXPECT_TRUE(Doc(0).Components().empty()) << "the box itself was the last command";
+}
+
+// A format given to the selected characters only: the composite and the saved file show both
+// formats where their characters are, and the format is one step of the box's undo, before the
+// typing (Enter included) that came between two clicks.
+TEST_F(CanvasInput, FormatsOfSelectedCharactersReachTheCompositeAndTheFile)
+{
+    ASSERT_NO_FATAL_FAILURE(Load({{360, 240}}));
+    Choices().text_size = 24;
+    Choices().text_colour = RGB(220, 30, 30);
+    CTextBox* box = Canvas().InsertTextBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(Type(u"가나다라"));
+    ASSERT_TRUE(Key(VK_RETURN));
+    ASSERT_TRUE(Type(u"마바사아"));
+    // The second line selected as a member would: Shift+Home.
+    ASSERT_TRUE(Inject([] { return desktop::Key(VK_SHIFT, true) && desktop::PressKey(VK_HOME) && desktop::Key(VK_SHIFT, false); }));
+    CharFormat blue = box->Text().Runs().at(0).format;
+    blue.colour = RGB(30, 40, 230);
+    blue.twips = blue.twips * 3 / 2;
+    box->SetCharFormat(blue, 0x40000000u | 0x80000000u); // colour and size
+    const std::vector<TextRun> runs = box->Text().Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "가나다라\n");
+    EXPECT_EQ(runs[1].text, "마바사아");
+    EXPECT_EQ(runs[1].format.colour, RGB(30, 40, 230));
+    EXPECT_GT(runs[1].format.twips, runs[0].format.twips);
+    EXPECT_EQ(runs[0].format.colour, RGB(220, 30, 30));
+
+    // Red and blue ink counted in the box's upper and lower halves.
+    struct Ink {
+        int red_top = 0, red_bottom = 0, blue_top = 0, blue_bottom = 0;
+    };
+    auto count = [&](const ImageSurface& s, int tolerance) {
+        Ink ink;
+        const RECT r = box->GetRect();
+        const int middle = r.top + 30; // the first line, 24 pixels high, ends above it
+        for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, s.Height()); y++)
+            for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, s.Width()); x++) {
+                const DWORD p = Rgb(s.Pixel(x, y));
+                const int red = p >> 16 & 0xFF, green = p >> 8 & 0xFF, b = p & 0xFF;
+                const bool is_red = red >= 220 - tolerance && green <= 30 + tolerance && b <= 30 + tolerance;
+                const bool is_blue = b >= 230 - tolerance && red <= 30 + tolerance && green <= 40 + tolerance;
+                (y < middle ? ink.red_top : ink.red_bottom) += is_red;
+                (y < middle ? ink.blue_top : ink.blue_bottom) += is_blue;
+            }
+        return ink;
+    };
+    auto composite = Canvas().RenderComposite(0);
+    ASSERT_NE(composite, nullptr);
+    Ink shown = count(*composite, 0);
+    EXPECT_GT(shown.red_top, 40);
+    EXPECT_GT(shown.blue_bottom, 40);
+    EXPECT_EQ(shown.blue_top, 0);
+    EXPECT_EQ(shown.red_bottom, 0);
+    const RECT grown = box->GetRect();
+    EXPECT_GT(grown.bottom - grown.top, 24 + 36) << "the larger second line made the box taller";
+
+    const std::string path = (std::filesystem::temp_directory_path() / "qvimg-canvas-formats.jpg").string();
+    ASSERT_TRUE(Canvas().SaveImage(&Doc(0), path, 95));
+    ImageSurface file;
+    ASSERT_EQ(file.LoadFile(path.c_str()), 0);
+    std::filesystem::remove(path);
+    Ink saved = count(file, 60);
+    EXPECT_GT(saved.red_top, 20);
+    EXPECT_GT(saved.blue_bottom, 20);
+    EXPECT_LT(saved.blue_top, 3);
+    EXPECT_LT(saved.red_bottom, 3);
+
+    struct Step {
+        void (CCanvas::*act)();
+        bool blue_line, any_text;
+    } steps[] = {
+        {&CCanvas::Undo, false, true}, // the format goes
+        {&CCanvas::Redo, true, true},  // and comes back
+        {&CCanvas::Undo, false, true},
+        {&CCanvas::Undo, false, false}, // both lines were typed between two clicks: one step
+    };
+    for (const Step& step : steps) {
+        (Canvas().*step.act)();
+        auto after = Canvas().RenderComposite(0);
+        ASSERT_NE(after, nullptr);
+        const Ink ink = count(*after, 0);
+        EXPECT_EQ(ink.blue_bottom > 40, step.blue_line);
+        EXPECT_EQ(ink.red_top > 40, step.any_text);
+    }
+    EXPECT_EQ(Doc(0).Components().size(), 1u) << "the box itself is still there";
 }
 
 TEST_F(CanvasInput, AStickerIsMovedResizedNudgedRotatedAndDeleted)

@@ -13,6 +13,7 @@
 
 #include <platform/framework/OleDropTarget.h>
 #include <platform/framework/PropertyBag.h>
+#include <platform/framework/ViewObject.h>
 #include <platform/user/WindowSurface.h>
 
 #include <PngWriter.h>
@@ -201,6 +202,89 @@ TEST_F(EditorHost, DroppedFilesFillThePoolAndTheScreenShowsIt)
     EXPECT_NE(at(32 + 40, 18 + 40), 0xFFFFFFu);
     EXPECT_NE(at(388, 300), 0xFAFAFCu);
     EXPECT_FALSE(view.InsertSticker("G_CLIPART99", 0));
+}
+
+// A container that prints asks the control to draw itself into a context of its own: what it
+// gets is the control's current view, at the bounds it gave, scaled when they are smaller.
+TEST_F(EditorHost, DrawsItsCurrentViewIntoTheContainersContext)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_));
+    const std::vector<std::string> files{WritePicture("sea.jpg", 360, 240, 1), WritePicture("hill.jpg", 360, 240, 5)};
+    EXPECT_EQ(fw::DropFilesOnWindow(control_.Window(), files, {300, 300}), fw::DROPEFFECT_COPY);
+    CImagePool& pool = control_.host->Pool();
+    ASSERT_EQ(pool.GetCount(), 2);
+    Pump();
+    ComPtr<fw::IViewObject> view;
+    ASSERT_EQ(control_.dispatch.As(fw::IID_IViewObject, view), S_OK);
+
+    RECT own{};
+    GetWindowRect(control_.Window(), &own);
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    constexpr int kPage = 1000, kMargin = 40;
+    constexpr std::uint32_t kPaper = 0xFFFF00FFu;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kPage, -kPage, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP page = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(page, nullptr);
+    HGDIOBJ old = SelectObject(dc, page);
+    auto* paper = static_cast<std::uint32_t*>(bits);
+    auto draw = [&](int scale_down) {
+        std::fill(paper, paper + kPage * kPage, kPaper);
+        const fw::RECTL bounds{kMargin, kMargin, kMargin + width / scale_down, kMargin + height / scale_down};
+        return view->Draw(fw::DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0);
+    };
+    auto drawn = [&](int x, int y) { return paper[static_cast<size_t>(y) * kPage + x] & 0xFFFFFFu; };
+    auto screen = [&](int x, int y) {
+        desktop::Image image;
+        RECT outer{};
+        GetWindowRect(page_, &outer);
+        if (!desktop::CaptureWindow(page_, &image))
+            return 0xDEADBEEFu;
+        return image.pixels[static_cast<size_t>(own.top - outer.top + y) * image.width + own.left - outer.left + x] &
+               0xFFFFFFu;
+    };
+    // Points of the control: the picture in the canvas, a thumbnail, a palette tab.
+    const POINT points[] = {{388, 317}, {300, 260}, {32 + 40, 18 + 40}, {60, 130}};
+
+    ASSERT_EQ(draw(1), S_OK);
+    for (const POINT& p : points)
+        EXPECT_EQ(drawn(kMargin + p.x, kMargin + p.y), screen(p.x, p.y)) << p.x << "," << p.y;
+    EXPECT_EQ(drawn(kMargin - 1, kMargin + 10), kPaper & 0xFFFFFFu) << "nothing outside the bounds";
+    EXPECT_EQ(drawn(kMargin + width, kMargin + 10), kPaper & 0xFFFFFFu);
+    const std::uint32_t hill = drawn(kMargin + 388, kMargin + 317);
+
+    // Another picture made current: the drawing follows the view.
+    pool.SetCurrent(0);
+    Pump();
+    ASSERT_EQ(draw(1), S_OK);
+    const std::uint32_t sea = drawn(kMargin + 388, kMargin + 317);
+    EXPECT_NE(sea, hill);
+    EXPECT_EQ(sea, screen(388, 317));
+
+    // Half the size: the same view shrunk, still within its bounds.
+    ASSERT_EQ(draw(2), S_OK);
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 24)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(drawn(kMargin + 388 / 2, kMargin + 317 / 2), sea));
+    EXPECT_EQ(drawn(kMargin + width / 2 + 1, kMargin + 10), kPaper & 0xFFFFFFu);
+
+    // What it cannot draw.
+    const fw::RECTL empty{10, 10, 10, 10};
+    EXPECT_EQ(view->Draw(fw::DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &empty, nullptr, nullptr, 0), E_INVALIDARG);
+    const fw::RECTL some{0, 0, 100, 100};
+    EXPECT_EQ(view->Draw(4 /* an icon */, -1, nullptr, nullptr, nullptr, dc, &some, nullptr, nullptr, 0),
+              static_cast<HRESULT>(0x8004006BL));
+    EXPECT_EQ(view->Draw(fw::DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, nullptr, &some, nullptr, nullptr, 0),
+              E_INVALIDARG);
+    SelectObject(dc, old);
+    DeleteObject(page);
+    DeleteDC(dc);
 }
 
 // The model behind the control: each command done on a loaded picture, then all undone, gives

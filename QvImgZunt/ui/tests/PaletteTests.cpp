@@ -10,6 +10,7 @@
 #include <QvImgZunt/document/CQvBalloonItem.h>
 #include <QvImgZunt/document/CTextBox.h>
 
+#include <platform/base/Tick.h>
 #include <platform/gdi/Gdi.h>
 #include <platform/kernel/Sync.h>
 #include <platform/user/CommonDialogs.h>
@@ -308,6 +309,8 @@ TEST_F(Palette, TheTextSettingsGoToTheTextBoxBeingTyped)
     ASSERT_FALSE(box->Text().Runs().empty());
     EXPECT_EQ(box->Text().Runs()[0].text, "안녕하세요");
     const int twips12 = box->Text().Runs()[0].format.twips;
+    // While typing, the settings go to the selected characters: the member selects the word.
+    ASSERT_TRUE(Inject([] { return desktop::Key(VK_SHIFT, true) && desktop::PressKey(VK_HOME) && desktop::Key(VK_SHIFT, false); }));
     ASSERT_TRUE(Choose(P().Text().Settings().size, {VK_DOWN}));
     std::string face_name;
     int size = 0;
@@ -433,6 +436,25 @@ TEST_F(Palette, TheMergedSheetOffersItsBackgrounds)
     ASSERT_TRUE(Screenshot(host_->m_hWnd, "qvimg-palette-merged.png"));
 }
 
+// The open-file dialog once it can be driven: shown, with its name box and OK button. The test's
+// own thread makes it while this waits, so it can be found half made, before its controls; a
+// busy machine may take long to get that far.
+namespace {
+
+HWND WaitForOpenDialog()
+{
+    const DWORD start = GetTickCount();
+    do {
+        HWND dialog = FindWindow("#32770", nullptr);
+        if (dialog && IsWindowVisible(dialog) && GetDlgItem(dialog, kOpenFileNameId) && GetDlgItem(dialog, IDOK))
+            return dialog;
+        Sleep(20);
+    } while (GetTickCount() - start < 60000);
+    return nullptr;
+}
+
+} // namespace
+
 // The pool's add button opens the system's open-file dialog; several names chosen at once come
 // in the dialog's order, and the dialog grows to its picture size once its first folder shows.
 TEST_F(Palette, TheAddButtonTakesTheFilesChosenInTheDialog)
@@ -443,13 +465,7 @@ TEST_F(Palette, TheAddButtonTakesTheFilesChosenInTheDialog)
     PostMessage(host_->m_hWnd, WM_COMMAND, IDC_POOL_ADD, 0);
     RECT dialog_rect{};
     ASSERT_TRUE(Inject([&] {
-        HWND dialog = nullptr;
-        // A loaded machine may take long to show it; the dialog's own loop would wait for good.
-        for (int tries = 0; tries < 1500 && !dialog; tries++) {
-            dialog = FindWindow("#32770", nullptr);
-            if (!dialog)
-                Sleep(20);
-        }
+        HWND dialog = WaitForOpenDialog();
         if (!dialog)
             return false;
         HWND name = GetDlgItem(dialog, kOpenFileNameId);
@@ -460,12 +476,13 @@ TEST_F(Palette, TheAddButtonTakesTheFilesChosenInTheDialog)
                            desktop::Type(u"\"pick2.jpg\" \"pick0.jpg\" \"pick1.jpg\"");
         GetWindowRect(dialog, &dialog_rect);
         if (!typed || !desktop::Click(CentreOf(ok))) {
+            // The dialog's loop runs on the test's thread: left open, it would hold it for good.
             PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
             return false;
         }
         return true;
     }));
-    ASSERT_TRUE(PumpUntil([&] { return host_->Pool().GetCount() == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return host_->Pool().GetCount() == 3; }, 30000));
     EXPECT_EQ(host_->Pool().Entry(0).path, "C:\\pick2.jpg");
     EXPECT_EQ(host_->Pool().Entry(1).path, "C:\\pick0.jpg");
     EXPECT_EQ(host_->Pool().Entry(2).path, "C:\\pick1.jpg");

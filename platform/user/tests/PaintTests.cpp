@@ -1,9 +1,12 @@
 // Painting: invalidation, the paint order, backgrounds, regions, and the session's surfaces.
 
+#include <platform/kernel/Sync.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstddef>
 #include <fcntl.h>
@@ -111,6 +114,35 @@ TEST(Paint, ParentsPaintFirstAndChildrenOverThemFromTheBottomUp)
     EXPECT_EQ(At(image, 65, 65), kRed);
     EXPECT_EQ(At(image, 45, 45), kBlue);
     EXPECT_EQ(At(image, 65, 5), kGreen);
+    g_painted = nullptr;
+    DestroyWindow(top);
+}
+
+// A hidden window (or one under a hidden parent) gets no WM_PAINT, so its update waits and does
+// not wake a thread that waits for paint; shown, it paints.
+TEST(Paint, AnInvalidatedHiddenWindowWaitsUntilItShows)
+{
+    Register();
+    HWND top = CreateWindowEx(0, "PaintRed", "", WS_POPUP | WS_VISIBLE, 700, 300, 100, 80, nullptr, nullptr, nullptr,
+                              nullptr);
+    HWND hidden = CreateWindowEx(0, "PaintFiller", "blue", WS_CHILD, 10, 10, 40, 40, top, nullptr, nullptr, nullptr);
+    HWND holder = CreateWindowEx(0, "PaintRed", "", WS_CHILD, 50, 10, 40, 40, top, nullptr, nullptr, nullptr);
+    HWND under = CreateWindowEx(0, "PaintFiller", "green", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, holder, nullptr,
+                                nullptr, nullptr);
+    PaintAll();
+    std::vector<HWND> painted;
+    g_painted = &painted;
+    InvalidateRect(hidden, nullptr, TRUE);
+    InvalidateRect(under, nullptr, TRUE);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_PAINT), static_cast<DWORD>(258) /* WAIT_TIMEOUT */);
+    PaintAll();
+    EXPECT_TRUE(painted.empty());
+    ShowWindow(hidden, SW_SHOWNA);
+    ShowWindow(holder, SW_SHOWNA);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_PAINT), static_cast<DWORD>(WAIT_OBJECT_0));
+    PaintAll();
+    EXPECT_NE(std::find(painted.begin(), painted.end(), hidden), painted.end());
+    EXPECT_NE(std::find(painted.begin(), painted.end(), under), painted.end());
     g_painted = nullptr;
     DestroyWindow(top);
 }

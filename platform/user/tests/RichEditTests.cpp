@@ -210,6 +210,38 @@ TEST(RichEdit, UndoesTypingAsOneStepAndRedoes)
     EXPECT_TRUE(box.Send(EM_CANUNDO));
 }
 
+// With EM_SETTYPINGGROUP the keyboard's edits between two clicks are one step, the caret keys
+// and Backspace and Enter included; a click, EM_STOPGROUPTYPING or a format starts another.
+TEST(RichEdit, GroupsWhatIsTypedBetweenTwoClicks)
+{
+    Box box;
+    box.Send(EM_SETTYPINGGROUP, TRUE);
+    box.Type(u"바다");
+    box.Send(WM_KEYDOWN, VK_LEFT);
+    box.Type(u"\r\b 푸른\r");
+    EXPECT_EQ(box.Text(), "바 푸른\r\n다");
+    box.Send(WM_LBUTTONDOWN, 0, MAKELPARAM(150, 40)); // past the end
+    box.Type(u"!");
+    box.Send(EM_STOPGROUPTYPING);
+    box.Type(u"?");
+    CHARFORMAT bold = Format(CFM_BOLD, CFE_BOLD);
+    box.Select(0, 1);
+    box.Send(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&bold));
+    box.Select(-1, -1);
+    box.Type(u"#");
+    const char* undone[] = {"바 푸른\r\n다!?", "바 푸른\r\n다!?", "바 푸른\r\n다!", "바 푸른\r\n다", ""};
+    for (const char* text : undone) {
+        EXPECT_TRUE(box.Send(EM_UNDO));
+        EXPECT_EQ(box.Text(), text);
+    }
+    EXPECT_FALSE(box.Send(EM_CANUNDO));
+    box.Send(EM_SETTYPINGGROUP, FALSE);
+    box.Type(u"가나");
+    box.Send(WM_CHAR, '\b'); // without the group, Backspace is a step of its own
+    EXPECT_TRUE(box.Send(EM_UNDO));
+    EXPECT_EQ(box.Text(), "가나");
+}
+
 TEST(RichEdit, AsksItsParentForTheSizeItsTextNeeds)
 {
     Box stamp(ES_READONLY, WS_EX_TRANSPARENT, {10, 10});

@@ -290,6 +290,7 @@ private:
     bool m_box_list_arrived = false;
     int m_reconnect_count = 0;
     bool m_reconnecting = false;
+    bool m_signing_in = false; // from the stored account's setting until the connect takes it
     bool m_update_pending = false;
     int m_login_panel_message = 0;
     IHtmlDialog* m_box_requester = nullptr;

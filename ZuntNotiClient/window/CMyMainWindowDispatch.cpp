@@ -300,8 +300,7 @@ void CMyMainWindow::OnZuntInfoSet(long first, long second, const std::string& te
 
 void CMyMainWindow::WebLogin(const std::string& member, const std::string& password)
 {
-    m_member_id = member;
-    m_password = password;
+    SetStoredAccount(member, password);
     SignInDialog().LoginWithAccount(member, password);
 }
 
@@ -311,9 +310,10 @@ LRESULT CMyMainWindow::OnIsLogin(WPARAM only_ask)
         return 1;
     if (!only_ask)
         RestoreFromTray();
-    // The stored account is what a waiting re-sign-in signs in with: a band asking meanwhile
-    // must not take it away, or the reconnection would sign in with empty entries.
-    if (!m_reconnecting) {
+    // The stored account is what a waiting re-sign-in, or the notification sign-in after a web
+    // sign-in under way, signs in with: a band asking meanwhile must not take it away, or the
+    // connection would sign in with empty entries.
+    if (!m_reconnecting && !m_signing_in) {
         m_member_id.clear();
         m_password.clear();
     }

@@ -87,6 +87,7 @@ void CMyMainWindow::SetStoredAccount(const std::string& member, const std::strin
 {
     m_member_id = member;
     m_password = password;
+    m_signing_in = true;
 }
 
 void CMyMainWindow::OnWebLoginDone(const std::string& service_id, bool local_only)
@@ -104,6 +105,7 @@ void CMyMainWindow::OnWebLoginDone(const std::string& service_id, bool local_onl
     for (HtmlKind kind : {HtmlKind::NewPost, HtmlKind::ScrapForm, HtmlKind::Blog, HtmlKind::BoxSelector,
                           HtmlKind::CreateBox})
         HtmlDialog(kind).SetStartPageFlag();
+    m_signing_in = false;
     if (!local_only)
         ConnectNotiServer(m_member_id, m_password);
 }
@@ -170,6 +172,7 @@ void CMyMainWindow::OnServerLoginOk(const CRecvPacket* packet, bool local_only)
 
 void CMyMainWindow::ResetToLoggedOut(bool close_socket)
 {
+    m_signing_in = false;
     UsageCounters::CountSettings();
     StopTimer(kKeepAliveTimer);
     StopTimer(kDayCheckTimer);

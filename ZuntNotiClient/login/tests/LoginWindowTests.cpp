@@ -192,7 +192,11 @@ TEST_F(LoginWindowTest, AnAcceptedLoginKeepsTheEntriesAndSignsInByItselfAtTheNex
                              Hex(m_window->m_hWnd);
     EXPECT_EQ(Desktop(shot), 0);
     ASSERT_EQ(Desktop("press " + PanelArg() + " 1125"), 0);
-    ASSERT_TRUE(Pump([&] { return m_window->ConnectionState() == kSignedInToServer; }));
+    // A band asking all along, as its buttons do, takes nothing the sign-in under way needs.
+    ASSERT_TRUE(Pump([&] {
+        SendMessage(m_window->m_hWnd, WMZ_ISLOGIN, 1, 0);
+        return m_window->ConnectionState() == kSignedInToServer;
+    }));
     EXPECT_FALSE(Panel().IsVisible());
     EXPECT_EQ(ReadSetting("AutoLogin"), "1");
     EXPECT_EQ(ReadSetting("UserID"), kMember);

@@ -241,7 +241,8 @@ TEST_F(DialogObject, EventsOfAnObjectsConnectionPointReachThePagesHandlers)
         SCOPED_TRACE(test.attach);
         Eval(std::string("heard = []; ") + test.attach + "; 1");
         // Fired during the page's own call: heard before the call returns.
-        EXPECT_EQ(Eval("c.Tick(" + std::to_string(++n) + "); heard.join()"), std::to_string(n) + "tick");
+        ++n;
+        EXPECT_EQ(Eval("c.Tick(" + std::to_string(n) + "); heard.join()"), std::to_string(n) + "tick");
         // Fired by the object on its own, later: heard once the page gets to it.
         last_counter->Tick(++n);
         EXPECT_TRUE(PumpUntil([&] { return Eval("heard.join()") == std::to_string(n - 1) + "tick," + std::to_string(n) + "tick"; }))

@@ -22,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace win;
@@ -30,35 +31,36 @@ namespace fs = std::filesystem;
 namespace {
 
 // The picture is dropped on the control; the button at the top left starts the upload to the
-// address in the page's query. Every step shows in the title, which the test reads as the
-// browser's caption.
-constexpr char kUploadPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>loading</title></head>
+// address in the page's query. The page tells each step to its server, where the test reads it.
+constexpr char kUploadPage[] = R"PAGE(<!DOCTYPE html><html><head><meta charset="utf-8"><title>올리기</title></head>
 <body style="margin:0">
 <button id="send" style="position:absolute;left:0;top:0;width:160px;height:40px">올리기</button>
 <object id="thumb" classid="clsid:05FEC97F-D63F-4E58-A803-95A7B1321625" width="240" height="140"
         style="position:absolute;left:0;top:60px"></object>
 <script for="thumb" event="OnImageDragged(strPath)">
   dropped.push(thumb.AddUploadFile('picture', strPath) + ':' + strPath.replace(/^.*[\\/]/, ''));
-  document.title = 'dropped ' + dropped.join(',');
+  tell('dropped ' + dropped.join(','));
 </script>
 <script>
 var dropped = [], progress = [];
+function tell(step) { fetch('/step?' + encodeURIComponent(step)); }
+addEventListener('error', function (e) { tell('error ' + e.message); });
 onload = function () {
   thumb.attachEvent('OnUploading', function (name, size, sent, total, index, count) {
     progress.push(name.replace(/^.*[\\/]/, '') + ' ' + sent + '/' + size + ' of ' + total + ' #' + index + '/' + count);
   });
   thumb.OnUploadCompleted = function (code, header, body) {
-    document.title = ['done', code, / 200 /.test(header) ? 'ok' : 'no status', body.trim(),
-                      progress[progress.length - 1]].join('|');
+    tell(['done', code, / 200 /.test(header) ? 'ok' : 'no status', body.trim(),
+          progress[progress.length - 1]].join('|'));
   };
   document.getElementById('send').onclick = function () {
     thumb.AddFormVariable('title', '바다 사진');
     thumb.Action = new URLSearchParams(location.search).get('to');
     thumb.Submit();
   };
-  document.title = 'ready';
+  tell('ready');
 };
-</script></body></html>)";
+</script></body></html>)PAGE";
 
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 30000)
 {
@@ -116,13 +118,6 @@ HWND WindowOf(const char* cls, pid_t pid)
     return search.found;
 }
 
-std::string Caption(HWND frame)
-{
-    char text[512] = {};
-    GetWindowText(frame, text, sizeof text);
-    return text;
-}
-
 POINT Centre(HWND window)
 {
     RECT box{};
@@ -167,6 +162,12 @@ protected:
         pages_->Get("/upload-page.html", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kUploadPage, "text/html");
         });
+        pages_->Get("/step", [](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard guard(steps_lock_);
+            const std::string query = req.target.substr(req.target.find('?') + 1);
+            steps_.push_back(httplib::detail::decode_url(query, false));
+            res.set_content("", "text/plain");
+        });
         pages_port_ = pages_->bind_to_any_port("127.0.0.1");
         pages_thread_ = std::make_unique<std::thread>([] { pages_->listen_after_bind(); });
     }
@@ -189,6 +190,26 @@ protected:
         return answer ? nlohmann::json::parse(answer->body, nullptr, false) : nlohmann::json{};
     }
 
+    // The last step the page told of that starts with `prefix`, or "".
+    static std::string Step(const std::string& prefix)
+    {
+        std::lock_guard guard(steps_lock_);
+        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step)
+            if (step->rfind(prefix, 0) == 0)
+                return *step;
+        return {};
+    }
+    static std::string Steps()
+    {
+        std::lock_guard guard(steps_lock_);
+        std::string all;
+        for (const auto& step : steps_)
+            all += step + "\n";
+        return all;
+    }
+
+    static inline std::mutex steps_lock_;
+    static inline std::vector<std::string> steps_;
     static inline std::unique_ptr<testsupport::ChildProcess> service_;
     static inline std::unique_ptr<httplib::Server> pages_;
     static inline std::unique_ptr<std::thread> pages_thread_;
@@ -209,24 +230,22 @@ TEST_F(UploadPage, APictureDroppedOnTheControlIsUploadedByThePageAndItHearsTheEv
     const std::string target = "http://127.0.0.1:" + std::to_string(service_port_) + "/upload";
     testsupport::ChildProcess browser({BROWSER_PROGRAM, "http://127.0.0.1:" + std::to_string(pages_port_) +
                                                             "/upload-page.html?to=" + target});
-    HWND frame = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        frame = WindowOf("IEFrame", browser.pid());
-        return frame && Caption(frame) == "ready";
-    }, 90000)) << (frame ? Caption(frame) : "no window");
+    ASSERT_TRUE(PumpUntil([&] { return !Step("ready").empty(); }, 90000)) << Steps();
+    HWND frame = WindowOf("IEFrame", browser.pid());
     HWND control = WindowOf("FwOleControl", browser.pid());
     HWND view = WindowOf("ZuntWebBrowser", browser.pid());
-    ASSERT_TRUE(control && view);
+    ASSERT_TRUE(frame && control && view);
 
     ASSERT_TRUE(Inject([&] { return desktop::DropFiles(Centre(control), {ToWindowsPath(picture.string())}); }));
-    ASSERT_TRUE(PumpUntil([&] { return Caption(frame).rfind("dropped", 0) == 0; })) << Caption(frame);
-    EXPECT_EQ(Caption(frame), "dropped 1:market.jpg");
+    ASSERT_TRUE(PumpUntil([&] { return !Step("dropped").empty(); })) << Steps();
+    EXPECT_EQ(Step("dropped"), "dropped 1:market.jpg");
 
     RECT page{};
     GetWindowRect(view, &page);
     ASSERT_TRUE(Inject([&] { return desktop::Click({page.left + 80, page.top + 20}); }));
-    ASSERT_TRUE(PumpUntil([&] { return Caption(frame).rfind("done", 0) == 0; })) << Caption(frame);
-    EXPECT_EQ(Caption(frame), "done|0|ok|received 2 parts|market.jpg 20961/20961 of 20961 #1/1");
+    ASSERT_TRUE(PumpUntil([&] { return !Step("done").empty(); })) << Steps();
+    EXPECT_EQ(Step("done"), "done|0|ok|received 2 parts|market.jpg 20961/20961 of 20961 #1/1");
+    EXPECT_EQ(Step("error"), "");
 
     const nlohmann::json received = Received();
     ASSERT_EQ(received.size(), 1u) << received.dump();

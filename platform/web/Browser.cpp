@@ -378,9 +378,6 @@ void Browser::Dispatch(const std::string& text)
         return;
     }
     const std::string method = message.value("method", "");
-    // The debugger is on only for the pauses of synchronous calls; nobody reads its scripts.
-    if (method == "Debugger.scriptParsed" || method == "Debugger.scriptFailedToParse")
-        return;
     Json params = message.contains("params") ? std::move(message["params"]) : Json::object();
     std::string session = message.value("sessionId", "");
     const bool detached = method == "Target.detachedFromTarget";

@@ -11,10 +11,8 @@ namespace {
 // script runs, so a page that replaces XMLHttpRequest or a DOM method does not change them.
 constexpr char kScript[] = R"JS((() => {
 if (window.__zunt) return;
-// The host's binding: it tells the host of a call; the host answers while the page waits at
-// the debugger statement that follows. Taken off the window, so that only this script holds it.
-const bridge = window.__zuntBridge;
-delete window.__zuntBridge;
+const base = 'https://zunt.external.invalid/';
+const XHR = XMLHttpRequest, open = XHR.prototype.open, send = XHR.prototype.send;
 const parse = JSON.parse, stringify = JSON.stringify;
 const byId = new Map(), ids = new WeakMap(), saved = new Map();
 let next = 1;
@@ -40,15 +38,13 @@ function dec(v) {
   return v;
 }
 function call(kind, body) {
-  const __zuntReply = {};
-  if (typeof bridge !== 'function') throw new Error('Permission denied');
-  bridge(stringify({kind, body}));
-  debugger; // the host writes __zuntReply.r here and lets the page go on
-  const r = __zuntReply.r;
-  if (!r || typeof r !== 'object') throw new Error('Permission denied');
+  const x = new XHR();
+  open.call(x, 'POST', base + kind, false);
+  send.call(x, stringify(body));
+  if (x.status !== 200) throw new Error(x.responseText || 'Permission denied');
+  const r = parse(x.responseText);
   // Events the object fired while it answered run before the call returns, as they did there.
   if (r.events) for (const e of r.events) fireEvent(e.obj, e.name, e.args);
-  if ('denied' in r) throw new Error(r.denied);
   if ('error' in r) throw new Error(r.error);
   return r;
 }
@@ -145,8 +141,11 @@ Object.defineProperty(window, 'external', {value: external, configurable: false,
 Object.defineProperty(window, 'ActiveXObject', {value: ActiveXObject, configurable: false, writable: false});
 // Controls a page embeds with <object classid="clsid:...">: the host makes each one and shows its
 // window over the element's box; the element answers the control's members through its prototype.
-// A call nobody waits for: the page goes on at once.
-function post(kind, body) { if (typeof bridge === 'function') bridge(stringify({kind, body, async: true})); }
+function post(kind, body) {
+  const x = new XHR();
+  open.call(x, 'POST', base + kind, true);
+  send.call(x, stringify(body));
+}
 const embedded = new Map();
 function box(e) { const r = e.getBoundingClientRect(); return {left: Math.round(r.left), top: Math.round(r.top), right: Math.round(r.right), bottom: Math.round(r.bottom)}; }
 function embed(e) {

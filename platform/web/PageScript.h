@@ -1,18 +1,16 @@
 #pragma once
 
 // The script every document of ours runs before its own (Page.addScriptToEvaluateOnNewDocument):
-// window.external and ActiveXObject as proxies whose calls are synchronous: each one calls the
-// binding kBridgeBinding and stops at a debugger statement, where the owning thread answers it
-// and lets the page go on; the registry that names elements to the host; and the document-model
-// helpers the host calls by Runtime.evaluate.
+// window.external and ActiveXObject as proxies whose calls are synchronous requests to
+// kBridgeBase, paused and answered by the owning thread; the registry that names elements to
+// the host; and the document-model helpers the host calls by Runtime.evaluate.
 
 #include <string>
 
 namespace win::web {
 
-// The binding (Runtime.addBinding) through which page script tells the host of a call; the
-// bridge script takes it off the window before the page's own script runs.
-inline constexpr char kBridgeBinding[] = "__zuntBridge";
+// Reserved: ".invalid" never resolves, so nothing but our interception answers it.
+inline constexpr char kBridgeBase[] = "https://zunt.external.invalid/";
 
 // res:// addresses of modules' resources are served under this origin.
 inline constexpr char kResourceBase[] = "https://res.zunt.invalid/";

@@ -75,6 +75,18 @@ bool HasHeader(const Json& list, std::string_view lower_name)
     return false;
 }
 
+std::string RequestBody(const Json& request)
+{
+    if (request.contains("postDataEntries")) {
+        std::string body;
+        for (auto& entry : request["postDataEntries"])
+            if (auto bytes = Base64Decode(entry.value("bytes", "")))
+                body += *bytes;
+        return body;
+    }
+    return request.value("postData", "");
+}
+
 class ElementDispatch final : public IDispatch {
 public:
     explicit ElementDispatch(ElementRef element) : element_(std::move(element)) {}
@@ -248,13 +260,11 @@ bool PageSession::EnsureSession()
     browser_->Attach(session_, weak_from_this(), Inbox::CurrentWeak());
     const Json patterns = Json::array({
         {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
+        {{"urlPattern", std::string(kBridgeBase) + "*"}, {"requestStage", "Request"}},
         {{"urlPattern", std::string(kResourceBase) + "*"}, {"requestStage", "Request"}},
     });
     const bool ready = Call("Page.enable").ok && Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}).ok &&
                        Call("Runtime.enable").ok &&
-                       // Calls from page script stop at a debugger statement until answered.
-                       Call("Debugger.enable", {{"maxScriptsCacheSize", 0}}).ok &&
-                       Call("Runtime.addBinding", {{"name", kBridgeBinding}}).ok &&
                        Call("Page.addScriptToEvaluateOnNewDocument", {{"source", BridgeScript()}}).ok &&
                        Call("Page.addScriptToEvaluateOnNewDocument", {{"source", FlashObjectScript()}}).ok &&
                        std::all_of(start_scripts_.begin(), start_scripts_.end(), [&](const std::string& script) {
@@ -407,7 +417,6 @@ void PageSession::OnGone(const std::string& session)
     session_.clear();
     frames_.clear();
     contexts_.clear();
-    waiting_calls_.clear();
     DropObjects();
     FailNavigation(loading_url_, INET_E_DOWNLOAD_FAILURE);
 }
@@ -415,11 +424,7 @@ void PageSession::OnGone(const std::string& session)
 void PageSession::OnEvent(const std::string& method, const Json& params)
 {
     auto keep = shared_from_this();
-    if (method == "Runtime.bindingCalled") {
-        OnBindingCalled(params);
-    } else if (method == "Debugger.paused") {
-        OnPaused(params);
-    } else if (method == "Fetch.requestPaused") {
+    if (method == "Fetch.requestPaused") {
         OnRequestPaused(params);
     } else if (method == "Page.frameNavigated") {
         OnFrameNavigated(params["frame"]);
@@ -452,7 +457,9 @@ void PageSession::OnEvent(const std::string& method, const Json& params)
 void PageSession::OnRequestPaused(const Json& params)
 {
     const std::string url = params["request"].value("url", "");
-    if (StartsWith(url, kResourceBase))
+    if (StartsWith(url, kBridgeBase))
+        OnBridgeRequest(params);
+    else if (StartsWith(url, kResourceBase))
         OnResourceRequest(params);
     else if (params.value("resourceType", "") == "Document")
         OnDocumentRequest(params);
@@ -512,7 +519,6 @@ void PageSession::OnFrameNavigated(const Json& frame)
     if (top) {
         top_frame_ = info.id;
         frames_.clear();
-        waiting_calls_.clear();
         DropObjects();
     } else {
         DropFrameObjects(info.id);
@@ -549,69 +555,34 @@ void PageSession::Fulfill(const std::string& request, int status, const std::str
           {"body", Base64Encode(body)}});
 }
 
-void PageSession::OnBindingCalled(const Json& params)
+void PageSession::OnBridgeRequest(const Json& params)
 {
-    if (params.value("name", "") != kBridgeBinding)
-        return;
-    // The frame is the browser's word for the calling context, not the page's.
-    const int context = params.value("executionContextId", 0);
-    std::string frame;
-    for (auto& [id, known] : contexts_)
-        if (known == context)
-            frame = id;
-    Json message = Json::parse(params.value("payload", ""), nullptr, false);
-    if (!message.is_object())
-        message = Json::object();
-    if (message.value("async", false)) {
-        AnswerBridge(frame, message);
-        return;
-    }
-    waiting_calls_.push_back({frame, std::move(message)});
-}
-
-// The page stops at the debugger statement after each call of the binding: the call is answered
-// into the caller's frame and the page goes on. A stop of the page's own is let go at once.
-void PageSession::OnPaused(const Json& params)
-{
-    const Json frames = params.contains("callFrames") ? params["callFrames"] : Json::array();
-    if (waiting_calls_.empty() || !frames.is_array() || frames.empty()) {
-        Post("Debugger.resume");
-        return;
-    }
-    WaitingCall waiting = std::move(waiting_calls_.front());
-    waiting_calls_.pop_front();
-    Json answer = AnswerBridge(waiting.frame, waiting.message);
-    // The browser may take a resume ahead of commands sent before it: the answer is in first.
-    Call("Debugger.evaluateOnCallFrame",
-         {{"callFrameId", frames[0].value("callFrameId", "")},
-          {"expression", "__zuntReply.r = " + answer.dump(-1, ' ', false, Json::error_handler_t::replace)},
-          {"silent", true}});
-    Post("Debugger.resume");
-    if (bridge_depth_ == 0)
-        for (auto& [method, message] : std::exchange(deferred_, {}))
-            Post(method, message);
-}
-
-Json PageSession::AnswerBridge(const std::string& frame, const Json& message)
-{
-    const std::string kind = message.value("kind", "");
-    const Json body = message.contains("body") ? message["body"] : Json();
+    const std::string request = params.value("requestId", "");
+    const std::string frame = params.value("frameId", "");
+    const std::string kind = params["request"].value("url", "").substr(sizeof kBridgeBase - 1);
     auto found = frames_.find(frame);
-    if (kind == "close" && !frame.empty() && frame == top_frame_) {
+    if (kind == "close" && frame == top_frame_) {
         // Closing its own window needs no permission: nothing of the host runs.
+        Json body = Json::parse(RequestBody(params["request"]), nullptr, false);
         return_value_ = body.is_object() && body.contains("returnValue") ? body["returnValue"] : Json();
         PostMessage(hwnd_, kWebClose, 0, 0);
-        return Json{{"value", nullptr}};
+        Fulfill(request, 200, "{\"value\":null}");
+        return;
     }
     const bool allowed = found != frames_.end() && events_->AllowExternal(owner_, found->second.url, frame == top_frame_);
     // Any page may make and script the controls whose classes say they are safe for it; the
     // host's own object and everything else need the host's leave.
     const bool object_call = kind == "embed" || kind == "create" || kind == "place" || kind == "get" ||
                              kind == "put" || kind == "invoke";
-    if (found == frames_.end() || (!allowed && !object_call))
-        return Json{{"denied", "Access is denied."}};
-    if (!body.is_object())
-        return Json{{"denied", "Bad call."}};
+    if (found == frames_.end() || (!allowed && !object_call)) {
+        Fulfill(request, 403, "Access is denied.", "text/plain");
+        return;
+    }
+    Json body = Json::parse(RequestBody(params["request"]), nullptr, false);
+    if (!body.is_object()) {
+        Fulfill(request, 400, "Bad call.", "text/plain");
+        return;
+    }
     ++bridge_depth_;
     const bool was_trusted = trusted_call_;
     trusted_call_ = allowed;
@@ -627,7 +598,10 @@ Json PageSession::AnswerBridge(const std::string& frame, const Json& message)
     --bridge_depth_;
     if (!events.empty())
         answer["events"] = std::move(events);
-    return answer;
+    Fulfill(request, 200, answer.dump(-1, ' ', false, Json::error_handler_t::replace));
+    if (bridge_depth_ == 0)
+        for (auto& [method, params] : std::exchange(deferred_, {}))
+            Post(method, params);
 }
 
 namespace {

@@ -11,7 +11,6 @@
 #include <platform/com/ConnectionPoint.h>
 #include <platform/com/Unknown.h>
 
-#include <deque>
 #include <map>
 #include <set>
 #include <memory>
@@ -96,11 +95,7 @@ private:
     bool EnsureSession();
     void OnRequestPaused(const Json& params);
     void OnDocumentRequest(const Json& params);
-    void OnBindingCalled(const Json& params);
-    void OnPaused(const Json& params);
-    // A call from page script: the answer (a value, an error, or a refusal), with the events
-    // that the call made the objects fire for the calling frame.
-    Json AnswerBridge(const std::string& frame, const Json& message);
+    void OnBridgeRequest(const Json& params);
     void OnResourceRequest(const Json& params);
     // PageFiles.cpp: the Flash player's files and the local files that module pages show.
     void OnPlayerFileRequest(const std::string& request, const std::string& name);
@@ -163,12 +158,6 @@ private:
     std::string call_frame_;
     Json* call_events_ = nullptr;
     std::vector<std::pair<std::string, Json>> deferred_;
-    // Calls whose page has not yet stopped to wait for the answer.
-    struct WaitingCall {
-        std::string frame;
-        Json message;
-    };
-    std::deque<WaitingCall> waiting_calls_;
     bool trusted_call_ = false; // the call being answered comes from a document the host allows
     long next_object_ = 1;
     int bridge_depth_ = 0;

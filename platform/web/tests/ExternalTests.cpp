@@ -149,12 +149,12 @@ TEST_F(External, FrameTheHostDoesNotAllowThrowsAndReachesNoHandler)
     EXPECT_EQ(value, "threw");
     EXPECT_EQ(host_.calls, 0);
     EXPECT_EQ(host_.gets, 0);
-    // A page cannot reach the host's binding around the proxy either: it is not on the window,
-    // and a stop of the page's own is let go without an answer.
-    ASSERT_EQ(browser_->ExecScript("typeof window.__zuntBridge + ':' + (() => { debugger; return 'went on'; })()",
+    // A page cannot reach the reserved address around the proxy either.
+    ASSERT_EQ(browser_->ExecScript("fetch('https://zunt.external.invalid/call', {method: 'POST', "
+                                   "body: JSON.stringify({name: 'Echo', args: ['y', 2]})}).then(r => r.status)",
                                    &value, other),
               S_OK);
-    EXPECT_EQ(value, "undefined:went on");
+    EXPECT_EQ(value, 403);
     EXPECT_EQ(host_.calls, 0);
 }
 

@@ -53,7 +53,11 @@ HRESULT call_member(CZuntThumbnailCtrl& c, DispatchCall& call)
 
 CZuntThumbnailCtrl::CZuntThumbnailCtrl(SitePolicy policy, UploadWorker::TransportFactory transports,
                                        UploadWorker::ThreadStarter starter)
-    : OleControl(CLSID_ZuntThumbnail), events_(*this, DIID__DZuntThumbnailEvents), policy_(std::move(policy)),
+    : OleControl(CLSID_ZuntThumbnail), events_(*this, DIID__DZuntThumbnailEvents,
+                                                            {{DISPID_OnUploading, u"OnUploading"},
+                                                             {DISPID_OnUploadCompleted, u"OnUploadCompleted"},
+                                                             {DISPID_OnImageDragged, u"OnImageDragged"}}),
+      policy_(std::move(policy)),
       worker_(*this,
               transports ? std::move(transports)
                          : UploadWorker::TransportFactory(
@@ -92,6 +96,8 @@ HRESULT CZuntThumbnailCtrl::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IDispatch*>(this);
     else if (iid == IID_IConnectionPointContainer)
         *object = static_cast<IConnectionPointContainer*>(this);
+    else if (iid == IID_IProvideEventNames)
+        *object = static_cast<IProvideEventNames*>(this);
     else if (iid == IID_IZuntThumbnailHost)
         *object = static_cast<IZuntThumbnailHost*>(this);
     else
@@ -135,6 +141,16 @@ HRESULT CZuntThumbnailCtrl::FindConnectionPoint(REFIID iid, IConnectionPoint** p
     AddRef();
     return S_OK;
 }
+
+HRESULT CZuntThumbnailCtrl::GetDefaultEvents(IID* events)
+{
+    if (!events)
+        return E_POINTER;
+    *events = DIID__DZuntThumbnailEvents;
+    return S_OK;
+}
+
+HRESULT CZuntThumbnailCtrl::GetEventName(DISPID id, BSTR* name) { return events_.NameOf(id, name); }
 
 const DispatchTable<CZuntThumbnailCtrl>& CZuntThumbnailCtrl::Table()
 {

@@ -44,6 +44,7 @@ inline constexpr char kDropRefusedMessage[] = "500KB 미만의 gif, jpg, bmp, pn
 
 class CZuntThumbnailCtrl final : public win::DispatchObject<CZuntThumbnailCtrl>,
                                  public win::IConnectionPointContainer,
+                                 public win::IProvideEventNames,
                                  public IZuntThumbnailHost,
                                  public fw::OleControl,
                                  private IUploadPoster {
@@ -63,6 +64,8 @@ public:
                         win::VARIANT* result, win::EXCEPINFO* exception, win::UINT* arg_error) override;
     win::HRESULT EnumConnectionPoints(win::IEnumConnectionPoints** points) override;
     win::HRESULT FindConnectionPoint(win::REFIID iid, win::IConnectionPoint** point) override;
+    win::HRESULT GetDefaultEvents(win::IID* events) override;
+    win::HRESULT GetEventName(win::DISPID id, win::BSTR* name) override;
 
     void SetPageUrl(const std::string& url) override;
     void SetUploadPoster(IUploadPoster* poster) override;

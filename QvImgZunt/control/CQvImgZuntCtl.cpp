@@ -89,7 +89,10 @@ private:
 };
 
 CQvImgZuntCtl::CQvImgZuntCtl(EditorSitePolicy policy)
-    : OleControl(CLSID_QvImgZuntCtl), events_(*this, DIID__ICPQvImgZuntCtlEvents), policy_(std::move(policy)),
+    : OleControl(CLSID_QvImgZuntCtl), events_(*this, DIID__ICPQvImgZuntCtlEvents,
+                                                       {{DISPID_ImageCountChanged, u"ImageCountChanged"},
+                                                        {DISPID_ImageLoadFailed, u"ImageLoadFailed"}}),
+      policy_(std::move(policy)),
       sign_(policy_.FirstSite()), temp_folder_(TempFolder())
 {
     ++live_;
@@ -126,6 +129,8 @@ HRESULT CQvImgZuntCtl::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IDispatch*>(this);
     else if (iid == IID_IConnectionPointContainer)
         *object = static_cast<IConnectionPointContainer*>(this);
+    else if (iid == IID_IProvideEventNames)
+        *object = static_cast<IProvideEventNames*>(this);
     else if (iid == IID_IQvImgZuntHost)
         *object = static_cast<IQvImgZuntHost*>(this);
     else if (iid == fw::IID_IViewObject)
@@ -171,6 +176,16 @@ HRESULT CQvImgZuntCtl::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
     AddRef();
     return S_OK;
 }
+
+HRESULT CQvImgZuntCtl::GetDefaultEvents(IID* events)
+{
+    if (!events)
+        return E_POINTER;
+    *events = DIID__ICPQvImgZuntCtlEvents;
+    return S_OK;
+}
+
+HRESULT CQvImgZuntCtl::GetEventName(DISPID id, BSTR* name) { return events_.NameOf(id, name); }
 
 const DispatchTable<CQvImgZuntCtl>& CQvImgZuntCtl::Table()
 {

@@ -39,6 +39,7 @@ inline constexpr win::SIZE kEditorExtent = {648, 522};
 
 class CQvImgZuntCtl final : public win::DispatchObject<CQvImgZuntCtl>,
                             public win::IConnectionPointContainer,
+                            public win::IProvideEventNames,
                             public IQvImgZuntHost,
                             public fw::OleControl,
                             public fw::IViewObject,
@@ -57,6 +58,8 @@ public:
                         win::VARIANT* result, win::EXCEPINFO* exception, win::UINT* arg_error) override;
     win::HRESULT EnumConnectionPoints(win::IEnumConnectionPoints** points) override;
     win::HRESULT FindConnectionPoint(win::REFIID iid, win::IConnectionPoint** point) override;
+    win::HRESULT GetDefaultEvents(win::IID* events) override;
+    win::HRESULT GetEventName(win::DISPID id, win::BSTR* name) override;
 
     void SetPageUrl(const std::string& url) override { page_url_ = url; }
     void SetPrompts(CImagePool::Prompts* prompts) override;

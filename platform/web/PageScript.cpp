@@ -56,6 +56,8 @@ function call(kind, body) {
   const r = parse(x.responseText);
   // What the host wrote to elements during the call is in place before the page goes on.
   if (r.clear) clearHandlers(r.clear);
+  // Events the object fired while it answered run before the call returns, as they did there.
+  if (r.events) for (const e of r.events) fireEvent(e.obj, e.name, e.args);
   if ('error' in r) throw new Error(r.error);
   return r;
 }
@@ -67,12 +69,56 @@ function clearHandlers(list) {
   }
   return true;
 }
+// Handlers of an object's events: attachEvent, an on<name> property, and <script for=id
+// event="Name(args)"> of the element that embeds it; names compare without case, as the
+// object's own members do.
+const report = typeof reportError === 'function' ? reportError.bind(window) : () => {};
+const embeddedById = new Map(), compiled = new WeakMap();
+function scriptHandlers(id, key) {
+  const e = embeddedById.get(id);
+  if (!e) return [];
+  const names = [e.id, e.getAttribute('name')].filter(Boolean);
+  const out = [];
+  if (!names.length) return out;
+  for (const s of document.querySelectorAll('script[for][event]')) {
+    if (!names.includes(s.getAttribute('for').trim())) continue;
+    let c = compiled.get(s);
+    if (!c) {
+      c = {key: '', fn: null};
+      const m = /^\s*([A-Za-z_$][\w$]*)\s*(?:\(([^)]*)\))?\s*;?\s*$/.exec(s.getAttribute('event'));
+      const params = m ? (m[2] || '').split(',').map(p => p.trim()).filter(Boolean) : [];
+      if (m && params.every(p => /^[A-Za-z_$][\w$]*$/.test(p))) {
+        try { c = {key: m[1].toLowerCase(), fn: new Function(...params, s.text)}; } catch (err) { report(err); }
+      }
+      compiled.set(s, c);
+    }
+    if (c.fn && c.key === key) out.push(c.fn);
+  }
+  return out;
+}
+function fireEvent(id, name, args) {
+  const o = objects.get(id);
+  if (!o) return false;
+  const key = String(name).toLowerCase();
+  const h = o.__zuntHandlers;
+  const list = (h.get(key) || []).concat(h.get('prop:' + key) || [], scriptHandlers(id, key));
+  const values = (args || []).map(dec);
+  const self = embeddedById.get(id) || o;
+  for (const fn of list) { try { fn.apply(self, values); } catch (e) { report(e); } }
+  return list.length > 0;
+}
 function object(id) {
   if (objects.has(id)) return objects.get(id);
   const methods = new Set(), handlers = new Map();
   const local = {
-    attachEvent(name, fn) { if (!handlers.has(name)) handlers.set(name, []); handlers.get(name).push(fn); return true; },
-    detachEvent(name, fn) { const l = handlers.get(name) || []; const i = l.indexOf(fn); if (i >= 0) l.splice(i, 1); },
+    attachEvent(name, fn) {
+      if (typeof fn !== 'function') return false;
+      const key = String(name).toLowerCase();
+      if (!handlers.has(key)) handlers.set(key, []);
+      handlers.get(key).push(fn);
+      return true;
+    },
+    detachEvent(name, fn) { const l = handlers.get(String(name).toLowerCase()) || []; const i = l.indexOf(fn); if (i >= 0) l.splice(i, 1); },
   };
   const proxy = new Proxy(function () {}, {
     get(t, name) {
@@ -80,7 +126,7 @@ function object(id) {
       if (name === '__zuntHandlers') return handlers;
       if (typeof name !== 'string' || name === 'then' || name === 'toJSON') return undefined;
       if (name in local) return local[name];
-      if (handlers.has('prop:' + name)) return handlers.get('prop:' + name)[0];
+      if (handlers.has('prop:' + name.toLowerCase())) return handlers.get('prop:' + name.toLowerCase())[0];
       const invoke = (...a) => dec(call('invoke', {obj: id, name, args: a.map(enc)}).value);
       if (methods.has(name)) return invoke;
       const r = call('get', {obj: id, name});
@@ -88,7 +134,9 @@ function object(id) {
       return dec(r.value);
     },
     set(t, name, value) {
-      if (typeof value === 'function') { handlers.set('prop:' + name, [value]); return true; }
+      const key = typeof name === 'string' ? 'prop:' + name.toLowerCase() : '';
+      if (typeof value === 'function') { handlers.set(key, [value]); return true; }
+      if (value == null && handlers.has(key)) { handlers.delete(key); return true; }
       call('put', {obj: id, name, value: enc(value)});
       return true;
     },
@@ -140,6 +188,7 @@ function embed(e) {
   // The control is there: its fallback content is not.
   for (const child of Array.from(e.childNodes)) if (!(child instanceof HTMLParamElement)) child.remove();
   embedded.set(e, id);
+  embeddedById.set(id, e);
   const proxy = object(id);
   const proto = Object.getPrototypeOf(e);
   Object.setPrototypeOf(e, new Proxy(proto, {
@@ -233,13 +282,7 @@ const ops = {
     return ref(d.documentElement);
   },
   clearHandlers,
-  fire(obj, name, args) {
-    const o = objects.get(obj); if (!o) return false;
-    const h = o.__zuntHandlers;
-    const list = (h.get(name) || []).concat(h.get('prop:' + name) || []);
-    for (const fn of list) { try { fn(...args.map(dec)); } catch (e) {} }
-    return list.length > 0;
-  },
+  fire(event) { return fireEvent(event.obj, event.name, event.args); },
 };
 Object.defineProperty(window, '__zunt', {value: Object.freeze({ops, ref, deref})});
 })();)JS";

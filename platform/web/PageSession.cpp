@@ -280,6 +280,58 @@ private:
     std::vector<Variant> items_;
 };
 
+// The page's side of an object's connection point: each event goes to the page session that
+// handed the object to script, while that session lives.
+class PageEventSink final : public IDispatch {
+public:
+    PageEventSink(std::weak_ptr<PageSession> page, long object) : page_(std::move(page)), object_(object) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid != IID_IUnknown && iid != IID_IDispatch) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override
+    {
+        ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        if (count)
+            *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override
+    {
+        for (UINT i = 0; i < count; ++i)
+            ids[i] = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        if (auto page = page_.lock())
+            page->OnObjectEvent(object_, id, params);
+        return S_OK;
+    }
+
+private:
+    ~PageEventSink() = default;
+    std::atomic<ULONG> references_{1};
+    std::weak_ptr<PageSession> page_;
+    long object_;
+};
+
 } // namespace
 
 IDispatch* NewElementDispatch(const ElementRef& element)
@@ -613,6 +665,8 @@ void PageSession::OnFrameNavigated(const Json& frame)
         top_frame_ = info.id;
         frames_.clear();
         DropObjects();
+    } else {
+        DropFrameObjects(info.id);
     }
     frames_[info.id] = info;
     events_->NavigateComplete2(owner_, info.url, top);
@@ -694,7 +748,14 @@ void PageSession::OnBridgeRequest(const Json& params)
     ++bridge_depth_;
     const bool was_trusted = trusted_call_;
     trusted_call_ = allowed;
+    Json events = Json::array();
+    const std::string was_frame = call_frame_;
+    Json* was_events = call_events_;
+    call_frame_ = frame;
+    call_events_ = &events;
     Json answer = BridgeCall(kind, body, frame);
+    call_frame_ = was_frame;
+    call_events_ = was_events;
     trusted_call_ = was_trusted;
     --bridge_depth_;
     if (bridge_depth_ == 0) {
@@ -705,7 +766,12 @@ void PageSession::OnBridgeRequest(const Json& params)
         }
         FlushHandlerClears();
     }
+    if (!events.empty())
+        answer["events"] = std::move(events);
     Fulfill(request, 200, answer.dump(-1, ' ', false, Json::error_handler_t::replace));
+    if (bridge_depth_ == 0)
+        for (auto& [method, params] : std::exchange(deferred_, {}))
+            Post(method, params);
 }
 
 namespace {
@@ -890,6 +956,7 @@ Json PageSession::Embed(const Json& body, const std::string& frame)
     object_frames_[id] = frame;
     if (!trusted_call_)
         scriptable_.insert(id);
+    AdviseEvents(id);
     return Json{{"value", {{"$obj", id}}}};
 }
 
@@ -898,9 +965,59 @@ void PageSession::DropObjects()
     for (auto& [id, site] : embedded_)
         site->InPlaceDeactivate();
     embedded_.clear();
+    while (!advised_.empty())
+        Unadvise(advised_.begin()->first);
     objects_.clear();
     object_frames_.clear();
     scriptable_.clear();
+}
+
+void PageSession::DropFrameObjects(const std::string& frame)
+{
+    std::vector<long> gone;
+    for (auto& [id, owner] : object_frames_)
+        if (owner == frame)
+            gone.push_back(id);
+    for (long id : gone) {
+        if (auto site = embedded_.find(id); site != embedded_.end()) {
+            site->second->InPlaceDeactivate();
+            embedded_.erase(site);
+        }
+        Unadvise(id);
+        objects_.erase(id);
+        object_frames_.erase(id);
+        scriptable_.erase(id);
+    }
+}
+
+void PageSession::AdviseEvents(long id)
+{
+    auto object = objects_.find(id);
+    if (object == objects_.end())
+        return;
+    ComPtr<IProvideEventNames> names;
+    ComPtr<IConnectionPointContainer> container;
+    ComPtr<IConnectionPoint> point;
+    IID events{};
+    if (FAILED(object->second.As(IID_IProvideEventNames, names)) || FAILED(names->GetDefaultEvents(&events)) ||
+        FAILED(object->second.As(IID_IConnectionPointContainer, container)) ||
+        FAILED(container->FindConnectionPoint(events, point.Put())))
+        return;
+    auto* sink = new PageEventSink(weak_from_this(), id);
+    DWORD cookie = 0;
+    if (SUCCEEDED(point->Advise(sink, &cookie)))
+        advised_[id] = Advised{point, cookie};
+    sink->Release();
+}
+
+void PageSession::Unadvise(long id)
+{
+    auto found = advised_.find(id);
+    if (found == advised_.end())
+        return;
+    Advised advised = found->second;
+    advised_.erase(found);
+    advised.point->Unadvise(advised.cookie);
 }
 
 Json PageSession::BridgeCall(const std::string& kind, const Json& body, const std::string& frame)
@@ -930,6 +1047,7 @@ Json PageSession::BridgeCall(const std::string& kind, const Json& body, const st
         object_frames_[id] = frame;
         if (!trusted_call_)
             scriptable_.insert(id);
+        AdviseEvents(id);
         return Json{{"value", {{"$obj", id}}}};
     }
     IDispatch* target = nullptr;
@@ -1112,7 +1230,7 @@ ScriptResult PageSession::Evaluate(const std::string& frame, const std::string& 
         params["contextId"] = context->second;
     }
     if (!wait) {
-        Post("Runtime.evaluate", params);
+        PostOrDefer("Runtime.evaluate", params);
         outcome.hr = S_OK;
         return outcome;
     }
@@ -1144,13 +1262,64 @@ ScriptResult PageSession::Op(const std::string& frame, const std::string& op, co
 HRESULT PageSession::FireObjectEvent(IDispatch* object, const std::string& name, const Json& args)
 {
     for (auto& [id, held] : objects_)
-        if (held.Get() == object) {
-            const std::string fire =
-                "__zunt.ops.fire(" + std::to_string(id) + "," + Json(name).dump() + "," + args.dump() + ")";
-            Evaluate(object_frames_[id], fire, false);
-            return S_OK;
-        }
+        if (held.Get() == object)
+            return DeliverEvent(id, name, args);
     return E_INVALIDARG;
+}
+
+void PageSession::OnObjectEvent(long id, DISPID event, const DISPPARAMS* params)
+{
+    auto object = objects_.find(id);
+    ComPtr<IProvideEventNames> names;
+    if (object == objects_.end() || FAILED(object->second.As(IID_IProvideEventNames, names)))
+        return;
+    BSTR text = nullptr;
+    if (FAILED(names->GetEventName(event, &text)))
+        return;
+    const std::string name = Bstr::Adopt(text).Utf8();
+    // What the event hands over belongs to the page as the object does: a safe object's gifts
+    // are safe for the frame too.
+    const bool was_trusted = trusted_call_;
+    trusted_call_ = !scriptable_.count(id);
+    const std::string& frame = object_frames_[id];
+    Json args = Json::array();
+    for (UINT i = params ? params->cArgs : 0; i > 0; --i) {
+        Variant value;
+        VariantCopyInd(&value, &params->rgvarg[i - 1]);
+        args.push_back(ToJson(value, frame));
+    }
+    trusted_call_ = was_trusted;
+    DeliverEvent(id, name, args);
+}
+
+HRESULT PageSession::DeliverEvent(long id, const std::string& name, const Json& args)
+{
+    auto owner = object_frames_.find(id);
+    if (owner == object_frames_.end())
+        return E_INVALIDARG;
+    const std::string frame = owner->second;
+    auto found = frames_.find(frame);
+    if (found == frames_.end())
+        return E_ACCESSDENIED;
+    // As for calls: a safe object serves the frame that made it; any other object's events need
+    // the host's leave for that frame as it is now.
+    if (!scriptable_.count(id) && !events_->AllowExternal(owner_, found->second.url, frame == top_frame_))
+        return E_ACCESSDENIED;
+    const Json fire{{"obj", id}, {"name", name}, {"args", args}};
+    if (call_events_ && call_frame_ == frame) {
+        call_events_->push_back(fire);
+        return S_OK;
+    }
+    Evaluate(frame, "__zunt.ops.fire(" + fire.dump(-1, ' ', false, Json::error_handler_t::replace) + ")", false);
+    return S_OK;
+}
+
+void PageSession::PostOrDefer(const std::string& method, const Json& params)
+{
+    if (bridge_depth_ > 0)
+        deferred_.emplace_back(method, params);
+    else
+        Post(method, params);
 }
 
 } // namespace win::web

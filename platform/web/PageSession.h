@@ -8,6 +8,7 @@
 #include <platform/web/Browser.h>
 #include <platform/web/WebBrowser.h>
 
+#include <platform/com/ConnectionPoint.h>
 #include <platform/com/Unknown.h>
 
 #include <map>
@@ -87,8 +88,13 @@ public:
     // go back with the call's answer; otherwise they are queued at once.
     void ClearHandler(const ElementRef& element, const std::string& name);
 
-    // Fires an event of an object the page created: its attachEvent handlers and on<name> property.
+    // Fires an event of an object the page holds into the document that got it: the handlers
+    // it gave attachEvent, an on<name> property or a <script for=... event=...>. Only documents
+    // that may still script the object hear it: E_ACCESSDENIED otherwise. An event fired during
+    // a call from that document runs before the call returns, as the control fired it.
     HRESULT FireObjectEvent(IDispatch* object, const std::string& name, const Json& args);
+    // An object's connection point calling the page's sink; the arguments as DISPPARAMS carry them.
+    void OnObjectEvent(long id, DISPID event, const DISPPARAMS* params);
 
     // Screencast frames, as PNG bytes, go to this function (on the window's thread).
     void SetFrameSink(std::function<void(const std::string& png)> sink) { frame_sink_ = std::move(sink); }
@@ -118,6 +124,13 @@ private:
     // Forgets every object handed to script; embedded controls leave the page first.
     void DropObjects();
     void FlushHandlerClears();
+    // Forgets the objects handed to one frame's document, when another document replaces it.
+    void DropFrameObjects(const std::string& frame);
+    // The page hears an object's events when it names them (IProvideEventNames).
+    void AdviseEvents(long id);
+    void Unadvise(long id);
+    HRESULT DeliverEvent(long id, const std::string& name, const Json& args);
+    void PostOrDefer(const std::string& method, const Json& params);
 
     WebBrowser* owner_;
     WebBrowserEvents* events_;
@@ -148,6 +161,16 @@ private:
     std::map<long, std::string> object_frames_; // where each object was handed to script
     std::map<long, ComPtr<fw::IInPlaceControl>> embedded_; // controls shown over their object elements
     std::set<long> scriptable_; // objects a page may script without the host's leave
+    struct Advised {
+        ComPtr<IConnectionPoint> point;
+        DWORD cookie = 0;
+    };
+    std::map<long, Advised> advised_;
+    // While a call from the page is answered: its frame, and the events for that frame that go
+    // back with the answer. Script posted meanwhile waits until the answer has gone.
+    std::string call_frame_;
+    Json* call_events_ = nullptr;
+    std::vector<std::pair<std::string, Json>> deferred_;
     bool trusted_call_ = false; // the call being answered comes from a document the host allows
     long next_object_ = 1;
     int bridge_depth_ = 0;

@@ -17,7 +17,6 @@ import re
 import subprocess
 import sys
 import time
-import urllib.parse
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -425,10 +424,7 @@ def walk(road):
     def upload():
         files = [os.path.join(SAMPLES, name) for name in ("harbor.jpg", "market.jpg")]
         before = len(road.uploads())
-        # The page cannot hear the control's drop yet: its address names the pictures the member is
-        # about to drop, as the shell will name them; the control takes only what was dropped.
-        query = urllib.parse.urlencode([("file", "Z:" + f.replace("/", "\\")) for f in files])
-        road.open_browser(road.host + "/samples/upload.html?" + query)
+        road.open_browser(road.host + "/samples/upload.html")
         road.wait(lambda: page_shown(road, "사진 올리기"), "the upload page", seconds=60)
         road.wait(lambda: road.window("FwOleControl", top_level=False), "the upload control's window")
         frame = road.window("IEFrame", "사진 올리기")

@@ -28,14 +28,33 @@ constexpr char kCounterProgId[] = "ZuntWebTest.Counter";
 
 WebBrowser* current_browser = nullptr;
 
-// Add(n) sums; Name is read-write; Ping() fires OnPing("pong") back into the page.
-class Counter final : public DispatchObject<Counter> {
+constexpr IID kCounterEvents = {0x2c4e8a17, 0x5d90, 0x4b3f, {0x8e, 0x61, 0x7a, 0x0d, 0x95, 0x3b, 0xc2, 0x48}};
+constexpr DISPID kOnTick = 1;
+
+class Counter;
+Counter* last_counter = nullptr;
+
+// Add(n) sums; Name is read-write; Ping() fires OnPing("pong") back into the page through the
+// browser; Tick(n) fires OnTick(n, "tick") through the counter's own connection point, as a
+// control fires its events.
+class Counter final : public DispatchObject<Counter>, public IConnectionPointContainer, public IProvideEventNames {
 public:
+    Counter() { last_counter = this; }
+    ~Counter()
+    {
+        if (last_counter == this)
+            last_counter = nullptr;
+    }
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (iid != IID_IUnknown && iid != IID_IDispatch)
+        if (iid == IID_IUnknown || iid == IID_IDispatch)
+            *object = static_cast<IDispatch*>(this);
+        else if (iid == IID_IConnectionPointContainer)
+            *object = static_cast<IConnectionPointContainer*>(this);
+        else if (iid == IID_IProvideEventNames)
+            *object = static_cast<IProvideEventNames*>(this);
+        else
             return *object = nullptr, E_NOINTERFACE;
-        *object = static_cast<IDispatch*>(this);
         AddRef();
         return S_OK;
     }
@@ -47,6 +66,24 @@ public:
             delete this;
         return left;
     }
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+    HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override
+    {
+        if (iid != kCounterEvents)
+            return *point = nullptr, CONNECT_E_NOCONNECTION;
+        *point = &events_;
+        AddRef();
+        return S_OK;
+    }
+    HRESULT GetDefaultEvents(IID* events) override
+    {
+        *events = kCounterEvents;
+        return S_OK;
+    }
+    HRESULT GetEventName(DISPID id, BSTR* name) override { return events_.NameOf(id, name); }
+
+    void Tick(LONG n) { events_.Fire(kOnTick, {Variant(n), Variant(u"tick")}); }
+    size_t Listeners() const { return events_.SinkCount(); }
 
     static const DispatchTable<Counter>& Table()
     {
@@ -68,6 +105,13 @@ public:
             {3, u"Ping", DISPATCH_METHOD, [](Counter& c, DispatchCall&) {
                  return current_browser->Session().FireObjectEvent(&c, "OnPing", nlohmann::json::array({"pong"}));
              }},
+            {4, u"Tick", DISPATCH_METHOD, [](Counter& c, DispatchCall& call) {
+                 LONG n = 0;
+                 if (HRESULT hr = call.GetLong(0, n); FAILED(hr))
+                     return hr;
+                 c.Tick(n);
+                 return S_OK;
+             }},
         }};
         return table;
     }
@@ -76,6 +120,7 @@ private:
     std::atomic<ULONG> references_{1};
     LONG total_ = 0;
     std::string name_;
+    ConnectionPoint events_{*this, kCounterEvents, {{kOnTick, u"OnTick"}}};
 };
 
 class DialogObject : public WebTest {
@@ -171,6 +216,64 @@ TEST_F(DialogObject, PageScriptCreatesObjectsByProgIdAndHearsTheirEvents)
                                    &value, frame),
               S_OK);
     EXPECT_EQ(value, "threw");
+}
+
+// The object's connection point reaches the page's handlers however the page attached them,
+// and an event fired while the page's call is answered runs before that call returns.
+TEST_F(DialogObject, EventsOfAnObjectsConnectionPointReachThePagesHandlers)
+{
+    current_browser = browser_.get();
+    log_.allow = [this](const std::string& url, bool top) { return top && url.rfind(Url("/"), 0) == 0; };
+    ASSERT_TRUE(Load(Url("/objects")));
+    Eval("window.heard = []; window.c = new ActiveXObject('ZuntWebTest.Counter'); 1");
+    ASSERT_NE(last_counter, nullptr);
+    EXPECT_EQ(last_counter->Listeners(), 1u);
+    struct Case {
+        const char* attach;
+        const char* detach;
+    } cases[] = {
+        {"c.attachEvent('OnTick', window.h = function (n, t) { heard.push(n + t); })", "c.detachEvent('OnTick', h)"},
+        {"c.attachEvent('ontick', window.h = function (n, t) { heard.push(n + t); })", "c.detachEvent('ONTICK', h)"},
+        {"c.OnTick = function (n, t) { heard.push(n + t); }", "c.OnTick = null"},
+    };
+    LONG n = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.attach);
+        Eval(std::string("heard = []; ") + test.attach + "; 1");
+        // Fired during the page's own call: heard before the call returns.
+        ++n;
+        EXPECT_EQ(Eval("c.Tick(" + std::to_string(n) + "); heard.join()"), std::to_string(n) + "tick");
+        // Fired by the object on its own, later: heard once the page gets to it.
+        last_counter->Tick(++n);
+        EXPECT_TRUE(PumpUntil([&] { return Eval("heard.join()") == std::to_string(n - 1) + "tick," + std::to_string(n) + "tick"; }))
+            << Eval("heard.join()");
+        Eval(std::string(test.detach) + "; heard = []; 1");
+        EXPECT_EQ(Eval("c.Tick(0); heard.length"), 0);
+    }
+}
+
+// An object made with the host's leave is heard only while the host still allows the document;
+// a new document does not hear the objects of the old one, which lets go of them.
+TEST_F(DialogObject, EventsReachOnlyDocumentsTheHostAllows)
+{
+    current_browser = browser_.get();
+    bool allowed = true;
+    log_.allow = [&](const std::string& url, bool top) { return allowed && top && url.rfind(Url("/"), 0) == 0; };
+    ASSERT_TRUE(Load(Url("/objects")));
+    Eval("window.heard = []; window.c = new ActiveXObject('ZuntWebTest.Counter');"
+         "c.attachEvent('OnTick', function (n) { heard.push(n); }); 1");
+    ASSERT_NE(last_counter, nullptr);
+    Counter* counter = last_counter;
+    allowed = false;
+    counter->Tick(1);
+    allowed = true;
+    counter->Tick(2);
+    EXPECT_TRUE(PumpUntil([&] { return Eval("heard.join()") == "2"; })) << Eval("heard.join()");
+
+    counter->AddRef();
+    ASSERT_TRUE(Load(Url("/objects")));
+    EXPECT_EQ(counter->Listeners(), 0u);
+    counter->Release();
 }
 
 } // namespace

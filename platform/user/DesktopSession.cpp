@@ -234,6 +234,34 @@ void Exec(Store& store, const char* sql, sqlite3_int64 a, sqlite3_int64 b = 0, s
     sqlite3_reset(s);
 }
 
+// The statements of one operation in one transaction: other processes see the operation whole,
+// and it costs one commit where each statement would have been its own. Should BEGIN find the
+// database busy past the time-out, the statements run one by one as before.
+class Transaction {
+public:
+    explicit Transaction(Store& store) : store_(store) { open_ = Run("BEGIN IMMEDIATE"); }
+    ~Transaction()
+    {
+        if (open_ && !Run("COMMIT"))
+            Run("ROLLBACK");
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    bool Run(const char* sql)
+    {
+        sqlite3_stmt* s = store_.Prepare(sql);
+        bool ok = s && sqlite3_step(s) == SQLITE_DONE;
+        if (s)
+            sqlite3_reset(s);
+        return ok;
+    }
+
+    Store& store_;
+    bool open_ = false;
+};
+
 // The z range of hwnd's band among its siblings: topmost top-level windows sit above the rest.
 struct Band {
     sqlite3_int64 parent;
@@ -300,6 +328,7 @@ HWND InsertWindow(WindowRow row)
     if (!store)
         return nullptr;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     sqlite3_stmt* s = store->Prepare(
         "INSERT INTO windows(pid, start, tid, class, title, parent, owner, style, exstyle, l, t, r, b, z, ctlid) "
         "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
@@ -403,6 +432,7 @@ void UpdateStyles(HWND hwnd, DWORD style, DWORD ex_style)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     auto before = BandOf(*store, IdOf(hwnd));
     Exec(*store, "UPDATE windows SET style = ?, exstyle = ? WHERE id = ?", style, ex_style, IdOf(hwnd));
     auto after = BandOf(*store, IdOf(hwnd));
@@ -432,6 +462,7 @@ void UpdateParent(HWND hwnd, HWND parent, HWND owner)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     Exec(*store, "UPDATE windows SET parent = ?, owner = ? WHERE id = ?", IdOf(parent), IdOf(owner), IdOf(hwnd));
     if (auto band = BandOf(*store, IdOf(hwnd))) {
         SetZ(*store, IdOf(hwnd), -1e300);
@@ -461,6 +492,7 @@ void MoveToTop(HWND hwnd)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     if (auto band = BandOf(*store, IdOf(hwnd)))
         SetZ(*store, IdOf(hwnd), Extreme(*store, *band, true));
 }
@@ -471,6 +503,7 @@ void MoveToBottom(HWND hwnd)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     if (auto band = BandOf(*store, IdOf(hwnd)))
         SetZ(*store, IdOf(hwnd), Extreme(*store, *band, false));
 }
@@ -481,6 +514,7 @@ void MoveBelow(HWND hwnd, HWND after)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     auto band = BandOf(*store, IdOf(hwnd));
     auto other = BandOf(*store, IdOf(after));
     if (!band || !other || band->parent != other->parent || hwnd == after)
@@ -505,6 +539,7 @@ UINT AtomFor(const std::string& name)
     if (!store || name.empty())
         return 0;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     sqlite3_stmt* s = store->Prepare("INSERT OR IGNORE INTO atoms(name) VALUES(?)");
     sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(s);

@@ -183,6 +183,10 @@ namespace user {
 HWND NextToActivate(HWND hwnd)
 {
     DWORD tid = GetCurrentThreadId();
+    // An owned window gives the activation back to its owner, as a closed box does.
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    if (owner && user::OwnerThread(owner) == tid && IsWindowVisible(owner) && IsWindowEnabled(owner) && !IsIconic(owner))
+        return owner;
     for (const auto& row : desktop::ChildRows(nullptr)) {
         if (row.hwnd == hwnd || row.tid != tid || !(row.style & WS_VISIBLE) || (row.style & WS_MINIMIZE) ||
             (row.style & WS_DISABLED))

@@ -69,7 +69,7 @@ struct Match {
     bool italic = false;
 };
 
-Match FindFile(const std::string& family, LONG weight, bool italic)
+Match MatchFile(const std::string& family, LONG weight, bool italic)
 {
     Match m;
     FcPattern* pat = FcPatternCreate();
@@ -94,6 +94,18 @@ Match FindFile(const std::string& family, LONG weight, bool italic)
         FcPatternDestroy(found);
     FcPatternDestroy(pat);
     return m;
+}
+
+// The match for a family, weight class and slant, asked of fontconfig once: its match is a
+// good part of making a font. Called with the library lock held.
+Match FindFile(const std::string& family, LONG weight, bool italic)
+{
+    static std::map<std::tuple<std::string, bool, bool>, Match> matches;
+    const auto key = std::make_tuple(family, weight >= FW_SEMIBOLD, italic);
+    auto it = matches.find(key);
+    if (it == matches.end())
+        it = matches.emplace(key, MatchFile(family, weight, italic)).first;
+    return it->second;
 }
 
 // What decides a FreeType size: instances agreeing on all of it are shared.

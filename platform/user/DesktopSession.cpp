@@ -1,9 +1,11 @@
 #include <platform/user/DesktopSession.h>
 
 #include <platform/base/Errors.h>
+#include <platform/kernel/Sync.h>
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +89,9 @@ public:
     int folder_fd = -1;
     long long own_start = 0;
     std::map<DWORD, bool> alive; // pid → whether it lived when last looked at
+    // A batch's transaction is open on the connection (written under `lock`, read without it
+    // to keep the check before every frame and wait cheap).
+    std::atomic<bool> batch_open{false};
 
     sqlite3_stmt* Prepare(const char* sql)
     {
@@ -234,30 +239,49 @@ void Exec(Store& store, const char* sql, sqlite3_int64 a, sqlite3_int64 b = 0, s
     sqlite3_reset(s);
 }
 
+thread_local int t_batch_depth = 0;
+
+bool RunStatement(Store& store, const char* sql)
+{
+    sqlite3_stmt* s = store.Prepare(sql);
+    bool ok = s && sqlite3_step(s) == SQLITE_DONE;
+    if (s)
+        sqlite3_reset(s);
+    return ok;
+}
+
+// Ends a batch's transaction; with the store's lock held.
+void CommitBatch(Store& store)
+{
+    if (!store.batch_open.load())
+        return;
+    if (!RunStatement(store, "COMMIT"))
+        RunStatement(store, "ROLLBACK");
+    store.batch_open = false;
+}
+
 // The statements of one operation in one transaction: other processes see the operation whole,
-// and it costs one commit where each statement would have been its own. Should BEGIN find the
+// and it costs one commit where each statement would have been its own. Inside a batch of this
+// thread the transaction is the batch's, opened by its first write. Should BEGIN find the
 // database busy past the time-out, the statements run one by one as before.
 class Transaction {
 public:
-    explicit Transaction(Store& store) : store_(store) { open_ = Run("BEGIN IMMEDIATE"); }
+    explicit Transaction(Store& store) : store_(store)
+    {
+        if (t_batch_depth > 0 && !store.batch_open.load())
+            store.batch_open = RunStatement(store, "BEGIN IMMEDIATE");
+        if (!store.batch_open.load())
+            open_ = RunStatement(store, "BEGIN IMMEDIATE");
+    }
     ~Transaction()
     {
-        if (open_ && !Run("COMMIT"))
-            Run("ROLLBACK");
+        if (open_ && !RunStatement(store_, "COMMIT"))
+            RunStatement(store_, "ROLLBACK");
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
 private:
-    bool Run(const char* sql)
-    {
-        sqlite3_stmt* s = store_.Prepare(sql);
-        bool ok = s && sqlite3_step(s) == SQLITE_DONE;
-        if (s)
-            sqlite3_reset(s);
-        return ok;
-    }
-
     Store& store_;
     bool open_ = false;
 };
@@ -364,6 +388,7 @@ void DeleteWindow(HWND hwnd)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     Exec(*store, "DELETE FROM windows WHERE id = ?", IdOf(hwnd));
 }
 
@@ -416,6 +441,7 @@ void UpdateRect(HWND hwnd, const RECT& rect)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     sqlite3_stmt* s = store->Prepare("UPDATE windows SET l = ?, t = ?, r = ?, b = ? WHERE id = ?");
     sqlite3_bind_int(s, 1, rect.left);
     sqlite3_bind_int(s, 2, rect.top);
@@ -449,6 +475,7 @@ void UpdateTitle(HWND hwnd, const std::string& title)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     sqlite3_stmt* s = store->Prepare("UPDATE windows SET title = ? WHERE id = ?");
     sqlite3_bind_text(s, 1, title.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 2, IdOf(hwnd));
@@ -476,6 +503,7 @@ void UpdateRegion(HWND hwnd, const std::vector<RECT>* region)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     sqlite3_stmt* s = store->Prepare("UPDATE windows SET region = ? WHERE id = ?");
     if (region)
         sqlite3_bind_blob(s, 1, region->data(), static_cast<int>(region->size() * sizeof(RECT)), SQLITE_TRANSIENT);
@@ -603,6 +631,28 @@ RECT WorkArea()
     if (std::sscanf(text.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4 && l < r && t < b)
         work = {l, t, r, b};
     return work;
+}
+
+WriteBatch::WriteBatch()
+{
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { SetBlockingHook(FlushWrites); });
+    ++t_batch_depth;
+}
+
+WriteBatch::~WriteBatch()
+{
+    if (--t_batch_depth == 0)
+        FlushWrites();
+}
+
+void FlushWrites()
+{
+    Store* store = Store::Get();
+    if (!store || !store->batch_open.load())
+        return;
+    std::lock_guard guard(store->lock);
+    CommitBatch(*store);
 }
 
 } // namespace win::desktop

@@ -56,6 +56,10 @@ struct WindowObject {
     HRGN region = nullptr;
     bool destroying = false;
     bool track_leave = false;
+    // The styles the session's table holds, so that a change back and forth is written but an
+    // unchanged style is not written again.
+    mutable DWORD table_style = 0;
+    mutable DWORD table_ex_style = 0;
     std::shared_ptr<Surface> surface; // top-level windows only
     HRGN update = nullptr;            // the part still to paint, in window coordinates
     bool erase = false;               // WM_ERASEBKGND due at the next BeginPaint

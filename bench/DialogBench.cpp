@@ -75,6 +75,7 @@ BENCHMARK(BM_DialogOfTwentyControls)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The session goes under TMPDIR (default /tmp), so that a memory file system can be compared.
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dialog-bench-XXXXXX";
     std::string root = mkdtemp(pattern.data());

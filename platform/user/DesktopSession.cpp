@@ -268,10 +268,13 @@ class Transaction {
 public:
     explicit Transaction(Store& store) : store_(store)
     {
-        if (t_batch_depth > 0 && !store.batch_open.load())
-            store.batch_open = RunStatement(store, "BEGIN IMMEDIATE");
-        if (!store.batch_open.load())
-            open_ = RunStatement(store, "BEGIN IMMEDIATE");
+        if (store.batch_open.load())
+            return;
+        bool begun = RunStatement(store, "BEGIN IMMEDIATE");
+        if (t_batch_depth > 0)
+            store.batch_open = begun;
+        else
+            open_ = begun;
     }
     ~Transaction()
     {

@@ -43,9 +43,11 @@ int ItemIn(const std::map<HWND, int>& items, HWND hwnd)
 int OpenItem(HWND hwnd) { return ItemIn(g_open, hwnd); }
 int HotItem(HWND hwnd) { return ItemIn(g_hot, hwnd); }
 
-// Marks the open and the highlighted item (-1: none) and draws the row again.
+// Marks the open and the highlighted item (-1: none) and draws the row again when they changed.
 void ShowItems(HWND hwnd, int open, int hot)
 {
+    if (OpenItem(hwnd) == open && HotItem(hwnd) == hot)
+        return;
     {
         std::lock_guard lock(g_bars_mutex);
         if (open >= 0)
@@ -387,6 +389,7 @@ void ForgetMenuBar(HWND hwnd)
         menu = it->second;
         g_bars.erase(it);
         g_open.erase(hwnd);
+        g_hot.erase(hwnd);
     }
     // A window's menu goes with it, as on Windows.
     DestroyMenu(menu);

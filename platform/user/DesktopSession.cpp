@@ -240,6 +240,9 @@ void Exec(Store& store, const char* sql, sqlite3_int64 a, sqlite3_int64 b = 0, s
 }
 
 thread_local int t_batch_depth = 0;
+// Batches are off until a wait that is not ours (a pipe read of the notifier's tests) is known
+// to publish them too; each operation keeps its one transaction.
+constexpr bool kBatchWrites = false;
 
 bool RunStatement(Store& store, const char* sql)
 {
@@ -640,12 +643,13 @@ WriteBatch::WriteBatch()
 {
     static std::once_flag hooked;
     std::call_once(hooked, [] { SetBlockingHook(FlushWrites); });
-    ++t_batch_depth;
+    if (kBatchWrites)
+        ++t_batch_depth;
 }
 
 WriteBatch::~WriteBatch()
 {
-    if (--t_batch_depth == 0)
+    if (kBatchWrites && --t_batch_depth == 0)
         FlushWrites();
 }
 

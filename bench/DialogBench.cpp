@@ -75,8 +75,10 @@ BENCHMARK(BM_DialogOfTwentyControls)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/dialog-bench-XXXXXX";
-    std::string root = mkdtemp(pattern);
+    // The session goes under TMPDIR (default /tmp), so that a memory file system can be compared.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dialog-bench-XXXXXX";
+    std::string root = mkdtemp(pattern.data());
     setenv("ZUNT_DESKTOP", (root + "/desktop").c_str(), 1);
     setenv("ZUNT_PREFIX", (root + "/prefix").c_str(), 1);
     benchmark::Initialize(&argc, argv);

@@ -2,6 +2,8 @@
 
 #include <platform/resources/Resource.h>
 
+#include <utility>
+
 namespace fw {
 
 using namespace win;
@@ -54,6 +56,7 @@ INT_PTR Dialog::DoModal()
     if (!Make(owner))
         return -1;
     bool disabled = owner && EnableWindow(owner, FALSE) == FALSE;
+    m_modal_owner = disabled ? owner : nullptr;
     if (!m_ended)
         ShowWindow(m_hWnd, SW_SHOWNORMAL);
     while (!m_ended && m_hWnd) {
@@ -83,6 +86,9 @@ void Dialog::EndDialog(int result)
 {
     m_ended = true;
     m_result = result;
+    // The owner is enabled before the dialog hides, so that the activation goes back to it.
+    if (HWND owner = std::exchange(m_modal_owner, nullptr); owner && IsWindow(owner))
+        EnableWindow(owner, TRUE);
     if (m_hWnd)
         win::EndDialog(m_hWnd, result);
 }

@@ -49,6 +49,7 @@ private:
     Wnd* m_parent = nullptr;
     bool m_ended = false;
     win::INT_PTR m_result = 0;
+    win::HWND m_modal_owner = nullptr; // disabled by DoModal, enabled again by EndDialog
 };
 
 } // namespace fw

@@ -69,7 +69,7 @@ struct Match {
     bool italic = false;
 };
 
-Match FindFile(const std::string& family, LONG weight, bool italic)
+Match MatchFile(const std::string& family, LONG weight, bool italic)
 {
     Match m;
     FcPattern* pat = FcPatternCreate();
@@ -94,6 +94,18 @@ Match FindFile(const std::string& family, LONG weight, bool italic)
         FcPatternDestroy(found);
     FcPatternDestroy(pat);
     return m;
+}
+
+// The match for a family, weight class and slant, asked of fontconfig once: its match is a
+// good part of making a font. Called with the library lock held.
+Match FindFile(const std::string& family, LONG weight, bool italic)
+{
+    static std::map<std::tuple<std::string, bool, bool>, Match> matches;
+    const auto key = std::make_tuple(family, weight >= FW_SEMIBOLD, italic);
+    auto it = matches.find(key);
+    if (it == matches.end())
+        it = matches.emplace(key, MatchFile(family, weight, italic)).first;
+    return it->second;
 }
 
 // What decides a FreeType size: instances agreeing on all of it are shared.
@@ -343,6 +355,10 @@ std::shared_ptr<FontInstance> FontCache::Open(const LOGFONT& font)
 {
     static std::mutex cache_lock;
     static std::map<InstanceKey, std::weak_ptr<FontInstance>> cache;
+    // The pixel sizes a file gives a requested height and width, so that a font asked for again
+    // is found without opening its file: that parse is most of a dialog's font cost.
+    using SizeKey = std::tuple<std::string, int, LONG, LONG>;
+    static std::map<SizeKey, std::pair<int, int>> em_sizes;
     FT_Library lib = Library();
     const bool italic = font.lfItalic != 0;
     const LONG weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
@@ -350,13 +366,8 @@ std::shared_ptr<FontInstance> FontCache::Open(const LOGFONT& font)
     Match m = FindFile(FamilyFor(FaceName(font)), weight, italic);
     if (m.file.empty())
         m = FindFile(kSansFamily, weight, italic);
-    FT_Face face = nullptr;
-    if (m.file.empty() || FT_New_Face(lib, m.file.c_str(), m.index, &face) != 0)
+    if (m.file.empty())
         return nullptr;
-    const int em_y = EmPixels(face, font.lfHeight);
-    const int em_x = EmPixelsX(face, font.lfWidth, em_y);
-    InstanceKey key{m.file, m.index, em_x, em_y, weight >= FW_SEMIBOLD && !m.bold, italic && !m.italic,
-                    font.lfUnderline != 0, font.lfStrikeOut != 0, weight};
     // The faces used last stay open with their rendered glyphs even while no font holds them, so
     // a dialog that makes and deletes its font each time it opens does not render its text anew.
     static std::deque<std::shared_ptr<FontInstance>> recent;
@@ -369,13 +380,35 @@ std::shared_ptr<FontInstance> FontCache::Open(const LOGFONT& font)
         if (recent.size() > kKeptInstances)
             recent.pop_back();
     };
-    std::lock_guard cache_guard(cache_lock);
-    if (auto it = cache.find(key); it != cache.end()) {
-        if (auto shared = it->second.lock()) {
-            FT_Done_Face(face);
+    auto key_for = [&](int em_x, int em_y) {
+        return InstanceKey{m.file, m.index, em_x, em_y, weight >= FW_SEMIBOLD && !m.bold, italic && !m.italic,
+                           font.lfUnderline != 0, font.lfStrikeOut != 0, weight};
+    };
+    auto cached = [&](const InstanceKey& key) -> std::shared_ptr<FontInstance> {
+        auto it = cache.find(key);
+        auto shared = it != cache.end() ? it->second.lock() : nullptr;
+        if (shared)
             keep(shared);
-            return shared;
-        }
+        return shared;
+    };
+    const SizeKey size_key{m.file, m.index, font.lfHeight, font.lfWidth};
+    {
+        std::lock_guard cache_guard(cache_lock);
+        if (auto it = em_sizes.find(size_key); it != em_sizes.end())
+            if (auto shared = cached(key_for(it->second.first, it->second.second)))
+                return shared;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib, m.file.c_str(), m.index, &face) != 0)
+        return nullptr;
+    const int em_y = EmPixels(face, font.lfHeight);
+    const int em_x = EmPixelsX(face, font.lfWidth, em_y);
+    InstanceKey key = key_for(em_x, em_y);
+    std::lock_guard cache_guard(cache_lock);
+    em_sizes[size_key] = {em_x, em_y};
+    if (auto shared = cached(key)) {
+        FT_Done_Face(face);
+        return shared;
     }
     FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(em_x), static_cast<FT_UInt>(em_y));
     guard.unlock();

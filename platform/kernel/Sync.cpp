@@ -4,6 +4,7 @@
 #include <platform/kernel/Thread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -190,6 +191,20 @@ void WaitableObject::WakeWaiters()
         eventfd_write(fd, 1);
 }
 
+namespace {
+
+std::atomic<BlockingHook> g_blocking_hook{nullptr};
+
+void BeforeBlocking()
+{
+    if (BlockingHook hook = g_blocking_hook.load(std::memory_order_acquire))
+        hook();
+}
+
+} // namespace
+
+void SetBlockingHook(BlockingHook hook) { g_blocking_hook.store(hook, std::memory_order_release); }
+
 DWORD WaitForObjectsOrFd(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms, int extra_fd)
 {
     auto set = collect(count, handles, wait_all, extra_fd);
@@ -215,7 +230,10 @@ DWORD WaitForObjectsOrFd(DWORD count, const HANDLE* handles, BOOL wait_all, DWOR
                 return extra_fd >= 0 && readable(extra_fd) ? WAIT_OBJECT_0 + count : WAIT_TIMEOUT;
             fds = start_waiting(*set, wake.fd(), extra_fd, &retry);
         }
-        int ready = poll(fds.data(), fds.size(), poll_timeout(deadline, retry));
+        const int wait_ms = poll_timeout(deadline, retry);
+        if (wait_ms != 0)
+            BeforeBlocking();
+        int ready = poll(fds.data(), fds.size(), wait_ms);
         int poll_errno = errno;
         stop_waiting(*set, wake.fd());
         wake.Drain();
@@ -244,6 +262,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, 
 
 void Sleep(DWORD milliseconds)
 {
+    // Even a yield lets others run, who may be waiting on what this thread holds back.
+    BeforeBlocking();
     if (milliseconds == 0)
         std::this_thread::yield();
     else if (milliseconds == INFINITE)

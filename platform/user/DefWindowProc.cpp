@@ -156,16 +156,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             ShowWindow(hwnd, SW_RESTORE);
         } else if (command == SC_KEYMENU && lparam == ' ') {
             user::TrackSystemMenu(hwnd);
+        } else if (command == SC_KEYMENU) {
+            user::KeyMenuBar(hwnd, static_cast<WPARAM>(lparam));
         }
         return 0;
     }
-    case WM_SYSCHAR: // Alt+Space opens the system menu of the framed window that holds the focus
-        if (wparam == ' ')
-            SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    case WM_SYSCHAR: // Alt+Space: the system menu, Alt+letter: the bar's menu, of the focus's framed window
+        SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wparam));
         return 0;
     case WM_SYSKEYDOWN:
         if (wparam == VK_F4)
             SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_SYSKEYUP: // Alt or F10 pressed alone enters the menu bar
+        if ((wparam == VK_MENU || wparam == VK_F10) && user::TakeMenuKey(wparam))
+            SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
         return 0;
     case WM_WINDOWPOSCHANGED: {
         // WM_MOVE and WM_SIZE tell where the client area is and its size.

@@ -1,9 +1,11 @@
 #include <platform/user/DesktopSession.h>
 
 #include <platform/base/Errors.h>
+#include <platform/kernel/Sync.h>
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +89,9 @@ public:
     int folder_fd = -1;
     long long own_start = 0;
     std::map<DWORD, bool> alive; // pid → whether it lived when last looked at
+    // A batch's transaction is open on the connection (written under `lock`, read without it
+    // to keep the check before every frame and wait cheap).
+    std::atomic<bool> batch_open{false};
 
     sqlite3_stmt* Prepare(const char* sql)
     {
@@ -234,6 +239,59 @@ void Exec(Store& store, const char* sql, sqlite3_int64 a, sqlite3_int64 b = 0, s
     sqlite3_reset(s);
 }
 
+thread_local int t_batch_depth = 0;
+// Batches are off until a wait that is not ours (a pipe read of the notifier's tests) is known
+// to publish them too; each operation keeps its one transaction.
+constexpr bool kBatchWrites = false;
+
+bool RunStatement(Store& store, const char* sql)
+{
+    sqlite3_stmt* s = store.Prepare(sql);
+    bool ok = s && sqlite3_step(s) == SQLITE_DONE;
+    if (s)
+        sqlite3_reset(s);
+    return ok;
+}
+
+// Ends a batch's transaction; with the store's lock held.
+void CommitBatch(Store& store)
+{
+    if (!store.batch_open.load())
+        return;
+    if (!RunStatement(store, "COMMIT"))
+        RunStatement(store, "ROLLBACK");
+    store.batch_open = false;
+}
+
+// The statements of one operation in one transaction: other processes see the operation whole,
+// and it costs one commit where each statement would have been its own. Inside a batch of this
+// thread the transaction is the batch's, opened by its first write. Should BEGIN find the
+// database busy past the time-out, the statements run one by one as before.
+class Transaction {
+public:
+    explicit Transaction(Store& store) : store_(store)
+    {
+        if (store.batch_open.load())
+            return;
+        bool begun = RunStatement(store, "BEGIN IMMEDIATE");
+        if (t_batch_depth > 0)
+            store.batch_open = begun;
+        else
+            open_ = begun;
+    }
+    ~Transaction()
+    {
+        if (open_ && !RunStatement(store_, "COMMIT"))
+            RunStatement(store_, "ROLLBACK");
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Store& store_;
+    bool open_ = false;
+};
+
 // The z range of hwnd's band among its siblings: topmost top-level windows sit above the rest.
 struct Band {
     sqlite3_int64 parent;
@@ -300,6 +358,7 @@ HWND InsertWindow(WindowRow row)
     if (!store)
         return nullptr;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     sqlite3_stmt* s = store->Prepare(
         "INSERT INTO windows(pid, start, tid, class, title, parent, owner, style, exstyle, l, t, r, b, z, ctlid) "
         "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
@@ -335,6 +394,7 @@ void DeleteWindow(HWND hwnd)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     Exec(*store, "DELETE FROM windows WHERE id = ?", IdOf(hwnd));
 }
 
@@ -406,6 +466,7 @@ void UpdateRect(HWND hwnd, const RECT& rect)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     sqlite3_stmt* s = store->Prepare("UPDATE windows SET l = ?, t = ?, r = ?, b = ? WHERE id = ?");
     sqlite3_bind_int(s, 1, rect.left);
     sqlite3_bind_int(s, 2, rect.top);
@@ -422,6 +483,7 @@ void UpdateStyles(HWND hwnd, DWORD style, DWORD ex_style)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     auto before = BandOf(*store, IdOf(hwnd));
     Exec(*store, "UPDATE windows SET style = ?, exstyle = ? WHERE id = ?", style, ex_style, IdOf(hwnd));
     auto after = BandOf(*store, IdOf(hwnd));
@@ -438,6 +500,7 @@ void UpdateTitle(HWND hwnd, const std::string& title)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     sqlite3_stmt* s = store->Prepare("UPDATE windows SET title = ? WHERE id = ?");
     sqlite3_bind_text(s, 1, title.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 2, IdOf(hwnd));
@@ -451,6 +514,7 @@ void UpdateParent(HWND hwnd, HWND parent, HWND owner)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     Exec(*store, "UPDATE windows SET parent = ?, owner = ? WHERE id = ?", IdOf(parent), IdOf(owner), IdOf(hwnd));
     if (auto band = BandOf(*store, IdOf(hwnd))) {
         SetZ(*store, IdOf(hwnd), -1e300);
@@ -464,6 +528,7 @@ void UpdateRegion(HWND hwnd, const std::vector<RECT>* region)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     sqlite3_stmt* s = store->Prepare("UPDATE windows SET region = ? WHERE id = ?");
     if (region)
         sqlite3_bind_blob(s, 1, region->data(), static_cast<int>(region->size() * sizeof(RECT)), SQLITE_TRANSIENT);
@@ -480,6 +545,7 @@ void MoveToTop(HWND hwnd)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     if (auto band = BandOf(*store, IdOf(hwnd)))
         SetZ(*store, IdOf(hwnd), Extreme(*store, *band, true));
 }
@@ -490,6 +556,7 @@ void MoveToBottom(HWND hwnd)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     if (auto band = BandOf(*store, IdOf(hwnd)))
         SetZ(*store, IdOf(hwnd), Extreme(*store, *band, false));
 }
@@ -500,6 +567,7 @@ void MoveBelow(HWND hwnd, HWND after)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     auto band = BandOf(*store, IdOf(hwnd));
     auto other = BandOf(*store, IdOf(after));
     if (!band || !other || band->parent != other->parent || hwnd == after)
@@ -524,6 +592,7 @@ UINT AtomFor(const std::string& name)
     if (!store || name.empty())
         return 0;
     std::lock_guard guard(store->lock);
+    Transaction transaction(*store);
     sqlite3_stmt* s = store->Prepare("INSERT OR IGNORE INTO atoms(name) VALUES(?)");
     sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(s);
@@ -587,6 +656,29 @@ RECT WorkArea()
     if (std::sscanf(text.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4 && l < r && t < b)
         work = {l, t, r, b};
     return work;
+}
+
+WriteBatch::WriteBatch()
+{
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { SetBlockingHook(FlushWrites); });
+    if (kBatchWrites)
+        ++t_batch_depth;
+}
+
+WriteBatch::~WriteBatch()
+{
+    if (kBatchWrites && --t_batch_depth == 0)
+        FlushWrites();
+}
+
+void FlushWrites()
+{
+    Store* store = Store::Get();
+    if (!store || !store->batch_open.load())
+        return;
+    std::lock_guard guard(store->lock);
+    CommitBatch(*store);
 }
 
 } // namespace win::desktop

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace win {
 
@@ -20,6 +21,7 @@ struct DialogState {
     DLGPROC proc = nullptr;
     bool ended = false;
     INT_PTR result = 0;
+    HWND modal_owner = nullptr; // disabled by the modal loop, enabled again by EndDialog
     HWND saved_focus = nullptr;
     WORD default_id = 0;
     HFONT font = nullptr;
@@ -238,6 +240,7 @@ SIZE DialogClientSize(const DIALOGTEMPLATE* dialog)
 HWND CreateDialogIndirectParam(HINSTANCE instance, const DIALOGTEMPLATE* dialog, HWND parent, DLGPROC proc,
                                LPARAM init)
 {
+    desktop::WriteBatch batch; // the dialog and its controls reach the table in one commit
     if (!Parses(dialog)) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;
@@ -305,6 +308,8 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DIALOGTEMPLATE* dialog,
         return -1;
     auto state = State(hwnd);
     bool disabled = owner && EnableWindow(owner, FALSE) == FALSE;
+    if (disabled)
+        state->modal_owner = owner;
     if (!state->ended)
         ShowWindow(hwnd, SW_SHOWNORMAL);
     while (!state->ended && IsWindow(hwnd)) {
@@ -351,6 +356,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
     }
     state->ended = true;
     state->result = result;
+    // The owner is enabled before the dialog hides, so that the activation goes back to it.
+    if (HWND owner = std::exchange(state->modal_owner, nullptr); owner && IsWindow(owner))
+        EnableWindow(owner, TRUE);
     ShowWindow(dialog, SW_HIDE);
     return TRUE;
 }

@@ -183,6 +183,10 @@ namespace user {
 HWND NextToActivate(HWND hwnd)
 {
     DWORD tid = GetCurrentThreadId();
+    // An owned window gives the activation back to its owner, as a closed box does.
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    if (owner && user::OwnerThread(owner) == tid && IsWindowVisible(owner) && IsWindowEnabled(owner) && !IsIconic(owner))
+        return owner;
     for (const auto& row : desktop::ChildRows(nullptr)) {
         if (row.hwnd == hwnd || row.tid != tid || !(row.style & WS_VISIBLE) || (row.style & WS_MINIMIZE) ||
             (row.style & WS_DISABLED))
@@ -191,6 +195,16 @@ HWND NextToActivate(HWND hwnd)
     }
     return nullptr;
 }
+
+bool TakeMenuKey(WPARAM key)
+{
+    auto& queue = ThreadQueue::Current();
+    bool alone = key && queue.menu_key == key;
+    queue.menu_key = 0;
+    return alone;
+}
+
+void ForgetMenuKey() { ThreadQueue::Current().menu_key = 0; }
 
 void Deactivate(HWND hwnd)
 {
@@ -290,10 +304,18 @@ bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool 
         if (event.message == WM_KEYDOWN || event.message == WM_KEYUP) {
             bool down = event.message == WM_KEYDOWN;
             msg->lParam = down ? 1 : static_cast<LPARAM>(0xC0000001u);
-            // With Alt held (or for Alt itself) keys are system keys, the context bit set.
-            if (event.wparam == VK_MENU || (queue.keys[VK_MENU] & 0x80)) {
+            // With Alt held (or for Alt itself) keys are system keys, the context bit set; F10 is
+            // a system key of its own, as it enters the menu bar.
+            bool alt = event.wparam == VK_MENU || (queue.keys[VK_MENU] & 0x80);
+            if (alt || event.wparam == VK_F10)
                 msg->message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+            if (alt)
                 msg->lParam |= 1 << 29;
+            if (remove && down) {
+                bool first = event.wparam < 256 && !(queue.keys[event.wparam] & 0x80);
+                bool menu_key = event.wparam == VK_MENU || event.wparam == VK_F10;
+                if (!menu_key || first)
+                    queue.menu_key = menu_key ? event.wparam : 0;
             }
             if (remove && event.wparam < 256)
                 queue.keys[event.wparam] = down ? 0x80 : 0;
@@ -312,6 +334,8 @@ bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool 
     if (remove) {
         if (int vk = VirtualKeyOfButton(event.message))
             queue.keys[vk] = down ? 0x80 : 0;
+        if (down)
+            queue.menu_key = 0;
         if (down && !queue.capture) {
             HWND top = GetAncestor(hwnd, GA_ROOT);
             if (top != queue.active || top != GetForegroundWindow()) {

@@ -136,6 +136,9 @@ struct Tracking {
     int hot = -1;
     bool done = false;
     UINT chosen = 0;
+    bool bar = false;     // opened from a menu bar: Left and Right leave for the next menu
+    int step = 0;         // -1 or 1: the bar's menu to open instead
+    bool escaped = false; // left by Escape, back to the bar
 };
 
 bool Selectable(const MenuItem& item)
@@ -293,19 +296,31 @@ void SetHot(Tracking& t, int hot)
     InvalidateRect(t.popup, nullptr, FALSE);
 }
 
+std::vector<user::MenuKeyItem> KeyItems(const Tracking& t)
+{
+    std::vector<user::MenuKeyItem> keys;
+    for (const MenuItem& item : t.menu->items)
+        keys.push_back({(item.flags & MF_SEPARATOR) != 0, Selectable(item), item.text});
+    return keys;
+}
+
 // True when the message belonged to the menu and must not be dispatched.
 bool MenuInput(Tracking& t, const MSG& msg)
 {
     if (msg.message >= WM_KEYDOWN && msg.message <= WM_SYSCHAR) {
-        std::vector<user::MenuKeyItem> keys;
-        for (const MenuItem& item : t.menu->items)
-            keys.push_back({(item.flags & MF_SEPARATOR) != 0, Selectable(item), item.text});
-        user::MenuKeyAnswer answer = user::MenuKey(keys, t.hot, msg.message, msg.wParam);
-        if (!answer.used && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN))
+        bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+        if (t.bar && down && (msg.wParam == VK_LEFT || msg.wParam == VK_RIGHT)) {
+            t.step = msg.wParam == VK_LEFT ? -1 : 1;
+            t.done = true;
+            return true;
+        }
+        user::MenuKeyAnswer answer = user::MenuKey(KeyItems(t), t.hot, msg.message, msg.wParam);
+        if (!answer.used && down)
             TranslateMessage(&msg); // a character may be a mnemonic
         SetHot(t, answer.hot);
         if (answer.choose)
             t.chosen = t.menu->items[static_cast<size_t>(answer.hot)].id;
+        t.escaped = answer.close && msg.wParam == VK_ESCAPE;
         t.done = answer.close || answer.choose;
         return true;
     }
@@ -551,24 +566,24 @@ HMENU LoadMenu(HINSTANCE instance, LPCSTR name)
     return menu;
 }
 
-BOOL TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, const RECT*)
+namespace {
+
+// Shows the tracked menu at (x, y), as the flags align it, and runs its loop until it ends.
+bool Track(Tracking& t, HMENU handle, UINT flags, int x, int y, HWND owner)
 {
-    Tracking t;
     t.menu = Lookup(handle);
     if (!t.menu || !IsWindow(owner))
-        return FALSE;
+        return false;
     t.handle = handle;
     t.owner = owner;
     t.flags = flags;
     SIZE size = Layout(t);
     POINT at = Placed(POINT{x, y}, size, flags);
-    x = at.x;
-    y = at.y;
     RegisterPopupClass();
-    t.popup = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupMenuClass, "", WS_POPUP, x,
-                             y, size.cx, size.cy, owner, nullptr, nullptr, nullptr);
+    t.popup = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupMenuClass, "", WS_POPUP, at.x,
+                             at.y, size.cx, size.cy, owner, nullptr, nullptr, nullptr);
     if (!t.popup)
-        return FALSE;
+        return false;
     SetWindowLongPtr(t.popup, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&t));
     ShowWindow(t.popup, SW_SHOWNOACTIVATE);
     UpdateWindow(t.popup);
@@ -578,11 +593,39 @@ BOOL TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, con
     if (GetCapture() == t.popup)
         ReleaseCapture();
     DestroyWindow(t.popup);
+    return true;
+}
+
+} // namespace
+
+BOOL TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, const RECT*)
+{
+    Tracking t;
+    if (!Track(t, handle, flags, x, y, owner))
+        return FALSE;
     if (flags & TPM_RETURNCMD)
         return static_cast<BOOL>(t.chosen);
     if (t.chosen && !(flags & TPM_NONOTIFY))
         PostMessage(owner, WM_COMMAND, t.chosen, 0);
     return TRUE;
 }
+
+namespace user {
+
+BarPopupEnd TrackBarPopup(HMENU menu, int x, int y, HWND owner, bool select_first)
+{
+    Tracking t;
+    t.bar = true;
+    if (select_first)
+        if (Menu* m = Lookup(menu)) {
+            t.menu = m;
+            t.hot = MenuKey(KeyItems(t), -1, WM_KEYDOWN, VK_HOME).hot;
+        }
+    if (!Track(t, menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD, x, y, owner))
+        return {};
+    return {t.chosen, t.step, t.escaped};
+}
+
+} // namespace user
 
 } // namespace win

@@ -87,6 +87,7 @@ MenuKeyAnswer MenuKey(const std::vector<MenuKeyItem>& items, int hot, UINT messa
         break;
     case VK_ESCAPE:
     case VK_MENU:
+    case VK_F10:
         answer.close = true;
         break;
     default:

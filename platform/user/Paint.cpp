@@ -6,10 +6,18 @@
 #include <platform/user/WindowSurface.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <map>
 #include <vector>
 #include <fcntl.h>
+#include <mutex>
+#include <signal.h>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -51,6 +59,111 @@ constexpr size_t kPopulatedSurfaceBytes = 8u << 20;
 std::mutex g_dc_lock;
 std::map<HDC, std::shared_ptr<Surface>> g_dcs;
 
+bool MapFresh(Surface& surface)
+{
+    // Cut to nothing first, so that the grown file reads as zeros without a page being touched
+    // here (a resized window reopens its own file).
+    surface.fd = open(surface.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (surface.fd < 0 || ftruncate(surface.fd, 0) != 0 || ftruncate(surface.fd, static_cast<off_t>(surface.size)) != 0)
+        return false;
+    surface.map = mmap(nullptr, surface.size, PROT_READ | PROT_WRITE, MAP_SHARED, surface.fd, 0);
+    if (surface.map == MAP_FAILED) {
+        surface.map = nullptr;
+        return false;
+    }
+#ifdef MADV_POPULATE_WRITE
+    // A window of ordinary size is painted whole at once: its pages are made writable in one call
+    // rather than faulted in one by one as the first paint reaches each row.
+    if (surface.size <= kPopulatedSurfaceBytes)
+        madvise(surface.map, surface.size, MADV_POPULATE_WRITE);
+#endif
+    return true;
+}
+
+// The surface of the last top-level window this process destroyed, kept mapped under a name of
+// its own: a dialog opened again and again gets the same pages back instead of mapping and
+// touching fresh ones, which is most of what its first paint would cost.
+struct SpareSlot {
+    std::mutex lock;
+    std::shared_ptr<Surface> surface;
+    // A process that ends normally takes its spare file with it.
+    ~SpareSlot()
+    {
+        if (surface)
+            unlink(surface->path.c_str());
+    }
+};
+SpareSlot g_spare;
+
+std::string SparePath()
+{
+    std::string folder = desktop::SessionFolder();
+    return folder.empty() ? std::string() : folder + "/s.spare." + std::to_string(getpid());
+}
+
+// Spare files of processes that died without ending normally; looked for once per process.
+void RemoveDeadSpares(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    constexpr std::string_view kPrefix = "s.spare.";
+    while (const dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.substr(0, kPrefix.size()) != kPrefix)
+            continue;
+        long pid = std::atol(entry->d_name + kPrefix.size());
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            unlink((folder + "/" + entry->d_name).c_str());
+    }
+    closedir(dir);
+}
+
+void DropSpare(std::shared_ptr<Surface> spare)
+{
+    if (spare)
+        unlink(spare->path.c_str());
+}
+
+// The spare surface renamed to path when it has exactly the size asked for, cleared to the zeros
+// a fresh file reads as.
+std::shared_ptr<Surface> TakeSpare(const std::string& path, size_t size)
+{
+    std::shared_ptr<Surface> spare;
+    {
+        std::lock_guard guard(g_spare.lock);
+        if (!g_spare.surface || g_spare.surface->size != size)
+            return nullptr;
+        spare = std::move(g_spare.surface);
+    }
+    if (rename(spare->path.c_str(), path.c_str()) != 0) {
+        DropSpare(spare);
+        return nullptr;
+    }
+    spare->path = path;
+    std::memset(spare->map, 0, spare->size);
+    return spare;
+}
+
+void KeepSpare(std::shared_ptr<Surface> surface)
+{
+    std::string path = SparePath();
+    static std::once_flag swept;
+    if (!path.empty())
+        std::call_once(swept, [] { RemoveDeadSpares(desktop::SessionFolder()); });
+    if (path.empty() || surface->size > kPopulatedSurfaceBytes || rename(surface->path.c_str(), path.c_str()) != 0) {
+        unlink(surface->path.c_str());
+        return;
+    }
+    surface->path = path;
+    std::shared_ptr<Surface> old;
+    {
+        std::lock_guard guard(g_spare.lock);
+        old = std::exchange(g_spare.surface, std::move(surface));
+    }
+    DropSpare(std::move(old));
+}
+
 std::shared_ptr<Surface> MakeSurface(HWND hwnd, int width, int height)
 {
     auto surface = std::make_shared<Surface>();
@@ -59,23 +172,13 @@ std::shared_ptr<Surface> MakeSurface(HWND hwnd, int width, int height)
     surface->height = std::clamp(height, 0, kMaxSurfaceSide);
     surface->size = sizeof(desktop::SurfaceHeader) +
                     static_cast<size_t>(surface->width) * static_cast<size_t>(surface->height) * 4;
-    // Cut to nothing first, so that the grown file reads as zeros without a page being touched
-    // here (a resized window reopens its own file).
-    surface->fd = open(surface->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (surface->fd < 0 || ftruncate(surface->fd, 0) != 0 ||
-        ftruncate(surface->fd, static_cast<off_t>(surface->size)) != 0)
-        return nullptr;
-    surface->map = mmap(nullptr, surface->size, PROT_READ | PROT_WRITE, MAP_SHARED, surface->fd, 0);
-    if (surface->map == MAP_FAILED) {
-        surface->map = nullptr;
+    if (auto spare = TakeSpare(surface->path, surface->size)) {
+        spare->width = surface->width;
+        spare->height = surface->height;
+        surface = std::move(spare);
+    } else if (!MapFresh(*surface)) {
         return nullptr;
     }
-#ifdef MADV_POPULATE_WRITE
-    // A window of ordinary size is painted whole at once: its pages are made writable in one call
-    // rather than faulted in one by one as the first paint reaches each row.
-    if (surface->size <= kPopulatedSurfaceBytes)
-        madvise(surface->map, surface->size, MADV_POPULATE_WRITE);
-#endif
     *surface->header() = {desktop::kSurfaceMagic, static_cast<std::uint32_t>(surface->width),
                           static_cast<std::uint32_t>(surface->height), static_cast<std::uint32_t>(surface->width), 1};
     return surface;
@@ -312,7 +415,11 @@ void PaintDestroyed(WindowObject& window)
     if (window.update)
         DeleteObject(window.update);
     window.update = nullptr;
-    if (window.surface)
+    // A surface a DC still draws on goes as before; one the window alone held is kept for the
+    // next window of its size.
+    if (window.surface && window.surface.use_count() == 1)
+        KeepSpare(std::move(window.surface));
+    else if (window.surface)
         unlink(window.surface->path.c_str());
     window.surface.reset();
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace win {
@@ -43,6 +44,7 @@ struct Sheet {
     bool applied = false;
     INT_PTR result = 0;
     HWND tabs = nullptr;
+    HWND modal_owner = nullptr; // disabled while the sheet runs modally
 };
 
 Sheet* SheetOf(HWND sheet) { return static_cast<Sheet*>(GetProp(sheet, kStateProperty)); }
@@ -145,6 +147,9 @@ void End(HWND sheet, Sheet& state, INT_PTR result)
 {
     state.ended = true;
     state.result = result;
+    // The owner is enabled before the sheet hides, so that the activation goes back to it.
+    if (HWND owner = std::exchange(state.modal_owner, nullptr); owner && IsWindow(owner))
+        EnableWindow(owner, TRUE);
     ShowWindow(sheet, SW_HIDE);
 }
 
@@ -531,6 +536,8 @@ INT_PTR PropertySheet(const PROPSHEETHEADER* header)
         return reinterpret_cast<INT_PTR>(sheet);
     }
     bool disabled = owner && EnableWindow(owner, FALSE) == FALSE;
+    if (disabled)
+        state->modal_owner = owner;
     ShowWindow(sheet, SW_SHOWNORMAL);
     RunModal(sheet, *state);
     if (disabled)

@@ -56,6 +56,10 @@ struct WindowObject {
     HRGN region = nullptr;
     bool destroying = false;
     bool track_leave = false;
+    // The styles the session's table holds, so that a change back and forth is written but an
+    // unchanged style is not written again.
+    mutable DWORD table_style = 0;
+    mutable DWORD table_ex_style = 0;
     std::shared_ptr<Surface> surface; // top-level windows only
     HRGN update = nullptr;            // the part still to paint, in window coordinates
     bool erase = false;               // WM_ERASEBKGND due at the next BeginPaint
@@ -83,6 +87,13 @@ RECT MenuBarRow(HWND hwnd);
 void DrawMenuBarRow(HWND hwnd, HDC hdc, RECT row);
 void TrackMenuBar(HWND hwnd, POINT screen);
 void ForgetMenuBar(HWND hwnd);
+// The keyboard into the bar (WM_SYSCOMMAND SC_KEYMENU): key 0 highlights its first item, a
+// character opens the item it is the mnemonic of. False when the window has no bar.
+bool KeyMenuBar(HWND hwnd, WPARAM key);
+// Whether key (Alt or F10) coming up was pressed alone, as the keys that enter a menu bar are;
+// asking forgets it. A menu loop that ends forgets it too, so the key that closed it enters nothing.
+bool TakeMenuKey(WPARAM key);
+void ForgetMenuKey();
 // Asks the window for its client area (WM_NCCALCSIZE) and keeps the answer.
 void RecalcFrame(const std::shared_ptr<WindowObject>& window);
 // DefWindowProc's share of the non-client messages; false for any other message.
@@ -259,6 +270,7 @@ public:
     HCURSOR cursor = nullptr;
     MSG last{};
     BYTE keys[256] = {};
+    WPARAM menu_key = 0; // Alt or F10 while it is down with no other key or button after it
     int move_size_depth = 0;
 
 private:

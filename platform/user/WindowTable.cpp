@@ -52,7 +52,14 @@ std::shared_ptr<WindowObject> OwnWindow(HWND hwnd)
     return window;
 }
 
-void Mirror(const WindowObject& w) { desktop::UpdateStyles(w.hwnd, w.style, w.ex_style); }
+void Mirror(const WindowObject& w)
+{
+    if (w.style == w.table_style && w.ex_style == w.table_ex_style)
+        return;
+    desktop::UpdateStyles(w.hwnd, w.style, w.ex_style);
+    w.table_style = w.style;
+    w.table_ex_style = w.ex_style;
+}
 
 void AddWindow(const std::shared_ptr<WindowObject>& window)
 {

@@ -87,8 +87,10 @@ protected:
 
 TEST(Dialogs, RunModallyWithTheirOwnerDisabledAndEndThroughOnOkAndOnCancel)
 {
-    fw::Wnd owner;
+    fw::Wnd owner, other;
     fw::Wnd::RegisterClass("DialogTestOwner");
+    // Another window of the thread, which must not take the activation when the dialog ends.
+    ASSERT_TRUE(other.CreateEx(0, "DialogTestOwner", "", WS_POPUP | WS_VISIBLE, 300, 0, 200, 200, nullptr));
     ASSERT_TRUE(owner.CreateEx(0, "DialogTestOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr));
     struct Case {
         std::vector<int> keys;
@@ -104,13 +106,16 @@ TEST(Dialogs, RunModallyWithTheirOwnerDisabledAndEndThroughOnOkAndOnCancel)
     for (const Case& c : cases) {
         Scripted dialog(&kDialog, c.keys, &owner);
         dialog.swallow_escape = c.swallow_escape;
+        SetForegroundWindow(owner);
         EXPECT_EQ(dialog.DoModal(), c.result);
+        EXPECT_EQ(GetForegroundWindow(), owner.GetSafeHwnd()); // the owner has the activation back
         EXPECT_EQ(dialog.seen, c.seen);
         EXPECT_FALSE(dialog.owner_enabled);
         EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
         EXPECT_TRUE(IsWindowEnabled(owner));
     }
     owner.DestroyWindow();
+    other.DestroyWindow();
 }
 
 TEST(Dialogs, ComeFromResourcesAndFailWithoutOne)

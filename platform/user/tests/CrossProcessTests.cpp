@@ -1,5 +1,6 @@
 // Messages between the processes of one desktop session.
 
+#include <platform/kernel/Sync.h>
 #include <platform/user/User.h>
 #include <tests/support/ChildProcess.h>
 
@@ -170,4 +171,58 @@ TEST(CrossProcess, MessagesThatWouldHandAPointerToAnotherProcessLeaveItUnharmed)
     EXPECT_FALSE(IsWindowVisible(server.hwnd)) << "a request from outside showed the window";
     ASSERT_TRUE(PostMessage(server.hwnd, WM_QUIT, 7, 0));
     EXPECT_EQ(helper.Wait(), 7);
+}
+
+namespace {
+
+struct Seen {
+    HWND server = nullptr;
+    LRESULT dialog_listed = 0;
+    LRESULT control_listed = 0;
+    bool other_writes = false;
+};
+Seen g_seen;
+
+// A dialog being made holds its table writes back in one batch; another process asked about it
+// from inside finds it, and may write the table while this one waits.
+INT_PTR AskingDialog(HWND dialog, UINT message, WPARAM, LPARAM)
+{
+    if (message != WM_INITDIALOG)
+        return FALSE;
+    HWND control = GetDlgItem(dialog, 100);
+    g_seen.dialog_listed = SendMessage(g_seen.server, WM_USER + 4, reinterpret_cast<WPARAM>(dialog), 0);
+    g_seen.control_listed = SendMessage(g_seen.server, WM_USER + 4, reinterpret_cast<WPARAM>(control), 0);
+    PostMessage(g_seen.server, WM_USER + 5, 0, 0);
+    SetWindowText(control, "기다리는 중"); // a write of ours after the post
+    for (int i = 0; i < 500 && !g_seen.other_writes; ++i) {
+        Sleep(10);
+        g_seen.other_writes = FindWindow("UserTestServer", "made") != nullptr;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+TEST(CrossProcess, ADialogBeingMadeIsSeenByAnotherProcessThatMayWriteMeanwhile)
+{
+    Helper helper("server");
+    Server server = Parse(helper);
+    ASSERT_NE(server.hwnd, nullptr) << helper.first_line();
+    static const DIALOGITEM kItems[] = {
+        {WC_STATIC, "이름:", 100, WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7, 7, 60, 10},
+    };
+    static const DIALOGTEMPLATE kDialog{kDialogTemplateMark, WS_POPUP | WS_CAPTION, 0, 10, 10, 120, 40, "설정",
+                                        nullptr, 9, kItems, 1};
+    g_seen = {server.hwnd};
+    auto started = std::chrono::steady_clock::now();
+    HWND dialog = CreateDialogIndirectParam(nullptr, &kDialog, nullptr, AskingDialog, 0);
+    auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(g_seen.dialog_listed, 1);
+    EXPECT_EQ(g_seen.control_listed, 1);
+    EXPECT_TRUE(g_seen.other_writes);
+    EXPECT_LT(took, std::chrono::seconds(4)); // the other process never waited out the table's time-out
+    DestroyWindow(dialog);
+    ASSERT_TRUE(PostMessage(server.hwnd, WM_QUIT, 0, 0));
+    EXPECT_EQ(helper.Wait(), 0);
 }

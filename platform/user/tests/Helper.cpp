@@ -31,6 +31,11 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         return SendMessage(reinterpret_cast<HWND>(wparam), WM_USER + 2, 0, 0) + 1;
     case WM_USER + 3:
         return lparam * 2;
+    case WM_USER + 4: // whether a window the sender just made is in the session's table yet
+        return IsWindow(reinterpret_cast<HWND>(wparam)) ? 1 : 0;
+    case WM_USER + 5: // a window of our own, written to the table while the sender goes on
+        CreateWindowEx(0, "UserTestServer", "made", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        return 0;
     default:
         return DefWindowProc(hwnd, message, wparam, lparam);
     }

@@ -9,10 +9,13 @@
 #include <platform/user/Injection.h>
 #include <platform/user/Menu.h>
 #include <platform/user/User.h>
+#include <platform/user/WindowSurface.h>
+#include <tools/desktop/PngWriter.h>
 #include <tests/support/FreshSession.h>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,15 +34,15 @@ struct Keys {
     std::vector<int> keys;
 };
 
+// A letter typed while Alt is held goes down as a key, so that it comes as WM_SYSCHAR.
 DWORD Press(LPVOID param)
 {
     Sleep(0);
+    bool alt = false;
     for (int key : static_cast<Keys*>(param)->keys) {
-        if (key == VK_MENU)
-            desktop::Key(VK_MENU, true);
-        else if (key == -VK_MENU)
-            desktop::Key(VK_MENU, false);
-        else if (key >= 'A' && key <= 'Z')
+        if (key == VK_MENU || key == -VK_MENU)
+            desktop::Key(VK_MENU, alt = key > 0);
+        else if (key >= 'A' && key <= 'Z' && !alt)
             desktop::Type(std::u16string(1, static_cast<char16_t>(key - 'A' + 'a')));
         else
             desktop::PressKey(key);
@@ -89,6 +92,7 @@ TEST(MenuKeys, MoveChooseAndCloseAsTheClassicMenusDo)
         {2, WM_KEYDOWN, VK_RETURN, 2, false, false}, // greyed: nothing
         {-1, WM_KEYDOWN, VK_RETURN, -1, false, false},
         {1, WM_KEYDOWN, VK_ESCAPE, 1, true, false},
+        {1, WM_SYSKEYDOWN, VK_F10, 1, true, false},
         {-1, WM_CHAR, 'o', 0, false, true},
         {-1, WM_CHAR, 'E', 4, false, true},          // without regard to case
         {-1, WM_CHAR, 'c', 2, false, false},         // two share it: visited in turn
@@ -151,4 +155,106 @@ TEST(MenuKeys, OpenTheSystemMenuWithAltSpaceToMinimiseOrClose)
     PumpUntil(CreateThread(nullptr, 0, Press, &nothing, 0, nullptr));
     EXPECT_TRUE(IsWindow(plain));
     DestroyWindow(plain);
+}
+
+namespace {
+
+struct BarHeard {
+    std::vector<WPARAM> commands;
+    int popups = 0;      // WM_INITMENUPOPUP
+    std::string letters; // WM_CHAR that reached the window
+};
+BarHeard g_heard;
+
+LRESULT BarOwnerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_COMMAND)
+        g_heard.commands.push_back(LOWORD(wparam));
+    else if (message == WM_INITMENUPOPUP)
+        ++g_heard.popups;
+    else if (message == WM_CHAR && wparam < 128)
+        g_heard.letters += static_cast<char>(wparam);
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+const MENUTEMPLATEITEM kBar[] = {
+    {MF_POPUP, 0, "파일(&F)"},
+    {MF_STRING, 101, "열기(&O)"},
+    {MF_STRING | MF_END, 102, "저장(&S)"},
+    {MF_POPUP, 0, "편집(&E)"},
+    {MF_STRING, 201, "복사(&C)"},
+    {MF_STRING | MF_END, 202, "붙여넣기(&P)"},
+    {MF_STRING | MF_END, 301, "홈(&H)"},
+};
+
+} // namespace
+
+TEST(MenuKeys, EnterTheMenuBarMoveInItAndLeaveIt)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = BarOwnerProc;
+    wc.lpszClassName = "MenuBarOwner";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindowEx(0, "MenuBarOwner", "메뉴", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 200,
+                               200, 320, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetMenu(hwnd, LoadMenuIndirect(kBar, std::size(kBar))));
+    struct Case {
+        std::vector<int> keys;
+        WPARAM command; // 0: none
+        int popups;
+    } cases[] = {
+        {{VK_F10, VK_DOWN, VK_RETURN}, 101, 1},                       // F10 enters at the first menu
+        {{VK_MENU, -VK_MENU, VK_RETURN, VK_RETURN}, 101, 1},          // so does Alt alone
+        {{VK_MENU, -VK_MENU, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN}, 202, 1},
+        {{VK_MENU, 'E', -VK_MENU, 'C'}, 201, 1},                      // Alt+mnemonic opens its menu
+        {{VK_MENU, 'F', -VK_MENU, VK_RIGHT, VK_RETURN}, 201, 2},      // Right opens the next menu
+        {{VK_MENU, 'F', -VK_MENU, VK_LEFT, VK_RETURN}, 301, 1},       // Left wraps to the plain item
+        {{VK_F10, 'H'}, 301, 0},                                      // a mnemonic in the bar
+        {{VK_MENU, 'F', -VK_MENU, VK_ESCAPE, VK_RIGHT, VK_DOWN, VK_RETURN}, 201, 2}, // Escape: back to the bar
+        {{VK_F10, VK_ESCAPE}, 0, 0},
+        {{VK_MENU, 'F', -VK_MENU, VK_ESCAPE, VK_ESCAPE}, 0, 1},
+        {{VK_MENU, -VK_MENU, VK_MENU, -VK_MENU}, 0, 0},               // Alt again leaves
+        {{VK_MENU, 'F', -VK_MENU, VK_MENU, -VK_MENU}, 0, 1},          // Alt closes the menu, enters nothing
+        {{VK_MENU, 'X', -VK_MENU}, 0, 0},                             // no such mnemonic
+        {{VK_MENU, VK_DOWN, -VK_MENU}, 0, 0},                         // Alt with another key is no menu key
+    };
+    for (const Case& c : cases) {
+        SetForegroundWindow(hwnd);
+        SetFocus(hwnd);
+        g_heard = {};
+        Keys keys{c.keys};
+        // 'Q' reaches the window only once the bar is left; the Escapes end whatever is still open.
+        keys.keys.insert(keys.keys.end(), {'Q', VK_ESCAPE, VK_ESCAPE, VK_ESCAPE});
+        PumpUntil(CreateThread(nullptr, 0, Press, &keys, 0, nullptr));
+        std::string what = ::testing::PrintToString(c.keys);
+        EXPECT_EQ(g_heard.commands, c.command ? std::vector<WPARAM>{c.command} : std::vector<WPARAM>{}) << what;
+        EXPECT_EQ(g_heard.popups, c.popups) << what;
+        EXPECT_NE(g_heard.letters.find('q'), std::string::npos) << what;
+    }
+
+    // The bar as the keyboard leaves it highlighted, mnemonics underlined, for a person to look at.
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    struct Picture {
+        HWND hwnd;
+        bool written = false;
+    } picture{hwnd};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* picture = static_cast<Picture*>(p);
+            desktop::PressKey(VK_F10);
+            desktop::PressKey(VK_RIGHT);
+            desktop::Image image;
+            std::string error;
+            picture->written = desktop::CaptureWindow(picture->hwnd, &image) &&
+                               WritePng(std::string(CONTROL_TEST_OUTPUT_DIR) + "/menu-bar-keys.png", image, &error);
+            desktop::PressKey(VK_ESCAPE);
+            return 0;
+        },
+        &picture, 0, nullptr);
+    PumpUntil(thread);
+    EXPECT_TRUE(picture.written);
+    DestroyWindow(hwnd);
 }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -143,4 +145,44 @@ TEST(MessageBoxes, DisableTheirOwnerAndAreDrawnLegibly)
     EXPECT_FALSE(probe.enabled);
     EXPECT_TRUE(IsWindowEnabled(owner));
     DestroyWindow(owner);
+}
+
+// Closing a modal box gives the activation back to its owner, not to whatever window of the
+// thread stands next in the z-order, and not to nobody.
+TEST(ModalBoxes, GiveTheForegroundBackToTheirOwnerWhenTheyClose)
+{
+    static const DIALOGITEM kItems[] = {
+        {WC_BUTTON, "확인", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 60, 40, 50, 14},
+    };
+    static const DIALOGTEMPLATE kDialog{kDialogTemplateMark, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 20, 20,
+                                        170, 70, "설정", nullptr, 9, kItems, std::size(kItems)};
+    const DLGPROC ok_ends = [](HWND dialog, UINT message, WPARAM wparam, LPARAM) -> INT_PTR {
+        if (message == WM_COMMAND && LOWORD(wparam) == IDOK)
+            return EndDialog(dialog, IDOK);
+        return message == WM_INITDIALOG;
+    };
+    struct Case {
+        const char* what;
+        std::function<INT_PTR(HWND)> run;
+    } cases[] = {
+        {"message box", [](HWND owner) { return static_cast<INT_PTR>(MessageBox(owner, "저장했습니다.", "Zunt", MB_OK)); }},
+        {"dialog box", [&](HWND owner) { return DialogBoxIndirectParam(nullptr, &kDialog, owner, ok_ends, 0); }},
+    };
+    const DWORD framed = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    HWND other = CreateWindowEx(0, WC_STATIC, "다른 창", framed, 60, 60, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND owner = CreateWindowEx(0, WC_STATIC, "알리미", framed, 120, 120, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    for (const Case& c : cases) {
+        SetForegroundWindow(owner);
+        ASSERT_EQ(GetForegroundWindow(), owner) << c.what;
+        Answer answer{{VK_RETURN}, {}, {}, 0};
+        HANDLE thread = CreateThread(nullptr, 0, Answering, &answer, 0, nullptr);
+        EXPECT_EQ(c.run(owner), IDOK) << c.what;
+        Join(thread);
+        CloseHandle(thread);
+        EXPECT_TRUE(IsWindowEnabled(owner)) << c.what;
+        EXPECT_EQ(GetActiveWindow(), owner) << c.what;
+        EXPECT_EQ(GetForegroundWindow(), owner) << c.what;
+    }
+    DestroyWindow(owner);
+    DestroyWindow(other);
 }

@@ -28,9 +28,9 @@ MEMBER, PASSWORD = "demo", "zunt1234"
 ARTICLE_TITLE = "가을 항구 산책"
 # The login panel's controls.
 LOGIN_ID, LOGIN_PASSWORD, LOGIN_AUTOMATIC, LOGIN_BUTTON = 1121, 1122, 1124, 1125
-# The band's buttons in its text layout: (left, right) of each face in the toolbar, from its
-# layout (logo 61 + arrow 13, then 66 per text button, the picture button's arrow 13 more).
-BAND_CONTENT, BAND_PICTURE, BAND_PICTURE_ARROW, BAND_ADDRESS = 107, 173, 212, 318
+# Middles of the band's buttons from the toolbar's left edge, as the toolbar lays out their
+# pictures and labels in NanumGothic (the picture button's drop-down arrow on its own).
+BAND_CONTENT, BAND_PICTURE, BAND_PICTURE_ARROW, BAND_ADDRESS = 88, 142, 180, 278
 # The No button of the notifier's skinned message box.
 MESSAGE_BOX_NO = 1142
 WM_CANCELMODE = 0x1F
@@ -106,7 +106,7 @@ class Road:
         self.desktop("screenshot", path, *([window] if window else []))
         return os.path.basename(path)
 
-    def settled_screenshot(self, name, window, seconds=30.0):
+    def settled_screenshot(self, name, window, seconds=90.0):
         """A window's picture once two pictures in a row are the same."""
         path = os.path.join(self.report, name + ".png")
         last = None
@@ -120,8 +120,8 @@ class Road:
                 return False
             with open(path, "rb") as f:
                 now = f.read()
-            # A page still blank compresses to almost nothing.
-            same, last = now == last and len(now) > 20000, now
+            # A page still blank compresses to about 8 KB; the emptiest form shown is twice that.
+            same, last = now == last and len(now) > 12000, now
             return same
         self.wait(settled, f"the picture of {name} to settle", seconds)
         return os.path.basename(path)

@@ -51,6 +51,9 @@ class Road:
         self.report = args.report
         self.steps = []  # (title, what the member sees, picture files, error or None)
         os.makedirs(self.report, exist_ok=True)
+        # A report shows this walk only: pictures of an earlier one go.
+        for old in glob.glob(os.path.join(self.report, "*.png")):
+            os.remove(old)
 
     # --- the session, through the desktop tool ---
     def desktop(self, *args, check=True):

@@ -51,9 +51,10 @@ class Road:
         self.report = args.report
         self.steps = []  # (title, what the member sees, picture files, error or None)
         os.makedirs(self.report, exist_ok=True)
-        # A report shows this walk only: pictures of an earlier one go.
-        for old in glob.glob(os.path.join(self.report, "*.png")):
-            os.remove(old)
+        # A report shows this walk only: the pictures an earlier walk wrote go, nothing else.
+        for pattern in ("[0-9][0-9]-*.png", "failed-*.png"):
+            for old in glob.glob(os.path.join(self.report, pattern)):
+                os.remove(old)
 
     # --- the session, through the desktop tool ---
     def desktop(self, *args, check=True):

@@ -19,7 +19,6 @@ namespace win {
 namespace {
 
 constexpr int kMargin = 7;
-constexpr int kPagePadding = 4;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kButtonGap = 6;

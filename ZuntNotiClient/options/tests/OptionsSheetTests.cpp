@@ -421,9 +421,19 @@ TEST_F(OptionsSheetTest, ClearingTheSearchWordsFromTheTrayMenuActsAtOnceOnTheBro
         // "환경설정": four items and three separators above it.
         HWND popup = nullptr;
         WaitFor([&] { return (popup = FindWindow(kPopupMenuClass, nullptr)) && IsWindowVisible(popup); });
-        RECT r{};
-        GetWindowRect(popup, &r);
+        // A loaded machine may show the menu before it reaches its place: click where it stays.
+        RECT r{}, before{};
+        WaitFor([&] {
+            before = r;
+            GetWindowRect(popup, &r);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            return r.right > r.left && EqualRect(&r, &before);
+        });
         desktop::Click(POINT{r.left + 20, r.top + 4 * 16 + 3 * 8 + 8});
+        // A click that missed would leave the menu's loop running for good: close it, so that
+        // the case fails instead of hanging.
+        if (!WaitFor([&] { return !IsWindow(popup) || !IsWindowVisible(popup); }))
+            desktop::PressKey(VK_ESCAPE);
     });
     Driven({[] { Click(COptionPage1::kClearSearchWords); },
             [&] { query_while_open = Text(HKEY_CURRENT_USER, kToolbar, "RecentQuery"); }, Finish(IDCANCEL)},

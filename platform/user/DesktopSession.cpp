@@ -92,6 +92,10 @@ public:
     // A batch's transaction is open on the connection (written under `lock`, read without it
     // to keep the check before every frame and wait cheap).
     std::atomic<bool> batch_open{false};
+    // Window trees by their root as last read, and the state of the table they were read in:
+    // the data version moves with other processes' commits, the change count with our own.
+    std::map<sqlite3_int64, std::vector<WindowRow>> trees;
+    std::pair<sqlite3_int64, sqlite3_int64> trees_read_at{-1, -1};
 
     sqlite3_stmt* Prepare(const char* sql)
     {
@@ -253,13 +257,19 @@ bool RunStatement(Store& store, const char* sql)
     return ok;
 }
 
+void Rollback(Store& store)
+{
+    RunStatement(store, "ROLLBACK");
+    store.trees_read_at = {-1, -1}; // trees read inside the transaction may be gone with it
+}
+
 // Ends a batch's transaction; with the store's lock held.
 void CommitBatch(Store& store)
 {
     if (!store.batch_open.load())
         return;
     if (!RunStatement(store, "COMMIT"))
-        RunStatement(store, "ROLLBACK");
+        Rollback(store);
     store.batch_open = false;
 }
 
@@ -282,7 +292,7 @@ public:
     ~Transaction()
     {
         if (open_ && !RunStatement(store_, "COMMIT"))
-            RunStatement(store_, "ROLLBACK");
+            Rollback(store_);
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -448,6 +458,19 @@ std::vector<WindowRow> DescendantRows(HWND root)
     if (!store || !root)
         return rows;
     std::lock_guard guard(store->lock);
+    // A window is invalidated at every change of what it shows, far more often than any window
+    // of the session moves or comes and goes: the tree is read again only after a change.
+    sqlite3_stmt* version = store->Prepare("PRAGMA data_version");
+    const sqlite3_int64 data_version = version && sqlite3_step(version) == SQLITE_ROW ? sqlite3_column_int64(version, 0) : -1;
+    if (version)
+        sqlite3_reset(version);
+    const std::pair<sqlite3_int64, sqlite3_int64> now{data_version, sqlite3_total_changes64(store->db)};
+    if (data_version < 0 || now != store->trees_read_at) {
+        store->trees.clear();
+        store->trees_read_at = now;
+    } else if (auto known = store->trees.find(IdOf(root)); known != store->trees.end()) {
+        return known->second;
+    }
     static const std::string sql =
         std::string("WITH RECURSIVE tree(id) AS (SELECT id FROM windows WHERE parent = ?1 UNION ALL "
                     "SELECT windows.id FROM windows JOIN tree ON windows.parent = tree.id) SELECT ") +
@@ -457,6 +480,8 @@ std::vector<WindowRow> DescendantRows(HWND root)
     while (sqlite3_step(s) == SQLITE_ROW)
         rows.push_back(ReadRow(s));
     sqlite3_reset(s);
+    if (data_version >= 0)
+        store->trees[IdOf(root)] = rows;
     return rows;
 }
 

@@ -193,17 +193,7 @@ void WaitableObject::WakeWaiters()
 
 namespace {
 
-std::atomic<BlockingHook> g_blocking_hook{nullptr};
-
-void BeforeBlocking()
-{
-    if (BlockingHook hook = g_blocking_hook.load(std::memory_order_acquire))
-        hook();
-}
-
 } // namespace
-
-void SetBlockingHook(BlockingHook hook) { g_blocking_hook.store(hook, std::memory_order_release); }
 
 DWORD WaitForObjectsOrFd(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms, int extra_fd)
 {
@@ -231,8 +221,6 @@ DWORD WaitForObjectsOrFd(DWORD count, const HANDLE* handles, BOOL wait_all, DWOR
             fds = start_waiting(*set, wake.fd(), extra_fd, &retry);
         }
         const int wait_ms = poll_timeout(deadline, retry);
-        if (wait_ms != 0)
-            BeforeBlocking();
         int ready = poll(fds.data(), fds.size(), wait_ms);
         int poll_errno = errno;
         stop_waiting(*set, wake.fd());
@@ -262,8 +250,6 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, 
 
 void Sleep(DWORD milliseconds)
 {
-    // Even a yield lets others run, who may be waiting on what this thread holds back.
-    BeforeBlocking();
     if (milliseconds == 0)
         std::this_thread::yield();
     else if (milliseconds == INFINITE)

@@ -37,12 +37,6 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, 
 // Pauses the calling thread; Sleep(0) gives up the rest of its time slice.
 void Sleep(DWORD milliseconds);
 
-// A function run before any wait of this layer that may block (Sleep, even Sleep(0), and the
-// waits above): the window layer sets it to publish what a thread holds back from other
-// processes, so that no process waits on one that is itself waiting. One for the process.
-using BlockingHook = void (*)();
-void SetBlockingHook(BlockingHook hook);
-
 // A recursive lock of one process. Unlike Windows, it must be initialised before use and
 // deleted after; it may not be copied or moved once initialised.
 struct CRITICAL_SECTION {

@@ -89,9 +89,6 @@ public:
     int folder_fd = -1;
     long long own_start = 0;
     std::map<DWORD, bool> alive; // pid → whether it lived when last looked at
-    // A batch's transaction is open on the connection (written under `lock`, read without it
-    // to keep the check before every frame and wait cheap).
-    std::atomic<bool> batch_open{false};
     // Window trees by their root as last read, and the state of the table they were read in:
     // the data version moves with other processes' commits, the change count with our own.
     std::map<sqlite3_int64, std::vector<WindowRow>> trees;
@@ -243,11 +240,6 @@ void Exec(Store& store, const char* sql, sqlite3_int64 a, sqlite3_int64 b = 0, s
     sqlite3_reset(s);
 }
 
-thread_local int t_batch_depth = 0;
-// Batches are off until a wait that is not ours (a pipe read of the notifier's tests) is known
-// to publish them too; each operation keeps its one transaction.
-constexpr bool kBatchWrites = false;
-
 bool RunStatement(Store& store, const char* sql)
 {
     sqlite3_stmt* s = store.Prepare(sql);
@@ -263,32 +255,12 @@ void Rollback(Store& store)
     store.trees_read_at = {-1, -1}; // trees read inside the transaction may be gone with it
 }
 
-// Ends a batch's transaction; with the store's lock held.
-void CommitBatch(Store& store)
-{
-    if (!store.batch_open.load())
-        return;
-    if (!RunStatement(store, "COMMIT"))
-        Rollback(store);
-    store.batch_open = false;
-}
-
 // The statements of one operation in one transaction: other processes see the operation whole,
-// and it costs one commit where each statement would have been its own. Inside a batch of this
-// thread the transaction is the batch's, opened by its first write. Should BEGIN find the
+// and it costs one commit where each statement would have been its own. Should BEGIN find the
 // database busy past the time-out, the statements run one by one as before.
 class Transaction {
 public:
-    explicit Transaction(Store& store) : store_(store)
-    {
-        if (store.batch_open.load())
-            return;
-        bool begun = RunStatement(store, "BEGIN IMMEDIATE");
-        if (t_batch_depth > 0)
-            store.batch_open = begun;
-        else
-            open_ = begun;
-    }
+    explicit Transaction(Store& store) : store_(store), open_(RunStatement(store, "BEGIN IMMEDIATE")) {}
     ~Transaction()
     {
         if (open_ && !RunStatement(store_, "COMMIT"))
@@ -299,7 +271,7 @@ public:
 
 private:
     Store& store_;
-    bool open_ = false;
+    bool open_;
 };
 
 // The z range of hwnd's band among its siblings: topmost top-level windows sit above the rest.
@@ -681,29 +653,6 @@ RECT WorkArea()
     if (std::sscanf(text.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4 && l < r && t < b)
         work = {l, t, r, b};
     return work;
-}
-
-WriteBatch::WriteBatch()
-{
-    static std::once_flag hooked;
-    std::call_once(hooked, [] { SetBlockingHook(FlushWrites); });
-    if (kBatchWrites)
-        ++t_batch_depth;
-}
-
-WriteBatch::~WriteBatch()
-{
-    if (kBatchWrites && --t_batch_depth == 0)
-        FlushWrites();
-}
-
-void FlushWrites()
-{
-    Store* store = Store::Get();
-    if (!store || !store->batch_open.load())
-        return;
-    std::lock_guard guard(store->lock);
-    CommitBatch(*store);
 }
 
 } // namespace win::desktop

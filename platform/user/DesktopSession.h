@@ -60,21 +60,6 @@ void MoveToTop(HWND hwnd);
 void MoveToBottom(HWND hwnd);
 void MoveBelow(HWND hwnd, HWND after);
 
-// Holds this thread's table writes back until its outermost batch ends, so that an operation of
-// many writes (a dialog made with its controls, a window tree destroyed) costs one commit. What
-// another process learns from this one comes through the queue sockets, and every frame sent
-// and every wait that may block publishes the writes first (FlushWrites): no process reads of
-// a window before its row is there, and none waits on the table while this one waits on it.
-class WriteBatch {
-public:
-    WriteBatch();
-    ~WriteBatch();
-    WriteBatch(const WriteBatch&) = delete;
-    WriteBatch& operator=(const WriteBatch&) = delete;
-};
-// Commits the writes a batch holds, of any thread of the process; nothing when none is open.
-void FlushWrites();
-
 UINT AtomFor(const std::string& name);
 std::string Setting(const std::string& name);
 bool SetSetting(const std::string& name, const std::string& value);

@@ -240,7 +240,6 @@ SIZE DialogClientSize(const DIALOGTEMPLATE* dialog)
 HWND CreateDialogIndirectParam(HINSTANCE instance, const DIALOGTEMPLATE* dialog, HWND parent, DLGPROC proc,
                                LPARAM init)
 {
-    desktop::WriteBatch batch; // the dialog and its controls reach the table in one commit
     if (!Parses(dialog)) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;

@@ -390,8 +390,6 @@ void ThreadQueue::HandleFrame(const Frame& frame, const BYTE* payload, size_t si
 
 bool ThreadQueue::WriteFrame(int fd, const Frame& frame, const BYTE* payload, size_t size)
 {
-    // The receiver may look up what the frame is about: it finds it in the table.
-    desktop::FlushWrites();
     std::vector<BYTE> bytes(sizeof frame + size);
     Frame copy = frame;
     copy.size = static_cast<std::uint32_t>(size);
@@ -508,8 +506,6 @@ bool ThreadQueue::WaitForActivity(DWORD timeout_ms)
 {
     epoll_event events[kMaxEvents];
     int timeout = timeout_ms == INFINITE ? -1 : static_cast<int>(timeout_ms);
-    if (timeout != 0)
-        desktop::FlushWrites();
     for (;;) {
         int n = epoll_wait(m_epoll, events, kMaxEvents, timeout);
         if (n >= 0 || errno != EINTR)

@@ -30,7 +30,6 @@ constexpr int kDefaultHeight = 480;
 HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
-    desktop::WriteBatch batch;
     auto cls = user::FindClass(class_name);
     if (!cls) {
         // The system's own classes are registered the first time a program asks for one.
@@ -150,7 +149,6 @@ void DestroyTree(const std::shared_ptr<WindowObject>& w)
 
 BOOL DestroyWindow(HWND hwnd)
 {
-    desktop::WriteBatch batch; // the whole tree leaves the table in one commit
     auto w = OwnWindow(hwnd);
     if (!w)
         return FALSE;

@@ -74,7 +74,6 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags)
 {
-    desktop::WriteBatch batch;
     auto w = OwnWindow(hwnd);
     if (!w)
         return FALSE;
@@ -161,7 +160,6 @@ BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 
 
 BOOL ShowWindow(HWND hwnd, int command)
 {
-    desktop::WriteBatch batch;
     auto w = OwnWindow(hwnd);
     if (!w)
         return FALSE;

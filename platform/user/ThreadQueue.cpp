@@ -24,7 +24,6 @@ constexpr int kListenBacklog = 128;
 // as garbage and ends the connection.
 constexpr size_t kMaxPayload = 64u << 20;
 constexpr size_t kReadChunk = 64 * 1024;
-constexpr int kMaxEvents = 16;
 constexpr std::uint32_t kMagic = 0x5A4D5347; // "ZMSG"
 
 enum FrameKind : std::uint32_t { kPost = 1, kSend = 2, kReply = 3, kInput = 4, kInputAck = 5 };
@@ -258,40 +257,59 @@ void ThreadQueue::FlushInputAcks()
 
 void ThreadQueue::Pump()
 {
-    std::uint64_t count;
-    while (read(m_wake, &count, sizeof count) > 0) {
+    // Only what is ready is read: one look at the set instead of a read of every descriptor,
+    // which each wake of a busy queue would otherwise pay for. The set is level-triggered, so
+    // what the caller's own wait saw is still there, and what is past kMaxEvents comes next time.
+    epoll_event events[kMaxEvents];
+    int n = m_ready_count;
+    if (n > 0) { // what the wait that just ended saw
+        std::copy_n(m_ready, n, events);
+        m_ready_count = 0;
+    } else {
+        do
+            n = epoll_wait(m_epoll, events, kMaxEvents, 0);
+        while (n < 0 && errno == EINTR);
     }
-    if (m_listen >= 0) {
-        for (;;) {
-            int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0)
-                break;
-            m_accepted[fd].fd = fd;
-            Watch(fd);
-        }
-    }
-    for (auto it = m_accepted.begin(); it != m_accepted.end();) {
-        bool closed = false;
-        ReadConnection(it->second, false, &closed);
-        if (closed) {
-            epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->first, nullptr);
-            close(it->first);
-            it = m_accepted.erase(it);
+    for (int i = 0; i < n; ++i) {
+        const int fd = events[i].data.fd;
+        if (fd == m_wake) {
+            std::uint64_t count;
+            [[maybe_unused]] ssize_t got = read(m_wake, &count, sizeof count); // takes the whole count
+        } else if (fd == m_listen) {
+            for (;;) {
+                int accepted = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (accepted < 0)
+                    break;
+                m_accepted[accepted].fd = accepted;
+                Watch(accepted);
+            }
         } else {
-            ++it;
+            // Looked up now: a frame handled earlier in this loop may have closed it.
+            bool outgoing = false;
+            Connection* connection = nullptr;
+            if (auto it = m_accepted.find(fd); it != m_accepted.end()) {
+                connection = &it->second;
+            } else {
+                for (auto& [tid, link] : m_outgoing)
+                    if (link.fd == fd)
+                        connection = &link, outgoing = true;
+            }
+            if (!connection)
+                continue;
+            bool closed = false;
+            ReadConnection(*connection, outgoing, &closed);
+            if (closed)
+                CloseConnection(fd);
         }
     }
-    for (auto it = m_outgoing.begin(); it != m_outgoing.end();) {
-        bool closed = false;
-        ReadConnection(it->second, true, &closed);
-        if (closed) {
-            epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->second.fd, nullptr);
-            close(it->second.fd);
-            it = m_outgoing.erase(it);
-        } else {
-            ++it;
-        }
-    }
+}
+
+void ThreadQueue::CloseConnection(int fd)
+{
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+    close(fd);
+    if (!m_accepted.erase(fd))
+        std::erase_if(m_outgoing, [fd](const auto& entry) { return entry.second.fd == fd; });
 }
 
 void ThreadQueue::ReadConnection(Connection& connection, bool outgoing, bool* closed)
@@ -504,12 +522,13 @@ void ThreadQueue::Answer(SentMessage& sent, LRESULT result)
 
 bool ThreadQueue::WaitForActivity(DWORD timeout_ms)
 {
-    epoll_event events[kMaxEvents];
     int timeout = timeout_ms == INFINITE ? -1 : static_cast<int>(timeout_ms);
     for (;;) {
-        int n = epoll_wait(m_epoll, events, kMaxEvents, timeout);
-        if (n >= 0 || errno != EINTR)
+        int n = epoll_wait(m_epoll, m_ready, kMaxEvents, timeout);
+        if (n >= 0 || errno != EINTR) {
+            m_ready_count = std::max(n, 0);
             return n > 0;
+        }
     }
 }
 

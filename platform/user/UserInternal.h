@@ -7,6 +7,8 @@
 #include <platform/user/DesktopSession.h>
 #include <platform/user/User.h>
 
+#include <sys/epoll.h>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -281,6 +283,7 @@ private:
     struct Frame;
 
     void ReadConnection(Connection& connection, bool outgoing, bool* closed);
+    void CloseConnection(int fd);
     void HandleFrame(const Frame& frame, const BYTE* payload, size_t size, int fd);
     bool WriteFrame(int fd, const Frame& frame, const BYTE* payload, size_t size);
     Connection* Outgoing(DWORD target_tid);
@@ -294,6 +297,10 @@ private:
 
     DWORD m_tid = 0;
     int m_epoll = -1;
+    // What the last WaitForActivity found ready, for the Pump that follows it.
+    static constexpr int kMaxEvents = 16;
+    epoll_event m_ready[kMaxEvents] = {};
+    int m_ready_count = 0;
     int m_wake = -1;
     int m_listen = -1;
     std::string m_socket_path;

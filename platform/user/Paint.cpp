@@ -255,6 +255,28 @@ bool Place(const std::shared_ptr<WindowObject>& w, Placement* placement, bool cl
     return true;
 }
 
+// w's rectangle in its top-level window's surface, cut to the client area of every ancestor: a
+// bound of what Place makes (regions only take away from it), without making regions.
+bool Bounds(const std::shared_ptr<WindowObject>& w, RECT* bounds)
+{
+    RECT r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    const WindowObject* link = w.get();
+    while (!IsTopLevel(*link)) {
+        auto parent = LocalWindow(link->parent);
+        if (!parent)
+            return false;
+        OffsetRect(&r, link->rect.left + parent->insets.left, link->rect.top + parent->insets.top);
+        const RECT client{parent->insets.left, parent->insets.top,
+                          parent->rect.right - parent->rect.left - parent->insets.right,
+                          parent->rect.bottom - parent->rect.top - parent->insets.bottom};
+        r = {std::max(r.left, client.left), std::max(r.top, client.top), std::min(r.right, client.right),
+             std::min(r.bottom, client.bottom)};
+        link = parent.get();
+    }
+    *bounds = r;
+    return r.left < r.right && r.top < r.bottom;
+}
+
 // The windows of a top-level window in the order they paint: parent first, then each child's
 // tree from the bottom of the z-order up.
 using ChildLists = std::map<HWND, std::vector<HWND>>; // by parent, topmost first
@@ -311,10 +333,18 @@ void InvalidateFrom(const std::shared_ptr<WindowObject>& w, HRGN area, bool eras
     DeleteObject(start.visible);
     std::vector<std::shared_ptr<WindowObject>> order;
     PaintOrder(start.top->hwnd, &order);
+    RECT box;
+    GetRgnBox(area, &box);
     bool reached = false;
     for (const auto& other : order) {
         reached |= other == w;
         if (!reached)
+            continue;
+        // A window beside the area (most of a skinned window's buttons, for one badge) is passed
+        // over before any region is made for it.
+        RECT bounds;
+        if (other != w && (!Bounds(other, &bounds) || bounds.right <= box.left || box.right <= bounds.left ||
+                           bounds.bottom <= box.top || box.bottom <= bounds.top))
             continue;
         Placement place;
         if (!Place(other, &place))

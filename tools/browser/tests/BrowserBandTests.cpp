@@ -26,6 +26,7 @@
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Pump.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -86,31 +87,16 @@ LRESULT CaptureProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     return DefWindowProc(hwnd, message, wparam, lparam);
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 15000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
 // Injected input waits for the browser to take it, and the browser may be sending to our
 // windows meanwhile: the input goes from a thread of its own while this one answers.
 void Inject(const std::function<void()>& input)
 {
-    bool done = false;
-    std::thread injector([&] {
+    testsupport::InjectPumping([&] {
         input();
-        done = true;
+        return true;
     });
-    PumpUntil([&] { return done; });
-    injector.join();
 }
 
 struct WindowSearch {

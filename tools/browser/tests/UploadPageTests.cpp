@@ -11,6 +11,7 @@
 
 #include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/ProcessWindows.h>
 #include <tests/support/Pump.h>
 
 #include <gtest/gtest.h>
@@ -76,33 +77,7 @@ bool Inject(const std::function<bool()>& input)
     return testsupport::InjectPumping(input);
 }
 
-struct WindowSearch {
-    const char* cls;
-    DWORD pid;
-    HWND found;
-};
-
-BOOL FindOfProcess(HWND hwnd, LPARAM param)
-{
-    auto* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char cls[64] = {};
-    GetClassName(hwnd, cls, sizeof cls);
-    if (pid == search->pid && std::string(cls) == search->cls) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    EnumChildWindows(hwnd, &FindOfProcess, param);
-    return search->found ? FALSE : TRUE;
-}
-
-HWND WindowOf(const char* cls, pid_t pid)
-{
-    WindowSearch search{cls, static_cast<DWORD>(pid), nullptr};
-    EnumWindows(&FindOfProcess, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+using testsupport::WindowOf;
 
 POINT Centre(HWND window)
 {

@@ -10,8 +10,6 @@ namespace testsupport {
 
 using namespace win;
 
-namespace {
-
 void DispatchWaiting()
 {
     for (MSG msg; PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);) {
@@ -19,6 +17,8 @@ void DispatchWaiting()
         DispatchMessage(&msg);
     }
 }
+
+namespace {
 
 struct InjectJob {
     const std::function<bool()>* steps;

@@ -188,11 +188,7 @@ LRESULT PaletteHost::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 
 void Pump()
 {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    testsupport::DispatchWaiting();
 }
 
 bool Inject(const std::function<bool()>& steps)

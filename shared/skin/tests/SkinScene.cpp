@@ -146,11 +146,7 @@ LRESULT SkinScene::ShapedProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
 
 void Pump()
 {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    testsupport::DispatchWaiting();
 }
 
 bool Inject(const std::function<bool()>& steps)

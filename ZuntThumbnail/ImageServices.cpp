@@ -4,6 +4,7 @@
 
 #include <platform/base/Text.h>
 #include <platform/gdiplus/Gdiplus.h>
+#include <platform/gdiplus/GdiplusSession.h>
 #include <platform/kernel/File.h>
 #include <platform/kernel/Handles.h>
 
@@ -17,47 +18,10 @@ namespace {
 
 const char* const kPictureExtensions[] = {".gif", ".jpg", ".bmp", ".png", ".jpeg"};
 
-// GDI+ started for one call, shut down when the call ends.
-class GdiplusSession {
-public:
-    GdiplusSession()
-    {
-        G::GdiplusStartupInput input;
-        ok_ = G::GdiplusStartup(&token_, &input, nullptr) == G::Ok;
-    }
-    ~GdiplusSession()
-    {
-        if (ok_)
-            G::GdiplusShutdown(token_);
-    }
-    GdiplusSession(const GdiplusSession&) = delete;
-    GdiplusSession& operator=(const GdiplusSession&) = delete;
-    bool Ok() const { return ok_; }
-
-private:
-    win::ULONG_PTR token_ = 0;
-    bool ok_ = false;
-};
-
-std::optional<win::CLSID> encoder_for(const char16_t* mime_type)
-{
-    win::UINT count = 0, size = 0;
-    if (G::GetImageEncodersSize(&count, &size) != G::Ok || size == 0)
-        return std::nullopt;
-    std::vector<std::uint8_t> block(size);
-    auto* codecs = reinterpret_cast<G::ImageCodecInfo*>(block.data());
-    if (G::GetImageEncoders(count, size, codecs) != G::Ok)
-        return std::nullopt;
-    for (win::UINT i = 0; i < count; ++i)
-        if (codecs[i].MimeType && std::u16string_view(codecs[i].MimeType) == mime_type)
-            return codecs[i].Clsid;
-    return std::nullopt;
-}
-
 // Saves as JPEG of quality 100; false when the encoder is missing or the file was not written.
 bool save_jpeg(G::Image& picture, const std::string& path)
 {
-    auto encoder = encoder_for(u"image/jpeg");
+    auto encoder = G::FindEncoder(u"image/jpeg");
     if (!encoder)
         return false;
     win::ULONG quality = kJpegQuality;
@@ -130,7 +94,7 @@ std::string ImageServices::GetThumbnail(const std::string& path, int width, int 
 {
     if (path.empty() || !side_ok(width) || !side_ok(height))
         return {};
-    GdiplusSession gdiplus;
+    G::GdiplusSession gdiplus;
     if (!gdiplus.Ok())
         return {};
     G::Image picture(path.c_str());
@@ -171,7 +135,7 @@ std::string ImageServices::GetImageWH(const std::string& path)
 {
     if (path.empty())
         return {};
-    GdiplusSession gdiplus;
+    G::GdiplusSession gdiplus;
     G::Image picture(path.c_str());
     bool ok = gdiplus.Ok() && picture.GetLastStatus() == G::Ok;
     unsigned w = ok ? picture.GetWidth() : 0;
@@ -189,7 +153,7 @@ std::string ImageServices::GetFlashSnapshot(const std::string& name, win::IDispa
     if (!side_ok(picture.width) || !side_ok(picture.height) ||
         picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height))
         return {};
-    GdiplusSession gdiplus;
+    G::GdiplusSession gdiplus;
     G::Bitmap bitmap(picture.width, picture.height, G::PixelFormat32bppARGB);
     if (!gdiplus.Ok() || bitmap.GetLastStatus() != G::Ok || !copy_pixels(picture, bitmap))
         return {};

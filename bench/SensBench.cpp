@@ -12,6 +12,7 @@
 #include <platform/user/User.h>
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/NetworkNamespace.h>
 
 #include <benchmark/benchmark.h>
 
@@ -87,22 +88,10 @@ bool Pump(const std::function<bool()>& done)
     return true;
 }
 
-// Only a namespace with nothing but its loopback is ours to change.
-bool InFreshNamespace()
-{
-    struct if_nameindex* names = if_nameindex();
-    if (!names)
-        return false;
-    bool only_loopback = true;
-    for (struct if_nameindex* n = names; n->if_index != 0; ++n)
-        only_loopback &= std::string(n->if_name) == "lo";
-    if_freenameindex(names);
-    return only_loopback;
-}
-
 void BM_NetworkBackReachesTheMainWindow(benchmark::State& state)
 {
-    if (!InFreshNamespace() || std::system("ip link add zt0 type veth peer name zt1 && ip link set zt1 up && "
+    if (!testsupport::InFreshNamespace() ||
+        std::system("ip link add zt0 type veth peer name zt1 && ip link set zt1 up && "
                     "ip addr add 198.51.100.1/24 dev zt0 && ip link set zt0 up") != 0) {
         state.SkipWithError("no veth link can be made in this namespace");
         return;

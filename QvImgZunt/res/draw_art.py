@@ -19,40 +19,11 @@ import subprocess
 import sys
 import tempfile
 
-SAMPLES = 4
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "art"))
+from supersample import circle, polygon, render  # noqa: E402
+
 INK = (64, 52, 84)
 PURPLE = (147, 84, 215)
-
-
-def render(width, height, layers):
-    """layers: (inside(x, y) -> bool, colour or colour(x, y), alpha 0..1), painted in order."""
-    pixels = []
-    step = 1.0 / SAMPLES
-    for y in range(height):
-        for x in range(width):
-            r = g = b = a = 0.0
-            for inside, colour, alpha in layers:
-                hits = 0
-                for j in range(SAMPLES):
-                    for i in range(SAMPLES):
-                        if inside(x + (i + 0.5) * step, y + (j + 0.5) * step):
-                            hits += 1
-                if not hits:
-                    continue
-                c = colour(x + 0.5, y + 0.5) if callable(colour) else colour
-                k = alpha * hits / (SAMPLES * SAMPLES)
-                out = k + a * (1 - k)
-                if out > 0:
-                    r = (c[0] * k + r * a * (1 - k)) / out
-                    g = (c[1] * k + g * a * (1 - k)) / out
-                    b = (c[2] * k + b * a * (1 - k)) / out
-                a = out
-            pixels.append((round(r), round(g), round(b), round(a * 255)))
-    return pixels
-
-
-def circle(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
 
 
 def ellipse(cx, cy, rx, ry, angle=0.0):
@@ -79,18 +50,6 @@ def capsule(x0, y0, x1, y1, w):
         dx, dy = x1 - x0, y1 - y0
         t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy or 1)))
         return (x - x0 - t * dx) ** 2 + (y - y0 - t * dy) ** 2 <= w * w / 4
-    return inside
-
-
-def polygon(points):
-    def inside(x, y):
-        hit = False
-        n = len(points)
-        for i in range(n):
-            (x0, y0), (x1, y1) = points[i], points[(i + 1) % n]
-            if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
-                hit = not hit
-        return hit
     return inside
 
 

@@ -2,6 +2,7 @@
 
 #include <platform/gdi/Gdi.h>
 #include <platform/gdiplus/Bitmap.h>
+#include <platform/gdiplus/GdiplusSession.h>
 #include <shared/skin/SkinImage.h>
 
 #include <memory>
@@ -30,27 +31,6 @@ TipPictures PicturesFor(int mode, bool above)
         return {above ? UINT(kTipAreaBubbleAbove) : UINT(kTipAreaBubbleBelow), UINT(kTipAreaText)};
     return {above ? UINT(kTipBubbleAbove) : UINT(kTipBubbleBelow), mode == 1 ? UINT(kTipPictureText) : UINT(kTipContentText)};
 }
-
-class GdiplusSession {
-public:
-    GdiplusSession()
-    {
-        G::GdiplusStartupInput input;
-        ok_ = G::GdiplusStartup(&token_, &input, nullptr) == G::Ok;
-    }
-    ~GdiplusSession()
-    {
-        if (ok_)
-            G::GdiplusShutdown(token_);
-    }
-    GdiplusSession(const GdiplusSession&) = delete;
-    GdiplusSession& operator=(const GdiplusSession&) = delete;
-    bool Ok() const { return ok_; }
-
-private:
-    ULONG_PTR token_ = 0;
-    bool ok_ = false;
-};
 
 HBITMAP ToBitmap(G::Bitmap* picture, SIZE* size)
 {
@@ -108,7 +88,7 @@ bool CCaptureTipWnd::ShowTip(HWND owner, int x, int y, int mode)
     const TipPictures pictures = PicturesFor(mode, tip->m_above);
     HRGN region = nullptr;
     {
-        GdiplusSession gdiplus;
+        G::GdiplusSession gdiplus;
         if (!gdiplus.Ok())
             return false;
         std::unique_ptr<G::Bitmap> bubble(LoadPngResource(pictures.bubble));

@@ -2,6 +2,7 @@
 
 #include <platform/gdiplus/Bitmap.h>
 #include <platform/gdiplus/Gdiplus.h>
+#include <platform/gdiplus/GdiplusSession.h>
 #include <platform/kernel/File.h>
 #include <platform/kernel/Path.h>
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <vector>
 
 using namespace win;
 namespace G = win::Gdiplus;
@@ -22,42 +22,6 @@ namespace {
 constexpr const char* kPrefix = "img";
 constexpr std::size_t kRandomDigits = 16;
 constexpr int kNameAttempts = 16;
-
-class GdiplusSession {
-public:
-    GdiplusSession()
-    {
-        G::GdiplusStartupInput input;
-        ok_ = G::GdiplusStartup(&token_, &input, nullptr) == G::Ok;
-    }
-    ~GdiplusSession()
-    {
-        if (ok_)
-            G::GdiplusShutdown(token_);
-    }
-    GdiplusSession(const GdiplusSession&) = delete;
-    GdiplusSession& operator=(const GdiplusSession&) = delete;
-    bool Ok() const { return ok_; }
-
-private:
-    ULONG_PTR token_ = 0;
-    bool ok_ = false;
-};
-
-std::optional<CLSID> JpegEncoder()
-{
-    UINT count = 0, size = 0;
-    if (G::GetImageEncodersSize(&count, &size) != G::Ok || size == 0)
-        return std::nullopt;
-    std::vector<std::uint8_t> block(size);
-    auto* codecs = reinterpret_cast<G::ImageCodecInfo*>(block.data());
-    if (G::GetImageEncoders(count, size, codecs) != G::Ok)
-        return std::nullopt;
-    for (UINT i = 0; i < count; ++i)
-        if (codecs[i].MimeType && std::u16string_view(codecs[i].MimeType) == u"image/jpeg")
-            return codecs[i].Clsid;
-    return std::nullopt;
-}
 
 std::string TempFolder()
 {
@@ -116,8 +80,8 @@ std::optional<std::string> SavePictureFile(const WebPicture& picture, std::optio
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
         return std::nullopt;
-    GdiplusSession gdiplus;
-    const auto encoder = JpegEncoder();
+    G::GdiplusSession gdiplus;
+    const auto encoder = G::FindEncoder(u"image/jpeg");
     if (!gdiplus.Ok() || !encoder)
         return std::nullopt;
     G::Bitmap bitmap(picture.width, picture.height, G::PixelFormat24bppRGB);

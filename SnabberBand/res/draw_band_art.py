@@ -17,9 +17,12 @@ import math
 import os
 import struct
 import subprocess
+import sys
 import tempfile
 
-SAMPLES = 4
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "art"))
+from supersample import circle, polygon, render  # noqa: E402
+
 INK = (35, 50, 74)         # #23324A, the notifier's text
 LINE = (126, 156, 200)     # #7E9CC8, its panel borders
 BLUE = (44, 102, 190)      # the service's blue
@@ -31,28 +34,6 @@ BAND_BACK = (232, 239, 249)  # the middle of the band's background gradient
 KEY = (0, 0, 255)
 
 BOLD = "/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf"
-
-
-def render(width, height, layers):
-    """layers: (inside(x, y), colour, alpha 0..1) painted in order; RGBA pixels, straight alpha."""
-    pixels = []
-    step = 1.0 / SAMPLES
-    for y in range(height):
-        for x in range(width):
-            r = g = b = a = 0.0
-            for inside, colour, alpha in layers:
-                hits = sum(1 for j in range(SAMPLES) for i in range(SAMPLES)
-                           if inside(x + (i + 0.5) * step, y + (j + 0.5) * step))
-                if not hits:
-                    continue
-                k = alpha * hits / (SAMPLES * SAMPLES)
-                out = k + a * (1 - k)
-                r = (colour[0] * k + r * a * (1 - k)) / out
-                g = (colour[1] * k + g * a * (1 - k)) / out
-                b = (colour[2] * k + b * a * (1 - k)) / out
-                a = out
-            pixels.append((round(r), round(g), round(b), round(a * 255)))
-    return pixels
 
 
 def rect(l, t, r, b):
@@ -69,10 +50,6 @@ def rounded(l, t, r, b, radius):
     return inside
 
 
-def circle(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
 def ring(cx, cy, r, w):
     return lambda x, y: (r - w) ** 2 <= (x - cx) ** 2 + (y - cy) ** 2 <= r * r
 
@@ -87,16 +64,6 @@ def capsule(x0, y0, x1, y1, w):
         k = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy)))
         px, py = x0 + k * dx, y0 + k * dy
         return (x - px) ** 2 + (y - py) ** 2 <= (w / 2) ** 2
-    return inside
-
-
-def polygon(points):
-    def inside(x, y):
-        hit = False
-        for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]):
-            if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
-                hit = not hit
-        return hit
     return inside
 
 

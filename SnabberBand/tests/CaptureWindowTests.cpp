@@ -19,6 +19,7 @@
 #include <platform/web/WebPicture.h>
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Pump.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -107,30 +108,15 @@ bool IsPictureName(const std::string& path)
     return std::all_of(name.begin() + 3, name.begin() + 19, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) && !std::isupper(static_cast<unsigned char>(c)); });
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 15000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
 // Injected input waits for the receiving thread, which is this one: it goes from another.
 void Inject(const std::function<void()>& input)
 {
-    bool done = false;
-    std::thread injector([&] {
+    testsupport::InjectPumping([&] {
         input();
-        done = true;
+        return true;
     });
-    PumpUntil([&] { return done; });
-    injector.join();
 }
 
 // The browser as the capture window sees it: a frame window, its page, and the page's events.

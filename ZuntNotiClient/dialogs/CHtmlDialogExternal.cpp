@@ -94,27 +94,6 @@ HRESULT Longs(Call& call, LONG* a, LONG* b)
 
 } // namespace
 
-HRESULT CHtmlDialogExternal::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IDispatch) {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    *object = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG CHtmlDialogExternal::Release()
-{
-    const ULONG left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 const DispatchTable<Ext>& CHtmlDialogExternal::Table()
 {
     static const DispatchTable<Ext> table{{

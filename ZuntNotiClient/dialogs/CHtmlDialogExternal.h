@@ -6,24 +6,18 @@
 // nothing.
 
 #include <platform/com/DispatchTable.h>
-
-#include <atomic>
+#include <platform/com/DispatchUnknown.h>
 
 class CMyHtmlDialog;
 
-class CHtmlDialogExternal final : public win::DispatchObject<CHtmlDialogExternal> {
+class CHtmlDialogExternal final : public win::DispatchUnknown<win::DispatchObject<CHtmlDialogExternal>> {
 public:
     explicit CHtmlDialogExternal(CMyHtmlDialog* dialog) : m_dialog(dialog) {}
-
-    win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
-    win::ULONG AddRef() override { return ++m_refs; }
-    win::ULONG Release() override;
 
     void Detach() { m_dialog = nullptr; }
     static const win::DispatchTable<CHtmlDialogExternal>& Table();
 
 private:
-    ~CHtmlDialogExternal() = default;
+    ~CHtmlDialogExternal() override = default;
     CMyHtmlDialog* m_dialog;
-    std::atomic<win::ULONG> m_refs{1};
 };

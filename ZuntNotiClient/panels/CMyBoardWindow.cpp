@@ -40,20 +40,6 @@ void Snap(int& value, int target)
         value = target;
 }
 
-RECT WorkAreaNear(const RECT& r)
-{
-    RECT work{};
-    if (HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) {
-        MONITORINFO info{};
-        info.cbSize = sizeof info;
-        if (GetMonitorInfo(monitor, &info))
-            return info.rcWork;
-    }
-    if (SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0))
-        return work;
-    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-}
-
 } // namespace
 
 CMyBoardWindow::CMyBoardWindow()
@@ -284,7 +270,7 @@ void CMyBoardWindow::OnWindowPosChanging(WINDOWPOS* pos)
     const int width = (pos->flags & SWP_NOSIZE) ? r.right - r.left : pos->cx;
     const int height = (pos->flags & SWP_NOSIZE) ? r.bottom - r.top : pos->cy;
     const RECT wanted{pos->x, pos->y, pos->x + width, pos->y + height};
-    const RECT work = WorkAreaNear(wanted);
+    const RECT work = MainWindowSettings::WorkAreaNear(wanted, MONITOR_DEFAULTTONULL);
     int x = pos->x, y = pos->y;
     auto snap_left = [&](int edge) { Snap(x, edge); };
     auto snap_right = [&](int edge) {

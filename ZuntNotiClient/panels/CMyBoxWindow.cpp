@@ -395,19 +395,10 @@ LRESULT CMyBoxWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         if (LOWORD(wparam) == 2002)
             ShowWindow(m_hWnd, SW_HIDE);
         break;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(m_hWnd, &paint);
-        EndPaint(m_hWnd, &paint);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        panels::EraseThroughParent(m_hWnd, reinterpret_cast<HDC>(wparam));
-        return 1;
     default:
         break;
     }
-    return fw::Wnd::WindowProc(message, wparam, lparam);
+    return panels::ChildPanelWnd::WindowProc(message, wparam, lparam);
 }
 
 LRESULT CMyBoxWindow::OnNotify(NMHDR* header)

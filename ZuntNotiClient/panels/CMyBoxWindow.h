@@ -9,6 +9,7 @@
 // the entries are keyed by kind and number, and a top-level item's value carries the kind.
 
 #include "CMyTreeCtrl.h"
+#include "ChildPanelWnd.h"
 #include "PanelDrawing.h"
 
 #include <ZuntNotiClient/window/NotiPanels.h>
@@ -22,7 +23,7 @@
 
 class CMyMainWindow;
 
-class CMyBoxWindow : public fw::Wnd, public IBoxPanel {
+class CMyBoxWindow : public panels::ChildPanelWnd, public IBoxPanel {
 public:
     static constexpr const char* kClassName = "MyBoxWindow";
     static constexpr win::UINT kTreeId = 1111;

@@ -81,18 +81,13 @@ LRESULT CMyCommentWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
             UsageCounters::Count(kRefreshUsage);
         }
         break;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC hdc = BeginPaint(m_hWnd, &paint);
-        panels::DrawPicture(hdc, m_line.get(), kLinePlace.x, kLinePlace.y);
-        EndPaint(m_hWnd, &paint);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        panels::EraseThroughParent(m_hWnd, reinterpret_cast<HDC>(wparam));
-        return 1;
     default:
         break;
     }
-    return fw::Wnd::WindowProc(message, wparam, lparam);
+    return panels::ChildPanelWnd::WindowProc(message, wparam, lparam);
+}
+
+void CMyCommentWindow::Paint(HDC hdc)
+{
+    panels::DrawPicture(hdc, m_line.get(), kLinePlace.x, kLinePlace.y);
 }

@@ -4,6 +4,7 @@
 // shown by a kind-5 HTML dialog below a 26-pixel header with a refresh button. The page loads on
 // first showing and on the button, and keeps its content otherwise. UI thread only.
 
+#include "ChildPanelWnd.h"
 #include "PanelDrawing.h"
 
 #include <ZuntNotiClient/window/NotiPanels.h>
@@ -12,7 +13,7 @@
 
 #include <memory>
 
-class CMyCommentWindow : public fw::Wnd, public ICommentPanel {
+class CMyCommentWindow : public panels::ChildPanelWnd, public ICommentPanel {
 public:
     static constexpr const char* kClassName = "MyCommentWindow";
     static constexpr win::UINT kRefresh = 2026;
@@ -37,6 +38,7 @@ public:
 
 protected:
     win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
+    void Paint(win::HDC hdc) override;
 
 private:
     void PlaceDialog(int width, int height);

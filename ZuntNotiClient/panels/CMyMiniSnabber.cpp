@@ -20,20 +20,6 @@ constexpr UINT kMenuPngs[2] = {3144, 3145};
 constexpr int kMenuBitmapWidth = 17, kMenuBitmapHeight = 16;
 constexpr int kMenuTextLeft = 22;
 
-RECT WorkAreaNear(const RECT& r)
-{
-    if (HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) {
-        MONITORINFO info{};
-        info.cbSize = sizeof info;
-        if (GetMonitorInfo(monitor, &info))
-            return info.rcWork;
-    }
-    RECT work{};
-    if (SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0))
-        return work;
-    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-}
-
 struct Usage {
     UINT command;
     int id;
@@ -96,7 +82,7 @@ bool CMyMiniSnabber::Create(CMyMainWindow* main)
     if (!GetClassInfoEx(nullptr, kClassName, &existing))
         fw::Wnd::RegisterClass(kClassName, CS_HREDRAW | CS_VREDRAW | CS_OWNDC);
     m_background = panels::LoadPicture(kBackgroundPng);
-    const RECT work = WorkAreaNear(RECT{0, 0, 10, 10});
+    const RECT work = MainWindowSettings::WorkAreaNear(RECT{0, 0, 10, 10}, MONITOR_DEFAULTTONULL);
     if (!CreateEx(WS_EX_TOOLWINDOW, kClassName, kTitle, WS_POPUP, work.right - kDefaultWidth,
                   work.bottom - kDefaultHeight, kDefaultWidth, kDefaultHeight, nullptr))
         return false;
@@ -120,7 +106,8 @@ bool CMyMiniSnabber::Create(CMyMainWindow* main)
                               ? kCollapsedWidth
                               : kDefaultWidth;
         const RECT wanted{at.x, at.y, at.x + width, at.y + kDefaultHeight};
-        const RECT inside = MainWindowSettings::KeepInside(wanted, WorkAreaNear(wanted));
+        const RECT inside =
+            MainWindowSettings::KeepInside(wanted, MainWindowSettings::WorkAreaNear(wanted, MONITOR_DEFAULTTONULL));
         SetWindowPos(m_hWnd, nullptr, inside.left, inside.top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
     }
@@ -299,7 +286,8 @@ void CMyMiniSnabber::OnWindowPosChanging(WINDOWPOS* pos)
     GetWindowRect(m_hWnd, &r);
     const int width = (pos->flags & SWP_NOSIZE) ? r.right - r.left : pos->cx;
     const int height = (pos->flags & SWP_NOSIZE) ? r.bottom - r.top : pos->cy;
-    const RECT work = WorkAreaNear(RECT{pos->x, pos->y, pos->x + width, pos->y + height});
+    const RECT work =
+        MainWindowSettings::WorkAreaNear(RECT{pos->x, pos->y, pos->x + width, pos->y + height}, MONITOR_DEFAULTTONULL);
     int x = pos->x, y = pos->y;
     if (x < 0)
         x = 0;

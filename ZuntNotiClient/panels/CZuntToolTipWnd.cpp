@@ -1,5 +1,6 @@
 #include "CZuntToolTipWnd.h"
 
+#include <ZuntNotiClient/window/MainWindowSettings.h>
 #include <platform/gdi/Gdi.h>
 #include <shared/skin/SkinImage.h>
 
@@ -11,17 +12,7 @@ namespace {
 
 RECT WorkAreaAt(POINT at)
 {
-    RECT probe{at.x, at.y, at.x + 1, at.y + 1};
-    if (HMONITOR monitor = MonitorFromRect(&probe, MONITOR_DEFAULTTONEAREST)) {
-        MONITORINFO info{};
-        info.cbSize = sizeof info;
-        if (GetMonitorInfo(monitor, &info))
-            return info.rcWork;
-    }
-    RECT work{};
-    if (SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0))
-        return work;
-    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return MainWindowSettings::WorkAreaNear(RECT{at.x, at.y, at.x + 1, at.y + 1}, MONITOR_DEFAULTTONEAREST);
 }
 
 void Blend(HDC hdc, HBITMAP bitmap, SIZE size, POINT at)

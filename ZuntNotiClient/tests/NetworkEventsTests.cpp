@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <net/if.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/NetworkNamespace.h>
 #include <tests/support/Pump.h>
 
 #include <algorithm>
@@ -37,21 +37,7 @@ constexpr DWORD kPatienceMs = 20000;
 
 bool Pump(const std::function<bool()>& done) { return testsupport::PumpUntil(done, kPatienceMs); }
 
-int Ip(const std::string& args) { return std::system(("ip " + args + " 2>/dev/null").c_str()); }
-
-// Links are made only in a network namespace that has nothing but its loopback: one that this
-// test's own `unshare -rn` made, never the machine's.
-bool InFreshNamespace()
-{
-    struct if_nameindex* names = if_nameindex();
-    if (!names)
-        return false;
-    bool only_loopback = true;
-    for (struct if_nameindex* n = names; n->if_index != 0; ++n)
-        only_loopback &= std::string(n->if_name) == "lo";
-    if_freenameindex(names);
-    return only_loopback;
-}
+using testsupport::Ip;
 
 class NetworkEventsTest : public ::testing::Test {
 protected:
@@ -171,8 +157,7 @@ TEST_F(NetworkEventsTest, TheReturnIsHandledWithoutSleepingOnTheUiThread)
 
 TEST_F(NetworkEventsTest, ARealLinkOfThisNamespaceTakenDownAndUpSignsOutAndInAgain)
 {
-    if (!InFreshNamespace() || (Ip("link add zt0 type dummy") != 0 &&
-                                  (Ip("link add zt0 type veth peer name zt1") != 0 || Ip("link set zt1 up") != 0)))
+    if (!testsupport::InFreshNamespace() || !testsupport::MakeTestLink())
         GTEST_SKIP() << "no link can be made here: run in a network namespace of its own (unshare -rn), "
                         "which this kernel may refuse";
     // TEST-NET-2: nothing is ever sent there; the service stays on the loopback.

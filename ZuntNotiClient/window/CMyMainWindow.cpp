@@ -134,7 +134,8 @@ void CMyMainWindow::PlaceFromSettings()
                 MainWindowSettings::Read("MainWindowY", kDefaultPosition), 0, 0};
     wanted.right = wanted.left + width;
     wanted.bottom = wanted.top + height;
-    RECT placed = MainWindowSettings::KeepInside(wanted, WorkAreaFor(wanted));
+    RECT placed =
+        MainWindowSettings::KeepInside(wanted, MainWindowSettings::WorkAreaNear(wanted, MONITOR_DEFAULTTONEAREST));
     SetWindowPos(m_hWnd, nullptr, placed.left, placed.top, width, placed.bottom - placed.top, SWP_NOZORDER);
     m_saved_rect = placed;
 }
@@ -304,20 +305,6 @@ void CMyMainWindow::OnLButtonDown(POINT client)
     SendMessage(m_hWnd, WM_SYSCOMMAND, SC_SIZE | edge, 0);
 }
 
-RECT CMyMainWindow::WorkAreaFor(const RECT& rect) const
-{
-    if (HMONITOR monitor = MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST)) {
-        MONITORINFO info{};
-        info.cbSize = sizeof info;
-        if (GetMonitorInfo(monitor, &info))
-            return info.rcWork;
-    }
-    RECT work{};
-    if (SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0))
-        return work;
-    return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-}
-
 // The snaps belong to the member's drags: a place the program sets (the saved one, a docked
 // billboard's follow) is taken as it is.
 void CMyMainWindow::OnWindowPosChanging(WINDOWPOS* pos)
@@ -325,7 +312,7 @@ void CMyMainWindow::OnWindowPosChanging(WINDOWPOS* pos)
     if (!m_in_size_move)
         return;
     RECT r{pos->x, pos->y, pos->x + pos->cx, pos->y + pos->cy};
-    const RECT work = WorkAreaFor(r);
+    const RECT work = MainWindowSettings::WorkAreaNear(r, MONITOR_DEFAULTTONEAREST);
     RECT now;
     GetWindowRect(m_hWnd, &now);
     HWND board = m_board->Window();

@@ -220,7 +220,6 @@ private:
     void OnSysCommand(win::WPARAM command, win::LPARAM lparam);
     void SaveWindowRect();
     void ShowSignedInControls(bool shown);
-    win::RECT WorkAreaFor(const win::RECT& rect) const;
 
     // Timers (CMyMainWindowSignIn.cpp).
     void StartTimer(Timer id);

@@ -2,6 +2,7 @@
 
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <platform/registry/Registry.h>
+#include <platform/user/User.h>
 
 #include <algorithm>
 
@@ -31,6 +32,20 @@ RECT KeepInside(const RECT& rect, const RECT& work)
     LONG left = std::clamp(rect.left, work.left, std::max(work.left, work.right - w));
     LONG top = std::clamp(rect.top, work.top, std::max(work.top, work.bottom - h));
     return RECT{left, top, left + w, top + h};
+}
+
+RECT WorkAreaNear(const RECT& rect, DWORD monitor_flag)
+{
+    if (HMONITOR monitor = MonitorFromRect(&rect, monitor_flag)) {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (GetMonitorInfo(monitor, &info))
+            return info.rcWork;
+    }
+    RECT work{};
+    if (SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0))
+        return work;
+    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
 } // namespace MainWindowSettings

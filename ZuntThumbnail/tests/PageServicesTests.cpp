@@ -12,6 +12,7 @@
 #include <platform/user/User.h>
 #include <platform/web/WebBrowser.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Pump.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -44,18 +45,10 @@ const char* const kPage = R"HTML(<!DOCTYPE html><html><head><title>upload</title
 const char* const kSide = R"HTML(<!DOCTYPE html><html><body style="margin:0">
 <div id="inner" style="width:100px;height:50px;background:#cc3322"></div></body></html>)HTML";
 
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 30000)
+// Pages load slowly on a loaded machine: the waits here allow 30 seconds unless told.
+bool PumpUntil(const std::function<bool()>& done, DWORD patience_ms = 30000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
+    return testsupport::PumpUntil(done, patience_ms);
 }
 
 class Loaded final : public WebBrowserEvents {

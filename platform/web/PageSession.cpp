@@ -9,6 +9,7 @@
 #include <platform/base/Text.h>
 #include <platform/com/Com.h>
 #include <platform/com/ComponentCategories.h>
+#include <platform/com/DispatchUnknown.h>
 #include <platform/framework/OleControl.h>
 #include <platform/framework/PropertyBag.h>
 #include <platform/kernel/Module.h>
@@ -16,7 +17,6 @@
 #include <platform/user/User.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cmath>
 
@@ -88,35 +88,10 @@ std::string RequestBody(const Json& request)
     return request.value("postData", "");
 }
 
-// What the host can do with an element while the page waits in its call: read the tag name it
-// arrived with, and set event handlers to null (the writes travel back with the call's answer
-// and are in place, in the order they were made, before the page's script goes on).
-class ElementDispatch final : public IDispatch {
+// The page's own dispatch objects: counted, each starting with the one reference its maker hands
+// on, and without type information.
+class PageDispatch : public DispatchUnknown<> {
 public:
-    ElementDispatch(ElementRef element, std::string tag, std::weak_ptr<PageSession> session)
-        : element_(std::move(element)), tag_(std::move(tag)), session_(std::move(session))
-    {
-    }
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IDispatch) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT GetTypeInfoCount(UINT* count) override
     {
         if (count)
@@ -124,6 +99,17 @@ public:
         return S_OK;
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+};
+
+// What the host can do with an element while the page waits in its call: read the tag name it
+// arrived with, and set event handlers to null (the writes travel back with the call's answer
+// and are in place, in the order they were made, before the page's script goes on).
+class ElementDispatch final : public PageDispatch {
+public:
+    ElementDispatch(ElementRef element, std::string tag, std::weak_ptr<PageSession> session)
+        : element_(std::move(element)), tag_(std::move(tag)), session_(std::move(session))
+    {
+    }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
         if (!names || !ids)
@@ -185,7 +171,6 @@ private:
     static constexpr DISPID kTagName = 1;
     static constexpr DISPID kFirstHandler = 100;
     ~ElementDispatch() = default;
-    std::atomic<ULONG> references_{1};
     ElementRef element_;
     std::string tag_;
     std::weak_ptr<PageSession> session_;
@@ -193,36 +178,9 @@ private:
 };
 
 // A collection of elements as it was when the page passed it: length and item(index).
-class CollectionDispatch final : public IDispatch {
+class CollectionDispatch final : public PageDispatch {
 public:
     explicit CollectionDispatch(std::vector<Variant> items) : items_(std::move(items)) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IDispatch) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override
-    {
-        if (count)
-            *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
         if (!names || !ids)
@@ -276,42 +234,14 @@ public:
 private:
     static constexpr DISPID kLength = 1;
     ~CollectionDispatch() = default;
-    std::atomic<ULONG> references_{1};
     std::vector<Variant> items_;
 };
 
 // The page's side of an object's connection point: each event goes to the page session that
 // handed the object to script, while that session lives.
-class PageEventSink final : public IDispatch {
+class PageEventSink final : public PageDispatch {
 public:
     PageEventSink(std::weak_ptr<PageSession> page, long object) : page_(std::move(page)), object_(object) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IDispatch) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override
-    {
-        if (count)
-            *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override
     {
         for (UINT i = 0; i < count; ++i)
@@ -327,7 +257,6 @@ public:
 
 private:
     ~PageEventSink() = default;
-    std::atomic<ULONG> references_{1};
     std::weak_ptr<PageSession> page_;
     long object_;
 };

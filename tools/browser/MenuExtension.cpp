@@ -3,6 +3,7 @@
 #include "BrowserExtensions.h"
 
 #include <platform/com/DispatchTable.h>
+#include <platform/com/DispatchUnknown.h>
 #include <platform/user/User.h>
 #include <platform/web/PageScript.h>
 
@@ -15,36 +16,10 @@ namespace browser {
 
 namespace {
 
-// Reference counting for the script objects below; each starts unowned (the first ComPtr owns it).
-template <class T>
-class Scriptable : public DispatchObject<T> {
-public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IDispatch) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete static_cast<T*>(this);
-        return left;
-    }
-
+// The script objects below answer from their tables; each starts unowned (the first ComPtr owns it).
+template <class T> class Scriptable : public DispatchUnknown<DispatchObject<T>> {
 protected:
-    virtual ~Scriptable() = default;
-
-private:
-    ULONG refs_ = 0;
+    Scriptable() : DispatchUnknown<DispatchObject<T>>(0) {}
 };
 
 template <class T>

@@ -22,6 +22,7 @@
 #include <platform/user/WindowSurface.h>
 
 #include <PngWriter.h>
+#include <tests/support/Pump.h>
 
 #include <filesystem>
 #include <functional>
@@ -30,46 +31,13 @@
 namespace editor_test {
 namespace {
 using namespace win;
+using testsupport::InjectPumping;
 
 constexpr RECT kHostRect{0, 0, 900, 650};
 constexpr DWORD kRed = 0xDC1E28;
 const char* const kRound[] = {"..###..", ".#####.", "#######", "#######", "#######", ".#####.", "..###.."};
 const char* const kSquare[] = {"#########", "#########", "#########", "#########", "#########",
                                "#########", "#########", "#########", "#########"};
-
-// Input is injected from a thread of its own while this one, which owns the windows, pumps.
-struct InjectJob {
-    const std::function<bool()>* steps;
-    bool ok = false;
-};
-DWORD RunInjectJob(LPVOID p)
-{
-    auto* job = static_cast<InjectJob*>(p);
-    job->ok = (*job->steps)();
-    return 0;
-}
-
-void PumpAll()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
-bool Inject(const std::function<bool()>& steps)
-{
-    InjectJob job{&steps};
-    HANDLE thread = CreateThread(nullptr, 0, RunInjectJob, &job, 0, nullptr);
-    if (!thread)
-        return false;
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
-        PumpAll();
-    CloseHandle(thread);
-    PumpAll();
-    return job.ok;
-}
 
 DWORD Rgb(DWORD argb) { return argb & 0xFFFFFF; }
 DWORD FromColorref(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
@@ -130,7 +98,7 @@ protected:
     enum Keys { PLAIN = 0, SHIFT = 1, CTRL = 2 };
     bool Drag(POINT from, POINT to, int keys = PLAIN)
     {
-        return Inject([&] {
+        return InjectPumping([&] {
             if (keys & SHIFT)
                 desktop::Key(VK_SHIFT, true);
             if (keys & CTRL)
@@ -145,23 +113,23 @@ protected:
     }
     bool Click(POINT p)
     {
-        return Inject([&] { return desktop::MouseMove(p) && desktop::Click(p); });
+        return InjectPumping([&] { return desktop::MouseMove(p) && desktop::Click(p); });
     }
     bool Press(POINT p)
     {
-        return Inject([&] { return desktop::MouseMove(p) && desktop::MouseButton(WM_LBUTTONDOWN, p); });
+        return InjectPumping([&] { return desktop::MouseMove(p) && desktop::MouseButton(WM_LBUTTONDOWN, p); });
     }
     bool Release(POINT p)
     {
-        return Inject([&] { return desktop::MouseButton(WM_LBUTTONUP, p); });
+        return InjectPumping([&] { return desktop::MouseButton(WM_LBUTTONUP, p); });
     }
     bool Key(int key)
     {
-        return Inject([&] { return desktop::PressKey(key); });
+        return InjectPumping([&] { return desktop::PressKey(key); });
     }
     bool Type(const std::u16string& text)
     {
-        return Inject([&] { return desktop::Type(text); });
+        return InjectPumping([&] { return desktop::Type(text); });
     }
     // Crop, drill and mosaic: span the area with the button held, then click once more.
     bool Span(POINT from, POINT to) { return Drag(from, to) && Click(to); }
@@ -361,7 +329,8 @@ TEST_F(CanvasInput, FormatsOfSelectedCharactersReachTheCompositeAndTheFile)
     ASSERT_TRUE(Key(VK_RETURN));
     ASSERT_TRUE(Type(u"마바사아"));
     // The second line selected as a member would: Shift+Home.
-    ASSERT_TRUE(Inject([] { return desktop::Key(VK_SHIFT, true) && desktop::PressKey(VK_HOME) && desktop::Key(VK_SHIFT, false); }));
+    ASSERT_TRUE(InjectPumping(
+        [] { return desktop::Key(VK_SHIFT, true) && desktop::PressKey(VK_HOME) && desktop::Key(VK_SHIFT, false); }));
     CharFormat blue = box->Text().Runs().at(0).format;
     blue.colour = RGB(30, 40, 230);
     blue.twips = blue.twips * 3 / 2;
@@ -664,7 +633,7 @@ TEST_F(MergedCanvas, TheRightButtonMenuReordersThePictures)
     Pool().SetCurrent(2);
     CImageDocument* top = &Doc(2);
     const POINT at = Screen({400, 250});
-    ASSERT_TRUE(Inject([&] {
+    ASSERT_TRUE(InjectPumping([&] {
         if (!desktop::MouseMove(at) || !desktop::MouseButton(WM_RBUTTONDOWN, at))
             return false;
         HWND popup = nullptr;
@@ -755,7 +724,7 @@ TEST_F(CanvasInput, InsertedBoxesLandAtTheInsertPositionWhateverIsScrolled)
         Pump();
         ASSERT_TRUE(Click(OnPicture(5, 5)));
         for (int i = 0; i < notches; i++)
-            ASSERT_TRUE(Inject([&] { return desktop::Wheel(Screen({200, 200}), -120); }));
+            ASSERT_TRUE(InjectPumping([&] { return desktop::Wheel(Screen({200, 200}), -120); }));
         EXPECT_EQ(Canvas().ScrollPosition().y, notches * 10);
         EXPECT_EQ(Canvas().ScrollPosition().x, 0) << "the wheel never scrolls sideways";
         CTextBox* box = Canvas().InsertTextBox();

@@ -14,6 +14,7 @@
 #include <platform/user/Injection.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
+#include <tests/support/Pump.h>
 #include <tools/desktop/PngWriter.h>
 
 #include <algorithm>
@@ -26,18 +27,6 @@ namespace editor_test {
 namespace {
 
 constexpr RECT kPageRect{0, 0, 900, 650};
-
-struct InjectJob {
-    const std::function<bool()>* steps;
-    bool ok = false;
-};
-
-DWORD RunInjectJob(void* param)
-{
-    auto* job = static_cast<InjectJob*>(param);
-    job->ok = (*job->steps)();
-    return 0;
-}
 
 class ControlPalette : public EditorFixture {
 protected:
@@ -55,20 +44,6 @@ protected:
     CMenuPalette& Palette() { return control_.host->View().Palette(); }
     CCanvas& Canvas() { return control_.host->View().Canvas(); }
 
-    // The injected input runs on a thread of its own while this thread takes it.
-    bool Inject(const std::function<bool()>& steps)
-    {
-        InjectJob job{&steps};
-        HANDLE thread = CreateThread(nullptr, 0, RunInjectJob, &job, 0, nullptr);
-        if (!thread)
-            return false;
-        while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
-            Pump();
-        CloseHandle(thread);
-        Pump();
-        return job.ok;
-    }
-
     bool ClickOn(HWND window)
     {
         if (!window)
@@ -76,7 +51,7 @@ protected:
         RECT r;
         GetWindowRect(window, &r);
         const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        return Inject([p] { return desktop::MouseMove(p) && desktop::Click(p); });
+        return testsupport::InjectPumping([p] { return desktop::MouseMove(p) && desktop::Click(p); });
     }
 
     static std::string Linux(const std::string& windows)

@@ -15,6 +15,7 @@
 #include <platform/user/NotifyHeader.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
+#include <tests/support/Pump.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -187,37 +188,12 @@ LRESULT PaletteHost::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 
 void Pump()
 {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    testsupport::DispatchWaiting();
 }
-
-namespace {
-struct InjectJob {
-    const std::function<bool()>* steps;
-    bool ok = false;
-};
-DWORD RunInjectJob(void* param)
-{
-    auto* job = static_cast<InjectJob*>(param);
-    job->ok = (*job->steps)();
-    return 0;
-}
-} // namespace
 
 bool Inject(const std::function<bool()>& steps)
 {
-    InjectJob job{&steps};
-    HANDLE thread = CreateThread(nullptr, 0, RunInjectJob, &job, 0, nullptr);
-    if (!thread)
-        return false;
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
-        Pump();
-    CloseHandle(thread);
-    Pump();
-    return job.ok;
+    return testsupport::InjectPumping(steps);
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD limit_ms)

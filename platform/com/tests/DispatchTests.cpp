@@ -2,6 +2,7 @@
 
 #include <platform/com/ConnectionPoint.h>
 #include <platform/com/DispatchTable.h>
+#include <platform/com/DispatchUnknown.h>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,46 @@ TEST(Dispatch, PropertyPutAndGetByName)
     std::string text;
     ASSERT_TRUE(result.ToUtf8(text));
     EXPECT_EQ(text, "제목");
+}
+
+// A table-less object that notes when it goes.
+class Tracked final : public DispatchUnknown<> {
+public:
+    explicit Tracked(bool& gone) : gone_(gone) {}
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+
+private:
+    ~Tracked() override { gone_ = true; }
+    bool& gone_;
+};
+
+TEST(DispatchUnknown, AnswersItsTwoInterfacesAndGoesWithTheLastReference)
+{
+    bool gone = false;
+    auto* object = new Tracked(gone);
+    struct Case {
+        const IID& iid;
+        HRESULT expected;
+    };
+    const Case cases[] = {{IID_IUnknown, S_OK},
+                          {IID_IDispatch, S_OK},
+                          {IID_IConnectionPointContainer, E_NOINTERFACE},
+                          {kEvents, E_NOINTERFACE}};
+    for (const Case& c : cases) {
+        void* out = &gone;
+        EXPECT_EQ(object->QueryInterface(c.iid, &out), c.expected);
+        EXPECT_EQ(out, c.expected == S_OK ? static_cast<void*>(static_cast<IDispatch*>(object)) : nullptr);
+    }
+    EXPECT_EQ(object->QueryInterface(IID_IDispatch, nullptr), E_POINTER);
+    // The maker's reference and the two the successful queries handed out.
+    EXPECT_EQ(object->Release(), 2u);
+    EXPECT_EQ(object->Release(), 1u);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(object->Release(), 0u);
+    EXPECT_TRUE(gone);
 }
 
 TEST(ConnectionPoint, FiresToEverySinkInOrderUntilUnadvised)

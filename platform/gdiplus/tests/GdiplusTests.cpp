@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include <platform/gdiplus/GdiplusSession.h>
+
 #include <platform/kernel/Path.h>
 
 #include <platform/gdi/Gdi.h>
@@ -53,6 +55,36 @@ TEST(Startup, ObjectsNeedAStartedLibrary)
     EXPECT_FALSE(GdiplusStarted());
     input.GdiplusVersion = 9;
     EXPECT_EQ(GdiplusStartup(&a, &input, nullptr), UnsupportedGdiplusVersion);
+}
+
+TEST(Startup, SessionHoldsTheLibraryForItsScopeOnly)
+{
+    ASSERT_FALSE(GdiplusStarted());
+    {
+        GdiplusSession outer;
+        ASSERT_TRUE(outer.Ok());
+        {
+            GdiplusSession inner;
+            EXPECT_TRUE(inner.Ok());
+        }
+        EXPECT_TRUE(GdiplusStarted()); // the inner session's end leaves the outer start-up
+        Bitmap b(2, 2);
+        EXPECT_EQ(b.GetLastStatus(), Ok);
+    }
+    EXPECT_FALSE(GdiplusStarted());
+}
+
+TEST(Encoders, FoundByTheirMimeTypeOnly)
+{
+    const auto jpeg = FindEncoder(u"image/jpeg");
+    const auto png = FindEncoder(u"image/png");
+    ASSERT_TRUE(jpeg && png);
+    const CLSID listed_jpeg = EncoderFor(u"image/jpeg"), listed_png = EncoderFor(u"image/png");
+    EXPECT_EQ(std::memcmp(&*jpeg, &listed_jpeg, sizeof(CLSID)), 0);
+    EXPECT_EQ(std::memcmp(&*png, &listed_png, sizeof(CLSID)), 0);
+    EXPECT_NE(std::memcmp(&*jpeg, &*png, sizeof(CLSID)), 0);
+    for (std::u16string_view missing : {u"image/gif", u"image/", u"", u"image/jpegx"})
+        EXPECT_FALSE(FindEncoder(missing)) << std::string(missing.begin(), missing.end());
 }
 
 TEST_F(Pictures, LockBitsConvertsBetweenFormats)

@@ -11,10 +11,10 @@
 #include <platform/kernel/Thread.h>
 #include <platform/user/User.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/NetworkNamespace.h>
+#include <tests/support/Pump.h>
 
 #include <gtest/gtest.h>
-
-#include <net/if.h>
 
 #include <cstdlib>
 #include <functional>
@@ -88,18 +88,7 @@ HRESULT RemoveQuery(IEventSystem* events, const std::string& query, int* stopped
     return events->Remove(Bstr(PROGID_EventSubscription).Get(), Bstr::FromUtf8(query).Get(), stopped);
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD patience = 10000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > patience)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        for (MSG msg; PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);)
-            DispatchMessage(&msg);
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
 // Messages already posted are handled, and nothing more came.
 void Settle()
@@ -205,34 +194,11 @@ TEST_F(EventSystemTest, OtherEventClassesHearNoNetworkEvents)
     EXPECT_TRUE(recorder.calls.empty());
 }
 
-int Ip(const std::string& args) { return std::system(("ip " + args + " 2>/dev/null").c_str()); }
-
-// Links are made only in a network namespace that has nothing but its loopback: one that this
-// test's own `unshare -rn` made, never the machine's.
-bool InFreshNamespace()
-{
-    struct if_nameindex* names = if_nameindex();
-    if (!names)
-        return false;
-    bool only_loopback = true;
-    for (struct if_nameindex* n = names; n->if_index != 0; ++n)
-        only_loopback &= std::string(n->if_name) == "lo";
-    if_freenameindex(names);
-    return only_loopback;
-}
-
-// A link of our own, zt0: a dummy one where the kernel has them, else one end of a veth pair
-// whose other end is up, so that zt0 runs as soon as it is up.
-bool MakeLink()
-{
-    if (Ip("link add zt0 type dummy") == 0)
-        return true;
-    return Ip("link add zt0 type veth peer name zt1") == 0 && Ip("link set zt1 up") == 0;
-}
+using testsupport::Ip;
 
 TEST(KernelSource, ALinkWithAnAddressAndADefaultRouteComesAndGoes)
 {
-    if (!InFreshNamespace() || !MakeLink())
+    if (!testsupport::InFreshNamespace() || !testsupport::MakeTestLink())
         GTEST_SKIP() << "no network namespace of our own (run as `unshare -rn sens_tests`), or the kernel refuses "
                         "user namespaces";
     ASSERT_EQ(CoInitialize(nullptr), S_OK);

@@ -6,6 +6,7 @@
 #include <platform/resources/Resource.h>
 #include <platform/user/Menu.h>
 #include <shared/skin/SkinImage.h>
+#include <tests/support/Pump.h>
 
 using namespace win;
 
@@ -59,18 +60,6 @@ std::string DrawMenuItem(const DRAWITEMSTRUCT* draw)
     SetTextColor(draw->hDC, RGB(0, 0, 0));
     DrawText(draw->hDC, label, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     return label;
-}
-
-struct InjectJob {
-    const std::function<bool()>* steps;
-    bool ok = false;
-};
-
-DWORD RunInjectJob(LPVOID param)
-{
-    auto* job = static_cast<InjectJob*>(param);
-    job->ok = (*job->steps)();
-    return 0;
 }
 
 } // namespace
@@ -157,25 +146,12 @@ LRESULT SkinScene::ShapedProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
 
 void Pump()
 {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    testsupport::DispatchWaiting();
 }
 
 bool Inject(const std::function<bool()>& steps)
 {
-    InjectJob job{&steps};
-    HANDLE thread = CreateThread(nullptr, 0, RunInjectJob, &job, 0, nullptr);
-    if (!thread)
-        return false;
-    // The injector waits for this thread to take each input: pump until it is done.
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
-        Pump();
-    CloseHandle(thread);
-    Pump();
-    return job.ok;
+    return testsupport::InjectPumping(steps);
 }
 
 bool PumpUntil(const std::function<bool()>& done)

@@ -26,6 +26,8 @@
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/ProcessWindows.h>
+#include <tests/support/Pump.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -86,60 +88,19 @@ LRESULT CaptureProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     return DefWindowProc(hwnd, message, wparam, lparam);
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 15000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
 // Injected input waits for the browser to take it, and the browser may be sending to our
 // windows meanwhile: the input goes from a thread of its own while this one answers.
 void Inject(const std::function<void()>& input)
 {
-    bool done = false;
-    std::thread injector([&] {
+    testsupport::InjectPumping([&] {
         input();
-        done = true;
+        return true;
     });
-    PumpUntil([&] { return done; });
-    injector.join();
 }
 
-struct WindowSearch {
-    const char* cls;
-    DWORD pid;
-    HWND found;
-};
-
-BOOL FindOfProcess(HWND hwnd, LPARAM param)
-{
-    auto* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char cls[64] = {};
-    GetClassName(hwnd, cls, sizeof cls);
-    if (pid == search->pid && std::string(cls) == search->cls) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    EnumChildWindows(hwnd, &FindOfProcess, param);
-    return search->found ? FALSE : TRUE;
-}
-
-HWND WindowOf(const char* cls, pid_t pid)
-{
-    WindowSearch search{cls, static_cast<DWORD>(pid), nullptr};
-    EnumWindows(&FindOfProcess, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+using testsupport::WindowOf;
 
 std::optional<DWORD> Dword(const char* name)
 {

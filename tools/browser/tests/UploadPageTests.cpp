@@ -11,6 +11,8 @@
 
 #include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/ProcessWindows.h>
+#include <tests/support/Pump.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -62,61 +64,20 @@ onload = function () {
 };
 </script></body></html>)PAGE";
 
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 30000)
+// Pages load slowly on a loaded machine: the waits here allow 30 seconds unless told.
+bool PumpUntil(const std::function<bool()>& done, DWORD patience_ms = 30000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
+    return testsupport::PumpUntil(done, patience_ms);
 }
 
 // Injected input waits for the browser to take it: it goes from a thread of its own while this
 // one answers what the browser sends meanwhile.
 bool Inject(const std::function<bool()>& input)
 {
-    bool done = false, taken = false;
-    std::thread injector([&] {
-        taken = input();
-        done = true;
-    });
-    PumpUntil([&] { return done; });
-    injector.join();
-    return taken;
+    return testsupport::InjectPumping(input);
 }
 
-struct WindowSearch {
-    const char* cls;
-    DWORD pid;
-    HWND found;
-};
-
-BOOL FindOfProcess(HWND hwnd, LPARAM param)
-{
-    auto* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char cls[64] = {};
-    GetClassName(hwnd, cls, sizeof cls);
-    if (pid == search->pid && std::string(cls) == search->cls) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    EnumChildWindows(hwnd, &FindOfProcess, param);
-    return search->found ? FALSE : TRUE;
-}
-
-HWND WindowOf(const char* cls, pid_t pid)
-{
-    WindowSearch search{cls, static_cast<DWORD>(pid), nullptr};
-    EnumWindows(&FindOfProcess, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+using testsupport::WindowOf;
 
 POINT Centre(HWND window)
 {

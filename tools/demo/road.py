@@ -467,8 +467,12 @@ def uploads_after(road, before):
 
 
 def time_start(road, since):
+    def mark(what):
+        print(f"demo: {time.time() - since:6.2f} s  {what}", flush=True)
     road.wait(lambda: page_shown(road, ARTICLE_TITLE), "the sample page in the browser", seconds=60)
+    mark("browser showing its page")
     typed = sign_in(road)
+    mark("notifier signed in")
     road.wait(lambda: page_shown(road, ARTICLE_TITLE), "the sample page in the browser", seconds=60)
     took = time.time() - since
     how = "signed in through the login panel" if typed else "signed in automatically"

@@ -97,7 +97,8 @@ class Demo:
         return any(text in line for line in self.lines)
 
     def interrupt(self, seconds=60):
-        """Ctrl+C, as the terminal sends it to the demo's group; its exit status."""
+        """Ctrl+C, as the terminal sends it to the demo's group; its exit status, or None when it
+        had to be killed."""
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGINT)
         try:
@@ -105,7 +106,7 @@ class Demo:
         except subprocess.TimeoutExpired:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
-            raise StepFailed(f"the demo did not end within {seconds} s of Ctrl+C") from None
+            return None
 
 
 def different_share(first, second, rect):
@@ -216,6 +217,15 @@ def walk(road, display, demo):
     return ok
 
 
+def running(pid):
+    """Alive, not merely waiting to be reaped."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
 def session_processes(road):
     try:
         return {row[2] for row in road.windows()}
@@ -233,12 +243,16 @@ def main():
     os.makedirs(data, exist_ok=True)
     os.environ.update(ZUNT_PREFIX=os.path.join(data, "prefix"), ZUNT_DESKTOP=os.path.join(data, "desktop"),
                       ZUNT_KERNEL_OBJECTS=os.path.join(data, "objects"))
+    # The demo writes its ports here once its service runs; a file of an earlier run must not be
+    # taken for them.
+    ready = os.path.join(data, "service.json")
+    if os.path.exists(ready):
+        os.remove(ready)
     display = Display()
     demo = Demo(display, os.path.abspath(args.bin), data)
     ok = False
     road = None
     try:
-        ready = os.path.join(data, "service.json")
         deadline = time.monotonic() + 120
         ports = None
         while ports is None and time.monotonic() < deadline and demo.process.poll() is None:
@@ -259,11 +273,18 @@ def main():
                 os.remove(os.path.join(road.report, old))
         ok = walk(road, display, demo)
     finally:
-        running = session_processes(road) if road else set()
+        session = session_processes(road) if road else set()
         status = demo.interrupt()
-        left = [pid for pid in running if os.path.exists(f"/proc/{pid}")]
+        deadline = time.monotonic() + 15
+        while any(running(pid) for pid in session) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        left = [pid for pid in session if running(pid)]
         display.close()
-        print(f"display: the demo ended with status {status} after Ctrl+C", flush=True)
+        if status is None:
+            print("display: FAIL the demo did not end within a minute of Ctrl+C", flush=True)
+            ok = False
+        else:
+            print(f"display: the demo ended with status {status} after Ctrl+C", flush=True)
         if left:
             print(f"display: FAIL processes of the session still run after the demo ended: {left}", flush=True)
             ok = False

@@ -200,12 +200,11 @@ def walk(road, display, demo):
                   seconds=60)
         shot = display.picture(os.path.join(road.report, "display-03-posting.png"))
         left, top, _, _ = road.rect(dialog)
-
-        def sent():
-            display.click(left + 350, top + 166)
-            display.x("xdotool", "key", "Return")
-            return road.posts()[before:]
-        stored = road.wait(sent, "the post to be stored", seconds=60)[0]
+        # Enter in the title box sends the form, as 담기 would; once only, for a second Enter
+        # would answer the question that follows.
+        display.click(left + 350, top + 166)
+        display.x("xdotool", "key", "Return")
+        stored = road.wait(lambda: road.posts()[before:], "the post to be stored", seconds=60)[0]
         if stored.get("scrap") != "styled" or "항구" not in stored.get("content", ""):
             raise StepFailed(f"the stored post is {json.dumps(stored, ensure_ascii=False)[:300]}")
         box = road.wait(lambda: road.dialog_with("성공적으로 담았습니다"), "the question after storing")

@@ -467,9 +467,29 @@ def uploads_after(road, before):
 
 
 def time_start(road, since):
-    road.wait(lambda: page_shown(road, ARTICLE_TITLE), "the sample page in the browser", seconds=60)
-    typed = sign_in(road)
-    road.wait(lambda: page_shown(road, ARTICLE_TITLE), "the sample page in the browser", seconds=60)
+    """Both ends of the start are watched at once, so that each is timed when it happens."""
+    def mark(what):
+        print(f"demo: {time.time() - since:6.2f} s  {what}", flush=True)
+    typed = not road.automatic_sign_in()
+    if typed:
+        road.wait(lambda: page_shown(road, ARTICLE_TITLE), "the sample page in the browser", seconds=60)
+        mark("browser showing its page")
+        sign_in(road)
+        mark("notifier signed in")
+    else:
+        pending = {
+            "browser showing its page": lambda: page_shown(road, ARTICLE_TITLE),
+            "notifier signed in": lambda: (road.server_accepted() and road.signed_in() and
+                                           not road.window("ZuntLoginWindow", top_level=False)),
+        }
+
+        def both():
+            for what, done in list(pending.items()):
+                if done():
+                    mark(what)
+                    del pending[what]
+            return not pending
+        road.wait(both, " and ".join(pending), seconds=60)
     took = time.time() - since
     how = "signed in through the login panel" if typed else "signed in automatically"
     print(f"demo: started in {took:.2f} s (notifier {how}, browser showing its page)", flush=True)

@@ -30,11 +30,14 @@ namespace {
 // The flags a headless browser needs on a closed network: no sandbox (we run unprivileged in
 // containers), no GPU, none of the background services that would keep dialling out, and one
 // renderer process for all frames (frames of every origin share one protocol session, as they
-// share one document model on Windows).
+// share one document model on Windows). The address bar's popup pages stay off: the hidden window
+// keeps them loaded and drawing in a renderer of their own, which took a core from the pages.
 const char* const kFlags[] = {
     "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--disable-site-isolation-trials", "--disable-features=IsolateOrigins,site-per-process,Translate",
+    "--disable-site-isolation-trials",
+    "--disable-features=IsolateOrigins,site-per-process,Translate,WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
+    "WebUIOmniboxFullPopup",
     "--disable-extensions", "--disable-default-apps", "--mute-audio", "--hide-scrollbars=false",
     "--remote-debugging-pipe", "--font-render-hinting=none", "--force-color-profile=srgb",
     "--disable-breakpad", "--disable-crash-reporter", "--noerrdialogs", "--password-store=basic",

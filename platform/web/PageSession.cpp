@@ -4,6 +4,7 @@
 #include <platform/web/CookieSync.h>
 #include <platform/web/Inbox.h>
 #include <platform/web/PageScript.h>
+#include <platform/web/SparePage.h>
 #include <platform/web/WebMessages.h>
 
 #include <platform/base/Text.h>
@@ -391,17 +392,36 @@ bool PageSession::EnsureSession()
     }
     Inbox& inbox = Inbox::Current();
     inbox.EnsurePump();
+    if (std::optional<SparePage> spare = TakeSparePage(browser_, width_, height_)) {
+        target_ = spare->target;
+        session_ = spare->session;
+        if (SetUpSession())
+            return true;
+        // Gone before it was taken (its renderer crashed, say): a target of our own then.
+        browser_->Detach(session_);
+        browser_->Post("Target.closeTarget", {{"targetId", target_}});
+        session_.clear();
+        frames_.clear();
+        contexts_.clear();
+        if (!browser_->Alive())
+            return false;
+    }
     CallResult made = browser_->Call("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true},
                                                              {"width", width_}, {"height", height_}});
     if (!made.ok) {
         return false;
     }
     target_ = made.result.value("targetId", "");
-    top_frame_ = target_;
     CallResult attached = browser_->Call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}});
     if (!attached.ok)
         return false;
     session_ = attached.result.value("sessionId", "");
+    return SetUpSession();
+}
+
+bool PageSession::SetUpSession()
+{
+    top_frame_ = target_;
     browser_->Attach(session_, weak_from_this(), Inbox::CurrentWeak());
     const Json patterns = Json::array({
         {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},

@@ -105,6 +105,8 @@ public:
 private:
     HRESULT GoInHistory(int step);
     bool EnsureSession();
+    // Routes the events of the attached target_/session_ here and enables what the page needs.
+    bool SetUpSession();
     void OnRequestPaused(const Json& params);
     void OnDocumentRequest(const Json& params);
     void OnBridgeRequest(const Json& params);

@@ -165,6 +165,18 @@ struct Browser::Pending {
     std::atomic<bool> done{false};
     CallResult result;
     Inbox* waiter = nullptr;
+    std::function<void(const CallResult&)> then; // instead of a waiter
+
+    // Once: the reader's answer and a death seen by a sender may race.
+    void Finish()
+    {
+        if (done.exchange(true))
+            return;
+        if (then)
+            then(result);
+        else
+            waiter->Signal();
+    }
 };
 
 // The process's browser. Never destroyed: the exit handler stops it, and pages that outlive
@@ -376,8 +388,7 @@ void Browser::Dispatch(const std::string& text)
             pending->result.ok = true;
             pending->result.result = std::move(message["result"]);
         }
-        pending->done = true;
-        pending->waiter->Signal();
+        pending->Finish();
         return;
     }
     const std::string method = message.value("method", "");
@@ -426,8 +437,7 @@ void Browser::Died()
     }
     for (auto& [id, call] : pending) {
         call->result.error = "browser gone";
-        call->done = true;
-        call->waiter->Signal();
+        call->Finish();
     }
     for (auto& [session, route] : routes) {
         auto sink = route.sink;
@@ -489,6 +499,17 @@ CallResult Browser::Call(const std::string& method, const Json& params, const st
         inbox.Wait(timeout_ms - spent);
     }
     return pending->result;
+}
+
+void Browser::CallAsync(const std::string& method, const Json& params, const std::string& session,
+                        std::function<void(const CallResult&)> done)
+{
+    auto pending = std::make_shared<Pending>();
+    pending->then = std::move(done);
+    // A death between the send and now may have finished it already; its own result is then
+    // being written, so this one answers with a result of its own.
+    if ((!alive_ || Send(method, params, session, pending) == 0) && !pending->done.exchange(true))
+        pending->then(CallResult{false, {}, "browser gone"});
 }
 
 void Browser::Post(const std::string& method, const Json& params, const std::string& session)

@@ -340,6 +340,29 @@ IDispatch* NewElementDispatch(const ElementRef& element)
     return new ElementDispatch(element, {}, {});
 }
 
+namespace {
+
+// What every page's session starts with, the same for all pages: a page made ahead has it done.
+const SessionSetup& CommonSetup()
+{
+    static const SessionSetup setup{
+        {"Page.enable", Json::object()},
+        {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
+        {"Runtime.enable", Json::object()},
+        {"Page.addScriptToEvaluateOnNewDocument", {{"source", BridgeScript()}}},
+        {"Page.addScriptToEvaluateOnNewDocument", {{"source", FlashObjectScript()}}},
+        {"Fetch.enable",
+         {{"patterns", Json::array({
+                           {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
+                           {{"urlPattern", std::string(kBridgeBase) + "*"}, {"requestStage", "Request"}},
+                           {{"urlPattern", std::string(kResourceBase) + "*"}, {"requestStage", "Request"}},
+                       })}}},
+    };
+    return setup;
+}
+
+} // namespace
+
 bool ElementOf(IDispatch* object, ElementRef* element)
 {
     auto* known = dynamic_cast<ElementDispatch*>(object);
@@ -392,10 +415,10 @@ bool PageSession::EnsureSession()
     }
     Inbox& inbox = Inbox::Current();
     inbox.EnsurePump();
-    if (std::optional<SparePage> spare = TakeSparePage(browser_, width_, height_)) {
+    if (std::optional<SparePage> spare = TakeSparePage(browser_, width_, height_, CommonSetup())) {
         target_ = spare->target;
         session_ = spare->session;
-        if (SetUpSession())
+        if (SetUpSession(true))
             return true;
         // Gone before it was taken (its renderer crashed, say): a target of our own then.
         browser_->Detach(session_);
@@ -416,31 +439,26 @@ bool PageSession::EnsureSession()
     if (!attached.ok)
         return false;
     session_ = attached.result.value("sessionId", "");
-    return SetUpSession();
+    return SetUpSession(false);
 }
 
-bool PageSession::SetUpSession()
+bool PageSession::SetUpSession(bool common_done)
 {
     top_frame_ = target_;
     browser_->Attach(session_, weak_from_this(), Inbox::CurrentWeak());
-    const Json patterns = Json::array({
-        {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
-        {{"urlPattern", std::string(kBridgeBase) + "*"}, {"requestStage", "Request"}},
-        {{"urlPattern", std::string(kResourceBase) + "*"}, {"requestStage", "Request"}},
-    });
-    const bool ready = Call("Page.enable").ok && Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}).ok &&
-                       Call("Runtime.enable").ok &&
-                       Call("Page.addScriptToEvaluateOnNewDocument", {{"source", BridgeScript()}}).ok &&
-                       Call("Page.addScriptToEvaluateOnNewDocument", {{"source", FlashObjectScript()}}).ok &&
-                       std::all_of(start_scripts_.begin(), start_scripts_.end(), [&](const std::string& script) {
+    if (!common_done)
+        for (const auto& [method, params] : CommonSetup())
+            if (!Call(method, params).ok)
+                return false;
+    // The screencast waits for each frame's acknowledgement, which only a routed session gives.
+    return std::all_of(start_scripts_.begin(), start_scripts_.end(),
+                       [&](const std::string& script) {
                            return Call("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}).ok;
                        }) &&
-                       Call("Fetch.enable", {{"patterns", patterns}}).ok &&
-                       Call("Emulation.setDeviceMetricsOverride", {{"width", width_}, {"height", height_},
-                                                                   {"deviceScaleFactor", 1}, {"mobile", false}})
-                           .ok &&
-                       Call("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}}).ok;
-    return ready;
+           Call("Emulation.setDeviceMetricsOverride",
+                {{"width", width_}, {"height", height_}, {"deviceScaleFactor", 1}, {"mobile", false}})
+               .ok &&
+           Call("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}}).ok;
 }
 
 void PageSession::Resize(int width, int height)

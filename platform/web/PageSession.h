@@ -105,8 +105,9 @@ public:
 private:
     HRESULT GoInHistory(int step);
     bool EnsureSession();
-    // Routes the events of the attached target_/session_ here and enables what the page needs.
-    bool SetUpSession();
+    // Routes the events of the attached target_/session_ here and enables what the page needs
+    // (what every page needs is done already in a page made ahead: `common_done`).
+    bool SetUpSession(bool common_done);
     void OnRequestPaused(const Json& params);
     void OnDocumentRequest(const Json& params);
     void OnBridgeRequest(const Json& params);

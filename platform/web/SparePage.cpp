@@ -62,30 +62,42 @@ void Fail(Making& making, const std::weak_ptr<Browser>& browser, const std::stri
     making.Complete(std::nullopt);
 }
 
-std::shared_ptr<Making> Start(const std::shared_ptr<Browser>& browser, int width, int height)
+// The set-up's commands from `step` on, one after the other, then the page is made.
+void RunSetup(const std::shared_ptr<Making>& making, const std::weak_ptr<Browser>& weak, SparePage page,
+              std::shared_ptr<const SessionSetup> setup, std::size_t step)
+{
+    auto live = weak.lock();
+    if (!live)
+        return Fail(*making, weak, page.target);
+    if (step == setup->size())
+        return making->Complete(std::move(page));
+    const auto& [method, params] = (*setup)[step];
+    const std::string session = page.session;
+    live->CallAsync(method, params, session, [making, weak, page = std::move(page), setup, step](const CallResult& done) {
+        if (!done.ok)
+            return Fail(*making, weak, page.target);
+        RunSetup(making, weak, page, setup, step + 1);
+    });
+}
+
+std::shared_ptr<Making> Start(const std::shared_ptr<Browser>& browser, int width, int height, const SessionSetup& setup)
 {
     auto making = std::make_shared<Making>();
     making->browser = browser;
     std::weak_ptr<Browser> weak = browser;
+    auto steps = std::make_shared<const SessionSetup>(setup);
     const Json create{{"url", "about:blank"}, {"newWindow", true}, {"width", width}, {"height", height}};
-    browser->CallAsync("Target.createTarget", create, {}, [making, weak](const CallResult& made) {
+    browser->CallAsync("Target.createTarget", create, {}, [making, weak, steps](const CallResult& made) {
         const std::string target = made.ok ? made.result.value("targetId", "") : std::string();
         auto live = weak.lock();
         if (!live || target.empty())
             return Fail(*making, weak, target);
         const Json attach{{"targetId", target}, {"flatten", true}};
-        live->CallAsync("Target.attachToTarget", attach, {}, [making, weak, target](const CallResult& attached) {
+        live->CallAsync("Target.attachToTarget", attach, {}, [making, weak, target, steps](const CallResult& attached) {
             const std::string session = attached.ok ? attached.result.value("sessionId", "") : std::string();
-            auto live = weak.lock();
-            if (!live || session.empty())
+            if (session.empty())
                 return Fail(*making, weak, target);
-            // Answered once the target's renderer runs, which is the long part.
-            live->CallAsync("Runtime.evaluate", {{"expression", "0"}}, session,
-                            [making, weak, page = SparePage{target, session}](const CallResult& warm) {
-                                if (!warm.ok)
-                                    return Fail(*making, weak, page.target);
-                                making->Complete(page);
-                            });
+            RunSetup(making, weak, SparePage{target, session}, steps, 0);
         });
     });
     return making;
@@ -93,7 +105,8 @@ std::shared_ptr<Making> Start(const std::shared_ptr<Browser>& browser, int width
 
 } // namespace
 
-std::optional<SparePage> TakeSparePage(const std::shared_ptr<Browser>& browser, int width, int height)
+std::optional<SparePage> TakeSparePage(const std::shared_ptr<Browser>& browser, int width, int height,
+                                       const SessionSetup& setup)
 {
     if (!browser)
         return std::nullopt;
@@ -102,13 +115,13 @@ std::optional<SparePage> TakeSparePage(const std::shared_ptr<Browser>& browser, 
         std::lock_guard lock(g_mutex);
         making = std::exchange(Under(), nullptr);
         if (!making || making->browser.lock() != browser) {
-            Under() = Start(browser, width, height);
+            Under() = Start(browser, width, height, setup);
             return std::nullopt;
         }
         // Pages asked for faster than one is made: the next one starts now, beside this one.
         std::lock_guard making_lock(making->mutex);
         if (!making->done)
-            Under() = Start(browser, width, height);
+            Under() = Start(browser, width, height, setup);
     }
     Inbox& inbox = Inbox::Current();
     const DWORD start = GetTickCount();
@@ -134,7 +147,7 @@ std::optional<SparePage> TakeSparePage(const std::shared_ptr<Browser>& browser, 
     }
     std::lock_guard lock(g_mutex);
     if (!Under())
-        Under() = Start(browser, width, height);
+        Under() = Start(browser, width, height, setup);
     return page;
 }
 

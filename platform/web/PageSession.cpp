@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 namespace win::web {
 
@@ -407,6 +408,7 @@ bool PageSession::EnsureSession()
     if (browser_ && !session_.empty())
         browser_->Detach(session_);
     session_.clear();
+    forget_blank_ = false;
     frames_.clear();
     contexts_.clear();
     browser_ = Browser::Get();
@@ -445,6 +447,7 @@ bool PageSession::EnsureSession()
 bool PageSession::SetUpSession(bool common_done)
 {
     top_frame_ = target_;
+    forget_blank_ = true;
     browser_->Attach(session_, weak_from_this(), Inbox::CurrentWeak());
     if (!common_done)
         for (const auto& [method, params] : CommonSetup())
@@ -703,6 +706,12 @@ void PageSession::OnFrameNavigated(const Json& frame)
         top_frame_ = info.id;
         frames_.clear();
         DropObjects();
+        // A new page's history starts with its first document, not with the blank page its
+        // target was made with (Back would show that).
+        if (forget_blank_ && info.url != "about:blank") {
+            forget_blank_ = false;
+            Post("Page.resetNavigationHistory");
+        }
     } else {
         DropFrameObjects(info.id);
     }

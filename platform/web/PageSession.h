@@ -156,6 +156,7 @@ private:
     std::optional<Started> started_;
     bool loading_ = false;
     bool stopped_ = false; // the time-out or Stop ended this load: no completion for it
+    bool forget_blank_ = false; // a new target: its blank page leaves the history at the first commit
     std::string loading_url_;
     DWORD load_timeout_ms_ = 0;
 

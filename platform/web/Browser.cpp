@@ -30,11 +30,14 @@ namespace {
 // The flags a headless browser needs on a closed network: no sandbox (we run unprivileged in
 // containers), no GPU, none of the background services that would keep dialling out, and one
 // renderer process for all frames (frames of every origin share one protocol session, as they
-// share one document model on Windows).
+// share one document model on Windows). The address bar's popup pages stay off: the hidden window
+// keeps them loaded and drawing in a renderer of their own, which took a core from the pages.
 const char* const kFlags[] = {
     "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--disable-site-isolation-trials", "--disable-features=IsolateOrigins,site-per-process,Translate",
+    "--disable-site-isolation-trials",
+    "--disable-features=IsolateOrigins,site-per-process,Translate,WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
+    "WebUIOmniboxFullPopup",
     "--disable-extensions", "--disable-default-apps", "--mute-audio", "--hide-scrollbars=false",
     "--remote-debugging-pipe", "--font-render-hinting=none", "--force-color-profile=srgb",
     "--disable-breakpad", "--disable-crash-reporter", "--noerrdialogs", "--password-store=basic",
@@ -162,6 +165,18 @@ struct Browser::Pending {
     std::atomic<bool> done{false};
     CallResult result;
     Inbox* waiter = nullptr;
+    std::function<void(const CallResult&)> then; // instead of a waiter
+
+    // Once: the reader's answer and a death seen by a sender may race.
+    void Finish()
+    {
+        if (done.exchange(true))
+            return;
+        if (then)
+            then(result);
+        else
+            waiter->Signal();
+    }
 };
 
 // The process's browser. Never destroyed: the exit handler stops it, and pages that outlive
@@ -373,8 +388,7 @@ void Browser::Dispatch(const std::string& text)
             pending->result.ok = true;
             pending->result.result = std::move(message["result"]);
         }
-        pending->done = true;
-        pending->waiter->Signal();
+        pending->Finish();
         return;
     }
     const std::string method = message.value("method", "");
@@ -423,8 +437,7 @@ void Browser::Died()
     }
     for (auto& [id, call] : pending) {
         call->result.error = "browser gone";
-        call->done = true;
-        call->waiter->Signal();
+        call->Finish();
     }
     for (auto& [session, route] : routes) {
         auto sink = route.sink;
@@ -486,6 +499,17 @@ CallResult Browser::Call(const std::string& method, const Json& params, const st
         inbox.Wait(timeout_ms - spent);
     }
     return pending->result;
+}
+
+void Browser::CallAsync(const std::string& method, const Json& params, const std::string& session,
+                        std::function<void(const CallResult&)> done)
+{
+    auto pending = std::make_shared<Pending>();
+    pending->then = std::move(done);
+    // A death between the send and now may have finished it already; its own result is then
+    // being written, so this one answers with a result of its own.
+    if ((!alive_ || Send(method, params, session, pending) == 0) && !pending->done.exchange(true))
+        pending->then(CallResult{false, {}, "browser gone"});
 }
 
 void Browser::Post(const std::string& method, const Json& params, const std::string& session)

@@ -65,6 +65,10 @@ public:
     // Sends a command and waits for its answer, running the calling thread's inbox meanwhile.
     CallResult Call(const std::string& method, const Json& params = Json::object(), const std::string& session = {},
                     DWORD timeout_ms = kCallTimeoutMs);
+    // Sends a command whose answer goes to `done` on the reader thread (or, when the browser dies
+    // first, a failure, on whichever thread sees it die); `done` must not wait for the browser.
+    void CallAsync(const std::string& method, const Json& params, const std::string& session,
+                   std::function<void(const CallResult&)> done);
     // Sends a command whose answer nobody waits for.
     void Post(const std::string& method, const Json& params = Json::object(), const std::string& session = {});
 

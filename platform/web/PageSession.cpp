@@ -4,6 +4,7 @@
 #include <platform/web/CookieSync.h>
 #include <platform/web/Inbox.h>
 #include <platform/web/PageScript.h>
+#include <platform/web/SparePage.h>
 #include <platform/web/WebMessages.h>
 
 #include <platform/base/Text.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 namespace win::web {
 
@@ -268,6 +270,29 @@ IDispatch* NewElementDispatch(const ElementRef& element)
     return new ElementDispatch(element, {}, {});
 }
 
+namespace {
+
+// What every page's session starts with, the same for all pages: a page made ahead has it done.
+const SessionSetup& CommonSetup()
+{
+    static const SessionSetup setup{
+        {"Page.enable", Json::object()},
+        {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
+        {"Runtime.enable", Json::object()},
+        {"Page.addScriptToEvaluateOnNewDocument", {{"source", BridgeScript()}}},
+        {"Page.addScriptToEvaluateOnNewDocument", {{"source", FlashObjectScript()}}},
+        {"Fetch.enable",
+         {{"patterns", Json::array({
+                           {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
+                           {{"urlPattern", std::string(kBridgeBase) + "*"}, {"requestStage", "Request"}},
+                           {{"urlPattern", std::string(kResourceBase) + "*"}, {"requestStage", "Request"}},
+                       })}}},
+    };
+    return setup;
+}
+
+} // namespace
+
 bool ElementOf(IDispatch* object, ElementRef* element)
 {
     auto* known = dynamic_cast<ElementDispatch*>(object);
@@ -312,6 +337,7 @@ bool PageSession::EnsureSession()
     if (browser_ && !session_.empty())
         browser_->Detach(session_);
     session_.clear();
+    forget_blank_ = false;
     frames_.clear();
     contexts_.clear();
     browser_ = Browser::Get();
@@ -320,36 +346,51 @@ bool PageSession::EnsureSession()
     }
     Inbox& inbox = Inbox::Current();
     inbox.EnsurePump();
+    if (std::optional<SparePage> spare = TakeSparePage(browser_, width_, height_, CommonSetup())) {
+        target_ = spare->target;
+        session_ = spare->session;
+        if (SetUpSession(true))
+            return true;
+        // Gone before it was taken (its renderer crashed, say): a target of our own then.
+        browser_->Detach(session_);
+        browser_->Post("Target.closeTarget", {{"targetId", target_}});
+        session_.clear();
+        frames_.clear();
+        contexts_.clear();
+        if (!browser_->Alive())
+            return false;
+    }
     CallResult made = browser_->Call("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true},
                                                              {"width", width_}, {"height", height_}});
     if (!made.ok) {
         return false;
     }
     target_ = made.result.value("targetId", "");
-    top_frame_ = target_;
     CallResult attached = browser_->Call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}});
     if (!attached.ok)
         return false;
     session_ = attached.result.value("sessionId", "");
+    return SetUpSession(false);
+}
+
+bool PageSession::SetUpSession(bool common_done)
+{
+    top_frame_ = target_;
+    forget_blank_ = true;
     browser_->Attach(session_, weak_from_this(), Inbox::CurrentWeak());
-    const Json patterns = Json::array({
-        {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
-        {{"urlPattern", std::string(kBridgeBase) + "*"}, {"requestStage", "Request"}},
-        {{"urlPattern", std::string(kResourceBase) + "*"}, {"requestStage", "Request"}},
-    });
-    const bool ready = Call("Page.enable").ok && Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}).ok &&
-                       Call("Runtime.enable").ok &&
-                       Call("Page.addScriptToEvaluateOnNewDocument", {{"source", BridgeScript()}}).ok &&
-                       Call("Page.addScriptToEvaluateOnNewDocument", {{"source", FlashObjectScript()}}).ok &&
-                       std::all_of(start_scripts_.begin(), start_scripts_.end(), [&](const std::string& script) {
+    if (!common_done)
+        for (const auto& [method, params] : CommonSetup())
+            if (!Call(method, params).ok)
+                return false;
+    // The screencast waits for each frame's acknowledgement, which only a routed session gives.
+    return std::all_of(start_scripts_.begin(), start_scripts_.end(),
+                       [&](const std::string& script) {
                            return Call("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}).ok;
                        }) &&
-                       Call("Fetch.enable", {{"patterns", patterns}}).ok &&
-                       Call("Emulation.setDeviceMetricsOverride", {{"width", width_}, {"height", height_},
-                                                                   {"deviceScaleFactor", 1}, {"mobile", false}})
-                           .ok &&
-                       Call("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}}).ok;
-    return ready;
+           Call("Emulation.setDeviceMetricsOverride",
+                {{"width", width_}, {"height", height_}, {"deviceScaleFactor", 1}, {"mobile", false}})
+               .ok &&
+           Call("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}}).ok;
 }
 
 void PageSession::Resize(int width, int height)
@@ -594,6 +635,12 @@ void PageSession::OnFrameNavigated(const Json& frame)
         top_frame_ = info.id;
         frames_.clear();
         DropObjects();
+        // A new page's history starts with its first document, not with the blank page its
+        // target was made with (Back would show that).
+        if (forget_blank_ && info.url != "about:blank") {
+            forget_blank_ = false;
+            Post("Page.resetNavigationHistory");
+        }
     } else {
         DropFrameObjects(info.id);
     }

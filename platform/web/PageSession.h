@@ -105,6 +105,9 @@ public:
 private:
     HRESULT GoInHistory(int step);
     bool EnsureSession();
+    // Routes the events of the attached target_/session_ here and enables what the page needs
+    // (what every page needs is done already in a page made ahead: `common_done`).
+    bool SetUpSession(bool common_done);
     void OnRequestPaused(const Json& params);
     void OnDocumentRequest(const Json& params);
     void OnBridgeRequest(const Json& params);
@@ -153,6 +156,7 @@ private:
     std::optional<Started> started_;
     bool loading_ = false;
     bool stopped_ = false; // the time-out or Stop ended this load: no completion for it
+    bool forget_blank_ = false; // a new target: its blank page leaves the history at the first commit
     std::string loading_url_;
     DWORD load_timeout_ms_ = 0;
 

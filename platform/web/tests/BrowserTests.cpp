@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <vector>
 #include <cstdio>
 #include <thread>
 #include <sys/wait.h>
@@ -46,6 +49,44 @@ TEST(Browser, AnswersThenRecoversFromItsDeath)
     EXPECT_NE(second->Pid(), pid);
     EXPECT_TRUE(second->Call("Browser.getVersion").ok);
     EXPECT_TRUE(GroupGone(pid, 5000));
+}
+
+// Answers that come back on the reader thread: each call hears exactly once, whether the browser
+// answers or dies with calls in flight, and a call made after the death fails at once.
+TEST(Browser, CallsAnsweredByCallbackHearOnceAlsoWhenTheBrowserDies)
+{
+    testsupport::SessionRoot();
+    auto browser = Browser::Get();
+    ASSERT_TRUE(browser);
+    constexpr int kCalls = 40;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> heard(kCalls + 1, 0);
+    int answered = 0, failed = 0;
+    auto call = [&](int index) {
+        browser->CallAsync("Browser.getVersion", Json::object(), {}, [&, index](const CallResult& result) {
+            std::lock_guard lock(mutex);
+            ++heard[index];
+            ++(result.ok ? answered : failed);
+            changed.notify_all();
+        });
+    };
+    auto all_heard = [&](int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return answered + failed == count; });
+    };
+    call(0);
+    ASSERT_TRUE(all_heard(1));
+    EXPECT_EQ(answered, 1) << "a live browser answers";
+    for (int i = 1; i < kCalls; ++i)
+        call(i);
+    Browser::KillCurrentForTesting();
+    ASSERT_TRUE(all_heard(kCalls));
+    call(kCalls);
+    ASSERT_TRUE(all_heard(kCalls + 1));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(heard, std::vector<int>(kCalls + 1, 1));
+    EXPECT_GE(failed, 1) << "the call after the death fails";
 }
 
 TEST(Browser, DiesWithItsProcess)

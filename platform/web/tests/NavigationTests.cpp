@@ -118,6 +118,45 @@ TEST_F(Navigation, PageThatSpinsIsStoppedByTheTimeOut)
     EXPECT_TRUE(Load(Url("/plain")));
 }
 
+// Later pages take targets made ahead; each must still be a page of its own (no history of the
+// blank page it was made with, nor another page's session storage), and a target made ahead that
+// is gone before it is taken must not cost the page its navigation.
+TEST_F(Navigation, EachNewPageIsItsOwnEvenWhenTheOneMadeAheadIsGone)
+{
+    ASSERT_TRUE(Load(Url("/plain")));
+    Eval("sessionStorage.mark = 'first'; history.pushState({}, '', '#pushed'); 0");
+    auto browser = web::Browser::Get();
+    ASSERT_TRUE(browser);
+    auto blank_pages = [&] {
+        std::vector<std::string> ids;
+        web::CallResult targets = browser->Call("Target.getTargets");
+        for (auto& info : targets.result.value("targetInfos", nlohmann::json::array()))
+            if (info.value("type", "") == "page" && info.value("url", "") == "about:blank")
+                ids.push_back(info.value("targetId", ""));
+        return ids;
+    };
+    const RECT rect{0, 0, 640, 480};
+    for (const bool lose_the_spare : {false, true}) {
+        SCOPED_TRACE(lose_the_spare ? "made ahead, then closed" : "made ahead");
+        if (lose_the_spare) {
+            ASSERT_TRUE(PumpUntil([&] { return !blank_pages().empty(); }));
+            for (const std::string& id : blank_pages())
+                browser->Call("Target.closeTarget", {{"targetId", id}});
+            ASSERT_TRUE(PumpUntil([&] { return blank_pages().empty(); }));
+        }
+        webtest::EventLog log;
+        std::unique_ptr<WebBrowser> other = WebBrowser::Create(frame_window_, rect, &log);
+        ASSERT_TRUE(other);
+        ASSERT_EQ(other->Navigate2(Url("/frames")), S_OK);
+        ASSERT_TRUE(PumpUntil([&] { return log.top_done || log.failed; })) << ::testing::PrintToString(log.entries);
+        ASSERT_TRUE(log.top_done) << ::testing::PrintToString(log.entries);
+        nlohmann::json value;
+        ASSERT_EQ(other->ExecScript("document.title + ' ' + history.length + ' ' + sessionStorage.mark", &value), S_OK);
+        EXPECT_EQ(value, "Frames 1 undefined");
+        EXPECT_EQ(Eval("sessionStorage.mark + ' ' + location.hash"), "first #pushed");
+    }
+}
+
 TEST_F(Navigation, KilledBrowserFailsThenTheNextNavigationStartsAnother)
 {
     ASSERT_TRUE(Load(Url("/plain")));

@@ -1,11 +1,9 @@
 #include <platform/user/DesktopSession.h>
 
 #include <platform/base/Errors.h>
-#include <platform/kernel/Sync.h>
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>

@@ -131,24 +131,9 @@ constexpr int kBurstPackets = 10000;
 
 bool g_missed = false;
 
-// False when done() did not come within 20 s.
-bool Pump(const std::function<bool()>& done)
-{
-    const auto give_up = Clock::now() + std::chrono::seconds(20);
-    MSG msg;
-    while (!done()) {
-        if (Clock::now() > give_up)
-            return false;
-        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        else
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-    }
-    return true;
-}
-
-// Pump, telling when the socket's packet message was taken off the queue.
-bool PumpPacket(const std::function<bool()>& done, Clock::time_point* taken)
+// False when done() did not come within 20 s. With `taken`, tells when the socket's packet
+// message was taken off the queue.
+bool Pump(const std::function<bool()>& done, Clock::time_point* taken = nullptr)
 {
     const auto give_up = Clock::now() + std::chrono::seconds(20);
     MSG msg;
@@ -156,7 +141,7 @@ bool PumpPacket(const std::function<bool()>& done, Clock::time_point* taken)
         if (Clock::now() > give_up)
             return false;
         if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WMZ_PACKET_RECEIVED)
+            if (taken && msg.message == WMZ_PACKET_RECEIVED)
                 *taken = Clock::now();
             DispatchMessage(&msg);
         } else {
@@ -234,7 +219,8 @@ std::string CounterPacket(int kind, int value)
                                  service::JoinBody({"-", "1"}, {{std::to_string(kind), "p", std::to_string(value)}}));
 }
 
-// From the server's send to the badge counted and the tray icon blinking, one packet at a time.
+// One packet at a time: from its message, and from the server's send, to the badge counted and
+// the tray icon blinking.
 void BM_PacketToBadgeAndTray(benchmark::State& state)
 {
     Road& road = Road::Get();
@@ -253,7 +239,7 @@ void BM_PacketToBadgeAndTray(benchmark::State& state)
         const auto start = Clock::now();
         Clock::time_point taken{};
         if (!road.noti.Send(packet) ||
-            !PumpPacket([&] { return window.Badge(0)->GetNumber() == before + 1 && window.TrayIcon().Blinking(); },
+            !Pump([&] { return window.Badge(0)->GetNumber() == before + 1 && window.TrayIcon().Blinking(); },
                         &taken) ||
             taken == Clock::time_point{}) {
             state.SkipWithError("the packet never reached its badge");

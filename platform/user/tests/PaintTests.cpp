@@ -107,6 +107,21 @@ TEST(Paint, ParentsPaintFirstAndChildrenOverThemFromTheBottomUp)
     EXPECT_EQ(At(image, 45, 45), kGreen);
     EXPECT_FALSE(GetUpdateRect(lower, &update, FALSE));
 
+    // What lies one pixel over the repainted child's edge is repainted with it; what only meets
+    // the edge is not.
+    HWND over_edge = CreateWindowEx(WS_EX_TRANSPARENT, "PaintFiller", "green", WS_CHILD | WS_VISIBLE, 49, 10, 10, 10,
+                                    top, nullptr, nullptr, nullptr);
+    HWND beside = CreateWindowEx(WS_EX_TRANSPARENT, "PaintFiller", "green", WS_CHILD | WS_VISIBLE, 50, 0, 10, 10, top,
+                                 nullptr, nullptr, nullptr);
+    PaintAll();
+    InvalidateRect(lower, nullptr, TRUE);
+    EXPECT_TRUE(GetUpdateRect(over_edge, &update, FALSE));
+    EXPECT_EQ(update, (RECT{0, 0, 1, 10}));
+    EXPECT_FALSE(GetUpdateRect(beside, &update, FALSE));
+    DestroyWindow(over_edge);
+    DestroyWindow(beside);
+    PaintAll();
+
     // A moved child leaves its old place to the parent's background.
     MoveWindow(upper, 60, 0, 40, 40, TRUE);
     PaintAll();

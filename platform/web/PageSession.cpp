@@ -635,12 +635,6 @@ void PageSession::OnFrameNavigated(const Json& frame)
         top_frame_ = info.id;
         frames_.clear();
         DropObjects();
-        // A new page's history starts with its first document, not with the blank page its
-        // target was made with (Back would show that).
-        if (forget_blank_ && info.url != "about:blank") {
-            forget_blank_ = false;
-            Post("Page.resetNavigationHistory");
-        }
     } else {
         DropFrameObjects(info.id);
     }
@@ -650,9 +644,18 @@ void PageSession::OnFrameNavigated(const Json& frame)
 
 void PageSession::OnLifecycle(const Json& params)
 {
-    if (params.value("name", "") != "load")
-        return;
+    const std::string name = params.value("name", "");
     const std::string frame = params.value("frameId", "");
+    const std::string url = Url();
+    if (name == "DOMContentLoaded" && forget_blank_ && frame == top_frame_ && !url.empty() && url != "about:blank") {
+        // A new page's history starts with its first document, not with the blank page its
+        // target was made with (Back would show that). Not at the frame's commit: the page
+        // reports that before the browser has taken the new entry, which the reset would miss.
+        forget_blank_ = false;
+        Post("Page.resetNavigationHistory");
+    }
+    if (name != "load")
+        return;
     const bool top = frame == top_frame_;
     auto found = frames_.find(frame);
     if (found == frames_.end() || stopped_)

@@ -1,5 +1,5 @@
 // The web engine's costs that a member feels: a synchronous call from page script into our
-// thread and back, one document-model query, the first navigation of a fresh process (browser
+// thread and back, one document-model query (on an ordinary page and on one that calls the host), the first navigation of a fresh process (browser
 // start included), and a page change reaching the window surface as a screencast frame.
 
 #include <platform/web/HtmlDocument.h>
@@ -78,23 +78,33 @@ bool Pump(const std::function<bool()>& until, int timeout_ms)
     return true;
 }
 
-// One browser window on a loaded page, shared by the benchmarks of this process.
+// Browser windows on a loaded page, shared by the benchmarks of this process: one whose page
+// calls the host, one whose page never does (as the pages the capture code reads).
 struct Page {
     Events events;
     Echo echo;
     std::unique_ptr<WebBrowser> browser;
 
-    static Page& Get()
+    static Page& Get() { return Made(true); }
+    static Page& Plain() { return Made(false); }
+
+private:
+    static Page& Made(bool external)
     {
-        static Page* page = [] {
-            auto* made = new Page;
-            made->browser = WebBrowser::Create(nullptr, RECT{0, 0, 640, 480}, &made->events);
-            ShowWindow(made->browser->Window(), SW_SHOW);
-            made->browser->SetExternal(&made->echo);
-            made->browser->Navigate2(kPage);
-            Pump([&] { return made->events.done || made->events.failed; }, 20000);
-            return made;
-        }();
+        static Page* pages[2] = {};
+        Page*& page = pages[external];
+        if (!page) {
+            page = new Page;
+            page->browser = WebBrowser::Create(nullptr, RECT{0, 0, 640, 480}, &page->events);
+            ShowWindow(page->browser->Window(), SW_SHOW);
+            page->browser->SetExternal(&page->echo);
+            page->browser->Navigate2(kPage);
+            Pump([&] { return page->events.done || page->events.failed; }, 20000);
+            if (external) {
+                nlohmann::json ignored;
+                page->browser->ExecScript("window.external.Echo('x', 1)", &ignored);
+            }
+        }
         return *page;
     }
 };
@@ -117,9 +127,11 @@ void BM_ExternalCall(benchmark::State& state)
 }
 BENCHMARK(BM_ExternalCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// On a page that has called the host, a query costs a little more: such a page runs with the
+// debugger on, which reports each script the query runs.
 void BM_DocumentQuery(benchmark::State& state)
 {
-    Page& page = Page::Get();
+    Page& page = state.range(0) ? Page::Get() : Page::Plain();
     HtmlDocument document(page.browser.get());
     for (auto _ : state) {
         HtmlElement element;
@@ -130,11 +142,11 @@ void BM_DocumentQuery(benchmark::State& state)
         benchmark::DoNotOptimize(element.Id());
     }
 }
-BENCHMARK(BM_DocumentQuery)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DocumentQuery)->ArgName("host_page")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ScreencastFrame(benchmark::State& state)
 {
-    Page& page = Page::Get();
+    Page& page = Page::Plain();
     int colour = 0;
     for (auto _ : state) {
         const unsigned before = page.browser->FramesPainted();

@@ -392,6 +392,10 @@ void Browser::Dispatch(const std::string& text)
         return;
     }
     const std::string method = message.value("method", "");
+    // The debugger is on only for the bridge's pause: the scripts it reports, one event each,
+    // interest nobody.
+    if (method == "Debugger.scriptParsed" || method == "Debugger.scriptFailedToParse" || method == "Debugger.resumed")
+        return;
     Json params = message.contains("params") ? std::move(message["params"]) : Json::object();
     std::string session = message.value("sessionId", "");
     const bool detached = method == "Target.detachedFromTarget";

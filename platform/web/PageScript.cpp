@@ -48,12 +48,40 @@ function dec(v) {
   }
   return v;
 }
+// The host's binding: taken off the window before any page script can reach it, so every call
+// that comes through it is ours.
+const bind = window.__zuntCall;
+delete window.__zuntCall;
+let calls = 0, waiting = 0, reply = null;
+// The host hands its answer in here (__zunt.answer) while the page is stopped in __zuntWait.
+function takeAnswer(n, status, text) { if (n === waiting) reply = {status, text}; }
+// The call goes out through the binding and the page stops at the debugger statement until the
+// host has answered; nothing of the page runs in between. Much faster than a synchronous request.
+function __zuntWait(kind, text) {
+  bind(kind + ' ' + waiting + ' ' + text);
+  debugger;
+}
 function call(kind, body) {
-  const x = new XHR();
-  open.call(x, 'POST', base + kind, false);
-  send.call(x, stringify(body));
-  if (x.status !== 200) throw new Error(x.responseText || 'Permission denied');
-  const r = parse(x.responseText);
+  const text = stringify(body);
+  let status = 0, answer = '';
+  if (bind) {
+    waiting = ++calls;
+    reply = null;
+    try { __zuntWait(kind, text); } finally { waiting = 0; }
+    if (reply) ({status, text: answer} = reply);
+    reply = null;
+  }
+  if (!status) {
+    // Not stopped, so not answered: the paused request asks the host instead (the call's number
+    // lets the host give an answer it made already).
+    const x = new XHR();
+    open.call(x, 'POST', base + kind + '?call=' + calls, false);
+    send.call(x, text);
+    status = x.status;
+    answer = x.responseText;
+  }
+  if (status !== 200) throw new Error(answer || 'Permission denied');
+  const r = parse(answer);
   // What the host wrote to elements during the call is in place before the page goes on.
   if (r.clear) clearHandlers(r.clear);
   // Events the object fired while it answered run before the call returns, as they did there.
@@ -284,7 +312,7 @@ const ops = {
   clearHandlers,
   fire(event) { return fireEvent(event.obj, event.name, event.args); },
 };
-Object.defineProperty(window, '__zunt', {value: Object.freeze({ops, ref, deref})});
+Object.defineProperty(window, '__zunt', {value: Object.freeze({ops, ref, deref, answer: takeAnswer})});
 })();)JS";
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
 // The script every document of ours runs before its own (Page.addScriptToEvaluateOnNewDocument):
-// window.external and ActiveXObject as proxies whose calls are synchronous requests to
-// kBridgeBase, paused and answered by the owning thread; the registry that names elements to
-// the host; and the document-model helpers the host calls by Runtime.evaluate.
+// window.external and ActiveXObject as proxies whose calls go out through the kCallBinding
+// binding while the page waits at a debugger pause, answered there by the owning thread (a page
+// that does not stop asks by a synchronous request to kBridgeBase instead, paused and answered
+// likewise); the registry that names elements to the host; and the document-model helpers the
+// host calls by Runtime.evaluate.
 
 #include <string>
 
@@ -11,6 +13,9 @@ namespace win::web {
 
 // Reserved: ".invalid" never resolves, so nothing but our interception answers it.
 inline constexpr char kBridgeBase[] = "https://zunt.external.invalid/";
+
+// The binding the bridge announces its calls through (the page script takes it off the window).
+inline constexpr char kCallBinding[] = "__zuntCall";
 
 // res:// addresses of modules' resources are served under this origin.
 inline constexpr char kResourceBase[] = "https://res.zunt.invalid/";

@@ -11,6 +11,7 @@
 #include <platform/com/ConnectionPoint.h>
 #include <platform/com/Unknown.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -111,6 +112,14 @@ private:
     void OnRequestPaused(const Json& params);
     void OnDocumentRequest(const Json& params);
     void OnBridgeRequest(const Json& params);
+    void OnBindingCalled(const Json& params);
+    void OnPaused(const Json& params);
+    struct WaitingCall;
+    // Answers into the page and lets it go on from its stop (the location it pauses at).
+    void AnswerWaitingCall(const WaitingCall& call, const Json& stop);
+    // A call of the page's bridge, however it came: the reply carries status, body and type.
+    void AnswerCall(const std::string& frame, const std::string& kind, const std::string& text,
+                    const std::function<void(int, const std::string&, const char*)>& reply);
     void OnResourceRequest(const Json& params);
     // PageFiles.cpp: the Flash player's files and the local files that module pages show.
     void OnPlayerFileRequest(const std::string& request, const std::string& name);
@@ -175,6 +184,30 @@ private:
     std::string call_frame_;
     Json* call_events_ = nullptr;
     std::vector<std::pair<std::string, Json>> deferred_;
+    // A call announced by the bridge's binding. The page pauses right after it, and the
+    // renderer runs nothing of the page in between.
+    struct WaitingCall {
+        std::string frame;
+        int context = 0;
+        std::string kind;
+        long number = 0;
+        std::string body;
+    };
+    // A document's first call waits for its pause, which tells where the bridge stops; later
+    // calls of that document are answered as soon as announced.
+    std::optional<WaitingCall> waiting_call_;
+    std::map<int, Json> bridge_stops_;        // context -> where its bridge pauses
+    std::set<std::string> unreported_stops_;  // scripts paused for an answered call, not reported yet
+    // The last answer given, for the page that did not stop after all and asks again.
+    struct LastAnswer {
+        std::string frame;
+        long number = 0;
+        int status = 0;
+        std::string body;
+        std::string type;
+    };
+    std::optional<LastAnswer> last_answer_;
+    bool debugger_on_ = false; // switched on at the page's first call by request
     bool trusted_call_ = false; // the call being answered comes from a document the host allows
     long next_object_ = 1;
     int bridge_depth_ = 0;

@@ -153,6 +153,24 @@ TEST_F(External, SynchronousCallPassesValuesBothWays)
     EXPECT_EQ(host_.calls, 1);
 }
 
+// A page that does not stop for its call (its pauses skipped) asks again by request, and the host
+// still runs each call once; the page's own debugger statements go on at once, and the binding
+// the calls go out by is out of the page's reach.
+TEST_F(External, EachCallRunsOnceWhetherThePageStopsForItOrNot)
+{
+    ASSERT_TRUE(Load(Url("/host")));
+    EXPECT_EQ(Eval("typeof __zuntCall"), "undefined");
+    EXPECT_EQ(Eval("debugger; window.external.Echo('a', 1)"), "a:2");
+    EXPECT_EQ(Eval("window.external.Echo('b', 2)"), "b:4");
+    EXPECT_EQ(Eval("(function () { debugger; return 7; })()"), 7);
+    web::PageSession& session = browser_->Session();
+    ASSERT_TRUE(session.Call("Debugger.setSkipAllPauses", {{"skip", true}}).ok);
+    EXPECT_EQ(Eval("window.external.Echo('c', 3) + window.external.Echo('d', 4)"), "c:6d:8");
+    ASSERT_TRUE(session.Call("Debugger.setSkipAllPauses", {{"skip", false}}).ok);
+    EXPECT_EQ(Eval("window.external.Echo('e', 5)"), "e:10");
+    EXPECT_EQ(host_.calls, 5);
+}
+
 TEST_F(External, PropertiesAreReadAndMethodsStayCallable)
 {
     ASSERT_TRUE(Load(Url("/host")));

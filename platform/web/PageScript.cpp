@@ -312,7 +312,7 @@ const ops = {
   clearHandlers,
   fire(event) { return fireEvent(event.obj, event.name, event.args); },
 };
-Object.defineProperty(window, '__zunt', {value: Object.freeze({ops, ref, deref, answer: takeAnswer})});
+Object.defineProperty(window, '__zunt', {value: Object.freeze({ops, ref, deref, answer: takeAnswer, busy: () => waiting !== 0})});
 })();)JS";
 
 } // namespace

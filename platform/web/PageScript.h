@@ -17,6 +17,12 @@ inline constexpr char kBridgeBase[] = "https://zunt.external.invalid/";
 // The binding the bridge announces its calls through (the page script takes it off the window).
 inline constexpr char kCallBinding[] = "__zuntCall";
 
+// Put before each script the host runs in a page: a page stopped in its own call throws kBusyMark
+// instead of running it, and the host sends it again.
+inline constexpr char kBusyMark[] = "__zuntBusy";
+inline constexpr char kBusyCheck[] = "if (window.__zunt && __zunt.busy()) throw '__zuntBusy';\n";
+inline constexpr int kBusyTries = 1000;
+
 // res:// addresses of modules' resources are served under this origin.
 inline constexpr char kResourceBase[] = "https://res.zunt.invalid/";
 // Below it, names that no module has: the Flash player's files, and local files by their

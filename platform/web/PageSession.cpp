@@ -862,7 +862,7 @@ void PageSession::AnswerCall(const std::string& frame, const std::string& kind, 
     reply(200, answer.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
     if (bridge_depth_ == 0)
         for (auto& [method, params] : std::exchange(deferred_, {}))
-            Post(method, params);
+            PostOrDefer(method, params);
 }
 
 namespace {
@@ -1299,6 +1299,18 @@ void PageSession::FlushHandlerClears()
                  false);
 }
 
+namespace {
+
+bool RefusedAsBusy(const CallResult& done)
+{
+    if (!done.ok || !done.result.contains("exceptionDetails"))
+        return false;
+    const Json& details = done.result["exceptionDetails"];
+    return details.contains("exception") && details["exception"].value("value", Json()) == kBusyMark;
+}
+
+} // namespace
+
 ScriptResult PageSession::Evaluate(const std::string& frame, const std::string& expression, bool wait)
 {
     ScriptResult outcome;
@@ -1310,7 +1322,9 @@ ScriptResult PageSession::Evaluate(const std::string& frame, const std::string& 
         outcome.hr = RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
         return outcome;
     }
-    Json params{{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}};
+    // The protocol runs scripts even while the page is stopped in its own call to the host; ours
+    // must not run inside that call, so they give way then (see PostScript).
+    Json params{{"expression", std::string(kBusyCheck) + expression}, {"returnByValue", true}, {"awaitPromise", true}};
     if (!frame.empty() && frame != top_frame_) {
         auto context = contexts_.find(frame);
         if (context == contexts_.end()) {
@@ -1326,6 +1340,8 @@ ScriptResult PageSession::Evaluate(const std::string& frame, const std::string& 
         return outcome;
     }
     CallResult done = Call("Runtime.evaluate", params);
+    for (int tries = 0; tries < kBusyTries && RefusedAsBusy(done); ++tries)
+        done = Call("Runtime.evaluate", params);
     if (!done.ok) {
         if (Live())
             Post("Runtime.terminateExecution");
@@ -1409,8 +1425,22 @@ void PageSession::PostOrDefer(const std::string& method, const Json& params)
 {
     if (bridge_depth_ > 0)
         deferred_.emplace_back(method, params);
+    else if (method == "Runtime.evaluate" && Live())
+        PostScript(browser_, session_, params, 0);
     else
         Post(method, params);
+}
+
+// A script that reached the page while the page was stopped in its own call gave way: it goes
+// again, behind the answer that lets the page go on.
+void PageSession::PostScript(const std::shared_ptr<Browser>& browser, const std::string& session, const Json& params,
+                             int tries)
+{
+    std::weak_ptr<Browser> weak = browser;
+    browser->CallAsync("Runtime.evaluate", params, session, [weak, session, params, tries](const CallResult& done) {
+        if (auto live = weak.lock(); live && tries < kBusyTries && RefusedAsBusy(done))
+            PostScript(live, session, params, tries + 1);
+    });
 }
 
 } // namespace win::web

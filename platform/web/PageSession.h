@@ -114,6 +114,8 @@ private:
     void OnBridgeRequest(const Json& params);
     void OnBindingCalled(const Json& params);
     void OnPaused(const Json& params);
+    static void PostScript(const std::shared_ptr<Browser>& browser, const std::string& session, const Json& params,
+                           int tries);
     struct WaitingCall;
     // Answers into the page and lets it go on from its stop (the location it pauses at).
     void AnswerWaitingCall(const WaitingCall& call, const Json& stop);

@@ -56,6 +56,9 @@ public:
                  call.SetResult(static_cast<LONG>(host.browser->ExecScript("1", &value)));
                  return S_OK;
              }},
+            // Sends the page a script without waiting for it (it goes once this call has answered).
+            {7, u"PostLater", DISPATCH_METHOD,
+             [](Host& host, DispatchCall&) { return host.browser->ExecScript("window.order.push('posted')"); }},
             {4, u"Name", DISPATCH_PROPERTYGET,
              [](Host& host, DispatchCall& call) {
                  ++host.gets;
@@ -169,6 +172,19 @@ TEST_F(External, EachCallRunsOnceWhetherThePageStopsForItOrNot)
     ASSERT_TRUE(session.Call("Debugger.setSkipAllPauses", {{"skip", false}}).ok);
     EXPECT_EQ(Eval("window.external.Echo('e', 5)"), "e:10");
     EXPECT_EQ(host_.calls, 5);
+}
+
+// A script the host sent while the page was busy runs after the page's script, not inside a call
+// the page makes meanwhile (where the page waits for the host).
+TEST_F(External, AScriptTheHostSentWaitsUntilThePageIsDone)
+{
+    ASSERT_TRUE(Load(Url("/host")));
+    Eval("window.external.Echo('warm', 1); window.external.Echo('warm', 2); 0");
+    EXPECT_EQ(Eval("window.order = []; window.external.PostLater();"
+                   "for (const t = performance.now(); performance.now() - t < 100;) {}"
+                   "window.external.Echo('x', 1); order.push('called'); order.join()"),
+              "called");
+    ASSERT_TRUE(PumpUntil([&] { return Eval("order.join()") == "called,posted"; }, 5000)) << Eval("order.join()");
 }
 
 TEST_F(External, PropertiesAreReadAndMethodsStayCallable)

@@ -18,6 +18,7 @@
 #include <shared/channels/ZuntChannels.h>
 #include <shared/crypto/CCredentialStore.h>
 #include <shared/crypto/CLfsrCipher.h>
+#include <shared/skin/CMyMenu.h>
 #include <shared/skin/SkinImage.h>
 
 #include <cstring>
@@ -496,14 +497,13 @@ void CSnabberToolBarMsgWnd::DrawItem(const DRAWITEMSTRUCT* item) const
     } else {
         Blend(dc, item->itemID == kCmdClickCapture ? kClickCapture : kDragCapture, r.left + 2, r.top + 2);
     }
-    char text[100] = {};
-    GetMenuString(reinterpret_cast<HMENU>(item->hwndItem), item->itemID, text, sizeof text, MF_BYCOMMAND);
+    const std::string text = CMyMenu::ItemLabel(item);
     RECT label{text_left, r.top, r.right, r.bottom};
     // In the band's font; the member's current capture type stands out as the menu's default item.
     HFONT font = CreateFont(12, 0, 0, 0, (item->itemState & ODS_DEFAULT) ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0,
                             0, ANTIALIASED_QUALITY, 0, "NanumGothic");
     HGDIOBJ old_font = SelectObject(dc, font);
-    DrawText(dc, text, -1, &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    DrawText(dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     SelectObject(dc, old_font);
     DeleteObject(font);
     SetBkMode(dc, old_mode);

@@ -7,6 +7,7 @@
 #include <ZuntNotiClient/window/MainWindowSettings.h>
 #include <platform/gdi/Gdi.h>
 #include <shared/channels/ZuntChannels.h>
+#include <shared/skin/CMyMenu.h>
 #include <shared/skin/SkinImage.h>
 
 #include <algorithm>
@@ -340,12 +341,11 @@ void CMyMiniSnabber::OnDrawItem(DRAWITEMSTRUCT* item)
         SelectObject(memory, old);
         DeleteDC(memory);
     }
-    char text[64] = "";
-    GetMenuString(reinterpret_cast<HMENU>(item->hwndItem), item->itemID, text, sizeof text, MF_BYCOMMAND);
+    const std::string label = CMyMenu::ItemLabel(item);
     RECT r = item->rcItem;
     r.left += kMenuTextLeft;
     SetBkMode(item->hDC, TRANSPARENT);
-    DrawText(item->hDC, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawText(item->hDC, label.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }
 
 void CMyMiniSnabber::OnTimer(UINT_PTR id)

@@ -12,9 +12,12 @@
 #include <platform/shell/Shell.h>
 #include <platform/user/DesktopSession.h>
 #include <platform/user/Icon.h>
+#include <platform/user/Injection.h>
 #include <platform/user/Menu.h>
 #include <platform/user/User.h>
+#include <platform/user/WindowSurface.h>
 #include <shared/channels/ZuntChannels.h>
+#include <shared/skin/CMyMenu.h>
 #include <tests/support/ChildProcess.h>
 #include <tests/support/Pump.h>
 #include <tests/support/FreshSession.h>
@@ -114,6 +117,93 @@ private:
     }
     std::thread m_thread;
 };
+
+// The picture of the popup menu once it has painted, taken beside the thread that runs it (and a
+// screenshot, tray-menu.png in the build folder); the menu is closed with Escape afterwards.
+class MenuPicture {
+public:
+    MenuPicture() : m_thread([this] { Run(); }) {}
+    ~MenuPicture() { Join(); }
+    void Join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    desktop::Image image;
+    std::atomic<bool> taken{false};
+
+private:
+    static COLORREF At(const desktop::Image& image, int x, int y)
+    {
+        const std::uint32_t p = image.pixels[static_cast<size_t>(y) * image.width + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+    void Run()
+    {
+        HWND menu = nullptr;
+        for (int i = 0; i < 4000 && !menu; ++i) {
+            if (HWND found = FindWindow(kPopupMenuClass, nullptr); found && IsWindowVisible(found))
+                menu = found;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // Painted once the first and the last item carry an item's face.
+        auto face = [](COLORREF c) { return c == CMyMenu::kFace || c == CMyMenu::kSelectedFace; };
+        for (int i = 0; menu && i < 4000 && !taken; ++i) {
+            desktop::Image shot;
+            if (desktop::CaptureWindow(menu, &shot) && shot.height > 2 && face(At(shot, 2, 2)) &&
+                face(At(shot, 2, shot.height - 2))) {
+                image = std::move(shot);
+                taken = true;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        if (taken)
+            (void)std::system((std::string(DESKTOP_TOOL) + " screenshot " + TEST_OUTPUT_DIR + "/tray-menu.png").c_str());
+        if (menu)
+            desktop::PressKey(VK_ESCAPE);
+    }
+    std::thread m_thread;
+};
+
+// Pixels that are neither of the menu's faces nor the selected item's frame: the label's ink.
+std::vector<bool> InkOf(const std::vector<std::uint32_t>& pixels)
+{
+    std::vector<bool> ink;
+    for (std::uint32_t p : pixels) {
+        const COLORREF c = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        ink.push_back(c != CMyMenu::kFace && c != CMyMenu::kSelectedFace && c != CMyMenu::kSelectedFrame);
+    }
+    return ink;
+}
+
+// The ink of `label` as CMyMenu draws it given as item data, in a rectangle of the given size.
+std::vector<bool> ReferenceInk(const char* label, bool is_default, int width, int height)
+{
+    HDC hdc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(hdc, bitmap);
+    HGDIOBJ old_font = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+    SetTextColor(hdc, RGB(0, 0, 0));
+    DRAWITEMSTRUCT item{ODT_MENU, 0, 1, ODA_DRAWENTIRE, is_default ? static_cast<UINT>(ODS_DEFAULT) : 0u, nullptr, hdc,
+                        RECT{0, 0, width, height}, reinterpret_cast<ULONG_PTR>(label)};
+    CMyMenu().DrawItem(&item);
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = GetPixel(hdc, x, y);
+            pixels[static_cast<size_t>(y) * width + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        }
+    SelectObject(hdc, old_font);
+    SelectObject(hdc, old);
+    DeleteObject(bitmap);
+    DeleteDC(hdc);
+    return InkOf(pixels);
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -371,6 +461,49 @@ TEST_F(MainWindowTest, TheTrayMenuFromAnInjectedRightClickReachesTheMainWindow)
     std::string owner = std::to_string(reinterpret_cast<uintptr_t>(m_window.TrayIcon().m_hWnd));
     ASSERT_EQ(Tool({"tray-click", owner, "double"}), 0);
     EXPECT_TRUE(Pump([&] { return IsWindowVisible(m_window) != FALSE; }));
+}
+
+// The tray menu as the member sees it: each item's rectangle holds its label's ink, where CMyMenu
+// puts it for that label, though the tray menu's items carry no item data.
+TEST_F(MainWindowTest, TheTrayMenuShowsEachItemsLabel)
+{
+    ASSERT_TRUE(m_window.CreateMainWindow());
+    MenuPicture picture;
+    const std::string owner = std::to_string(reinterpret_cast<uintptr_t>(m_window.TrayIcon().m_hWnd));
+    ASSERT_EQ(Tool({"tray-click", owner, "right"}), 0);
+    ASSERT_TRUE(Pump([&] { return picture.taken.load(); }));
+    picture.Join();
+    const desktop::Image& shot = picture.image;
+    const struct {
+        const char* label; // null: a separator
+        bool is_default;
+    } rows[] = {{"미니스내버", false}, {nullptr, false}, {"도움말 보기", false}, {nullptr, false}, {"로그인", false},
+                {"로그아웃", false},   {nullptr, false}, {"환경설정", false},   {"알림이 열기", true}, {"끝내기", false}};
+    int top = 0;
+    for (const auto& row : rows) {
+        if (!row.label) {
+            top += kMenuSeparatorHeight;
+            continue;
+        }
+        SCOPED_TRACE(row.label);
+        ASSERT_LE(top + CMyMenu::kItemHeight, shot.height);
+        std::vector<std::uint32_t> item;
+        for (int y = top; y < top + CMyMenu::kItemHeight; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                item.push_back(shot.pixels[static_cast<size_t>(y) * shot.width + x]);
+        const std::vector<bool> ink = InkOf(item);
+        const std::vector<bool> expected = ReferenceInk(row.label, row.is_default, shot.width, CMyMenu::kItemHeight);
+        int inked = 0, differing = 0;
+        for (size_t i = 0; i < ink.size(); ++i) {
+            inked += expected[i];
+            differing += ink[i] != expected[i];
+        }
+        EXPECT_GT(inked, 40);
+        // Anti-aliased edges over the selected face may round to the face itself.
+        EXPECT_LE(differing, inked / 10);
+        top += CMyMenu::kItemHeight;
+    }
+    EXPECT_EQ(top, shot.height);
 }
 
 // The program in the test's session: its window and tray icon on the screen, its place kept

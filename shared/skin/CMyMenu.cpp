@@ -1,8 +1,24 @@
 #include "CMyMenu.h"
 
+#include <platform/user/Menu.h>
+
 using namespace win;
 
 CMyMenu::~CMyMenu() { Detach(); }
+
+std::string CMyMenu::ItemLabel(const DRAWITEMSTRUCT* item)
+{
+    if (item->itemData)
+        return reinterpret_cast<const char*>(item->itemData);
+    const HMENU menu = reinterpret_cast<HMENU>(item->hwndItem);
+    const int length = GetMenuString(menu, item->itemID, nullptr, 0, MF_BYCOMMAND);
+    if (length <= 0)
+        return {};
+    std::string label(static_cast<std::size_t>(length) + 1, '\0');
+    label.resize(static_cast<std::size_t>(
+        GetMenuString(menu, item->itemID, label.data(), static_cast<int>(label.size()), MF_BYCOMMAND)));
+    return label;
+}
 
 void CMyMenu::MeasureItem(MEASUREITEMSTRUCT* item)
 {
@@ -44,9 +60,9 @@ void CMyMenu::DrawItem(DRAWITEMSTRUCT* item)
                 old_font = SelectObject(hdc, bold);
         }
     }
-    const char* text = reinterpret_cast<const char*>(item->itemData);
-    if (text)
-        TextOut(hdc, r.left + kTextLeft, r.top + kTextTop, text, -1);
+    const std::string label = ItemLabel(item);
+    if (!label.empty())
+        TextOut(hdc, r.left + kTextLeft, r.top + kTextTop, label.c_str(), static_cast<int>(label.size()));
     if (bold) {
         SelectObject(hdc, old_font);
         DeleteObject(bold);

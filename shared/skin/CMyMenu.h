@@ -1,10 +1,12 @@
 #pragma once
 
-// The notifier's owner-drawn popup menu: every item 71 x 16 pixels, its text (the item data) on
-// a light face, the selected item framed in dark blue with a lilac centre, the default item in
-// the bold cut of the device context's font.
+// The notifier's owner-drawn popup menu: every item 71 x 16 pixels, its label on a light face,
+// the selected item framed in dark blue with a lilac centre, the default item in the bold cut of
+// the device context's font.
 
 #include <platform/framework/Menu.h>
+
+#include <string>
 
 class CMyMenu : public fw::Menu {
 public:
@@ -19,6 +21,11 @@ public:
     CMyMenu() = default;
     // The user of the menu destroys it: the handle is let go, not destroyed.
     ~CMyMenu() override;
+
+    // The label of an owner-drawn item: the text its item data points at when the menu's user
+    // gave one, else the menu's own string for the item (an item turned owner-drawn keeps it).
+    // Every owner-drawn menu of the notifier and the band takes its labels here.
+    static std::string ItemLabel(const win::DRAWITEMSTRUCT* item);
 
     void MeasureItem(win::MEASUREITEMSTRUCT* item) override;
     void DrawItem(win::DRAWITEMSTRUCT* item) override;

@@ -5,6 +5,7 @@
 #include <platform/kernel/Thread.h>
 #include <platform/resources/Resource.h>
 #include <platform/user/Menu.h>
+#include <shared/skin/CMyMenu.h>
 #include <shared/skin/SkinImage.h>
 #include <tests/support/Pump.h>
 
@@ -52,13 +53,12 @@ std::string DrawMenuItem(const DRAWITEMSTRUCT* draw)
     HBRUSH brush = CreateSolidBrush((draw->itemState & ODS_SELECTED) ? kMenuHotColour : kMenuItemColour);
     FillRect(draw->hDC, &draw->rcItem, brush);
     DeleteObject(brush);
-    char label[64] = {};
-    GetMenuString(reinterpret_cast<HMENU>(draw->hwndItem), draw->itemID, label, sizeof label, MF_BYCOMMAND);
+    const std::string label = CMyMenu::ItemLabel(draw);
     RECT text = draw->rcItem;
     text.left += kMenuTextPadding;
     SetBkMode(draw->hDC, TRANSPARENT);
     SetTextColor(draw->hDC, RGB(0, 0, 0));
-    DrawText(draw->hDC, label, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawText(draw->hDC, label.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     return label;
 }
 

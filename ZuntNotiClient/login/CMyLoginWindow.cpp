@@ -40,19 +40,6 @@ constexpr FieldPlace kFieldPlaces[3] = {
     {CMyLoginWindow::kPasswordField, {72, 34, 236, 49}, ES_PASSWORD, CMyLoginWindow::kPasswordLimit},
 };
 
-// An edit of the panel: Tab and Enter go to the panel, which moves the focus or logs in.
-class CLoginEdit : public fw::Wnd {
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override
-    {
-        if (message == WM_CHAR && (wparam == VK_TAB || wparam == VK_RETURN)) {
-            PostMessage(GetParent(m_hWnd), WM_CHAR, wparam, lparam);
-            return 0;
-        }
-        return Wnd::WindowProc(message, wparam, lparam);
-    }
-};
-
 std::string ReadText(const char* name, const std::string& fallback)
 {
     char value[256] = {};
@@ -155,7 +142,7 @@ bool CMyLoginWindow::Create(CMyMainWindow* main)
                                    place.rect.left, place.rect.top, place.rect.right - place.rect.left,
                                    place.rect.bottom - place.rect.top, m_hWnd,
                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(place.id)), nullptr, nullptr);
-        auto field = std::make_unique<CLoginEdit>();
+        auto field = std::make_unique<CMyEdit>();
         if (edit)
             field->SubclassWindow(edit);
         SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
@@ -219,6 +206,9 @@ bool CMyLoginWindow::Login()
 
     m_member = m_sites.MemberFor(typed, site);
     m_password = password;
+    // A member who no longer wants automatic sign-in wants no password kept either.
+    if (!automatic)
+        SHDeleteValue(HKEY_CURRENT_USER, kCredentialKeyPath, kCredentialValueName);
 
     if (CMisc::WebLogin(m_member, m_password)) {
         if (automatic) {

@@ -6,10 +6,12 @@
 // notifier. UI thread only.
 //
 // Chosen here: the sealed password ("Data") is written only when automatic sign-in is ticked and
-// the web sign-in accepted the account, so a mistyped or unwanted password is never kept; and one
-// login runs at a time, whether it comes from the button, Enter, WMZ_LOGIN or the automatic start
-// (a second one while the first runs, or while its message box is open, does nothing).
+// the web sign-in accepted the account, so a mistyped or unwanted password is never kept, and a
+// login with the box unticked removes the one kept before; and one login runs at a time, whether
+// it comes from the button, Enter, WMZ_LOGIN or the automatic start (a second one while the first
+// runs, or while its message box is open, does nothing).
 
+#include <ZuntNotiClient/panels/CMyEdit.h>
 #include <ZuntNotiClient/window/NotiPanels.h>
 #include <platform/framework/Wnd.h>
 #include <platform/gdiplus/Gdiplus.h>
@@ -102,7 +104,7 @@ private:
     std::unique_ptr<CPngButton> m_login;
     std::unique_ptr<CPngButton> m_find;
     std::unique_ptr<CPngButton> m_join;
-    std::array<std::unique_ptr<fw::Wnd>, 3> m_fields;
+    std::array<std::unique_ptr<CMyEdit>, 3> m_fields;
 };
 
 std::unique_ptr<ILoginPanel> MakeLoginWindow();

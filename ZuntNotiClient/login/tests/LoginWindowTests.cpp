@@ -248,6 +248,24 @@ TEST_F(LoginWindowTest, OnlyAnAcceptedAutomaticLoginSealsThePassword)
     }
 }
 
+// Two sign-ins of one profile: the password the first one kept goes with the tick of the second.
+TEST_F(LoginWindowTest, ALoginWithoutTheTickRemovesThePasswordKeptBefore)
+{
+    OpenWindow();
+    Type(kMember, kPassword, true);
+    ASSERT_EQ(Desktop("press " + PanelArg() + " 1125"), 0);
+    ASSERT_TRUE(Pump([&] { return m_window->ConnectionState() == kSignedInToServer; }));
+    ASSERT_EQ(ReadSetting("Data"), "<binary>");
+
+    SendMessage(m_window->m_hWnd, WM_COMMAND, CTrayIcon::kSignOut, 0);
+    ASSERT_TRUE(Pump([&] { return Panel().IsVisible() && m_window->ConnectionState() != kSignedInToServer; }));
+    Type(kMember, kPassword, true); // the box was ticked: this press unticks it
+    ASSERT_EQ(Desktop("press " + PanelArg() + " 1125"), 0);
+    ASSERT_TRUE(Pump([&] { return m_window->ConnectionState() == kSignedInToServer; }));
+    EXPECT_EQ(ReadSetting("AutoLogin"), "0");
+    EXPECT_EQ(ReadSetting("Data"), "<none>");
+}
+
 TEST_F(LoginWindowTest, ARefusalShowsOneBoxAndNoSecondLoginStartsWhileItIsOpen)
 {
     OpenWindow();

@@ -165,16 +165,17 @@ void CMyHtmlDialog::SignInComplete(const std::string& url)
     if (IsServicePage(url, "/user/zslogin_ok.vm")) {
         m_start_flag = true;
         nlohmann::json cookies;
-        std::optional<std::string> service_id;
-        if (Browser() && SUCCEEDED(Browser()->ExecScript("document.cookie", &cookies)) && cookies.is_string())
-            service_id = PageText::CookieValue(cookies.get<std::string>(), kServiceIdCookie);
-        if (!service_id || service_id->empty()) {
-            // No number, no member to sign in: the page did not sign anybody in.
+        if (!Browser() || FAILED(Browser()->ExecScript("document.cookie", &cookies)) || !cookies.is_string()) {
+            // No document to read: nothing tells whom the page signed in.
             m_start_flag = false;
             if (m_main)
                 m_main->Logout();
             return;
         }
+        std::optional<std::string> service_id = PageText::CookieValue(cookies.get<std::string>(), kServiceIdCookie);
+        // A member the service gave no number yet has no box yet, like a number starting with 0.
+        if (!service_id || service_id->empty())
+            service_id = "0";
         // Parked on the form page; its completion stops at the signed-in flag.
         Navigate(endpoints.serviceBase + "/user/zslogin.vm");
         if (!m_main)

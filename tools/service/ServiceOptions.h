@@ -19,7 +19,7 @@ struct ServiceOptions {
     std::vector<int> notiPorts = {10288, 1863, 80};
     std::map<std::string, std::string> accounts; // member ID -> password
     std::string seedKeyText;                     // empty: the notifier's built-in key text
-    int serviceNumber = 1001;
+    int serviceNumber = 1001; // below 0: the sign-in leaves no SYS_USER_ID cookie
     std::string homeName = "home";
     std::string updateFolder; // the update host's files; empty: no update host
     std::string samplesFolder; // pages served below /samples/; empty: none

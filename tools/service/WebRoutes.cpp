@@ -50,7 +50,10 @@ void RegisterWebRoutes(httplib::Server& server, const ServiceOptions& options, S
     // the older cookie of a similar name is set too, as the service still sends it.
     server.Get("/user/zslogin_ok.vm", [&options](const httplib::Request&, httplib::Response& res) {
         res.set_header("Set-Cookie", "OLD_SYS_USER_ID=7; Path=/");
-        res.headers.emplace("Set-Cookie", "SYS_USER_ID=" + std::to_string(options.serviceNumber) + "; Path=/");
+        // Without a number, one kept from an earlier sign-in is taken away too.
+        res.headers.emplace("Set-Cookie", options.serviceNumber >= 0
+                                              ? "SYS_USER_ID=" + std::to_string(options.serviceNumber) + "; Path=/"
+                                              : std::string("SYS_USER_ID=; Max-Age=0; Path=/"));
         res.set_content("<html><body>signed in</body></html>\n", kHtml);
     });
     // The sign-in form: SetAccount fills it, SubmitForm posts it to the servlet. With an address,

@@ -213,11 +213,13 @@ TEST_F(HtmlDialogTest, APageSignInThatIsRefusedSignsOutWithItsMessage)
     EXPECT_FALSE(m_window->NotiConnected());
 }
 
-class NoBoxTest : public HtmlDialogTest {
-    std::vector<std::string> Extra() const override { return {"--service-number", "0"}; }
+// A number starting with 0, and no SYS_USER_ID cookie at all (-1: the stand-in sets none).
+class NoBoxTest : public HtmlDialogTest, public ::testing::WithParamInterface<const char*> {
+    std::vector<std::string> Extra() const override { return {"--service-number", GetParam()}; }
 };
+INSTANTIATE_TEST_SUITE_P(NumberZeroOrNoCookie, NoBoxTest, ::testing::Values("0", "-1"));
 
-TEST_F(NoBoxTest, AMemberWithoutABoxIsOfferedTheBoxFormAndNoServerConnection)
+TEST_P(NoBoxTest, AMemberWithoutABoxIsOfferedTheBoxFormAndNoServerConnection)
 {
     m_window->WebLogin(kMember, kPassword);
     CMyHtmlDialog& form = Dialog(HtmlKind::CreateBox);

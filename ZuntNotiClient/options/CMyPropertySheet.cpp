@@ -82,9 +82,9 @@ INT_PTR CMyPropertySheet::DoModal()
 {
     const INT_PTR result = PropertySheet::DoModal();
     if (result == IDOK) {
-        m_page1.ApplyPendingRestore();
-        m_page2.ApplyPendingRestore();
-        m_page3.ApplyPendingRestore();
+        m_page1.FinishRestoreOnOk();
+        m_page2.FinishRestoreOnOk();
+        m_page3.FinishRestoreOnOk();
     }
     return result;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The notifier's options: a property sheet of three pages, laid out narrower than the standard
-// sheet with a restore-defaults button beside OK and Cancel. Every change, restore-defaults
-// included, is written only by OK; "검색어 지우기" acts at once.
+// sheet with a restore-defaults button beside OK and Cancel. Every change is written only by OK;
+// restore-defaults and "검색어 지우기" act at once and stay after Cancel.
 
 #include "COptionPage.h"
 
@@ -23,8 +23,8 @@ public:
     CMyPropertySheet(const char* caption, fw::Wnd* parent, win::UINT first_page = 0);
     ~CMyPropertySheet() override;
 
-    // IDOK once every page shown has written its values (and the pages never shown that were
-    // restored have written their defaults), IDCANCEL with nothing written.
+    // IDOK once every page shown has written its values (and the bands were told of restored
+    // buttons), IDCANCEL with nothing written beyond what acted at once.
     win::INT_PTR DoModal() override;
 
     COptionPage1& Page1() { return m_page1; }

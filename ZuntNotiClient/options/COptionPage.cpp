@@ -71,26 +71,22 @@ BOOL COptionPage::OnInitDialog()
 {
     m_initialised = true;
     LoadControls();
-    // A restore asked for before the page existed shows in its controls, to be written on OK.
-    if (m_restore_pending)
-        ShowDefaults();
-    m_restore_pending = false;
     return TRUE;
 }
 
 void COptionPage::RestoreDefaults()
 {
+    WriteRestored();
+    m_restored = true;
     if (m_initialised)
-        ShowDefaults();
-    else
-        m_restore_pending = true;
+        LoadControls();
 }
 
-void COptionPage::ApplyPendingRestore()
+void COptionPage::FinishRestoreOnOk()
 {
-    if (!m_initialised && m_restore_pending)
-        WriteDefaults();
-    m_restore_pending = false;
+    if (!m_initialised && m_restored)
+        RestoredOnOk();
+    m_restored = false;
 }
 
 void COptionPage::Check(int id, bool on) { CheckDlgButton(m_hWnd, id, on ? BST_CHECKED : BST_UNCHECKED); }
@@ -108,18 +104,11 @@ void COptionPage1::LoadControls()
     Check(kMiniBar, OptionSettings::Read("MiniSnabberState") != 0);
 }
 
-void COptionPage1::ShowDefaults()
+void COptionPage1::WriteRestored()
 {
-    Check(kStartWithSession, OptionSettings::kDefaultStartWithSession);
-    Check(kAutoLogin, OptionSettings::DefaultOf("AutoLogin") != 0);
-    Check(kMiniBar, OptionSettings::DefaultOf("MiniSnabberState") != 0);
-}
-
-void COptionPage1::WriteDefaults()
-{
-    WriteStartup(OptionSettings::kDefaultStartWithSession);
-    OptionSettings::Write("AutoLogin", OptionSettings::DefaultOf("AutoLogin"));
-    OptionSettings::Write("MiniSnabberState", OptionSettings::DefaultOf("MiniSnabberState"));
+    OptionSettings::Write("AutoLogin", OptionSettings::RestoredOf("AutoLogin"));
+    OptionSettings::Write("MiniSnabberState", OptionSettings::RestoredOf("MiniSnabberState"));
+    WriteStartup(OptionSettings::kRestoredStartWithSession);
 }
 
 void COptionPage1::OnOK()
@@ -168,20 +157,13 @@ void COptionPage2::LoadControls()
         Check(id, (flags & Bit(id)) != 0);
 }
 
-void COptionPage2::ShowDefaults()
+void COptionPage2::WriteRestored()
 {
-    CheckRadioButton(m_hWnd, kFullButtons, kSmallButtons,
-                     OptionSettings::DefaultOf("ButtonType") ? kSmallButtons : kFullButtons);
-    for (int id = kFirstButton; id <= kLastButton; ++id)
-        Check(id, (OptionSettings::DefaultOf("ButtonFlag") & Bit(id)) != 0);
+    OptionSettings::Write("ButtonType", OptionSettings::RestoredOf("ButtonType"));
+    OptionSettings::Write("ButtonFlag", OptionSettings::RestoredOf("ButtonFlag"));
 }
 
-void COptionPage2::WriteDefaults()
-{
-    OptionSettings::Write("ButtonType", OptionSettings::DefaultOf("ButtonType"));
-    OptionSettings::Write("ButtonFlag", OptionSettings::DefaultOf("ButtonFlag"));
-    PostChangeOptionToBands();
-}
+void COptionPage2::RestoredOnOk() { PostChangeOptionToBands(); }
 
 void COptionPage2::OnOK()
 {
@@ -206,18 +188,10 @@ void COptionPage3::LoadControls()
     Check(kBoardOnTop, (top & 2) != 0);
 }
 
-void COptionPage3::ShowDefaults()
+void COptionPage3::WriteRestored()
 {
-    const DWORD top = OptionSettings::DefaultOf("AlwaysOnTop");
-    Check(kBoard, OptionSettings::DefaultOf("BoardWindowState") != 0);
-    Check(kOnTop, (top & 1) != 0);
-    Check(kBoardOnTop, (top & 2) != 0);
-}
-
-void COptionPage3::WriteDefaults()
-{
-    OptionSettings::Write("BoardWindowState", OptionSettings::DefaultOf("BoardWindowState"));
-    OptionSettings::Write("AlwaysOnTop", OptionSettings::DefaultOf("AlwaysOnTop"));
+    OptionSettings::Write("BoardWindowState", OptionSettings::RestoredOf("BoardWindowState"));
+    OptionSettings::Write("AlwaysOnTop", OptionSettings::RestoredOf("AlwaysOnTop"));
 }
 
 void COptionPage3::OnOK()

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the three pages of the options sheet share: the initialised flag, restore-defaults that
-// only changes the page's controls (the sheet's OK writes them), and the defaults written for a
-// page that was never shown when restore-defaults was pressed before OK.
+// What the three pages of the options sheet share: the initialised flag and restore-defaults,
+// which writes the restored values at once (a Cancel keeps them) and shows them in the controls
+// of a page already made; a page made later reads them back from the registry.
 
 #include <platform/framework/PropertyPage.h>
 
@@ -11,10 +11,10 @@ public:
     using fw::PropertyPage::PropertyPage;
 
     bool Initialised() const { return m_initialised; }
-    // Puts the defaults into the controls; a page not made yet remembers to write them on OK.
+    // Writes the restored values and, when the page is made, shows them in its controls.
     void RestoreDefaults();
-    // After OK: a page that was never made but was asked to restore writes its defaults.
-    void ApplyPendingRestore();
+    // After OK: what a restored page that was never made (so has no OK of its own) still owes.
+    void FinishRestoreOnOk();
     // The window that owns the page's message boxes (the sheet).
     void SetMessageOwner(fw::Wnd* owner) { m_owner = owner; }
 
@@ -22,8 +22,8 @@ protected:
     win::BOOL OnInitDialog() override;
     // The page's controls set from the settings as they are stored.
     virtual void LoadControls() = 0;
-    virtual void ShowDefaults() = 0;
-    virtual void WriteDefaults() = 0;
+    virtual void WriteRestored() = 0;
+    virtual void RestoredOnOk() {}
 
     void Check(int id, bool on);
     bool Checked(int id) const;
@@ -31,7 +31,7 @@ protected:
 
 private:
     bool m_initialised = false;
-    bool m_restore_pending = false;
+    bool m_restored = false;
     fw::Wnd* m_owner = nullptr;
 };
 
@@ -47,8 +47,7 @@ public:
 
 protected:
     void LoadControls() override;
-    void ShowDefaults() override;
-    void WriteDefaults() override;
+    void WriteRestored() override;
     void OnOK() override;
     win::BOOL OnCommand(win::WPARAM wparam, win::LPARAM lparam) override;
 
@@ -66,8 +65,9 @@ public:
 
 protected:
     void LoadControls() override;
-    void ShowDefaults() override;
-    void WriteDefaults() override;
+    void WriteRestored() override;
+    // The bands hear of restored buttons only with OK.
+    void RestoredOnOk() override;
     void OnOK() override;
 };
 
@@ -80,7 +80,6 @@ public:
 
 protected:
     void LoadControls() override;
-    void ShowDefaults() override;
-    void WriteDefaults() override;
+    void WriteRestored() override;
     void OnOK() override;
 };

@@ -57,6 +57,14 @@ DWORD DefaultOf(const char* name)
     return d ? d->value : 0;
 }
 
+DWORD RestoredOf(const char* name)
+{
+    for (const Default& d : kRestored)
+        if (std::strcmp(d.name, name) == 0)
+            return d.value;
+    return 0;
+}
+
 DWORD Read(const char* name)
 {
     DWORD value = 0, type = 0, size = sizeof value;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The settings the options sheet shows and writes, with the one table of their defaults: a value
-// missing from the registry reads as its default, and restore-defaults puts exactly these values
-// back, so that a fresh profile shows what restore-defaults would write.
+// The settings the options sheet shows and writes, with their two tables: what a value missing
+// from the registry reads as (a fresh profile), and what restore-defaults writes, which are not the
+// same (restore-defaults turns automatic sign-in and starting with the session on and the
+// billboard off).
 
 #include <platform/base/Types.h>
 
@@ -44,8 +45,21 @@ inline constexpr Default kDefaults[] = {
 // Starting with the session is off until the member turns it on: without the value nothing starts.
 inline constexpr bool kDefaultStartWithSession = false;
 
+// What restore-defaults writes, at once.
+inline constexpr Default kRestored[] = {
+    {"AutoLogin", Where::Profile, 1},
+    {"MiniSnabberState", Where::Profile, 1},
+    {"BoardWindowState", Where::Profile, 0},
+    {"AlwaysOnTop", Where::Profile, 0},
+    {"ButtonType", Where::Toolbar, 0},
+    {"ButtonFlag", Where::Toolbar, kAllButtons},
+};
+inline constexpr bool kRestoredStartWithSession = true;
+
 // The default of a setting of the table (0 for a name it does not hold).
 win::DWORD DefaultOf(const char* name);
+// What restore-defaults writes for a setting (0 for a name it does not hold).
+win::DWORD RestoredOf(const char* name);
 // The stored value, or its default when it is missing or not a REG_DWORD.
 win::DWORD Read(const char* name);
 // Whether the value is stored at all.

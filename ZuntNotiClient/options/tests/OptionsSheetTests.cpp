@@ -307,59 +307,82 @@ void StoreNonDefaults()
     SetText(HKEY_LOCAL_MACHINE, OptionSettings::kRunKey, "ZuntTV", kStartupCommand);
 }
 
-TEST_F(OptionsSheetTest, AFreshProfileShowsWhatRestoreDefaultsWritesAndOnlyOkWritesIt)
+// What restore-defaults writes: not the fresh profile's values (automatic sign-in and starting
+// with the session on, the billboard off).
+constexpr char kRestoredRegistry[] = "AutoLogin=1 MiniSnabberState=1 BoardWindowState=0 AlwaysOnTop=0 ButtonType=0 "
+                                     "ButtonFlag=63 ZuntTV=\"C:\\Program Files\\Zunt\\ZuntNotiClient.exe\"";
+
+TEST_F(OptionsSheetTest, RestoreDefaultsWritesAtOnceAndACancelKeepsIt)
 {
     std::string fresh;
     RunSheet({[&] { fresh = ShownValues(); }, Finish(IDCANCEL)});
     EXPECT_EQ(fresh, "1004:0 1005:0 1145:1 | 1001:1 1002:0 1004:1 1005:1 1006:1 1007:1 1008:1 1009:1 | "
                      "1004:0 1005:1 1006:0 | ");
-    const std::string fresh_registry = Stored();
+    EXPECT_EQ(Stored(), "AutoLogin=-1 MiniSnabberState=-1 BoardWindowState=-1 AlwaysOnTop=-1 ButtonType=-1 "
+                        "ButtonFlag=-1 ZuntTV=-");
 
     struct Case {
         const char* name;
         int finish;
-        bool defaults_written;
-    } cases[] = {{"cancel", IDCANCEL, false}, {"ok", IDOK, true}};
+        int band_messages; // the bands hear of the restored buttons only with OK
+    } cases[] = {{"cancel", IDCANCEL, 0}, {"ok", IDOK, 1}};
     for (const Case& c : cases) {
         StoreNonDefaults();
-        const std::string before = Stored();
-        std::string shown, restored;
+        Bands bands;
+        std::string shown, restored, written;
         RunSheet({[&] { shown = ShownValues(); },
                   [] { Click(CMyPropertySheet::kRestoreDefaults); },
+                  [&] { written = Stored(); }, // before OK or Cancel
                   [&] { restored = ShownValues(); }, Finish(c.finish)});
         // ButtonFlag 5: "내용 담기" and "블로그 담기" only; small buttons.
         EXPECT_EQ(shown, "1004:1 1005:1 1145:0 | 1001:0 1002:1 1004:1 1005:0 1006:1 1007:0 1008:0 1009:0 | "
                          "1004:1 1005:0 1006:1 | ")
             << c.name;
-        EXPECT_EQ(restored, fresh) << c.name;
-        if (c.defaults_written) {
-            EXPECT_EQ(Stored(), "AutoLogin=0 MiniSnabberState=1 BoardWindowState=1 AlwaysOnTop=0 ButtonType=0 "
-                                "ButtonFlag=63 ZuntTV=-")
-                << c.name;
-            // What a fresh profile reads is what was written.
-            ForgetOptions();
-            std::string again;
-            RunSheet({[&] { again = ShownValues(); }, Finish(IDCANCEL)});
-            EXPECT_EQ(again, fresh);
-        } else {
-            EXPECT_EQ(Stored(), before) << c.name;
-        }
+        EXPECT_EQ(restored, "1004:1 1005:1 1145:1 | 1001:1 1002:0 1004:1 1005:1 1006:1 1007:1 1008:1 1009:1 | "
+                            "1004:0 1005:0 1006:0 | ")
+            << c.name;
+        EXPECT_EQ(written, kRestoredRegistry) << c.name;
+        EXPECT_EQ(Stored(), kRestoredRegistry) << c.name;
+        for (MSG msg; PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);)
+            DispatchMessage(&msg);
+        for (HWND band : bands.bands)
+            EXPECT_EQ(Count(band, WMZ_CHANGEOPTION), c.band_messages) << c.name;
     }
-    EXPECT_EQ(fresh_registry, "AutoLogin=-1 MiniSnabberState=-1 BoardWindowState=-1 AlwaysOnTop=-1 ButtonType=-1 "
-                              "ButtonFlag=-1 ZuntTV=-");
 }
 
-TEST_F(OptionsSheetTest, RestoreDefaultsReachesPagesNeverShownWhenOkIsPressed)
+TEST_F(OptionsSheetTest, RestoreDefaultsReachesPagesNeverShown)
 {
     StoreNonDefaults();
     Bands bands;
     EXPECT_EQ(RunSheet({[] { Click(CMyPropertySheet::kRestoreDefaults); }, Finish(IDOK)}), IDOK);
-    EXPECT_EQ(Stored(), "AutoLogin=0 MiniSnabberState=1 BoardWindowState=1 AlwaysOnTop=0 ButtonType=0 ButtonFlag=63 "
-                        "ZuntTV=-");
+    EXPECT_EQ(Stored(), kRestoredRegistry);
     for (MSG msg; PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);)
         DispatchMessage(&msg);
     for (HWND band : bands.bands)
         EXPECT_EQ(Count(band, WMZ_CHANGEOPTION), 1);
+}
+
+// Each "always on top" box alone, both ways: the bit it shows and the bit OK writes for it.
+TEST_F(OptionsSheetTest, EachAlwaysOnTopBoxHoldsItsOwnBit)
+{
+    struct Case {
+        int box;
+        int bit;
+        const char* shown; // page 3 for AlwaysOnTop = bit
+    } cases[] = {{COptionPage3::kOnTop, 1, "1004:1 1006:0"}, {COptionPage3::kBoardOnTop, 2, "1004:0 1006:1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        ForgetOptions();
+        RunSheet({[] { ClickTab(2); }, [&] { Click(c.box); }, Finish(IDOK)});
+        EXPECT_EQ(Dword(kProfile, "AlwaysOnTop"), c.bit);
+        std::string shown;
+        RunSheet({[] { ClickTab(2); },
+                  [&] {
+                      shown = std::string("1004:") + (IsChecked(1004) ? "1" : "0") + " 1006:" + (IsChecked(1006) ? "1" : "0");
+                  },
+                  Finish(IDCANCEL)});
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 // The main window opens the sheet for the band's message; every control is flipped by a click.

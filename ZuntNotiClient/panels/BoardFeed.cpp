@@ -23,6 +23,19 @@ long Number(std::string_view text)
     return std::strtol(digits.c_str(), nullptr, 10);
 }
 
+// The last field of a notice: up to its line feed, or the rest of the text when that ends first
+// and is not empty.
+bool TakeLast(std::string_view& rest, std::string_view* field)
+{
+    if (Take(rest, kFeedNoticeEnd, field))
+        return true;
+    if (rest.empty())
+        return false;
+    *field = rest;
+    rest = {};
+    return true;
+}
+
 std::string_view TrimCarriageReturn(std::string_view line)
 {
     if (!line.empty() && line.back() == '\r')
@@ -46,7 +59,7 @@ std::vector<FeedNotice> ParseBoardFeed(std::string_view page)
     for (std::size_t i = 0; i < wanted; ++i) {
         std::string_view post, name, body, tag;
         if (!Take(rest, kFeedFieldEnd, &post) || !Take(rest, kFeedFieldEnd, &name) ||
-            !Take(rest, kFeedFieldEnd, &body) || !Take(rest, kFeedNoticeEnd, &tag))
+            !Take(rest, kFeedFieldEnd, &body) || !TakeLast(rest, &tag))
             break;
         notices.push_back({Number(post), std::string(name), std::string(body), std::string(TrimCarriageReturn(tag))});
     }

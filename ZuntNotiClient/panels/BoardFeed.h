@@ -5,8 +5,9 @@
 // body, each ended by ESC (0x1B), and the tag, ended by a line feed.
 //
 // Fields are split at each delimiter exactly, so an empty name or body stays empty and the
-// fields after it keep their places; a notice cut short by the end of the text is dropped, and
-// so is everything after it.
+// fields after it keep their places. The last notice's tag may run to the end of the text, as a
+// page need not end in a line feed; a notice cut short before its tag is dropped, and so is
+// everything after it.
 
 #include <string>
 #include <string_view>

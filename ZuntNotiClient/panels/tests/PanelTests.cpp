@@ -124,6 +124,10 @@ TEST(BoardFeed, SplitsEveryFieldExactlyAndDropsWhatIsCutShort)
          {{"11", "", "hello", "t1"}, {"0", "lee", "", ""}}},
         {"more counted than present: the cut notice goes", "OK\n3\n11" + E + "a" + E + "b" + E + "c\n12" + E + "d" + E,
          {{"11", "a", "b", "c"}}},
+        {"the last notice without its line feed", "OK\n2\n11" + E + "kim" + E + "hello" + E + "t1\n12" + E + "lee" + E +
+                                                      "bye" + E + "t2",
+         {{"11", "kim", "hello", "t1"}, {"12", "lee", "bye", "t2"}}},
+        {"cut before its tag", "OK\n1\n11" + E + "kim" + E + "hello" + E, {}},
         {"line ends with carriage returns", "OK\r\n1\r\n5" + E + "한글" + E + "본문" + E + "태그\r\n",
          {{"5", "한글", "본문", "태그"}}},
         {"no count line", "OK", {}},
@@ -269,6 +273,30 @@ TEST_F(Panels, AMiniBarPlacedAboveTheScreenComesBackOnIt)
     GetWindowRect(bar.m_hWnd, &r);
     EXPECT_EQ(r.left, 300);
     EXPECT_GE(r.top, 0);
+}
+
+// Within 20 pixels of an edge of the work area (1280 x 994) the bar is put on it; at 21 it stays.
+TEST_F(Panels, TheMiniBarSnapsToEachEdgeOfTheWorkArea)
+{
+    CMyMiniSnabber bar;
+    ASSERT_TRUE(bar.Create(nullptr));
+    const int w = CMyMiniSnabber::kDefaultWidth, h = CMyMiniSnabber::kDefaultHeight;
+    const int right = 1280 - w, bottom = 994 - h;
+    struct Case {
+        const char* edge;
+        POINT to, lands;
+    } cases[] = {
+        {"left", {20, 300}, {0, 300}},          {"left", {21, 300}, {21, 300}},
+        {"right", {right - 20, 300}, {right, 300}}, {"right", {right - 21, 300}, {right - 21, 300}},
+        {"top", {400, 20}, {400, 0}},           {"top", {400, 21}, {400, 21}},
+        {"bottom", {400, bottom - 20}, {400, bottom}}, {"bottom", {400, bottom - 21}, {400, bottom - 21}},
+    };
+    for (const Case& c : cases) {
+        SetWindowPos(bar.m_hWnd, nullptr, c.to.x, c.to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT r;
+        GetWindowRect(bar.m_hWnd, &r);
+        EXPECT_EQ((POINT{r.left, r.top}), c.lands) << c.edge << " from " << c.to.x << "," << c.to.y;
+    }
 }
 
 TEST(MiniBarPlace, IsStoredInSignedHalves)

@@ -4,6 +4,8 @@
 
 #include <platform/gdiplus/Graphics.h>
 
+#include <algorithm>
+
 using namespace win;
 
 namespace {
@@ -46,8 +48,9 @@ CMyMessageDlg::CMyMessageDlg(fw::Wnd* owner, std::string message, std::string ca
 CMyMessageDlg::~CMyMessageDlg()
 {
     delete m_background;
-    if (m_caption_font)
-        DeleteObject(m_caption_font);
+    for (HFONT font : {m_caption_font, m_message_font})
+        if (font)
+            DeleteObject(font);
 }
 
 BOOL CMyMessageDlg::OnInitDialog()
@@ -55,18 +58,62 @@ BOOL CMyMessageDlg::OnInitDialog()
     Dialog::OnInitDialog();
     int width = m_background ? static_cast<int>(m_background->GetWidth()) : 0;
     int height = m_background ? static_cast<int>(m_background->GetHeight()) : 0;
+    m_caption_font = CreateFont(12, 0, 0, 0, FW_SEMIBOLD, 0, 0, 0, 0, 0, 0, ANTIALIASED_QUALITY, 0, "굴림");
+    m_message_font =
+        CreateFont(kMessageFontPixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, ANTIALIASED_QUALITY, 0, "굴림");
+    SendMessage(GetDlgItem(kCaptionText), WM_SETFONT, reinterpret_cast<WPARAM>(m_caption_font), FALSE);
+    SendMessage(GetDlgItem(kMessageText), WM_SETFONT, reinterpret_cast<WPARAM>(m_message_font), FALSE);
+    SetDlgItemText(kCaptionText, m_caption.c_str());
+    SetDlgItemText(kMessageText, m_message.c_str());
+    const int box_height = PlaceMessage(width, height);
+    if (box_height > height) {
+        if (Gdiplus::Bitmap* taller = TallerBackground(box_height - height)) {
+            delete m_background;
+            m_background = taller;
+            height = box_height;
+        }
+    }
     if (HRGN shape = CreateRegionFromBitmap(m_background))
         SetWindowRgn(m_hWnd, shape, TRUE);
     m_close.CreateButton(m_hWnd, {width - kCloseFromRight, kCloseTop});
-    m_caption_font = CreateFont(12, 0, 0, 0, FW_SEMIBOLD, 0, 0, 0, 0, 0, 0, ANTIALIASED_QUALITY, 0, "굴림");
-    SendMessage(GetDlgItem(kCaptionText), WM_SETFONT, reinterpret_cast<WPARAM>(m_caption_font), FALSE);
-    SetDlgItemText(kCaptionText, m_caption.c_str());
-    SetDlgItemText(kMessageText, m_message.c_str());
     PlaceButtons(width, height);
     int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
     SetWindowPos(m_hWnd, nullptr, (screen_w - width) / 2, (screen_h - height) / 2, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
+}
+
+int CMyMessageDlg::PlaceMessage(int width, int height)
+{
+    HWND text = GetDlgItem(kMessageText);
+    if (!text || width <= 2 * kMessageLeft)
+        return height;
+    RECT measured{0, 0, width - 2 * kMessageLeft, 0};
+    HDC hdc = GetDC(text);
+    HGDIOBJ old = SelectObject(hdc, m_message_font);
+    DrawText(hdc, m_message.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(hdc, old);
+    ReleaseDC(text, hdc);
+    const int lines_height = measured.bottom - measured.top;
+    const int room = height - kSeparatorFromBottom - kMessageGap - kMessageTop;
+    MoveWindow(text, kMessageLeft, kMessageTop, width - 2 * kMessageLeft, std::max(lines_height, room), FALSE);
+    return height + std::max(0, lines_height - room);
+}
+
+Gdiplus::Bitmap* CMyMessageDlg::TallerBackground(int extra) const
+{
+    if (!m_background)
+        return nullptr;
+    const int width = static_cast<int>(m_background->GetWidth()), height = static_cast<int>(m_background->GetHeight());
+    // The plain row between the message and the separator is the one repeated.
+    const int split = height - kSeparatorFromBottom - kMessageGap;
+    auto* taller = new Gdiplus::Bitmap(width, height + extra);
+    Gdiplus::Graphics graphics(taller);
+    graphics.DrawImage(m_background, 0, 0, 0, 0, width, split, Gdiplus::UnitPixel);
+    for (int y = split; y < split + extra; ++y)
+        graphics.DrawImage(m_background, 0, y, 0, split - 1, width, 1, Gdiplus::UnitPixel);
+    graphics.DrawImage(m_background, 0, split + extra, 0, split, width, height - split, Gdiplus::UnitPixel);
+    return taller;
 }
 
 void CMyMessageDlg::PlaceButtons(int width, int height)

@@ -7,7 +7,11 @@
 //
 // Chosen here: a background kind outside 0 to 3 takes kind 0's picture, so the box is never
 // shaped from a picture it does not have; the window takes its picture's size, so that the
-// picture, its shape and the centring agree.
+// picture, its shape and the centring agree. The message is measured in the Korean face of the
+// caption (Latin letters of the same text from the same face, at the same size) across the
+// picture's width; a message taller than the room above the picture's separator makes the box
+// taller by the rows it lacks (the picture's plain row above the separator repeated), so that
+// neither the separator nor the buttons cover any of its lines.
 
 #include "CPngButton.h"
 
@@ -40,6 +44,13 @@ public:
     static constexpr int kCloseFromRight = 20;
     static constexpr int kCloseTop = 5;
     static constexpr int kKinds = 4;
+    // The message: inside the picture's sides, below its caption band and above the separator
+    // drawn kSeparatorFromBottom rows above its bottom edge, kMessageGap rows clear of it.
+    static constexpr int kMessageLeft = 14;
+    static constexpr int kMessageTop = 32;
+    static constexpr int kSeparatorFromBottom = 50;
+    static constexpr int kMessageGap = 5;
+    static constexpr int kMessageFontPixels = 12;
     static constexpr int kSets = 5;
 
     // The background pictures by kind, and the pictures of the buttons.
@@ -67,6 +78,10 @@ private:
     void OnPaint();
     win::LRESULT OnCtlColor(win::UINT message, win::HDC hdc, win::HWND control);
     void PlaceButtons(int width, int height);
+    // Places the message and answers the box's height: the picture's, or taller for a long message.
+    int PlaceMessage(int width, int height);
+    // The picture made taller by `extra` rows above its separator (null when there is no picture).
+    win::Gdiplus::Bitmap* TallerBackground(int extra) const;
     int EnterResult() const;
     int EscapeResult() const;
 
@@ -85,4 +100,5 @@ private:
     bool m_enter_accepted;
     win::Gdiplus::Bitmap* m_background = nullptr;
     win::HFONT m_caption_font = nullptr;
+    win::HFONT m_message_font = nullptr;
 };

@@ -26,14 +26,16 @@ constexpr int kWmClose = -2;
 // The box with a script: each step runs from its own posted message, inside DoModal's loop.
 class ScriptedBox : public CMyMessageDlg {
 public:
-    ScriptedBox(int set, int kind, bool enter, std::vector<int> steps)
-        : CMyMessageDlg(nullptr, "입력하신 아이디 또는 비밀번호가 일치하지 않습니다.\n다시 입력해 주시겠어요?",
-                        "준트 알림이", set, kind, enter),
-          steps(std::move(steps))
+    ScriptedBox(int set, int kind, bool enter, std::vector<int> steps,
+                std::string text = "입력하신 아이디 또는 비밀번호가 일치하지 않습니다.\n다시 입력해 주시겠어요?")
+        : CMyMessageDlg(nullptr, std::move(text), "준트 알림이", set, kind, enter), steps(std::move(steps))
     {
     }
     std::vector<int> steps;
     std::vector<POINT> buttons; // top-left corners of the buttons, in the box's coordinates
+    RECT message{};             // the message's rectangle in the box
+    int lines_height = 0;       // the message's lines measured in its own font across its width
+    int box_height = 0;
     bool shaped = false;
     LRESULT background_hit = 0;
     std::string picture;
@@ -74,6 +76,19 @@ private:
                 buttons.push_back({r.left - box.left, r.top - box.top});
         }
         std::sort(buttons.begin(), buttons.end(), [](POINT a, POINT b) { return a.x < b.x; });
+        box_height = box.bottom - box.top;
+        HWND text = win::GetDlgItem(m_hWnd, kMessageText);
+        GetWindowRect(text, &message);
+        OffsetRect(&message, -box.left, -box.top);
+        char shown[512] = {};
+        GetWindowText(text, shown, sizeof shown);
+        RECT measured{0, 0, message.right - message.left, 0};
+        HDC hdc = GetDC(text);
+        HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HGDIOBJ>(SendMessage(text, WM_GETFONT, 0, 0)));
+        DrawText(hdc, shown, -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(hdc, old);
+        ReleaseDC(text, hdc);
+        lines_height = measured.bottom;
         HRGN region = CreateRectRgn(0, 0, 0, 0);
         shaped = GetWindowRgn(m_hWnd, region) != RGN_ERROR;
         DeleteObject(region);
@@ -155,6 +170,37 @@ TEST(MyMessageDlg, PlacesItsButtonsByThePictureAndIsShapedAndDraggedByIt)
     }
 }
 
+// However many lines a message takes, they all lie above the picture's separator (50 rows above
+// the bottom) and the buttons; a box too short for them grows, its buttons with its bottom edge.
+TEST(MyMessageDlg, LaysItsMessageOutSoThatNoLineIsCovered)
+{
+    struct Case {
+        const char* what;
+        int set;
+        std::string text;
+        bool grows;
+    } cases[] = {
+        {"two lines", 0, "\n로그인에 실패하였습니다. Code : 500", false},
+        {"the refused sign-in", 4,
+         " 입력하신 아이디 또는 비밀번호가 일치하지 않습니다. 다시 입력해 주시겠어요?  \n 아이디 도메인이 ZUNT.kr인지 "
+         "hanbitmail.net인지도 확인해주세요.",
+         true},
+        {"four short lines", 0, "첫째 줄\n둘째 줄\n셋째 줄\n넷째 줄", true},
+        {"many lines", 2, "1\n2\n3\n4\n5\n6\n7\n8", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedBox box(c.set, 1, true, {kWmClose}, c.text);
+        box.DoModal();
+        EXPECT_GE(box.message.bottom - box.message.top, box.lines_height);
+        EXPECT_LE(box.message.top + box.lines_height, box.box_height - 50 - 1);
+        EXPECT_EQ(box.box_height > 130, c.grows);
+        ASSERT_FALSE(box.buttons.empty());
+        EXPECT_EQ(box.buttons.front().y, box.box_height - 40);
+        EXPECT_TRUE(box.shaped);
+    }
+}
+
 TEST(MyMessageDlg, ABackgroundKindOutsideTheTableTakesKindZero)
 {
     for (int kind : {-1, 4, 100}) {
@@ -171,6 +217,13 @@ TEST(MyMessageDlg, IsDrawnLegibly)
     box.picture = std::string(SKIN_TEST_OUTPUT_DIR) + "/skin-message-box.png";
     box.DoModal();
     EXPECT_TRUE(std::filesystem::exists(box.picture));
+    // The refused sign-in's message, which makes the box grow.
+    ScriptedBox refused(4, 1, false, {kWmClose},
+                        " 입력하신 아이디 또는 비밀번호가 일치하지 않습니다. 다시 입력해 주시겠어요?  \n 아이디 도메인이 "
+                        "ZUNT.kr인지 hanbitmail.net인지도 확인해주세요.");
+    refused.picture = std::string(SKIN_TEST_OUTPUT_DIR) + "/skin-message-box-long.png";
+    refused.DoModal();
+    EXPECT_TRUE(std::filesystem::exists(refused.picture));
 }
 
 TEST(MyMenu, MeasuresEveryItemTheSameAndDrawsTheSelectedOneFramed)

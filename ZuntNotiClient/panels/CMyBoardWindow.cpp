@@ -74,7 +74,9 @@ bool CMyBoardWindow::Create(CMyMainWindow* main)
     m_unused.CreateButton(m_hWnd, {246, 5});
     m_hide.CreateButton(m_hWnd, {261, 5});
     m_show_marked.CreateButton(m_hWnd, {173, 28});
-    m_remove_all.CreateButton(m_hWnd, {239, 31});
+    // Beside "새 글 보기" on its row: the classic place (239, 31) sat 3 pixels lower, over the
+    // notice area's border, and too narrow for its label.
+    m_remove_all.CreateButton(m_hWnd, {237, 28});
     m_on_top = (MainWindowSettings::Read("AlwaysOnTop", 0) & kOnTopBit) != 0;
     m_on_top_button.SetCheck(m_on_top, FALSE);
     return true;

@@ -160,7 +160,8 @@ def board():
                                     "-draw", "circle 16,22 16,18", "-draw", "circle 28,22 28,18",
                                     "-draw", "circle 40,22 40,18"])                                   # 0x14a
     strip("button_board_marked.png", bg, 173, 28, 60, 18, label_button("새 글 보기", 60, 18))         # 3106
-    strip("button_board_clear.png", bg, 239, 31, 34, 18, label_button("비우기", 34, 18))              # 3108
+    # On the same row as its neighbour, and wide enough for its label.
+    strip("button_board_clear.png", bg, 237, 28, 38, 18, label_button("비우기", 38, 18))              # 3108
 
 
 def main():

@@ -17,6 +17,7 @@
 #include <platform/base/Tick.h>
 #include <platform/user/Controls.h>
 #include <platform/user/Injection.h>
+#include <platform/user/WindowSurface.h>
 #include <shared/channels/ZuntChannels.h>
 
 #include <gtest/gtest.h>
@@ -472,6 +473,43 @@ TEST_F(Panels, TheBillboardRotatesNewestFirstAndRemovesByBoxAndPost)
     EXPECT_EQ(board.Items().size(), 3u);
     board.ClearBoxes();
     EXPECT_EQ(shown(), "-");
+}
+
+// The billboard's two label buttons stand on one row, and each label's ink keeps 4 pixels clear
+// of its button's sides (the border and its rounded corner take the first ones).
+TEST_F(Panels, TheBillboardsButtonsShareARowAndHoldTheirLabels)
+{
+    CMyBoardWindow board;
+    ASSERT_TRUE(board.Create(nullptr));
+    ShowWindow(board.m_hWnd, SW_SHOWNOACTIVATE);
+    UpdateWindow(board.m_hWnd);
+    RECT window, rects[2];
+    GetWindowRect(board.m_hWnd, &window);
+    const UINT ids[2] = {CMyBoardWindow::kShowMarked, CMyBoardWindow::kRemoveAll};
+    for (int i = 0; i < 2; ++i) {
+        HWND button = GetDlgItem(board.m_hWnd, static_cast<int>(ids[i]));
+        ASSERT_NE(button, nullptr);
+        UpdateWindow(button);
+        GetWindowRect(button, &rects[i]);
+        OffsetRect(&rects[i], -window.left, -window.top);
+    }
+    EXPECT_EQ(rects[0].top, rects[1].top);
+    EXPECT_EQ(rects[0].bottom, rects[1].bottom);
+    EXPECT_LE(rects[0].right, rects[1].left);
+    desktop::Image shot;
+    ASSERT_TRUE(desktop::CaptureWindow(board.m_hWnd, &shot));
+    for (const RECT& r : rects) {
+        int left = r.right, right = r.left;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (((shot.pixels[static_cast<size_t>(y) * shot.width + x] >> 16) & 0xFF) < 0x70) { // the label's dark ink
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_LT(left, right) << "no label at " << r.left;
+        EXPECT_GE(left - r.left, 4) << "at " << r.left;
+        EXPECT_GE(r.right - 1 - right, 4) << "at " << r.left;
+    }
 }
 
 TEST_F(Panels, TheBillboardsStayOnTopKeepsTheMainWindowsBit)

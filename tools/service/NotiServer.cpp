@@ -26,6 +26,27 @@ constexpr int kListenBacklog = 16;
 // The refusal code of a sign-in whose ID or password is wrong.
 constexpr int kRefusedCode = 2;
 
+// The packet types the member's data answers (and is sent as).
+constexpr std::int32_t kBoxListType = 3, kBoxTreeType = 8, kUnreadType = 21;
+
+// The member's data: a group heading above the member's boxes, boxes of other members linked to
+// the first two of them (one with posts the member has not read), and a count for each badge.
+constexpr char kMemberGroup[] = "내 준트";
+struct LinkedBox {
+    long memberBox;
+    long owner;
+    long box;
+    const char* title;
+    bool unread;
+};
+const LinkedBox kLinkedBoxes[] = {
+    {1, 2002, 501, "친구의 제주도 여행기", true},
+    {2, 2003, 502, "곰돌이 요리 교실", false},
+    {2, 2004, 503, "주말 사진관", false},
+};
+const std::vector<std::vector<std::string>> kMemberCounters = {{"0", "3"}, {"1", "2"}, {"2", "12"},
+                                                               {"3", "1"}, {"4", "5"}, {"6", "8"}};
+
 int Listen(const std::string& address, int port)
 {
     const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -182,6 +203,40 @@ void NotiServer::Handle(Connection* connection, std::int32_t type, const std::st
     m_record.Add("packets", {{"type", type}, {"fields", texts}, {"port", connection->port}});
     if (type == 1)
         AnswerSignIn(connection, fields);
+    else if (type == kBoxTreeType && m_options.memberData)
+        AnswerBoxTree(connection);
+    else if (type == kUnreadType && m_options.memberData)
+        AnswerUnread(connection);
+}
+
+void NotiServer::Send(Connection* connection, std::int32_t type, const std::string& body)
+{
+    const std::string wire = EncodePacket(type, body);
+    SendAll(connection->socket, wire.data(), wire.size());
+}
+
+void NotiServer::AnswerBoxTree(Connection* connection)
+{
+    std::vector<std::vector<std::string>> tree = {{"G1", ToWireText(kMemberGroup)}};
+    const std::vector<std::string> names = BoxNames(m_options);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        tree.push_back({std::to_string(i + 1), ToWireText(names[i])});
+    Send(connection, kBoxTreeType, JoinBody({std::to_string(tree.size())}, tree));
+    std::vector<std::vector<std::string>> linked;
+    for (const LinkedBox& box : kLinkedBoxes)
+        if (box.memberBox <= static_cast<long>(names.size()))
+            linked.push_back({std::to_string(box.memberBox), std::to_string(box.owner), std::to_string(box.box),
+                              ToWireText(box.title), box.unread ? "1" : "0"});
+    Send(connection, kBoxListType, JoinBody({"0", std::to_string(linked.size())}, linked));
+}
+
+void NotiServer::AnswerUnread(Connection* connection)
+{
+    std::vector<std::vector<std::string>> unread;
+    for (const LinkedBox& box : kLinkedBoxes)
+        if (box.unread)
+            unread.push_back({std::to_string(box.box), std::to_string(box.owner), ToWireText(box.title)});
+    Send(connection, kUnreadType, JoinBody({std::to_string(unread.size())}, unread));
 }
 
 void NotiServer::AnswerSignIn(Connection* connection, const std::vector<std::string>& fields)
@@ -194,8 +249,10 @@ void NotiServer::AnswerSignIn(Connection* connection, const std::vector<std::str
     m_record.Add("noti_logins", {{"id", member}, {"password", sent}, {"accepted", accepted}});
     // The home name is the stand-in's own text, in UTF-8; the wire carries CP949.
     const std::string home = std::to_string(m_options.serviceNumber) + ";" + ToWireText(m_options.homeName);
-    const std::string body =
-        accepted ? JoinBody({"0", home, "2"}, {{"0", "3"}, {"1", "0"}}) : std::to_string(kRefusedCode);
+    const std::vector<std::vector<std::string>> counters =
+        m_options.memberData ? kMemberCounters : std::vector<std::vector<std::string>>{{"0", "3"}, {"1", "0"}};
+    const std::string body = accepted ? JoinBody({"0", home, std::to_string(counters.size())}, counters)
+                                      : std::to_string(kRefusedCode);
     const std::string wire = EncodePacket(1, body);
     SendAll(connection->socket, wire.data(), wire.size());
 }

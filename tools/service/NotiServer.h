@@ -44,6 +44,10 @@ private:
     void Serve(Connection* connection);
     void Handle(Connection* connection, std::int32_t type, const std::string& body);
     void AnswerSignIn(Connection* connection, const std::vector<std::string>& fields);
+    // With the member's data: the box tree and the linked boxes, and the unread boxes.
+    void AnswerBoxTree(Connection* connection);
+    void AnswerUnread(Connection* connection);
+    void Send(Connection* connection, std::int32_t type, const std::string& body);
 
     const ServiceOptions& m_options;
     ServiceRecord& m_record;

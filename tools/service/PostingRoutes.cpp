@@ -251,8 +251,7 @@ void RegisterPostingRoutes(httplib::Server& server, const ServiceOptions& option
 {
     auto state = std::make_shared<PostingState>();
     long id = 1;
-    const std::vector<std::string> defaults = {"기본 준트", "여행 준트", "요리 준트"};
-    for (const std::string& name : options.boxes.empty() ? defaults : options.boxes)
+    for (const std::string& name : BoxNames(options))
         state->boxes.push_back({id++, name});
 
     server.Get("/boxitem/post.do", [state](const httplib::Request& req, httplib::Response& res) {

@@ -90,6 +90,8 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions* op
         options->samplesFolder = value;
     else if (name == "box")
         options->boxes.push_back(value);
+    else if (name == "member-data")
+        options->memberData = value == "1";
     else {
         *error = "unknown option " + name;
         return false;
@@ -98,6 +100,13 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions* op
 }
 
 } // namespace
+
+std::vector<std::string> BoxNames(const ServiceOptions& options)
+{
+    if (!options.boxes.empty())
+        return options.boxes;
+    return {"기본 준트", "여행 준트", "요리 준트"};
+}
 
 bool ParseOptions(int argc, char** argv, ServiceOptions* options, std::string* error)
 {

@@ -24,7 +24,14 @@ struct ServiceOptions {
     std::string updateFolder; // the update host's files; empty: no update host
     std::string samplesFolder; // pages served below /samples/; empty: none
     std::vector<std::string> boxes; // the member's boxes by name; empty: three of our own
+    // The member's boxes go out as the box tree when the notifier asks for it, with boxes of
+    // other members linked to them, the unread ones and every badge's counter.
+    bool memberData = false;
 };
+
+// The member's boxes by name, numbered from 1 in this order, as the posting pages and the box
+// tree show them.
+std::vector<std::string> BoxNames(const ServiceOptions& options);
 
 // Options:
 //   --web-address A --web-port P --control-address A --control-port P
@@ -32,7 +39,7 @@ struct ServiceOptions {
 //   --account ID:PASSWORD (repeatable) --config FILE (lines "account=ID:PASSWORD",
 //   "service-number=N", "home-name=TEXT", "seed-key=TEXT"; # starts a comment)
 //   --service-number N --home-name TEXT --seed-key TEXT --update-folder DIR --samples-folder DIR
-//   --box NAME (repeatable)
+//   --box NAME (repeatable) --member-data 1
 // Every address must be a loopback one. False with a message when an option is wrong.
 bool ParseOptions(int argc, char** argv, ServiceOptions* options, std::string* error);
 

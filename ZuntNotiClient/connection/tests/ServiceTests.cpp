@@ -421,3 +421,31 @@ TEST_F(ReconnectTest, AServerCloseIsSeenAndTheReconnectSignsInAgain)
 }
 
 } // namespace
+
+// The member's data: asked for after the sign-in as the main window asks, it fills the box tree
+// (a group heading, then the member's boxes in the posting pages' numbering), the linked boxes,
+// the unread list and every badge.
+TEST_F(ServiceTest, TheMembersDataAnswersTheBoxTreeAndUnreadRequests)
+{
+    StartService({"--member-data", "1"});
+    if (!NotiPortsBound())
+        GTEST_SKIP() << "the fixed ports are taken";
+    MakeConnection();
+    ASSERT_TRUE(connection_->Connect(endpoints_.notiServer, kMember, kPassword));
+    ASSERT_TRUE(PumpUntil(1));
+    for (noti::PacketType type : {noti::NP_BOX_TREE, noti::NP_UNREAD_LIST}) {
+        CSendPacket request(type);
+        request.AddNumber(1001);
+        ASSERT_TRUE(connection_->Send(request));
+    }
+    ASSERT_TRUE(PumpUntil(4));
+    EXPECT_EQ(queue_.Types(), (std::vector<win::LONG>{noti::NP_LOGIN, noti::NP_BOX_TREE, noti::NP_BOX_LIST,
+                                                      noti::NP_UNREAD_LIST}));
+    EXPECT_EQ(queue_.Take(0)->Items().size(), 6u); // counters of kinds 0 to 4 and 6
+    EXPECT_EQ(queue_.Take(1)->Items(), (std::vector<CRecvPacket::Item>{
+                                           {"G1", "내 준트"}, {"1", "기본 준트"}, {"2", "여행 준트"}, {"3", "요리 준트"}}));
+    const auto linked = queue_.Take(2)->Items();
+    ASSERT_EQ(linked.size(), 3u);
+    EXPECT_EQ(linked[0], (CRecvPacket::Item{"1", "2002", "501", "친구의 제주도 여행기", "1"}));
+    EXPECT_EQ(queue_.Take(3)->Items(), (std::vector<CRecvPacket::Item>{{"501", "2002", "친구의 제주도 여행기"}}));
+}

@@ -61,7 +61,10 @@ protected:
     {
         testsupport::SessionRoot();
         StandInLog().clear();
-        ASSERT_TRUE(m_service.Start({"--web-port", "0", "--account", std::string(kMember) + ":" + kPassword}));
+        std::vector<std::string> arguments = {"--web-port", "0", "--account", std::string(kMember) + ":" + kPassword};
+        for (const std::string& extra : Extra())
+            arguments.push_back(extra);
+        ASSERT_TRUE(m_service.Start(arguments));
         for (const char* name : {"SignInServer", "ServiceBase", "StatisticsBase"})
             SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_SZ, m_service.WebBase().c_str(),
                        static_cast<DWORD>(m_service.WebBase().size() + 1));
@@ -135,11 +138,31 @@ protected:
         return p;
     }
 
+    virtual std::vector<std::string> Extra() const { return {}; }
+
     ServiceProcess m_service;
     std::unique_ptr<CMyMainWindow> m_window;
 };
 
+// Against a service that keeps the member's data, as the demo's does.
+class MemberDataFlow : public PanelFlow {
+    std::vector<std::string> Extra() const override { return {"--member-data", "1"}; }
+};
+
 } // namespace
+
+// The member signs in and the panels fill with what the service keeps: the group heading and the
+// three boxes, the linked boxes under the first two.
+TEST_F(MemberDataFlow, TheSignInFillsTheTreeWithTheMembersBoxes)
+{
+    // The heading, three boxes, three linked boxes and the third box's placeholder.
+    ASSERT_TRUE(PumpUntil([&] {
+        return SendMessage(Boxes().Tree(), TVM_GETCOUNT, 0, 0) == 1 + 3 + 3 + 1 && Boxes().FindItem(501).value_or(0) == 1;
+    }));
+    EXPECT_EQ(Boxes().FindItem(503).value_or(0), 2);
+    EXPECT_EQ(Boxes().GetBoxName(501), "친구의 제주도 여행기");
+    Screenshot("panels-member-data.png", "class:ZuntNotiClientClass");
+}
 
 TEST_F(PanelFlow, PacketsBuildTheTreeAndTheBillboardReadsItsNotices)
 {

@@ -441,7 +441,8 @@ void CQvImgZuntCtl::OnImageAdded(ImageEntry& entry)
 {
     if (mode_ == MODE_DIRECT)
         return;
-    view_.Canvas().SetDefaultSize(size_bound_, kMergedWidth);
+    // The canvas keeps the bound it was made with: a later mode change does not re-size what
+    // the member adds.
     entry.document = view_.Canvas().LoadDocument(entry.path);
 }
 

@@ -417,6 +417,30 @@ TEST_F(EditorFixture, TheMergedSheetLaysThePicturesDownADiagonal)
     EXPECT_EQ(pool.GetDocument(1)->GetImageWidth(), 420);
 }
 
+// The size bound is the canvas's from the window's creation: 580 when made in Flash mode, 1024
+// otherwise, whatever mode the page sets later.
+TEST_F(EditorFixture, TheCanvasKeepsTheSizeBoundItWasMadeWith)
+{
+    const std::string photo = WritePicture("wide.jpg", 1600, 1200, 4);
+    const struct {
+        const char* made_in;
+        const char* later;
+        int shorter_side;
+    } cases[] = {{"", "Flash", 1024}, {"Flash", "", 580}, {"Simple", "Flash", 1024}};
+    for (const auto& c : cases) {
+        Control control;
+        ASSERT_NO_FATAL_FAILURE(CreateControl(control, kServicePage, false));
+        ASSERT_EQ(Put(control.dispatch.Get(), u"Mode", Variant::FromUtf8(c.made_in)), S_OK);
+        ASSERT_EQ(control.site->InPlaceActivate(page_, &kControlRect), S_OK);
+        ASSERT_EQ(Put(control.dispatch.Get(), u"Mode", Variant::FromUtf8(c.later)), S_OK);
+        ASSERT_EQ(control.host->Pool().AddPicture(photo), CImagePool::ADD_OK);
+        CImageDocument* doc = control.host->Pool().GetDocument(0);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->Image().Source().Height(), c.shorter_side) << c.made_in << " then " << c.later;
+        ReleaseControl(control);
+    }
+}
+
 TEST_F(EditorFixture, ModesChangeWhatIsCountedAndWhatDeleteDoes)
 {
     ASSERT_NO_FATAL_FAILURE(CreateControl(control_, kServicePage, false));

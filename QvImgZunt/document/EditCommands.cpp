@@ -34,10 +34,6 @@ void TakeDefaultFrame(CImageDocument& d)
     d.Host().SyncFrame(frame);
 }
 
-} // namespace
-
-namespace {
-
 SIZE SizeOf(const BMPSurface& s) { return {s.Width(), s.Height()}; }
 
 bool SameMeta(const CImageLayer::Meta& a, const CImageLayer::Meta& b)

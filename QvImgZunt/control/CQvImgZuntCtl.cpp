@@ -216,10 +216,11 @@ void CQvImgZuntCtl::SetPrompts(CImagePool::Prompts* prompts)
 }
 
 // The page's address comes after its param tags were loaded: what they set is dropped there.
+// Once the window is made its parts stay as they were made; script is refused all the same.
 void CQvImgZuntCtl::SetPageUrl(const std::string& url)
 {
     page_url_ = url;
-    if (!ServesPage())
+    if (!m_hWnd && !ServesPage())
         ForgetPageSettings();
 }
 

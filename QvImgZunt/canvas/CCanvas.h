@@ -222,6 +222,14 @@ private:
 
     bool OnSetCursor();
     void OnLButtonDown(win::POINT client, win::UINT flags);
+    // A press in each tool mode, at press_ (content coordinates).
+    void PressAreaTool();
+    void PressPaint();
+    void PressEyedropper(win::POINT client);
+    void PressSelect();
+    bool PressComponent();
+    bool PressStamp();
+    void PressPicture();
     void OnMouseMove(win::POINT client, win::UINT flags);
     void OnLButtonUp(win::POINT client, win::UINT flags);
     void OnRButtonDown(win::POINT client);

@@ -215,6 +215,26 @@ void CQvImgZuntCtl::SetPrompts(CImagePool::Prompts* prompts)
     pool_.SetPrompts(prompts_);
 }
 
+// The page's address comes after its param tags were loaded: what they set is dropped there.
+// Once the window is made its parts stay as they were made; script is refused all the same.
+void CQvImgZuntCtl::SetPageUrl(const std::string& url)
+{
+    page_url_ = url;
+    if (!m_hWnd && !ServesPage())
+        ForgetPageSettings();
+}
+
+void CQvImgZuntCtl::ForgetPageSettings()
+{
+    mode_ = MODE_NORMAL;
+    mode_text_.clear();
+    size_bound_ = kDefaultSizeBound;
+    max_upload_size_ = kDefaultMaxUploadSize;
+    sign_ = policy_.FirstSite();
+    tag_.clear();
+    url_.clear();
+}
+
 // Properties. The getters give what was set, so that a saved control comes back as it was.
 
 void CQvImgZuntCtl::SetModeText(const std::string& text)
@@ -441,7 +461,8 @@ void CQvImgZuntCtl::OnImageAdded(ImageEntry& entry)
 {
     if (mode_ == MODE_DIRECT)
         return;
-    view_.Canvas().SetDefaultSize(size_bound_, kMergedWidth);
+    // The canvas keeps the bound it was made with: a later mode change does not re-size what
+    // the member adds.
     entry.document = view_.Canvas().LoadDocument(entry.path);
 }
 
@@ -469,6 +490,11 @@ int CQvImgZuntCtl::OnCreate(CREATESTRUCT* cs)
 {
     if (OleControl::OnCreate(cs) == -1)
         return -1;
+    served_ = ServesPage();
+    if (!served_) {
+        ForgetPageSettings();
+        return 0;
+    }
     pool_.Create(m_hWnd, mode_, 0, 0, pool::kVisibleThumbs, pool::kMaxPictures, this);
     pool_.SetPrompts(prompts_);
     if (mode_ != MODE_DIRECT) {
@@ -517,6 +543,8 @@ void CQvImgZuntCtl::OnDraw(HDC dc, const RECT& bounds, const RECT&)
     HBRUSH back = CreateSolidBrush(RGB(255, 255, 255));
     FillRect(dc, &bounds, back);
     DeleteObject(back);
+    if (!served_)
+        return;
     pool_.OnPaint(dc);
     if (mode_ == MODE_DIRECT || !view_.HasPalette())
         return;
@@ -711,6 +739,8 @@ void CQvImgZuntCtl::OnKeyDown(UINT key)
 
 LRESULT CQvImgZuntCtl::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 {
+    if (!served_)
+        return OleControl::WindowProc(message, wparam, lparam);
     const POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
     switch (message) {
     case WM_LBUTTONDOWN:

@@ -5,9 +5,9 @@
 // property, and the control's window with the image pool and the editing view. The pool and the
 // view belong to this control alone: every document it makes is hosted by its own view.
 //
-// Script reaches the control only from the service's own pages (EditorSitePolicy, the upload
-// control's setting); other pages get E_ACCESSDENIED. loadURLs takes only http and https
-// addresses, and tells the page of each one it could not add.
+// Script and param tags reach the control only from the service's own pages (EditorSitePolicy,
+// the upload control's setting); other pages get E_ACCESSDENIED and a blank window. loadURLs
+// takes only http and https addresses, and tells the page of each one it could not add.
 
 #include <QvImgZunt/control/CEditorView.h>
 #include <QvImgZunt/control/EditorSitePolicy.h>
@@ -61,7 +61,7 @@ public:
     win::HRESULT GetDefaultEvents(win::IID* events) override;
     win::HRESULT GetEventName(win::DISPID id, win::BSTR* name) override;
 
-    void SetPageUrl(const std::string& url) override { page_url_ = url; }
+    void SetPageUrl(const std::string& url) override;
     void SetPrompts(CImagePool::Prompts* prompts) override;
     CImagePool& Pool() override { return pool_; }
     CEditorView& View() override { return view_; }
@@ -106,6 +106,12 @@ private:
     win::HRESULT LoadURLs(win::DispatchCall& call);
     win::HRESULT SaveAllFiles(win::DispatchCall& call);
 
+    // The site lock: on a page outside the service's sites the control does nothing at all,
+    // neither for script nor for the page's param tags, so no page of another host can make it
+    // fetch an address or show a picture.
+    bool ServesPage() const { return policy_.AllowsPage(page_url_); }
+    void ForgetPageSettings();
+
     void SetModeText(const std::string& text);
     int ReportedCount() const;
     // Fetches one address into a temporary file of ours; its path, or "" when it failed.
@@ -134,6 +140,8 @@ private:
     std::string tag_;
     std::string url_;
     std::string temp_folder_;
+    // Whether the window was made on a page the control serves; without, it holds no parts.
+    bool served_ = false;
     bool dragging_ = false;
     bool merged_ = false;
     CImagePool::Prompts default_prompts_;

@@ -34,43 +34,79 @@ void TakeDefaultFrame(CImageDocument& d)
     d.Host().SyncFrame(frame);
 }
 
+SIZE SizeOf(const BMPSurface& s) { return {s.Width(), s.Height()}; }
+
+bool SameMeta(const CImageLayer::Meta& a, const CImageLayer::Meta& b)
+{
+    return a.rect == b.rect && a.picture_rect == b.picture_rect && a.rotation == b.rotation && a.effects == b.effects &&
+           a.frame == b.frame;
+}
+
 } // namespace
 
 LayersChange::Side LayersChange::SideOf(CImageDocument& d)
 {
-    return {d.Image().GetMeta(), d.Paint().Rect(), d.Paint().Frame(), d.Origin()};
+    return {d.Image().GetMeta(), SizeOf(d.Image().Display()), d.Paint().Rect(), SizeOf(d.Paint().Surface()),
+            d.Paint().Frame(), d.Origin()};
 }
 
 bool LayersChange::Begin(CImageDocument& d)
 {
     before_ = SideOf(d);
-    return source_.Begin(d.Image().Source()) && display_.Begin(d.Image().Display()) &&
-           paint_.Begin(d.Paint().Surface()) && paint_saved_.Begin(d.Paint().Saved());
+    return source_.Begin(d.Image().Source()) && display_.Begin(d.Image().Display()) && paint_.Begin(d.Paint().Surface());
 }
 
 bool LayersChange::Finish(CImageDocument& d)
 {
     after_ = SideOf(d);
     return source_.Finish(d.Image().Source()) && display_.Finish(d.Image().Display()) &&
-           paint_.Finish(d.Paint().Surface()) && paint_saved_.Finish(d.Paint().Saved());
+           paint_.Finish(d.Paint().Surface());
 }
 
 void LayersChange::Put(CImageDocument& d, bool after) const
 {
-    const Side& side = after ? after_ : before_;
-    d.SetOrigin(side.origin.x, side.origin.y);
-    for (auto [change, surface] : {std::pair{&source_, &d.Image().Source()}, {&display_, &d.Image().Display()},
-                                   {&paint_, &d.Paint().Surface()}, {&paint_saved_, &d.Paint().Saved()}})
-        after ? change->Redo(*surface) : change->Undo(*surface);
-    d.Image().SetMeta(side.meta);
-    d.Paint().SetRect(side.paint_rect);
-    d.Paint().SetFrame(side.paint_frame);
+    const Side& from = after ? before_ : after_;
+    const Side& to = after ? after_ : before_;
+    d.SetOrigin(to.origin.x, to.origin.y);
+    PutImage(d.Image(), from, to, after);
+    PutPaint(d, from, to, after);
 }
 
-std::size_t LayersChange::Bytes() const
+void LayersChange::PutImage(CImageLayer& layer, const Side& from, const Side& to, bool after) const
 {
-    return source_.Bytes() + display_.Bytes() + paint_.Bytes() + paint_saved_.Bytes();
+    const CImageLayer::Meta now = layer.GetMeta();
+    const bool drawn_as_noted = SameMeta(now, from.meta) && SizeOf(layer.Display()) == from.display;
+    after ? source_.Redo(layer.Source()) : source_.Undo(layer.Source());
+    CImageLayer::Meta meta = to.meta;
+    if (from.meta.frame == to.meta.frame)
+        meta.frame = now.frame;
+    if (from.meta.effects == to.meta.effects)
+        meta.effects = now.effects;
+    layer.SetMeta(meta);
+    if (drawn_as_noted)
+        after ? display_.Redo(layer.Display()) : display_.Undo(layer.Display());
+    else
+        layer.Update(true);
 }
+
+// The overlay's changed pixels were noted in the picture's place of that time: an overlay that
+// has followed a new frame since is brought back there first, and after the change follows the
+// picture to where it lies now.
+void LayersChange::PutPaint(CImageDocument& d, const Side& from, const Side& to, bool after) const
+{
+    CPaintLayer& paint = d.Paint();
+    if (SizeOf(paint.Surface()) != from.paint || !(paint.Rect() == from.paint_rect))
+        paint.Rebuild(from.paint.cx, from.paint.cy, from.paint_rect);
+    after ? paint_.Redo(paint.Surface()) : paint_.Undo(paint.Surface());
+    paint.SetRect(to.paint_rect);
+    if (from.paint_frame != to.paint_frame)
+        paint.SetFrame(to.paint_frame);
+    const CImageLayer& image = d.Image();
+    if (SizeOf(paint.Surface()) != SizeOf(image.Display()) || !(paint.Rect() == image.PictureRect()))
+        FitPaintToImage(d);
+}
+
+std::size_t LayersChange::Bytes() const { return source_.Bytes() + display_.Bytes() + paint_.Bytes(); }
 
 RECT DisplayToSource(const CImageLayer& layer, const RECT& area, float* scale)
 {
@@ -146,14 +182,14 @@ void CLayersCmd::Do()
         return;
     }
     change_.Redo(document_);
-    document_.Host().SyncFrame(change_.FrameAfter());
+    document_.Host().SyncFrame(document_.Image().Frame());
     document_.Host().Repaint(reset_scroll_);
 }
 
 void CLayersCmd::Undo()
 {
     change_.Undo(document_);
-    document_.Host().SyncFrame(change_.FrameBefore());
+    document_.Host().SyncFrame(document_.Image().Frame());
     document_.Host().Repaint(reset_scroll_);
 }
 
@@ -255,21 +291,38 @@ void PaintLine(CImageDocument& d, const std::vector<POINT>& points, const CBrush
 
 CPaintLineCmd::CPaintLineCmd(CImageDocument& d, std::vector<POINT> points, std::shared_ptr<const CBrushMask> brush,
                              COLORREF colour)
-    : document_(d), origin_(d.Host().DocumentOrigin(d)), points_(std::move(points)), brush_(std::move(brush)),
-      colour_(colour)
+    : document_(d), origin_(d.Host().DocumentOrigin(d)), picture_(d.Paint().Rect()), points_(std::move(points)),
+      brush_(std::move(brush)), colour_(colour)
 {
     before_.CopyFrom(d.Paint().Saved());
 }
 
+// The stroke goes on the same place of the picture, wherever the picture lies now and however
+// large a frame has made it since.
 void CPaintLineCmd::Do()
 {
     const POINT now = document_.Host().DocumentOrigin(document_);
-    PaintLine(document_, points_, *brush_, colour_, {now.x - origin_.x, now.y - origin_.y});
+    const RECT& p = document_.Paint().Rect();
+    const double sx = static_cast<double>(p.right - p.left) / std::max<LONG>(picture_.right - picture_.left, 1);
+    const double sy = static_cast<double>(p.bottom - p.top) / std::max<LONG>(picture_.bottom - picture_.top, 1);
+    std::vector<POINT> points;
+    for (const POINT& q : points_)
+        points.push_back({now.x + p.left + static_cast<LONG>((q.x - origin_.x - picture_.left) * sx),
+                          now.y + p.top + static_cast<LONG>((q.y - origin_.y - picture_.top) * sy)});
+    PaintLine(document_, points, *brush_, colour_);
     document_.Host().Invalidate(true);
 }
 
+// The overlay as it was before the stroke, in the picture's place of that time, follows the
+// picture to where it lies now.
 void CPaintLineCmd::Undo()
 {
-    document_.Paint().Surface().CopyFrom(before_);
+    CPaintLayer& paint = document_.Paint();
+    const SIZE size = SizeOf(paint.Surface());
+    const RECT now = paint.Rect();
+    paint.Surface().CopyFrom(before_);
+    paint.SetRect(picture_);
+    if (SizeOf(before_) != size || !(picture_ == now))
+        paint.Rebuild(size.cx, size.cy, now);
     document_.Host().Invalidate(true);
 }

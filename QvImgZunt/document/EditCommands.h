@@ -17,29 +17,35 @@ class CBrushMask;
 class CClipart;
 class CImageDocument;
 
-// What a picture command did to both layers of its document and to its place: the changed
-// pixels before and after (SurfaceChange), the layers' geometry, the origin. Undo and redo put
-// one or the other back exactly, whatever the effects' randomness, without drawing again.
+// What a picture command did to both layers of its document and to its place. The source's
+// changed pixels are kept before and after (SurfaceChange), so undo and redo put the source back
+// exactly; the picture is then drawn again from it with the effects and the frame it has now,
+// which the member may have chosen since, unless the command itself changed the frame (a crop
+// or a drill takes the default one), whose own frame then comes back. Where nothing was chosen
+// since, the display's changed pixels are pasted instead: the same pixels, without drawing
+// again, grain included. The overlay follows the picture into whatever frame it now has.
 class LayersChange {
 public:
     bool Begin(CImageDocument& document);
     bool Finish(CImageDocument& document);
     void Undo(CImageDocument& document) const { Put(document, false); }
     void Redo(CImageDocument& document) const { Put(document, true); }
-    CFrame* FrameBefore() const { return before_.meta.frame; }
-    CFrame* FrameAfter() const { return after_.meta.frame; }
     std::size_t Bytes() const;
 
 private:
     struct Side {
         CImageLayer::Meta meta;
+        win::SIZE display{};
         win::RECT paint_rect{};
+        win::SIZE paint{};
         CFrame* paint_frame = nullptr;
         win::POINT origin{};
     };
     static Side SideOf(CImageDocument& document);
     void Put(CImageDocument& document, bool after) const;
-    SurfaceChange source_, display_, paint_, paint_saved_;
+    void PutImage(CImageLayer& layer, const Side& from, const Side& to, bool after) const;
+    void PutPaint(CImageDocument& document, const Side& from, const Side& to, bool after) const;
+    SurfaceChange source_, display_, paint_;
     Side before_, after_;
 };
 
@@ -186,7 +192,9 @@ public:
 private:
     CImageDocument& document_;
     win::POINT origin_;
+    // The overlay before the stroke, and where the picture lay in it then.
     ImageSurface before_;
+    win::RECT picture_;
     std::vector<win::POINT> points_;
     std::shared_ptr<const CBrushMask> brush_;
     win::COLORREF colour_;

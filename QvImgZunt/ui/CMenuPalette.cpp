@@ -13,12 +13,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 using namespace win;
 
 namespace {
 
 constexpr COLORREF kPanelColour = 0xF0F0F0;
+// The unchosen tabs' face and the edges of tabs and panels, as res/draw_ui_art.py draws them.
+constexpr COLORREF kTabColour = RGB(232, 232, 236);
+constexpr COLORREF kEdgeColour = RGB(190, 190, 198);
+constexpr int kTabHeight = 38;
 constexpr COLORREF kInfoColour = 0xF5F5F5;
 constexpr COLORREF kInfoText = 0x404040;
 constexpr char kStampKey[] = "Software\\Orvane\\Zunt\\QvImgZunt";
@@ -121,9 +126,10 @@ void CMenuPalette::Create(HWND parent, CCanvas* canvas, int mode, const std::str
     int y = T;
     for (const TabSpec& tab : kTabs) {
         auto button = std::make_unique<CBitmapButton>();
-        button->Create(parent, tab.id, {0, y, tab.width, y + 38}, tab.bitmap, true, kTabUnselected, false, tab.tooltip);
+        button->Create(parent, tab.id, {0, y, tab.width, y + kTabHeight}, tab.bitmap, true, kTabUnselected, false,
+                       tab.tooltip);
         tabs_[tab.id] = std::move(button);
-        y += 38;
+        y += kTabHeight;
     }
 
     HDC dc = GetDC(parent);
@@ -227,6 +233,26 @@ void CMenuPalette::OnPaint(HDC dc)
     top_->OnPaint(dc);
     if (current_)
         current_->OnPaint(dc);
+    PaintTabColumn(dc);
+}
+
+// Below the last tab the column goes on as an unchosen tab's face down to the panel's bottom
+// edge, so that the column and the panel end together.
+void CMenuPalette::PaintTabColumn(HDC dc) const
+{
+    const int top = tab_rect_.top + static_cast<int>(std::size(kTabs)) * kTabHeight;
+    const int edge = tool_rect_.bottom - 1;
+    if (top >= edge)
+        return;
+    auto fill = [dc](const RECT& r, COLORREF colour) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    };
+    const int right = tab_rect_.right - 1;
+    fill({tab_rect_.left, top, right, edge}, kTabColour);
+    fill({right, top, right + 1, edge + 1}, kEdgeColour);
+    fill({tab_rect_.left, edge, right, edge + 1}, kEdgeColour);
 }
 
 bool CMenuPalette::OnLButtonDown(UINT flags, POINT p)

@@ -127,6 +127,8 @@ public:
     CFramePanel& FramePanel() { return *frame_; }
 
 private:
+    void PaintTabColumn(win::HDC dc) const;
+
     CToolPanel* PanelOf(int id) const;
 
     win::HWND parent_ = nullptr;

@@ -586,6 +586,36 @@ TEST_F(MergedCanvas, ADraggedPictureSnapsWithinElevenPixelsUnlessShiftIsHeld)
     }
 }
 
+// Snapping to the same edge of a neighbour: 11 pixels from its left (or top) edge the dragged
+// picture goes flush, 12 pixels from it the picture stays where it was let go. The pictures'
+// other edges are far apart, so only the edge under test can snap.
+TEST_F(CanvasInput, ADraggedPictureSnapsToTheSameEdgeAtElevenPixelsNotTwelve)
+{
+    // On the sheet: 200 x 150 at (0, 0), 240 x 110 at (145, 72), 160 x 190 at (290, 145).
+    ASSERT_NO_FATAL_FAILURE(Load({{200, 150}, {240, 110}, {160, 190}}));
+    control_.host->SetMergedView(true);
+    Pump();
+    ASSERT_EQ(Doc(1).Origin(), POINT({145, 72}));
+    struct Case {
+        const char* edge;
+        int dx, dy;
+        POINT expected; // picture 2's origin afterwards
+    } cases[] = {
+        {"left, 11", -134, 0, {145, 145}},
+        {"left, 12", -133, 0, {157, 145}},
+        {"top, 11", 0, -62, {290, 72}},
+        {"top, 12", 0, -61, {290, 84}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        Doc(2).SetOrigin(290, 145);
+        Pool().SetCurrent(2);
+        const POINT grab = Screen({330, 300});
+        ASSERT_TRUE(Drag(grab, Plus(grab, c.dx, c.dy), CTRL));
+        EXPECT_EQ(Doc(2).Origin(), c.expected);
+    }
+}
+
 TEST_F(MergedCanvas, APressPicksThePictureAndACornerHandleResizesIt)
 {
     // Picture 1's top-left handle covers (140, 67)-(146, 73): what is drawn is what is grabbed.

@@ -39,7 +39,7 @@ using EditorHost = EditorFixture;
 TEST_F(EditorHost, ScriptIsServedOnlyOnTheServicesPages)
 {
     for (const char* page : {"http://evil.example/editor.html", "http://zunt.com\\@evil.example/", "file:///C:/page.html",
-                             "http://zunt.com.evil.example/"}) {
+                             "http://zunt.com.evil.example/", "http://evilzunt.com/photo/editor.do"}) {
         Control c;
         ASSERT_NO_FATAL_FAILURE(CreateControl(c, page, false));
         Variant result;
@@ -98,6 +98,62 @@ TEST_F(EditorHost, ParamTagsSetThePropertiesAndASavedControlKeepsThem)
         EXPECT_EQ(Text(value), text);
     }
     ReleaseControl(copy);
+}
+
+// A page's browser loads the param tags first, tells the control its page next and then shows
+// it. On another host's page (a look-alike name included) the tags set nothing: no picture is
+// fetched, the window stays blank and a save gives the defaults.
+TEST_F(EditorHost, ParamTagsOfAnotherSitesPageDoNothing)
+{
+    const std::string folder = dir_ + "/served";
+    std::filesystem::create_directories(folder);
+    WritePicture("hill.jpg", 200, 300, 2);
+    std::filesystem::copy_file(LinuxPath("hill.jpg"), folder + "/hill.jpg");
+    Service service(folder);
+    ASSERT_TRUE(service.Started());
+    const struct {
+        const char* page;
+        int pictures;
+        const char* mode;
+    } cases[] = {
+        {"http://evilzunt.com/photo/editor.do", 0, ""},
+        {"http://zunt.com.evil.example/photo/editor.do", 0, ""},
+        {"http://127.0.0.1/photo/editor.do", 0, ""},
+        {kServicePage, 1, "Simple"},
+    };
+    for (const auto& c : cases) {
+        Control control;
+        ASSERT_NO_FATAL_FAILURE(CreateControl(control, "", false));
+        fw::PropertyBag tags;
+        Variant mode = Variant::FromUtf8("Simple"), url = Variant::FromUtf8(service.Url("hill.jpg")),
+                tag = Variant::FromUtf8("event-7");
+        tags.Write(u"Mode", &mode);
+        tags.Write(u"URL", &url);
+        tags.Write(u"Tag", &tag);
+        ComPtr<fw::IPersistPropertyBag> persist;
+        ASSERT_EQ(control.dispatch.As(fw::IID_IPersistPropertyBag, persist), S_OK);
+        ASSERT_EQ(persist->Load(&tags, nullptr), S_OK);
+        ASSERT_EQ(control.site->SetContainerPage(c.page), S_OK);
+        ASSERT_EQ(control.site->InPlaceActivate(page_, &kControlRect), S_OK);
+        Pump();
+        EXPECT_EQ(control.host->Pool().GetCount(), c.pictures) << c.page;
+
+        desktop::Image image;
+        ASSERT_TRUE(desktop::CaptureWindow(page_, &image));
+        int drawn = 0;
+        for (std::uint32_t pixel : image.pixels)
+            drawn += (pixel & 0xFFFFFFu) != 0xFFFFFFu;
+        EXPECT_EQ(drawn > 0, c.pictures > 0) << c.page << ": " << drawn << " pixels drawn";
+
+        fw::PropertyBag saved;
+        ASSERT_EQ(persist->Save(&saved, TRUE, TRUE), S_OK);
+        Variant saved_mode, saved_tag;
+        saved.Read(u"Mode", &saved_mode, nullptr);
+        saved.Read(u"Tag", &saved_tag, nullptr);
+        EXPECT_EQ(Text(saved_mode), c.mode) << c.page;
+        EXPECT_EQ(Text(saved_tag), c.pictures ? "event-7" : "") << c.page;
+        ReleaseControl(control);
+    }
 }
 
 TEST_F(EditorHost, LoadsPicturesByAddressAndTellsThePageOfTheOthers)
@@ -415,6 +471,30 @@ TEST_F(EditorFixture, TheMergedSheetLaysThePicturesDownADiagonal)
     EXPECT_EQ(pool.GetDocument(1)->Origin(), POINT({0, 0}));
     ASSERT_TRUE(pool.GetDocument(1)->Undo()) << "the narrowing is an edit of its own";
     EXPECT_EQ(pool.GetDocument(1)->GetImageWidth(), 420);
+}
+
+// The size bound is the canvas's from the window's creation: 580 when made in Flash mode, 1024
+// otherwise, whatever mode the page sets later.
+TEST_F(EditorFixture, TheCanvasKeepsTheSizeBoundItWasMadeWith)
+{
+    const std::string photo = WritePicture("wide.jpg", 1600, 1200, 4);
+    const struct {
+        const char* made_in;
+        const char* later;
+        int shorter_side;
+    } cases[] = {{"", "Flash", 1024}, {"Flash", "", 580}, {"Simple", "Flash", 1024}};
+    for (const auto& c : cases) {
+        Control control;
+        ASSERT_NO_FATAL_FAILURE(CreateControl(control, kServicePage, false));
+        ASSERT_EQ(Put(control.dispatch.Get(), u"Mode", Variant::FromUtf8(c.made_in)), S_OK);
+        ASSERT_EQ(control.site->InPlaceActivate(page_, &kControlRect), S_OK);
+        ASSERT_EQ(Put(control.dispatch.Get(), u"Mode", Variant::FromUtf8(c.later)), S_OK);
+        ASSERT_EQ(control.host->Pool().AddPicture(photo), CImagePool::ADD_OK);
+        CImageDocument* doc = control.host->Pool().GetDocument(0);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->Image().Source().Height(), c.shorter_side) << c.made_in << " then " << c.later;
+        ReleaseControl(control);
+    }
 }
 
 TEST_F(EditorFixture, ModesChangeWhatIsCountedAndWhatDeleteDoes)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 using namespace win;
@@ -149,6 +150,179 @@ TEST(EditCommands, UndoAndRedoGiveBackTheExactPixels)
     for (std::size_t i = states.size() - 1; i > 0; i--)
         ASSERT_TRUE(doc->Undo());
     EXPECT_TRUE(Snapshot(*doc) == states[0]);
+}
+
+// What the member chose on the palette between edits: effects, or a frame that the overlay
+// follows, as the canvas does it.
+void ChooseEffects(CImageDocument& d, unsigned effects) { d.Image().SetEffects(effects); }
+
+void ChooseFrame(CImageDocument& d, CFrame* frame)
+{
+    d.Image().SetFrame(frame, true);
+    d.Paint().SetFrame(frame);
+    d.Paint().Rebuild(d.Image().Display().Width(), d.Image().Display().Height(), d.Image().PictureRect());
+}
+
+// The image layer as an edit left it: its source and the geometry it is drawn in.
+struct Noted {
+    explicit Noted(const CImageLayer& layer)
+        : source(std::make_shared<ImageSurface>()), rect(layer.Rect()), rotation(layer.Rotation()), frame(layer.Frame())
+    {
+        source->CopyFrom(layer.Source());
+    }
+    std::shared_ptr<ImageSurface> source;
+    RECT rect;
+    int rotation;
+    CFrame* frame;
+};
+
+// The picture drawn afresh from a noted source with a frame and effects.
+std::vector<DWORD> FreshRender(const Noted& noted, int size_bound, CFrame* frame, unsigned effects)
+{
+    CImageLayer fresh;
+    fresh.SetSizeBound(size_bound);
+    fresh.Init(*noted.source, noted.rect, noted.rotation, frame);
+    fresh.SetEffects(effects);
+    return PixelsOf(fresh.Display());
+}
+
+// Random edits with effects and frames chosen between them, and between the undos and redos:
+// each undo and redo gives back the source of its moment, drawn afresh with the effects and
+// frame the picture has then (a crop's or drill's own frame change goes back and forth with
+// it), and the overlay lies on the picture wherever the frame has put it. Grain is left out:
+// it is random, so no fresh render matches it.
+TEST(EditCommands, UndoAndRedoDrawTheSourceWithTheEffectsAndFrameChosenSince)
+{
+    Frames frames;
+    const unsigned effects[] = {0, EFFECT_GREY, EFFECT_SEPIA | EFFECT_SHARPEN, EFFECT_AUTO_LEVELS, EFFECT_MOSAIC,
+                                EFFECT_SOFT_GLOW | EFFECT_GREY};
+    auto brush = std::make_shared<CBrushMask>();
+    brush->LoadRows(kDot, 3, BRUSH_SOLID);
+    for (unsigned seed = 1; seed <= 16; seed++) {
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        NullDocumentHost host;
+        host.default_frame_ = frames[1];
+        auto doc = MakeDocument(64, 48, frames[1 + pick(8)], &host);
+        auto choose = [&] {
+            if (pick(3) == 0)
+                return;
+            if (pick(2))
+                ChooseEffects(*doc, effects[pick(static_cast<int>(std::size(effects)))]);
+            else
+                ChooseFrame(*doc, frames[1 + pick(8)]);
+        };
+        // A rectangle of at least 4 x 4 inside r, or none.
+        auto area = [&](const RECT& r, RECT* out) {
+            const int w = r.right - r.left, h = r.bottom - r.top;
+            if (w < 4 || h < 4)
+                return false;
+            const int cw = 4 + pick(w - 3), ch = 4 + pick(h - 3);
+            const int x = r.left + pick(w - cw + 1), y = r.top + pick(h - ch + 1);
+            *out = {x, y, x + cw, y + ch};
+            return true;
+        };
+        std::string log = "seed " + std::to_string(seed) + ":";
+        std::vector<std::pair<Noted, Noted>> steps;
+        for (int i = 0; i < 8; i++) {
+            choose();
+            const ImageSurface& display = doc->Image().Display();
+            const RECT picture = doc->Image().PictureRect();
+            RECT r{};
+            Noted before(doc->Image());
+            switch (pick(7)) {
+            case 0:
+                if (!area(picture, &r))
+                    continue;
+                log += " mosaic";
+                doc->Execute(std::make_unique<CImageMosaicCmd>(*doc, r));
+                break;
+            case 1:
+                if (!area(picture, &r))
+                    continue;
+                log += " drill";
+                doc->Execute(std::make_unique<CImageDrillCmd>(*doc, r));
+                break;
+            case 2:
+                log += " turn";
+                doc->Execute(std::make_unique<CImageRotateCmd>(*doc, pick(2) == 0));
+                break;
+            case 3:
+                log += " resize";
+                doc->Execute(std::make_unique<CImageResizeCmd>(*doc, 30 + pick(60), 0, 0));
+                break;
+            case 4:
+                if (!area({0, 0, display.Width(), display.Height()}, &r))
+                    continue;
+                log += " crop";
+                doc->Execute(std::make_unique<CImageClipCmd>(*doc, r));
+                break;
+            case 5:
+                log += " move";
+                doc->Execute(std::make_unique<CMoveImageCmd>(*doc, pick(50), pick(50)));
+                break;
+            default: {
+                log += " stroke";
+                const POINT o = host.DocumentOrigin(*doc);
+                const std::vector<POINT> points = {{o.x + picture.left + pick(20), o.y + picture.top + pick(20)},
+                                                   {o.x + picture.left + pick(30), o.y + picture.top + pick(30)}};
+                doc->Paint().SaveSurface();
+                PaintLine(*doc, points, *brush, 0x3366CC);
+                doc->Commands().Push(std::make_unique<CPaintLineCmd>(*doc, points, brush, 0x3366CC));
+            }
+            }
+            steps.emplace_back(std::move(before), Noted(doc->Image()));
+        }
+        // After each undo or redo: the noted source, drawn as the picture is now to be drawn.
+        auto check = [&](const Noted& expected, CFrame* frame, unsigned chosen, const std::string& what) {
+            const CImageLayer& image = doc->Image();
+            EXPECT_EQ(PixelsOf(image.Source()), PixelsOf(*expected.source)) << what;
+            EXPECT_EQ(image.Frame(), frame) << what;
+            EXPECT_EQ(image.Effects(), chosen) << what;
+            EXPECT_EQ(PixelsOf(image.Display()), FreshRender(expected, image.SizeBound(), frame, chosen)) << what;
+            EXPECT_EQ(doc->Paint().Surface().Width(), image.Display().Width()) << what;
+            EXPECT_EQ(doc->Paint().Surface().Height(), image.Display().Height()) << what;
+            EXPECT_TRUE(doc->Paint().Rect() == image.PictureRect()) << what;
+        };
+        for (std::size_t k = steps.size(); k-- > 0;) {
+            choose();
+            const auto& [before, after] = steps[k];
+            CFrame* frame = before.frame != after.frame ? before.frame : doc->Image().Frame();
+            const unsigned chosen = doc->Image().Effects();
+            ASSERT_TRUE(doc->Undo());
+            check(before, frame, chosen, log + ", undo " + std::to_string(k));
+        }
+        EXPECT_FALSE(doc->Undo());
+        for (std::size_t k = 0; k < steps.size(); k++) {
+            choose();
+            const auto& [before, after] = steps[k];
+            CFrame* frame = before.frame != after.frame ? after.frame : doc->Image().Frame();
+            const unsigned chosen = doc->Image().Effects();
+            ASSERT_TRUE(doc->Redo());
+            check(after, frame, chosen, log + ", redo " + std::to_string(k));
+        }
+    }
+}
+
+// The picture of the fault: a mosaic, grey chosen, the mosaic undone. The picture is the grey
+// original, not grey with a full-colour hole, and stays grey.
+TEST(EditCommands, UndoingAMosaicAfterGreyGivesTheGreyOriginal)
+{
+    NullDocumentHost host;
+    Frames frames;
+    auto doc = MakeDocument(64, 48, frames[1], &host);
+    const Noted original(doc->Image());
+    doc->Execute(std::make_unique<CImageMosaicCmd>(*doc, RECT{10, 10, 50, 40}));
+    ChooseEffects(*doc, EFFECT_GREY);
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_EQ(doc->Image().Effects(), static_cast<unsigned>(EFFECT_GREY));
+    EXPECT_EQ(PixelsOf(doc->Image().Display()), FreshRender(original, 1024, frames[1], EFFECT_GREY));
+    // A frame chosen after the mosaic stays, and the picture sits inside it.
+    doc->Execute(std::make_unique<CImageMosaicCmd>(*doc, RECT{10, 10, 50, 40}));
+    ChooseFrame(*doc, frames[2]);
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_EQ(doc->Image().Frame(), frames[2]);
+    EXPECT_EQ(PixelsOf(doc->Image().Display()), FreshRender(original, 1024, frames[2], EFFECT_GREY));
 }
 
 TEST(EditCommands, ResizeFromTheTopLeftCornerComesBackWithItsComponents)

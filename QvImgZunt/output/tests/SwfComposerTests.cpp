@@ -152,6 +152,21 @@ TEST_F(Movies, ClosingCopyAfterAWhiteFade)
         EXPECT_EQ(alphaAt(21 + i), expected[i]) << "frame " << 21 + i;
 }
 
+// The closing fade lasts half the first picture's time up to half a second, however long the
+// first picture shows: a first picture of 1.5 s or more still gets the six frames of a second.
+TEST_F(Movies, TheClosingFadeIsAtMostSixFramesWhateverTheFirstPicturesTime)
+{
+    for (const double first : {1.5, 3.0, 4.0}) {
+        const Movie m = Make({{400, 300, 0, first}, {400, 300, 1, 1.0}});
+        const int frames = static_cast<int>(m.frames.size());
+        const int closing = static_cast<int>(12 * (first + 1.0)); // where the closing copy starts
+        ASSERT_EQ(frames, static_cast<int>(12 * (first + 1.5)) - 1) << first << " s";
+        for (int f = 0; f < frames; f++)
+            EXPECT_EQ(Rects(m, f), f >= closing - 3 && f <= closing + 3 ? 1 : 0) << first << " s, frame " << f;
+        EXPECT_EQ(TopPicture(m, frames - 1), 0) << first << " s";
+    }
+}
+
 // Every transition changes the picture between its first and last frame; the slides move the
 // incoming picture in every frame of the effect, starting already on stage, and end in place.
 TEST_F(Movies, EachTransitionChangesThePicture)

@@ -139,6 +139,11 @@ struct Tracking {
     bool bar = false;     // opened from a menu bar: Left and Right leave for the next menu
     int step = 0;         // -1 or 1: the bar's menu to open instead
     bool escaped = false; // left by Escape, back to the bar
+    // The release of the press that opened the menu lands where the menu may now lie: it
+    // chooses nothing until the pointer has moved from where the menu opened or a button went
+    // down inside the menu's loop.
+    POINT opened_at{};
+    bool armed = false;
 };
 
 bool Selectable(const MenuItem& item)
@@ -329,11 +334,16 @@ bool MenuInput(Tracking& t, const MSG& msg)
     POINT point{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
     int index = ItemAt(t, point);
     bool up = msg.message == WM_LBUTTONUP || (msg.message == WM_RBUTTONUP && (t.flags & TPM_RIGHTBUTTON));
+    POINT on_screen = point;
+    ClientToScreen(t.popup, &on_screen);
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
+        (msg.message == WM_MOUSEMOVE && (on_screen.x != t.opened_at.x || on_screen.y != t.opened_at.y)))
+        t.armed = true;
     if (msg.message == WM_MOUSEMOVE)
         SetHot(t, index);
     else if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) && index < 0)
         t.done = true;
-    else if (up && index >= 0 && Selectable(t.menu->items[static_cast<size_t>(index)])) {
+    else if (up && t.armed && index >= 0 && Selectable(t.menu->items[static_cast<size_t>(index)])) {
         t.chosen = t.menu->items[static_cast<size_t>(index)].id;
         t.done = true;
     }
@@ -587,6 +597,7 @@ bool Track(Tracking& t, HMENU handle, UINT flags, int x, int y, HWND owner)
     SetWindowLongPtr(t.popup, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&t));
     ShowWindow(t.popup, SW_SHOWNOACTIVATE);
     UpdateWindow(t.popup);
+    GetCursorPos(&t.opened_at);
     SetCapture(t.popup);
     RunMenuLoop(t);
     SetWindowLongPtr(t.popup, GWLP_USERDATA, 0);

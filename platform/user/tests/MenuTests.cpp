@@ -184,3 +184,74 @@ TEST(Menus, ATrackedMenuStaysInsideTheWorkAreaFlippingAboveOrLeft)
         EXPECT_EQ(r, (RECT{c.top_left.x, c.top_left.y, c.top_left.x + w, c.top_left.y + h})) << c.what;
     }
 }
+
+namespace {
+
+struct UnderThePointer {
+    POINT pointer{};
+    bool open_after_release = false;
+};
+
+HWND ShownPopup()
+{
+    for (int i = 0; i < 500; ++i) {
+        HWND popup = FindWindow(kPopupMenuClass, nullptr);
+        if (popup && IsWindowVisible(popup))
+            return popup;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+// The release of the press that opened the menu, then a click of the item under the pointer.
+DWORD ReleaseThenClick(LPVOID param)
+{
+    auto* under = static_cast<UnderThePointer*>(param);
+    HWND popup = ShownPopup();
+    if (!popup)
+        return 0;
+    desktop::MouseButton(WM_LBUTTONUP, under->pointer);
+    under->open_after_release = IsWindow(popup) && IsWindowVisible(popup);
+    desktop::MouseButton(WM_LBUTTONDOWN, under->pointer);
+    desktop::MouseButton(WM_LBUTTONUP, under->pointer);
+    // A menu still open fails the test rather than holding it: a press beside it ends it.
+    for (int i = 0; i < 100 && IsWindow(popup) && IsWindowVisible(popup); ++i) {
+        RECT r{};
+        GetWindowRect(popup, &r);
+        desktop::MouseButton(WM_LBUTTONDOWN, POINT{r.right + 5, r.top});
+        desktop::MouseButton(WM_LBUTTONUP, POINT{r.right + 5, r.top});
+        Sleep(10);
+    }
+    return 0;
+}
+
+} // namespace
+
+// A menu opened by a press (a drop-down button's) may come up under the pointer, as one flipped
+// above a button at the bottom of the screen does: the press's own release picks nothing there,
+// and a click of the item picks it.
+TEST(Menus, TheReleaseOfTheOpeningPressPicksNothingUnderThePointer)
+{
+    HWND owner = CreateWindowEx(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    HMENU menu = CreatePopupMenu();
+    for (int i = 0; i < 3; ++i)
+        AppendMenu(menu, MF_STRING, static_cast<UINT_PTR>(100 + i), "item");
+    UnderThePointer under;
+    under.pointer = POINT{300, 300};
+    SetCursorPos(under.pointer.x, under.pointer.y);
+    HANDLE thread = CreateThread(nullptr, 0, ReleaseThenClick, &under, 0, nullptr);
+    // The second item lies under the pointer.
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, under.pointer.x - 10,
+                                                         under.pointer.y - kMenuItemHeight - 5, 0, owner, nullptr));
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    CloseHandle(thread);
+    EXPECT_TRUE(under.open_after_release);
+    EXPECT_EQ(chosen, 101u);
+    DestroyMenu(menu);
+    DestroyWindow(owner);
+}

@@ -248,6 +248,9 @@ void DrawItem(const Tracking& t, size_t index, HDC hdc)
                  ((item.flags & MF_DISABLED) ? ODS_DISABLED : 0) | ((item.flags & MF_CHECKED) ? ODS_CHECKED : 0);
     DRAWITEMSTRUCT draw{ODT_MENU, 0, item.id, ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(t.handle), hdc,
                         t.rects[index], item.data};
+    // The owner draws in the colours it is handed, as the system's menus hand them: an item that
+    // cannot be chosen in the grey of unavailable text.
+    SetTextColor(hdc, GetSysColor((item.flags & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
     SendMessage(t.owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
 }
 

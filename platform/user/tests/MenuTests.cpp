@@ -255,3 +255,54 @@ TEST(Menus, TheReleaseOfTheOpeningPressPicksNothingUnderThePointer)
     DestroyMenu(menu);
     DestroyWindow(owner);
 }
+
+namespace {
+
+// The text colour the owner was handed for each item it drew, by command.
+std::vector<std::pair<UINT, COLORREF>> g_drawn_colours;
+
+LRESULT ColourNotingOwner(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_MEASUREITEM) {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+        measure->itemWidth = 80;
+        measure->itemHeight = 18;
+        return TRUE;
+    }
+    if (message == WM_DRAWITEM) {
+        auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lparam);
+        g_drawn_colours.emplace_back(draw->itemID, GetTextColor(draw->hDC));
+        return TRUE;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+} // namespace
+
+TEST(Menus, AnOwnerDrawsAnUnavailableItemInTheGreyOfUnavailableText)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ColourNotingOwner;
+    wc.lpszClassName = "MenuColourOwner";
+    RegisterClass(&wc);
+    HWND owner = CreateWindowEx(0, "MenuColourOwner", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_OWNERDRAW, 100, nullptr);
+    AppendMenu(menu, MF_OWNERDRAW | MF_GRAYED, 101, nullptr);
+    g_drawn_colours.clear();
+    Opened opened;
+    HANDLE thread = CreateThread(nullptr, 0, NoteAndDismiss, &opened, 0, nullptr);
+    TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, owner, nullptr);
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    CloseHandle(thread);
+    ASSERT_FALSE(g_drawn_colours.empty());
+    for (const auto& [id, colour] : g_drawn_colours)
+        EXPECT_EQ(colour, GetSysColor(id == 101 ? COLOR_GRAYTEXT : COLOR_MENUTEXT)) << "item " << id;
+    DestroyMenu(menu);
+    DestroyWindow(owner);
+}

@@ -2,6 +2,8 @@
 
 #include <platform/user/Menu.h>
 
+#include <cstring>
+
 using namespace win;
 
 CMyMenu::~CMyMenu() { Detach(); }
@@ -24,6 +26,19 @@ void CMyMenu::MeasureItem(MEASUREITEMSTRUCT* item)
 {
     item->itemWidth = kItemWidth;
     item->itemHeight = kItemHeight;
+    // A label wider than the item (a long domain in the login panel's menu) widens it, so that
+    // no label is cut at the menu's edge; the menu draws its items in the system's menu face.
+    if (!item->itemData)
+        return;
+    const char* label = reinterpret_cast<const char*>(item->itemData);
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE extent{};
+    if (GetTextExtentPoint32(hdc, label, static_cast<int>(std::strlen(label)), &extent) &&
+        extent.cx + 2 * kTextLeft > kItemWidth)
+        item->itemWidth = static_cast<UINT>(extent.cx + 2 * kTextLeft);
+    SelectObject(hdc, old);
+    DeleteDC(hdc);
 }
 
 void CMyMenu::DrawItem(DRAWITEMSTRUCT* item)

@@ -1,8 +1,8 @@
 #pragma once
 
-// The notifier's owner-drawn popup menu: every item 71 x 16 pixels, its label on a light face,
-// the selected item framed in dark blue with a lilac centre, the default item in the bold cut of
-// the device context's font.
+// The notifier's owner-drawn popup menu: every item 71 x 16 pixels (wider only for a label that
+// would not fit), its label on a light face, the selected item framed in dark blue with a lilac
+// centre, the default item in the bold cut of the device context's font.
 
 #include <platform/framework/Menu.h>
 

@@ -49,10 +49,20 @@ class Gallery(Road):
         """A deliverable's place in the prefix's installation folder."""
         return os.path.join(self.prefix, "drive_c", "Program Files", "Zunt", program)
 
-    def take(self, group, title, name, target=None, settle=False):
-        """One picture of the gallery: the target window (a handle or class:NAME), or the screen."""
+    def take(self, group, title, name, target=None, settle=False, within=None):
+        """One picture of the gallery: the target window (a handle or class:NAME), or the screen.
+        A child window is taken from the picture of its top-level window `within`."""
         try:
-            if settle:
+            if within:
+                shot = self.screenshot(name, within)
+                left, top, right, bottom = self.rect(target)
+                outer = self.rect(within)
+                path = os.path.join(self.report, shot)
+                subprocess.run(["convert", path, "-crop", f"{right - left}x{bottom - top}+{left - outer[0]}+"
+                                f"{top - outer[1]}", "+repage", path], check=True, timeout=60)
+            elif settle == "small":
+                shot = self.steady_screenshot(name, target)
+            elif settle:
                 shot = self.settled_screenshot(name, target, seconds=30)
             else:
                 shot = self.screenshot(name, target)
@@ -60,6 +70,23 @@ class Gallery(Road):
         except (StepFailed, subprocess.SubprocessError, OSError) as failure:
             self.pictures.append((group, title, None, str(failure)))
             print(f"gallery: FAIL {title}: {failure}", flush=True)
+
+    def steady_screenshot(self, name, target, seconds=30.0):
+        """A window's picture once two pictures taken half a second apart agree."""
+        path = os.path.join(self.report, name + ".png")
+        last = None
+
+        def steady():
+            nonlocal last
+            self.desktop("screenshot", path, target)
+            with open(path, "rb") as f:
+                now = f.read()
+            same, last = now == last, now
+            if not same:
+                time.sleep(0.5)
+            return same
+        self.wait(steady, f"the picture of {name} to hold still", seconds)
+        return os.path.basename(path)
 
     def part(self, group, body):
         """A part of the walk; a failure is recorded and the walk goes on with the next part."""
@@ -151,8 +178,9 @@ def notifier_signed_in(g):
                                        ("103", "맛집 기록")])
     g.send_packet(NP_COUNTER_DELTA, ["-", "6"], [(str(kind), "p", str(value)) for kind, value in
                                                 ((0, 3), (1, 12), (2, 1), (3, 27), (4, 5), (6, 2))])
-    for text, writer in (("사진 잘 봤어요!", "바다손님"), ("다음 산책도 기대할게요", "등대지기")):
-        g.send_packet(NP_GUESTBOOK_POST, ["8", text, "1", writer, "-", "x", "y"])
+    # A guest-book notice: its writer, what was written and a tag.
+    for writer, text, tag in (("바다손님", "사진 잘 봤어요!", "방명록"), ("등대지기", "다음 산책도 기대할게요", "새 글")):
+        g.send_packet(NP_GUESTBOOK_POST, ["8", text, "1", writer, "-", text, tag])
     time.sleep(1.0)
     g.take("알림이", "로그인 후: 내 박스와 숫자 표시", "notifier-signed-in", main)
     board = g.window("MyBoardWindow")
@@ -251,6 +279,19 @@ def close_posting_dialog(g, dialog, heading, question_name=None):
     g.wait(lambda: not posting_dialog(g, heading), f"the dialog {heading} to close")
 
 
+def box_dialogs(g, posting):
+    """The posting page's buttons beside the box list open the dialogs that add and make a box."""
+    left, top, _, _ = g.rect(posting)
+    for x, heading, name in ((528, "준트 추가하기", "dialog-add-box"), (633, "준트 만들기", "dialog-make-box")):
+        g.desktop("click", left + x, top + 112)
+        dialog = g.wait(lambda: posting_dialog(g, heading), f"the dialog {heading}", seconds=30)
+        # A small page: shown once two pictures in a row agree, whatever their size.
+        time.sleep(1.5)
+        g.take("HTML 대화 상자", heading, name, dialog, settle="small")
+        g.desktop("post", dialog, WM_CLOSE)
+        g.wait(lambda: not posting_dialog(g, heading), f"the dialog {heading} to close")
+
+
 def html_dialogs(g):
     article = g.top_level("IEFrame", demo.ARTICLE_TITLE)
     left, top, right, bottom = g.rect("class:SnabberToolBarCtrl_Class")
@@ -263,6 +304,8 @@ def html_dialogs(g):
         g.desktop("click", left + x, middle)
         dialog = g.wait(lambda: posting_dialog(g, heading), f"the dialog {heading}", seconds=60)
         g.take("HTML 대화 상자", heading, name, dialog, settle=True)
+        if name == "dialog-scrap":
+            box_dialogs(g, dialog)
         close_posting_dialog(g, dialog, heading, "messagebox-close-question" if name == "dialog-scrap" else None)
 
 
@@ -313,7 +356,7 @@ def editor(g):
     for number, tab in enumerate(tabs, 1):
         g.desktop("click", *middle_of(g, tab))
         time.sleep(0.5)
-        g.take("사진 편집기", f"팔레트 {number}번째 탭", f"editor-tab-{number}", control)
+        g.take("사진 편집기", f"팔레트 {number}번째 탭", f"editor-tab-{number}", control, within=frame)
     g.close_window(frame)
 
 

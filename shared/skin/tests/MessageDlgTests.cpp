@@ -233,6 +233,22 @@ TEST(MyMenu, MeasuresEveryItemTheSameAndDrawsTheSelectedOneFramed)
     menu.MeasureItem(&measure);
     EXPECT_EQ(measure.itemWidth, 71u);
     EXPECT_EQ(measure.itemHeight, 16u);
+    // A label that fits keeps the item's width; a longer one widens it to hold the whole label.
+    MEASUREITEMSTRUCT short_label{ODT_MENU, 0, 2, 0, 0, reinterpret_cast<ULONG_PTR>("zunt.kr")};
+    menu.MeasureItem(&short_label);
+    EXPECT_EQ(short_label.itemWidth, 71u);
+    const char* long_text = "hanbitmail.net.example";
+    MEASUREITEMSTRUCT long_label{ODT_MENU, 0, 3, 0, 0, reinterpret_cast<ULONG_PTR>(long_text)};
+    menu.MeasureItem(&long_label);
+    HDC screen = CreateCompatibleDC(nullptr);
+    HGDIOBJ font = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE extent{};
+    GetTextExtentPoint32(screen, long_text, static_cast<int>(strlen(long_text)), &extent);
+    SelectObject(screen, font);
+    DeleteDC(screen);
+    EXPECT_GT(extent.cx + CMyMenu::kTextLeft, 71);
+    EXPECT_EQ(long_label.itemWidth, static_cast<UINT>(extent.cx + 2 * CMyMenu::kTextLeft));
+    EXPECT_EQ(long_label.itemHeight, 16u);
 
     HDC hdc = CreateCompatibleDC(nullptr);
     BITMAPINFO info{};

@@ -352,7 +352,9 @@ bool CMyMainWindow::OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT
         return true;
     }
     if (message == WMZ_PACKET_RECEIVED) {
-        OnPacketReceived(reinterpret_cast<CRecvPacket*>(wparam));
+        // The number crosses processes as it is; only our own reader's post holds a packet.
+        if (InMessageFromOwnProcess())
+            OnPacketReceived(reinterpret_cast<CRecvPacket*>(wparam));
         return true;
     }
     if (message == WMZ_NOTI_SOCKET_CLOSED) {
@@ -497,7 +499,8 @@ void CMyMainWindow::OnPacketReceived(CRecvPacket* raw)
     std::unique_ptr<CRecvPacket> packet(raw);
     if (!packet)
         return;
-    m_received_types.push_back(packet->Type());
+    if (m_packet_observer)
+        m_packet_observer(packet->Type());
     const CRecvPacket& p = *packet;
     switch (p.Type()) {
     case noti::NP_LOGIN:

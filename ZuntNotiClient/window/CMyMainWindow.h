@@ -283,6 +283,7 @@ private:
     bool m_always_on_top = false;
     bool m_sizing = false;
     bool m_in_size_move = false;
+    bool m_options_open = false;
     bool m_board_docked = false;
     int m_dock_flags = 0;
     win::POINT m_dock_offset{};

@@ -457,7 +457,10 @@ LRESULT CZuntThumbnailCtrl::WindowProc(UINT message, WPARAM wparam, LPARAM lpara
     switch (message) {
     case WM_UPLOAD_PROGRESS:
     case WM_UPLOAD_DONE:
-        HandleUploadMessage(message, wparam);
+        // Our worker's notices; the same numbers from another process tell the page of an upload
+        // that never was.
+        if (InMessageFromOwnProcess())
+            HandleUploadMessage(message, wparam);
         return 0;
     default:
         return OleControl::WindowProc(message, wparam, lparam);

@@ -169,6 +169,7 @@ long PeakRssKb()
 struct Road {
     std::unique_ptr<service::ServiceCore> web;
     NotiServer noti;
+    std::vector<LONG> types; // of the packets that reached the window, in their order
     std::unique_ptr<CMyMainWindow> window;
     bool ready = false;
 
@@ -205,6 +206,7 @@ private:
             SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_SZ, base.c_str(),
                        static_cast<DWORD>(base.size() + 1));
         window = std::make_unique<CMyMainWindow>();
+        window->SetPacketObserver([this](LONG type) { types.push_back(type); });
         if (!window->CreateMainWindow())
             return false;
         SetStandInLoginEntries(kMember, kPassword);
@@ -334,16 +336,16 @@ void BM_BurstOf10000MixedPackets(benchmark::State& state)
         state.PauseTiming();
         Drain();
         StandInLog().clear();
-        const std::size_t before = window.ReceivedPacketTypes().size();
+        const std::size_t before = road.types.size();
         state.ResumeTiming();
         const auto start = Clock::now();
         // The server writes while the notifier reads: a socket buffer holds less than the burst.
         std::thread writer([&] { road.noti.Send(bytes); });
-        const bool all = Pump([&] { return window.ReceivedPacketTypes().size() >= before + kBurstPackets; });
+        const bool all = Pump([&] { return road.types.size() >= before + kBurstPackets; });
         writer.join();
         burst_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         state.PauseTiming();
-        const std::vector<LONG>& received = window.ReceivedPacketTypes();
+        const std::vector<LONG>& received = road.types;
         const bool in_order = all && received.size() == before + kBurstPackets &&
                               std::equal(types.begin(), types.end(), received.begin() + static_cast<long>(before));
         MSG left;

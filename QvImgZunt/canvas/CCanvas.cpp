@@ -354,7 +354,9 @@ LRESULT CCanvas::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_MOUSELEAVE:
         return 0;
     case WM_TEXTBOX_EDIT:
-        OnEditTextBox(reinterpret_cast<CComponent*>(wparam));
+        // The box comes as a number, from anyone who sends it: only one of our own is taken.
+        if (ComponentDocument(reinterpret_cast<const CComponent*>(wparam)))
+            OnEditTextBox(reinterpret_cast<CComponent*>(wparam));
         return 0;
     case WM_NOTIFY: {
         // The text boxes' windows ask here for the size their text needs.

@@ -19,6 +19,7 @@
 #include <platform/web/WebPicture.h>
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/HostileMessages.h>
 #include <tests/support/Pump.h>
 
 #include <gtest/gtest.h>
@@ -631,6 +632,22 @@ TEST_F(CaptureWindow, RequestsThatMeanNothingChangeNothingAndARunningCaptureKeep
     Capture(kCaptureElement);
     EXPECT_TRUE(capture_->Capturing());
     EXPECT_EQ(capture_->Mode(), kModeArea);
+    EXPECT_TRUE(Scraps().empty());
+}
+
+TEST_F(CaptureWindow, ItsMessagesFromAnotherProcessWithAnyParametersStartNothing)
+{
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    const std::string window = std::to_string(reinterpret_cast<uintptr_t>(static_cast<HWND>(*capture_)));
+    EXPECT_EQ(testsupport::DeliverFromDesktopTool(DESKTOP_TOOL, window,
+                                                  {{kWmzCapture, true},
+                                                   {kWmzCapture, false},
+                                                   {kWmzLoginSuccess, true},
+                                                   {kWmzLoginSuccess, false}},
+                                                  2),
+              "");
+    testsupport::DispatchWaiting();
+    EXPECT_FALSE(capture_->Capturing());
     EXPECT_TRUE(Scraps().empty());
 }
 

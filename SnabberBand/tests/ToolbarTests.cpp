@@ -12,8 +12,10 @@
 #include <platform/user/Controls.h>
 #include <platform/user/Toolbar.h>
 #include <platform/user/Tooltip.h>
+#include <shared/channels/ZuntChannels.h>
 
 #include <tests/support/FreshSession.h>
+#include <tests/support/HostileMessages.h>
 
 #include "RecordingBrowser.h"
 
@@ -164,6 +166,23 @@ TEST_F(Toolbar, ShowsAndLabelsTheButtonsByTheMembersOptions)
         EXPECT_EQ(Label(kButtonBlog), c.type ? "" : "블로그");
         EXPECT_EQ(Label(kButtonWrite), c.type ? "" : "글쓰기");
     }
+}
+
+TEST_F(Toolbar, ItsMessagesFromAnotherProcessWithAnyParametersLeaveItWorking)
+{
+    Open();
+    const std::string window = std::to_string(reinterpret_cast<uintptr_t>(static_cast<HWND>(*messages_)));
+    EXPECT_EQ(testsupport::DeliverFromDesktopTool(DESKTOP_TOOL, window,
+                                                  {{kWmzChangeOption, true},
+                                                   {kWmzChangeOption, false},
+                                                   {kWmzRemoveSchText, true},
+                                                   {kWmzRemoveSchText, false}},
+                                                  2),
+              "");
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    EXPECT_TRUE(Shown(kButtonLogo));
 }
 
 TEST_F(Toolbar, GivesTheSearchBoxWhatTheButtonsLeaveWithinItsBounds)

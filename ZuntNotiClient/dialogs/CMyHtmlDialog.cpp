@@ -161,13 +161,19 @@ void CMyHtmlDialog::Reset()
     m_page_ready = false;
     m_reload_pending = false;
     m_queue.clear();
+    m_queued_bytes = 0;
     Navigate("about:blank");
 }
 
+// What waits keeps its order and runs whole; a text that would take the waiting texts past the
+// bound is dropped, as a scrap is when the page is not there to take it.
 void CMyHtmlDialog::ExecScript(const std::u16string& script)
 {
-    if (!script.empty())
+    const std::size_t bytes = script.size() * sizeof(char16_t);
+    if (!script.empty() && bytes <= kMaxQueuedScriptBytes - m_queued_bytes) {
         m_queue.push_back(script);
+        m_queued_bytes += bytes;
+    }
     RunQueue();
 }
 
@@ -183,6 +189,7 @@ void CMyHtmlDialog::RunQueue()
     while (!m_queue.empty()) {
         const std::u16string text = std::move(m_queue.front());
         m_queue.pop_front();
+        m_queued_bytes -= text.size() * sizeof(char16_t);
         fw::HtmlDialog::ExecScript(FromUtf16Lossy(text));
         m_content = true;
     }

@@ -6,7 +6,9 @@
 // finished documents are read (CMyHtmlDialogFlow.cpp).
 //
 // Program to page: script texts wait in a queue until the page is ready (it called Init, or its
-// address was recognised), then run in order. Page to program: window.external, answered only
+// address was recognised), then run in order. The texts waiting take at most
+// kMaxQueuedScriptBytes: scraps arrive as large as a page's markup, as often as the member clips,
+// and a page that never calls Init must not keep them all. Page to program: window.external, answered only
 // for the top document of the service's own origin; a frame or another site gets nothing.
 
 #include <ZuntNotiClient/window/NotiPanels.h>
@@ -25,6 +27,8 @@ public:
     static constexpr int kPopupTemplate = 103;
     static constexpr int kChildTemplate = 456;
     static constexpr int kCommentStrip = 26;
+    // Of UTF-16 text waiting for the page: room for three scraps of a large page.
+    static constexpr std::size_t kMaxQueuedScriptBytes = 32u << 20;
 
     // parent: the comment panel's window for kind 5, else ignored (the owner is the desktop,
     // or the main window for the notice board).
@@ -70,6 +74,7 @@ public:
     bool HasContent() const { return m_content; }
     bool ReloadPending() const { return m_reload_pending; }
     std::size_t QueuedScripts() const { return m_queue.size(); }
+    std::size_t QueuedScriptBytes() const { return m_queued_bytes; }
     const std::string& StartPage() const { return m_start_page; }
     const CMyMessageDlg* OpenConfirmBox() const { return m_confirm; }
 
@@ -114,6 +119,7 @@ private:
     std::string m_password;
     std::string m_start_page;
     std::deque<std::u16string> m_queue;
+    std::size_t m_queued_bytes = 0;
     CMyMainWindow* m_main;
     CHtmlDialogExternal* m_external = nullptr;
 };

@@ -55,8 +55,22 @@ public:
     bool Run(CMyMainWindow* main) override
     {
         CMyPropertySheet sheet(CMyPropertySheet::kCaption, main);
-        return sheet.DoModal() == IDOK;
+        m_open = &sheet;
+        const bool ok = sheet.DoModal() == IDOK;
+        m_open = nullptr;
+        return ok;
     }
+    void ShowOpen() override
+    {
+        if (!m_open || !m_open->m_hWnd)
+            return;
+        SetWindowPos(m_open->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(m_open->m_hWnd);
+        SetFocus(m_open->m_hWnd);
+    }
+
+private:
+    CMyPropertySheet* m_open = nullptr;
 };
 
 } // namespace

@@ -86,6 +86,7 @@ protected:
         ASSERT_TRUE(m_service.Start({"--web-port", "0", "--account", std::string(kMember) + ":" + kPassword}));
         ASSERT_EQ(m_service.NotiPorts().size(), 3u) << "run in a network namespace of its own";
         PointTheServiceAt(m_service.WebBase());
+        m_window.SetPacketObserver([this](LONG type) { m_types.push_back(type); });
         ASSERT_TRUE(m_window.CreateMainWindow());
     }
     void TearDown() override
@@ -107,7 +108,7 @@ protected:
     // sends as well) as bytes built here, with ASCII texts.
     void Send(LONG type, const nlohmann::json& fields, const nlohmann::json& items = nlohmann::json::array())
     {
-        const std::size_t before = m_window.ReceivedPacketTypes().size();
+        const std::size_t before = m_types.size();
         nlohmann::json spec = {{"fields", fields}, {"items", items}};
         if (type == noti::NP_BOX_TREE || type == noti::NP_DAY_CHANGE) {
             std::string body;
@@ -121,11 +122,12 @@ protected:
         } else {
             ASSERT_EQ(m_service.Control("/control/send?type=" + std::to_string(type), spec.dump())["reached"], 1);
         }
-        ASSERT_TRUE(Pump([&] { return m_window.ReceivedPacketTypes().size() > before; })) << type;
+        ASSERT_TRUE(Pump([&] { return m_types.size() > before; })) << type;
     }
 
     int BadgeOf(int kind) { return m_window.Badge(kind)->GetNumber(); }
 
+    std::vector<LONG> m_types; // of the packets that reached the window, in their order
     Window m_window;
     ServiceProcess m_service;
 };
@@ -189,10 +191,10 @@ TEST_F(DispatchTest, ABurstLargerThanTheRingBufferIsHandledWhole)
         burst += one;
     ASSERT_GT(burst.size(), 2 * noti::kRingCapacity);
     const int badge = BadgeOf(1);
-    const std::size_t before = m_window.ReceivedPacketTypes().size();
+    const std::size_t before = m_types.size();
     ASSERT_EQ(m_service.Control("/control/raw", burst)["reached"], 1);
-    ASSERT_TRUE(Pump([&] { return m_window.ReceivedPacketTypes().size() >= before + kPackets; }));
-    EXPECT_EQ(m_window.ReceivedPacketTypes().size(), before + kPackets);
+    ASSERT_TRUE(Pump([&] { return m_types.size() >= before + kPackets; }));
+    EXPECT_EQ(m_types.size(), before + kPackets);
     EXPECT_EQ(BadgeOf(1), badge + kPackets);
 }
 

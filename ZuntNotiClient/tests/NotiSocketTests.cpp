@@ -81,6 +81,7 @@ protected:
     void SetUp() override
     {
         PointTheServiceAt("http://127.0.0.1:9");
+        m_window.SetPacketObserver([this](LONG type) { m_types.push_back(type); });
         ASSERT_TRUE(m_window.CreateMainWindow());
     }
     void TearDown() override
@@ -105,12 +106,12 @@ protected:
         ASSERT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 1);
         EXPECT_TRUE(m_window.NotiConnected());
         ASSERT_TRUE(WaitForPackets(1));
-        ASSERT_EQ(m_window.ReceivedPacketTypes(), (std::vector<LONG>{noti::NP_LOGIN}));
+        ASSERT_EQ(m_types, (std::vector<LONG>{noti::NP_LOGIN}));
     }
 
     bool WaitForPackets(std::size_t n)
     {
-        return PumpUntil([&] { return m_window.ReceivedPacketTypes().size() >= n; });
+        return PumpUntil([&] { return m_types.size() >= n; });
     }
 
     // The message boxes are recorded, not shown: nobody answers them here.
@@ -118,6 +119,7 @@ protected:
     protected:
         void ShowMessage(const std::string&, const std::string&) override {}
     };
+    std::vector<LONG> m_types; // of the packets that reached the window, in their order
     Window m_window;
     ServiceProcess m_service;
 };
@@ -138,7 +140,7 @@ TEST_P(EveryTypeTest, EveryTypeTheNotifierReadsReachesThePacketEntryInOrder)
         expected.push_back(type);
     }
     ASSERT_TRUE(WaitForPackets(expected.size()));
-    EXPECT_EQ(m_window.ReceivedPacketTypes(), expected);
+    EXPECT_EQ(m_types, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeAndOneByteAtATime, EveryTypeTest, ::testing::Values(false, true));
@@ -151,7 +153,7 @@ TEST_F(NotiSocketTest, AServerCloseReachesTheWindowAfterItsLastPacket)
     // The packets are looked at the moment the window learns of the close: the notice is
     // among them, as the server sent it first.
     ASSERT_TRUE(PumpUntil([&] { return !m_window.NotiConnected(); }));
-    EXPECT_EQ(m_window.ReceivedPacketTypes(), (std::vector<LONG>{noti::NP_LOGIN, noti::NP_BOX_READ}));
+    EXPECT_EQ(m_types, (std::vector<LONG>{noti::NP_LOGIN, noti::NP_BOX_READ}));
     EXPECT_EQ(m_window.ConnectionState(), 103);
     EXPECT_FALSE(m_window.NotiSocket().IsReaderRunning());
 }
@@ -276,7 +278,7 @@ TEST_F(NotiSocketTest, PacketsStillQueuedWhenTheWindowGoesAreFreed)
         return PeekMessage(&msg, m_window, WMZ_PACKET_RECEIVED, WMZ_PACKET_RECEIVED, PM_NOREMOVE) != FALSE;
     }));
     m_window.DestroyWindow();
-    EXPECT_EQ(m_window.ReceivedPacketTypes().size(), 1u);
+    EXPECT_EQ(m_types.size(), 1u);
 }
 
 } // namespace

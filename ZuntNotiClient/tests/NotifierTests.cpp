@@ -13,10 +13,13 @@
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/HostileMessages.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,13 +33,15 @@ namespace {
 
 const std::string& g_root = testsupport::SessionRoot();
 
-// Nothing listens on the discard port: the sign-out and the usage upload at shut-down fail at
-// once instead of waiting on whatever this machine runs on port 80.
+// Nothing listens on the discard port: the sign-out, the usage upload at shut-down and the update
+// check fail at once instead of waiting on whatever this machine runs on port 80.
 [[maybe_unused]] const bool g_nowhere = [] {
     for (const char* name : {"SignInServer", "ServiceBase", "StatisticsBase"}) {
         const char value[] = "http://127.0.0.1:9";
         SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_SZ, value, sizeof value);
     }
+    const char update[] = "http://127.0.0.1:9"; // and the update check's version page
+    SHSetValue(HKEY_LOCAL_MACHINE, "Software\\Orvane\\Zunt", "UpdateHost", REG_SZ, update, sizeof update);
     return true;
 }();
 
@@ -96,6 +101,43 @@ TEST(Notifier, ASecondNotifierEndsSilentlyAndAPostedQuitEndsTheFirst)
     ASSERT_TRUE(PostMessage(hwnd, WM_QUIT, 0, 0));
     EXPECT_EQ(first.WaitPumping(), 0);
     EXPECT_EQ(FindWindow(zunt::kNotifierWindowClass, nullptr), nullptr);
+}
+
+TEST(Notifier, EveryChannelMessageFromAnotherProcessWithAnyParametersLeavesItRunning)
+{
+    // This process is the other one: registered and application messages reach the notifier as
+    // plain numbers, whatever its windows take them for.
+    Child notifier({NOTIFIER_PROGRAM});
+    HWND hwnd = WaitForNotifierWindow();
+    ASSERT_NE(hwnd, nullptr);
+    // The sign-ins, the update check and the options sheet may open a box or the sheet, which a
+    // send would wait on until someone closed it: those are posted only.
+    const char* const modal[] = {zunt::kWmzLogin, zunt::kWmzRelogin, zunt::kWmzUpdate, zunt::kWmzOpenOption};
+    std::vector<testsupport::HostileDelivery> deliveries;
+    for (const char* name :
+         {zunt::kWmzCapture, zunt::kWmzIsLogin, zunt::kWmzCloseMsgBox, zunt::kWmzOpenNewPost, zunt::kWmzOpenOption,
+          zunt::kWmzLogout, zunt::kWmzGetZuntId, zunt::kWmzShowAlertMessage, zunt::kWmzMiniSnabberShow,
+          zunt::kWmzChangeOption, zunt::kWmzRemoveSchText, zunt::kWmzLoginSuccess, zunt::kWmzOpenMyZunt,
+          zunt::kWmzMiniSnabber, zunt::kWmzLogin, zunt::kWmzRelogin, zunt::kWmzUpdate, zunt::kWmzPacketReceived}) {
+        deliveries.push_back({name, false});
+        if (std::find(std::begin(modal), std::end(modal), std::string(name)) == std::end(modal))
+            deliveries.push_back({name, true});
+    }
+    char number[16];
+    for (UINT app = WM_APP + 1; app <= WM_APP + 5; ++app)
+        for (bool send : {false, true}) {
+            std::snprintf(number, sizeof number, "0x%X", app);
+            deliveries.push_back({number, send});
+        }
+    EXPECT_EQ(testsupport::DeliverToAnotherProcess(hwnd, deliveries, 4), "");
+    std::snprintf(number, sizeof number, "0x%X", WM_APP + 1);
+    HWND tray = FindWindow("ZuntTrayIconWnd", nullptr);
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(testsupport::DeliverToAnotherProcess(tray, {{number, false}, {number, true}}, 4), "");
+    EXPECT_EQ(SendMessage(hwnd, WMZ_GETZUNTID, 0, 0), 0);
+    // The quit comes behind every post: the notifier handled them all and ended well.
+    ASSERT_TRUE(PostMessage(hwnd, WM_QUIT, 0, 0));
+    EXPECT_EQ(notifier.WaitPumping(std::chrono::seconds(60)), 0) << "seed " << testsupport::HostileSeed();
 }
 
 TEST(Notifier, ScrapsFromAnotherProcessReachTheMainWindowIntact)

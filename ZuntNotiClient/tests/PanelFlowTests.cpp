@@ -70,6 +70,7 @@ protected:
                        static_cast<DWORD>(m_service.WebBase().size() + 1));
         InstallNotifierPanels();
         m_window = std::make_unique<CMyMainWindow>();
+        m_window->SetPacketObserver([this](LONG type) { m_types.push_back(type); });
         ASSERT_TRUE(m_window->CreateMainWindow());
         SetStandInLoginEntries(kMember, kPassword);
         ASSERT_TRUE(PostMessage(*m_window, WMZ_LOGIN, 0, 0));
@@ -94,10 +95,10 @@ protected:
             for (std::size_t i = 0; i < item.size(); ++i)
                 body += item[i] + (i + 1 < item.size() ? "\x1B" : "\n");
         }
-        const std::size_t before = m_window->ReceivedPacketTypes().size();
+        const std::size_t before = m_types.size();
         const std::string wire = noticonn_test::Packet(type, CP949(body));
         ASSERT_EQ(m_service.Control("/control/raw", wire)["reached"], 1);
-        ASSERT_TRUE(PumpUntil([&] { return m_window->ReceivedPacketTypes().size() > before; })) << type;
+        ASSERT_TRUE(PumpUntil([&] { return m_types.size() > before; })) << type;
     }
     static std::string CP949(const std::string& utf8) { return Utf8ToCp949(utf8).value_or(utf8); }
 
@@ -141,6 +142,7 @@ protected:
     virtual std::vector<std::string> Extra() const { return {}; }
 
     ServiceProcess m_service;
+    std::vector<LONG> m_types; // of the packets that reached the window, in their order
     std::unique_ptr<CMyMainWindow> m_window;
 };
 

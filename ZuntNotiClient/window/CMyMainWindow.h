@@ -20,6 +20,7 @@
 #include <shared/skin/CPngPushButton.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,6 +125,9 @@ public:
     void Activate();
     // The packet entry: the window owns the packet from here and deletes it.
     void OnPacketReceived(CRecvPacket* packet);
+    // Told the type of each packet that reaches the packet entry, before its handling: tests and
+    // benchmarks keep what they need of it; the program sets none.
+    void SetPacketObserver(std::function<void(win::LONG)> observer) { m_packet_observer = std::move(observer); }
 
     // Called by the HTML dialogs.
     void OpenBoxPopupForm(const std::string& service_id, const std::string& select_name, IHtmlDialog* requester);
@@ -174,8 +178,6 @@ public:
     bool UpdatePending() const { return m_update_pending; }
     // The message the login panel was last asked to show, 0 for none.
     int LoginPanelMessage() const { return m_login_panel_message; }
-    // The types of the packets that reached the packet entry, in their order of arrival.
-    const std::vector<win::LONG>& ReceivedPacketTypes() const { return m_received_types; }
     const CNotiSocket& NotiSocket() const { return m_socket; }
     CNotiSocket& NotiSocket() { return m_socket; }
 
@@ -281,6 +283,7 @@ private:
     bool m_always_on_top = false;
     bool m_sizing = false;
     bool m_in_size_move = false;
+    bool m_options_open = false;
     bool m_board_docked = false;
     int m_dock_flags = 0;
     win::POINT m_dock_offset{};
@@ -294,6 +297,6 @@ private:
     int m_login_panel_message = 0;
     IHtmlDialog* m_box_requester = nullptr;
     Scrap m_scraps[4];
-    std::vector<win::LONG> m_received_types;
     std::map<win::UINT_PTR, win::UINT> m_timers;
+    std::function<void(win::LONG)> m_packet_observer;
 };

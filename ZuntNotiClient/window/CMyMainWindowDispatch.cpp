@@ -202,6 +202,13 @@ BOOL CMyMainWindow::OnCommand(UINT id, HWND control, LRESULT* result)
 
 void CMyMainWindow::RunOptions()
 {
+    // The sheet's loop dispatches the next request (the band's menu posts one per click, the tray
+    // and the button send theirs): it shows the sheet that is open instead of one more on top.
+    if (m_options_open) {
+        m_options_sheet->ShowOpen();
+        return;
+    }
+    m_options_open = true;
     const int watch = m_mini_bar->WatchState();
     m_mini_bar->SetWatchState(2);
     if (m_options_sheet->Run(this)) {
@@ -219,6 +226,7 @@ void CMyMainWindow::RunOptions()
         m_mini_bar->SetEnabled(mini != 0);
     }
     m_mini_bar->SetWatchState(watch);
+    m_options_open = false;
 }
 
 void CMyMainWindow::ToggleTopmost(bool from_button)
@@ -352,7 +360,9 @@ bool CMyMainWindow::OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT
         return true;
     }
     if (message == WMZ_PACKET_RECEIVED) {
-        OnPacketReceived(reinterpret_cast<CRecvPacket*>(wparam));
+        // The number crosses processes as it is; only our own reader's post holds a packet.
+        if (InMessageFromOwnProcess())
+            OnPacketReceived(reinterpret_cast<CRecvPacket*>(wparam));
         return true;
     }
     if (message == WMZ_NOTI_SOCKET_CLOSED) {
@@ -497,7 +507,8 @@ void CMyMainWindow::OnPacketReceived(CRecvPacket* raw)
     std::unique_ptr<CRecvPacket> packet(raw);
     if (!packet)
         return;
-    m_received_types.push_back(packet->Type());
+    if (m_packet_observer)
+        m_packet_observer(packet->Type());
     const CRecvPacket& p = *packet;
     switch (p.Type()) {
     case noti::NP_LOGIN:

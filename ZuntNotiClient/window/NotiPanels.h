@@ -151,6 +151,8 @@ public:
     virtual ~IOptionsSheet() = default;
     // Modal; true when it ended with OK.
     virtual bool Run(CMyMainWindow* main) = 0;
+    // While Run's sheet is open: brings it to the front and gives it the focus.
+    virtual void ShowOpen() {}
 };
 
 class IUpdateCheck {

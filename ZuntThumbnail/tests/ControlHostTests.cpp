@@ -15,6 +15,7 @@
 #include <platform/framework/OlePropertyPage.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
+#include <tests/support/HostileMessages.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -217,6 +218,20 @@ TEST_F(ControlHost, FailuresReachThePageThroughTheWindow)
         EXPECT_EQ(done.thread, std::this_thread::get_id()) << c.name;
         EXPECT_EQ(done.args, (std::vector<std::string>{std::to_string(c.code), "", ""})) << c.name;
     }
+}
+
+TEST_F(ControlHost, TheWorkersNoticesFromAnotherProcessTellThePageNothing)
+{
+    const std::string window = std::to_string(reinterpret_cast<uintptr_t>(ControlWindow()));
+    log_.events.clear();
+    EXPECT_EQ(testsupport::DeliverFromDesktopTool(DESKTOP_TOOL, window,
+                                                  {{"0x8002", false}, {"0x8002", true}, {"0x8003", false}, {"0x8003", true}},
+                                                  2),
+              "");
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    EXPECT_TRUE(log_.events.empty()) << log_.events.size() << " events, the first " << log_.events[0].id;
 }
 
 // A page that submits again, or goes, while the server is slow to answer is not held up by it:

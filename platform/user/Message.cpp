@@ -94,6 +94,7 @@ LRESULT RunSent(ThreadQueue& queue, SentMessage& sent)
         return result;
     auto previous = queue.current_send;
     queue.current_send = std::shared_ptr<SentMessage>(std::shared_ptr<SentMessage>(), &sent);
+    OriginScope origin(queue, sent.origin_process, sent.origin_thread);
     result = CallProc(w, sent.message, sent.wparam, lparam);
     queue.current_send = previous;
     return result;
@@ -249,6 +250,7 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         *result = 0;
     // A window of this thread is called straight away: the common case, kept free of lookups.
     if (auto w = LocalWindow(hwnd); w && w->tid == GetCurrentThreadId()) {
+        user::OriginScope origin(ThreadQueue::Current(), 0, 0);
         LRESULT value = user::CallProc(w, message, wparam, lparam);
         if (result)
             *result = static_cast<DWORD_PTR>(value);
@@ -265,6 +267,7 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         auto w = LocalWindow(hwnd);
         if (!w)
             return 0;
+        user::OriginScope origin(ThreadQueue::Current(), 0, 0);
         value = user::CallProc(w, message, wparam, lparam);
     } else {
         MSG msg{hwnd, message, wparam, lparam, 0, {}};
@@ -294,13 +297,13 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    MSG msg{hwnd, message, wparam, lparam, GetTickCount(), CursorPoint()};
+    MSG msg{hwnd, message, wparam, lparam, GetTickCount(), CursorPoint(), GetCurrentProcessId(), GetCurrentThreadId()};
     return ThreadQueue::Current().PostTo(tid, msg) ? TRUE : FALSE;
 }
 
 BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    MSG msg{nullptr, message, wparam, lparam, GetTickCount(), CursorPoint()};
+    MSG msg{nullptr, message, wparam, lparam, GetTickCount(), CursorPoint(), GetCurrentProcessId(), GetCurrentThreadId()};
     if (thread_id == GetCurrentThreadId()) {
         ThreadQueue::Current().Post(msg);
         return TRUE;
@@ -384,10 +387,28 @@ LRESULT DispatchMessage(const MSG* msg)
     auto w = LocalWindow(msg->hwnd);
     if (!w || w->tid != GetCurrentThreadId())
         return 0;
+    user::OriginScope origin(ThreadQueue::Current(), msg->originProcess, msg->originThread);
     return user::CallProc(w, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL InSendMessage() { return ThreadQueue::Current().current_send ? TRUE : FALSE; }
+
+void GetMessageOrigin(DWORD* process_id, DWORD* thread_id)
+{
+    const auto& queue = ThreadQueue::Current();
+    const bool own = queue.origin_process == 0;
+    if (process_id)
+        *process_id = own ? GetCurrentProcessId() : queue.origin_process;
+    if (thread_id)
+        *thread_id = own ? GetCurrentThreadId() : queue.origin_thread;
+}
+
+BOOL InMessageFromOwnProcess()
+{
+    DWORD process = 0;
+    GetMessageOrigin(&process, nullptr);
+    return process == GetCurrentProcessId() ? TRUE : FALSE;
+}
 
 DWORD GetMessageTime() { return ThreadQueue::Current().last.time; }
 

@@ -25,6 +25,7 @@ constexpr int kListenBacklog = 128;
 constexpr size_t kMaxPayload = 64u << 20;
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr std::uint32_t kMagic = 0x5A4D5347; // "ZMSG"
+constexpr DWORD kUnknownProcess = 0xFFFFFFFF;
 
 enum FrameKind : std::uint32_t { kPost = 1, kSend = 2, kReply = 3, kInput = 4, kInputAck = 5 };
 
@@ -280,7 +281,12 @@ void ThreadQueue::Pump()
                 int accepted = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (accepted < 0)
                     break;
-                m_accepted[accepted].fd = accepted;
+                Connection& connection = m_accepted[accepted];
+                connection.fd = accepted;
+                ucred peer{};
+                socklen_t length = sizeof peer;
+                if (getsockopt(accepted, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0)
+                    connection.peer_process = static_cast<DWORD>(peer.pid);
                 Watch(accepted);
             }
         } else {
@@ -353,6 +359,12 @@ void ThreadQueue::ReadConnection(Connection& connection, bool outgoing, bool* cl
 void ThreadQueue::HandleFrame(const Frame& frame, const BYTE* payload, size_t size, int fd)
 {
     HWND hwnd = reinterpret_cast<HWND>(frame.hwnd);
+    // The origin's process is the one the socket saw connect; its thread is the sender's word,
+    // which means something only to that process. A peer the socket could not name is nobody,
+    // never this process (whose own origin is 0).
+    const auto accepted = m_accepted.find(fd);
+    const DWORD known = accepted == m_accepted.end() ? 0 : accepted->second.peer_process;
+    const DWORD peer = known ? known : kUnknownProcess;
     switch (frame.kind) {
     case kPost: {
         // A posted message has no copy of what it points to, and a pointer from another process
@@ -360,7 +372,7 @@ void ThreadQueue::HandleFrame(const Frame& frame, const BYTE* payload, size_t si
         if (CarriesPointer(frame.message))
             break;
         MSG msg{hwnd, frame.message, static_cast<WPARAM>(frame.wparam), static_cast<LPARAM>(frame.lparam),
-                frame.time, {frame.x, frame.y}};
+                frame.time, {frame.x, frame.y}, peer, frame.sender_tid};
         std::lock_guard guard(m_lock);
         m_posted.push_back(msg);
         break;
@@ -377,6 +389,8 @@ void ThreadQueue::HandleFrame(const Frame& frame, const BYTE* payload, size_t si
         sent->reply_fd = fd;
         sent->reply_id = frame.id;
         sent->foreign = true;
+        sent->origin_process = peer;
+        sent->origin_thread = frame.sender_tid;
         std::lock_guard guard(m_lock);
         m_incoming.push_back(std::move(sent));
         break;
@@ -579,6 +593,8 @@ bool ThreadQueue::SendTo(DWORD target_tid, bool same_process, const MSG& msg, DW
         FillPayload(msg, &sent->payload_kind, &sent->copy_data, &sent->payload);
         sent->sender = shared_from_this();
         sent->internal = internal;
+        sent->origin_process = GetCurrentProcessId();
+        sent->origin_thread = m_tid;
         target->PushSent(sent);
         if (!WaitAnswering(timeout_ms, [&] { return sent->done.load(); }, [] { return false; }))
             return false;

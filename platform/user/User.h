@@ -141,6 +141,16 @@ DWORD GetMessageTime();
 DWORD GetMessagePos();
 DWORD GetQueueStatus(UINT flags);
 UINT RegisterWindowMessage(LPCSTR name);
+// The process and thread that sent or posted the message the calling thread is handling now (the
+// innermost one while a handler runs another); a message a thread sends to its own window, or
+// makes and dispatches itself, and code run outside any message, are the calling thread's. Not a
+// Windows function: registered and application messages cross processes as plain numbers, so a
+// window that takes one of their parameters as a pointer or an object of its own asks this first
+// whether the message came from its own process. The process is the one the session's socket
+// saw connect, not a number the sender wrote.
+void GetMessageOrigin(DWORD* process_id, DWORD* thread_id);
+// Whether that process is this one.
+BOOL InMessageFromOwnProcess();
 
 // Waits on kernel objects that also end when input of the wake mask arrives
 // (WAIT_OBJECT_0 + count). Sent messages are handled inside the wait whatever the mask.

@@ -185,6 +185,9 @@ struct SentMessage {
     bool internal = false;
     // Came over the session from another process, whose pointers mean nothing here.
     bool foreign = false;
+    // The process and thread that sent it (GetMessageOrigin).
+    DWORD origin_process = 0;
+    DWORD origin_thread = 0;
 };
 
 // Whether a message's lParam points into the sender's memory (the messages a window of ours may
@@ -262,6 +265,9 @@ public:
     bool InjectTo(DWORD target_tid, const InputEvent& event, DWORD timeout_ms);
 
     std::shared_ptr<SentMessage> current_send;
+    // Who sent or posted the message being handled now; 0 while none is: this thread itself.
+    DWORD origin_process = 0;
+    DWORD origin_thread = 0;
     bool quit = false;
     int quit_code = 0;
     std::vector<Timer> timers;
@@ -279,6 +285,7 @@ private:
     struct Connection {
         int fd = -1;
         std::vector<BYTE> buffer;
+        DWORD peer_process = 0; // of an accepted connection, as the socket saw it connect
     };
     struct Frame;
 
@@ -314,6 +321,30 @@ private:
     std::vector<std::uint64_t> m_acked;
     std::vector<std::pair<int, std::uint64_t>> m_pending_acks;
     std::uint64_t m_next_id = 1;
+};
+
+// The thread's message origin for the length of one handler; the one before comes back after it,
+// so a nested loop's messages leave the outer handler's origin as it was.
+class OriginScope {
+public:
+    OriginScope(ThreadQueue& queue, DWORD process, DWORD thread)
+        : m_queue(queue), m_process(queue.origin_process), m_thread(queue.origin_thread)
+    {
+        queue.origin_process = process;
+        queue.origin_thread = thread;
+    }
+    ~OriginScope()
+    {
+        m_queue.origin_process = m_process;
+        m_queue.origin_thread = m_thread;
+    }
+    OriginScope(const OriginScope&) = delete;
+    OriginScope& operator=(const OriginScope&) = delete;
+
+private:
+    ThreadQueue& m_queue;
+    DWORD m_process;
+    DWORD m_thread;
 };
 
 // The requests SetWindowPos and ShowWindow send to another thread's window, run there; false for

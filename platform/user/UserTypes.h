@@ -19,6 +19,10 @@ struct MSG {
     LPARAM lParam;
     DWORD time;
     POINT pt;
+    // Not in Windows' MSG: the process and thread that posted the message, filled in by the
+    // queue (GetMessageOrigin). 0 for a message the program made itself: this thread's own.
+    DWORD originProcess = 0;
+    DWORD originThread = 0;
 };
 
 struct WNDCLASS {

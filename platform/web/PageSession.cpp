@@ -675,12 +675,19 @@ void PageSession::OnLifecycle(const Json& params)
     auto found = frames_.find(frame);
     if (found == frames_.end() || stopped_)
         return;
+    // A copy: the handlers run from here may navigate, and the frame's entry goes with that.
+    const std::string loaded = found->second.url;
     if (top) {
         loading_ = false;
         KillTimer(hwnd_, kLoadTimerId);
+        // Reading the cookies handles what came meanwhile: a document that is no longer there
+        // is not reported complete.
         PullCookies(*browser_);
+        found = frames_.find(frame);
+        if (found == frames_.end() || stopped_ || found->second.url != loaded)
+            return;
     }
-    events_->DocumentComplete(owner_, found->second.url, top);
+    events_->DocumentComplete(owner_, loaded, top);
 }
 
 void PageSession::Fulfill(const std::string& request, int status, const std::string& body, const std::string& type)

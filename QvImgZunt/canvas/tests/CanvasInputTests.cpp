@@ -22,6 +22,7 @@
 #include <platform/user/WindowSurface.h>
 
 #include <PngWriter.h>
+#include <tests/support/HostileMessages.h>
 #include <tests/support/Pump.h>
 
 #include <filesystem>
@@ -313,6 +314,24 @@ TEST_F(CanvasInput, ATextBoxIsTypedInWithTheChosenFontAndColour)
     Canvas().Undo();
     Canvas().Undo();
     EXPECT_TRUE(Doc(0).Components().empty()) << "the box itself was the last command";
+}
+
+TEST_F(CanvasInput, ATextBoxEditRequestIsTakenForTheCanvassOwnBoxesOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(Load({{360, 240}}));
+    CTextBox* box = Canvas().InsertTextBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(Click(OnPicture(300, 220)));
+    ASSERT_EQ(Canvas().GetSelection(), nullptr);
+    // Another process sends the request with numbers of its own for the box.
+    const std::string canvas = std::to_string(reinterpret_cast<uintptr_t>(Canvas().m_hWnd));
+    EXPECT_EQ(testsupport::DeliverFromDesktopTool(DESKTOP_TOOL, canvas, {{"0x040F", true}, {"0x040F", false}}, 2), "");
+    Pump();
+    EXPECT_EQ(Canvas().GetSelection(), nullptr);
+    // The box's own request still enters its editing.
+    SendMessage(Canvas().m_hWnd, WM_TEXTBOX_EDIT, reinterpret_cast<WPARAM>(static_cast<CComponent*>(box)), 0);
+    EXPECT_EQ(Canvas().GetSelection(), box);
+    EXPECT_EQ(Canvas().GetToolMode(), TOOL_TEXT_EDIT);
 }
 
 // A format given to the selected characters only: the composite and the saved file show both

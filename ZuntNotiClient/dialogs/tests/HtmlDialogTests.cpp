@@ -356,6 +356,24 @@ TEST_F(HostileBoxTest, BoxNamesFromTheSelectorAndClippedMarkupRunNoScriptInThePo
     EXPECT_NE(Eval(form, "document.getElementById('content').value").find("<script>"), std::string::npos);
 }
 
+TEST(HtmlDialogQueue, ScrapsWaitingForAPageThatIsNotReadyStayWithinTheBound)
+{
+    // No window and no page: everything waits, as it does before the posting page calls Init.
+    CMyHtmlDialog form(HtmlKind::ScrapForm, nullptr);
+    const std::u16string scrap(5u << 20, u'x'); // 10 MB of text
+    for (int i = 0; i < 6; ++i)
+        form.ExecScript(scrap);
+    EXPECT_EQ(form.QueuedScripts(), 3u);
+    EXPECT_EQ(form.QueuedScriptBytes(), 3 * scrap.size() * sizeof(char16_t));
+    // What still fits goes in behind them; the sign-out empties the queue for the next ones.
+    form.ExecScript(u"SubmitForm();");
+    EXPECT_EQ(form.QueuedScripts(), 4u);
+    form.Reset();
+    EXPECT_EQ(form.QueuedScriptBytes(), 0u);
+    form.ExecScript(scrap);
+    EXPECT_EQ(form.QueuedScripts(), 1u);
+}
+
 TEST_F(HtmlDialogTest, SigningOutClearsThePageStateSoTheNextShowingLoadsTheForm)
 {
     SignIn();

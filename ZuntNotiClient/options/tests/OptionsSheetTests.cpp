@@ -431,6 +431,56 @@ TEST_F(OptionsSheetTest, EveryControlChangedByClicksIsWrittenByOkAndReachesTheBa
     PanelFactory().options = nullptr;
 }
 
+int CountSheets()
+{
+    int count = 0;
+    EnumWindows(
+        [](HWND hwnd, LPARAM p) {
+            char title[64] = {};
+            GetWindowText(hwnd, title, sizeof title);
+            if (IsWindowVisible(hwnd) && std::string(title) == CMyPropertySheet::kCaption)
+                ++*reinterpret_cast<int*>(p);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+TEST_F(OptionsSheetTest, AnotherRequestWhileTheSheetIsOpenBringsThatSheetToTheFront)
+{
+    PanelFactory().options = MakeOptionsSheet;
+    CMyMainWindow window;
+    ASSERT_TRUE(window.CreateMainWindow());
+    int sheets = 0;
+    bool in_front = false;
+    Driven({[&] {
+                SetForegroundWindow(window);
+                WaitFor([&] { return GetForegroundWindow() == window.m_hWnd; });
+                // The band's menu twice, the tray's once.
+                PostMessage(window, WMZ_OPENOPTION, 0, 0);
+                PostMessage(window, WMZ_OPENOPTION, 0, 0);
+                PostMessage(window, WM_COMMAND, 32778, 0);
+                in_front = WaitFor([] { return SheetWindow() && GetForegroundWindow() == SheetWindow(); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(300)); // for another sheet, were one to come
+                sheets = CountSheets();
+                // Every sheet that is open goes, so a failure here leaves none behind.
+                for (int i = 0; i < 4 && SheetWindow(); ++i) {
+                    const HWND top = SheetWindow();
+                    Click(IDCANCEL);
+                    WaitFor([&] { return SheetWindow() != top; });
+                }
+            }},
+           [&](const std::atomic<bool>& finished) {
+               PostMessage(window, WMZ_OPENOPTION, 0, 0);
+               return PumpUntil([&] { return finished.load(); });
+           });
+    EXPECT_EQ(sheets, 1);
+    EXPECT_TRUE(in_front);
+    EXPECT_EQ(CountSheets(), 0);
+    window.DestroyWindow();
+    PanelFactory().options = nullptr;
+}
+
 TEST_F(OptionsSheetTest, ClearingTheSearchWordsFromTheTrayMenuActsAtOnceOnTheBrowsersBands)
 {
     PanelFactory().options = MakeOptionsSheet;

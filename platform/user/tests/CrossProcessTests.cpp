@@ -1,6 +1,7 @@
 // Messages between the processes of one desktop session.
 
 #include <platform/kernel/Sync.h>
+#include <platform/kernel/Thread.h>
 #include <platform/user/User.h>
 #include <tests/support/ChildProcess.h>
 
@@ -169,6 +170,27 @@ TEST(CrossProcess, MessagesThatWouldHandAPointerToAnotherProcessLeaveItUnharmed)
         EXPECT_EQ(SendMessage(server.hwnd, server.ping, 0, 0), 77) << "after " << h.what;
     }
     EXPECT_FALSE(IsWindowVisible(server.hwnd)) << "a request from outside showed the window";
+    ASSERT_TRUE(PostMessage(server.hwnd, WM_QUIT, 7, 0));
+    EXPECT_EQ(helper.Wait(), 7);
+}
+
+TEST(CrossProcess, TheReceiverIsToldWhichProcessAndThreadSentOrPostedAMessage)
+{
+    Helper helper("server");
+    Server server = Parse(helper);
+    ASSERT_NE(server.hwnd, nullptr) << helper.first_line();
+    const auto origin = static_cast<std::uint64_t>(SendMessage(server.hwnd, WM_USER + 6, 0, 0));
+    EXPECT_EQ(static_cast<DWORD>(origin), GetCurrentProcessId());
+    EXPECT_EQ(static_cast<DWORD>(origin >> 32), GetCurrentThreadId());
+    ASSERT_TRUE(PostMessage(server.hwnd, WM_USER + 7, 0, 0));
+    // A send overtakes a post: ask until the post was handled.
+    DWORD posted_from = 0;
+    for (int i = 0; i < 400 && !posted_from; ++i, Sleep(5))
+        posted_from = static_cast<DWORD>(SendMessage(server.hwnd, WM_USER + 8, 0, 0));
+    EXPECT_EQ(posted_from, GetCurrentProcessId());
+    // The server's send to itself inside ours comes from the server (bit 1); ours, around it,
+    // stays another process's (bit 0).
+    EXPECT_EQ(SendMessage(server.hwnd, WM_USER + 9, 0, 0), 0b10);
     ASSERT_TRUE(PostMessage(server.hwnd, WM_QUIT, 7, 0));
     EXPECT_EQ(helper.Wait(), 7);
 }

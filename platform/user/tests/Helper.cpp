@@ -11,6 +11,15 @@ using namespace win;
 namespace {
 
 UINT g_ping = 0;
+DWORD g_posted_from = 0; // the process that posted the last WM_USER + 7
+
+// Who sent the message being handled: the process in the low 32 bits, the thread in the high.
+LRESULT Origin()
+{
+    DWORD process = 0, thread = 0;
+    GetMessageOrigin(&process, &thread);
+    return static_cast<LRESULT>(static_cast<std::uint64_t>(thread) << 32 | process);
+}
 
 LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -36,6 +45,20 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_USER + 5: // a window of our own, written to the table while the sender goes on
         CreateWindowEx(0, "UserTestServer", "made", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         return 0;
+    case WM_USER + 6:
+        return Origin();
+    case WM_USER + 7:
+        GetMessageOrigin(&g_posted_from, nullptr);
+        return 0;
+    case WM_USER + 8:
+        return g_posted_from;
+    case WM_USER + 9: {
+        // Our own send from inside theirs is ours; theirs is theirs again after it.
+        const LRESULT inner = SendMessage(hwnd, WM_USER + 10, 0, 0);
+        return inner << 1 | InMessageFromOwnProcess();
+    }
+    case WM_USER + 10:
+        return InMessageFromOwnProcess();
     default:
         return DefWindowProc(hwnd, message, wparam, lparam);
     }

@@ -227,3 +227,65 @@ TEST(Messages, APostedTimerCallsOnlyAProcedureSetTimerRegistered)
     KillTimer(nullptr, id);
     DestroyWindow(hwnd);
 }
+
+namespace {
+
+struct Origins {
+    std::vector<DWORD> threads; // the thread of each WM_USER + 20 and + 21, as the handler saw it
+    HWND hwnd = nullptr;
+};
+Origins g_origins;
+
+LRESULT OriginProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    DWORD process = 0, thread = 0;
+    GetMessageOrigin(&process, &thread);
+    if (message == WM_USER + 20 || message == WM_USER + 21) {
+        EXPECT_EQ(process, GetCurrentProcessId());
+        g_origins.threads.push_back(thread);
+        // A send of our own in the middle is ours, and leaves the outer origin as it was.
+        if (message == WM_USER + 21 && wparam)
+            SendMessage(hwnd, WM_USER + 20, 0, 0);
+        DWORD after = 0;
+        GetMessageOrigin(nullptr, &after);
+        EXPECT_EQ(after, thread);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+DWORD PostAndSendFromWorker(LPVOID)
+{
+    PostMessage(g_origins.hwnd, WM_USER + 20, 0, 0);
+    SendMessage(g_origins.hwnd, WM_USER + 21, 1, 0);
+    return 0;
+}
+
+} // namespace
+
+TEST(Messages, AHandlerIsToldWhichThreadSentOrPostedItsMessage)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = OriginProc;
+    wc.lpszClassName = "MessageOriginClass";
+    RegisterClass(&wc);
+    g_origins = {};
+    g_origins.hwnd = CreateWindowEx(0, "MessageOriginClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                    nullptr);
+    ASSERT_NE(g_origins.hwnd, nullptr);
+    const DWORD self = GetCurrentThreadId();
+    HANDLE thread = CreateThread(nullptr, 0, PostAndSendFromWorker, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObjectDispatchingSends(thread, 10000), WAIT_OBJECT_0);
+    const DWORD worker = GetThreadId(thread);
+    Drain();
+    PostMessage(g_origins.hwnd, WM_USER + 20, 0, 0);
+    Drain();
+    // A message the program makes and dispatches itself is its own.
+    MSG made{g_origins.hwnd, WM_USER + 20, 0, 0, 0, {}};
+    DispatchMessage(&made);
+    // The send, with our own send inside it; then the worker's post, ours, and the one made here.
+    EXPECT_EQ(g_origins.threads, (std::vector<DWORD>{worker, self, worker, self, self}));
+    CloseHandle(thread);
+    DestroyWindow(g_origins.hwnd);
+}

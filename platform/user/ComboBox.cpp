@@ -455,18 +455,59 @@ LRESULT Handle(HWND hwnd, Combo& c, UINT message, WPARAM wparam, LPARAM lparam)
 // The dropped list: its window keeps the combo box it belongs to in its extra bytes.
 HWND ComboOf(HWND popup) { return reinterpret_cast<HWND>(GetWindowLongPtr(popup, 0)); }
 
-int RowAt(HWND combo, const Combo& c, LPARAM lparam)
-{
-    (void)combo;
-    int y = GET_Y_LPARAM(lparam);
-    return y < 0 ? -1 : c.list.top + y / c.row_height;
-}
+int RowAt(const Combo& c, POINT at) { return at.y < 0 ? -1 : c.list.top + at.y / c.row_height; }
 
-bool InsideClient(HWND hwnd, LPARAM lparam)
+bool InsideClient(HWND hwnd, POINT at)
 {
     RECT r;
     GetClientRect(hwnd, &r);
-    return PtInRect(&r, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}) != FALSE;
+    return PtInRect(&r, at) != FALSE;
+}
+
+// The dropped list's handlers: hwnd is the list's window, combo the combo box it belongs to.
+
+void PaintList(HWND hwnd, HWND combo, const Combo& c)
+{
+    PAINTSTRUCT paint;
+    HDC hdc = BeginPaint(hwnd, &paint);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(hdc, &r, GetSysColorBrush(COLOR_WINDOW));
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    DrawItems(combo, hdc, c.list, r, c.row_height, false, GetParent(combo), ODT_COMBOBOX,
+              StyleOf(combo) & CBS_OWNERDRAWFIXED);
+    EndPaint(hwnd, &paint);
+}
+
+// The choice follows the mouse over the list.
+void OnListMouseMove(HWND hwnd, HWND combo, Combo& c, POINT at)
+{
+    if (InsideClient(hwnd, at))
+        if (int row = RowAt(c, at); c.list.Valid(row))
+            Choose(combo, c, row);
+}
+
+// A press outside the list cancels it.
+void OnListButtonDown(HWND hwnd, HWND combo, Combo& c, POINT at)
+{
+    if (!InsideClient(hwnd, at)) {
+        CloseUp(combo, c, false);
+        return;
+    }
+    if (int row = RowAt(c, at); c.list.Valid(row))
+        Choose(combo, c, row);
+}
+
+void OnListButtonUp(HWND hwnd, HWND combo, Combo& c, POINT at)
+{
+    if (InsideClient(hwnd, at))
+        CloseUp(combo, c, true);
+}
+
+void OnListCaptureChanged(HWND hwnd, HWND combo, Combo& c, HWND taker)
+{
+    if (taker != hwnd)
+        CloseUp(combo, c, false);
 }
 
 } // namespace
@@ -488,42 +529,24 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     if (!c || c->popup != hwnd)
         return DefWindowProc(hwnd, message, wparam, lparam);
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC hdc = BeginPaint(hwnd, &paint);
-        RECT r;
-        GetClientRect(hwnd, &r);
-        FillRect(hdc, &r, GetSysColorBrush(COLOR_WINDOW));
-        SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
-        DrawItems(combo, hdc, c->list, r, c->row_height, false, GetParent(combo), ODT_COMBOBOX,
-                  StyleOf(combo) & CBS_OWNERDRAWFIXED);
-        EndPaint(hwnd, &paint);
+    case WM_PAINT:           // void PaintList(hwnd, combo, const Combo&)
+        PaintList(hwnd, combo, *c);
         return 0;
-    }
     case WM_ERASEBKGND:
         return 1;
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
-    case WM_MOUSEMOVE:
-        if (InsideClient(hwnd, lparam))
-            if (int row = RowAt(combo, *c, lparam); c->list.Valid(row))
-                Choose(combo, *c, row);
+    case WM_MOUSEMOVE:       // void OnListMouseMove(hwnd, combo, c, POINT at)
+        OnListMouseMove(hwnd, combo, *c, PointParam(lparam));
         return 0;
-    case WM_LBUTTONDOWN:
-        if (!InsideClient(hwnd, lparam)) {
-            CloseUp(combo, *c, false);
-            return 0;
-        }
-        if (int row = RowAt(combo, *c, lparam); c->list.Valid(row))
-            Choose(combo, *c, row);
+    case WM_LBUTTONDOWN:     // void OnListButtonDown(hwnd, combo, c, POINT at)
+        OnListButtonDown(hwnd, combo, *c, PointParam(lparam));
         return 0;
-    case WM_LBUTTONUP:
-        if (InsideClient(hwnd, lparam))
-            CloseUp(combo, *c, true);
+    case WM_LBUTTONUP:       // void OnListButtonUp(hwnd, combo, c, POINT at)
+        OnListButtonUp(hwnd, combo, *c, PointParam(lparam));
         return 0;
-    case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(lparam) != hwnd)
-            CloseUp(combo, *c, false);
+    case WM_CAPTURECHANGED:  // void OnListCaptureChanged(hwnd, combo, c, HWND taker)
+        OnListCaptureChanged(hwnd, combo, *c, reinterpret_cast<HWND>(lparam));
         return 0;
     default:
         return DefWindowProc(hwnd, message, wparam, lparam);

@@ -224,102 +224,186 @@ LRESULT SetCurrent(HWND hwnd, Combo& c, int index)
     return c.list.current == -1 ? CB_ERR : c.list.current;
 }
 
+// The message handlers, in the order of the dispatch below; each takes its message's arguments
+// decoded.
+
+// The window keeps the field's height; the rest of the height asked for is the dropped list's.
+void OnCreate(HWND hwnd, Combo& c, const CREATESTRUCT& cs)
+{
+    c.list.sorted = StyleOf(hwnd) & CBS_SORT;
+    c.list.has_strings = !(StyleOf(hwnd) & CBS_OWNERDRAWFIXED) || (StyleOf(hwnd) & CBS_HASSTRINGS);
+    c.row_height = RowHeight(hwnd);
+    c.drop_height = std::max(0, cs.cy - FieldHeight(c));
+    SetWindowPos(hwnd, nullptr, 0, 0, cs.cx, FieldHeight(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!IsDropDownList(hwnd))
+        MakeEdit(hwnd, c);
+}
+
+// The field takes the font's height, and the edit the font.
+void OnSetFont(HWND hwnd, Combo& c, WPARAM font, LPARAM redraw)
+{
+    c.row_height = RowHeight(hwnd);
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, FieldHeight(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (c.edit) {
+        SendMessage(c.edit, WM_SETFONT, font, redraw);
+        MoveWindow(c.edit, 3, 3, r.right - r.left - 6 - kButtonWidth, FieldHeight(c) - 6, TRUE);
+    }
+}
+
+// While the list is dropped, Enter and Escape are the combo box's, not the dialog's.
+LRESULT OnGetDlgCode(const Combo& c, const MSG* msg)
+{
+    LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    if (c.popup && msg && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+        code |= DLGC_WANTALLKEYS;
+    return code;
+}
+
+void OnButtonDown(HWND hwnd, Combo& c)
+{
+    SetFocus(hwnd);
+    if (c.popup)
+        CloseUp(hwnd, c, false);
+    else
+        Drop(hwnd, c);
+}
+
+void OnSetFocus(HWND hwnd, Combo& c)
+{
+    c.focused = true;
+    if (c.edit) {
+        SetFocus(c.edit);
+        SendMessage(c.edit, EM_SETSEL, 0, -1);
+    }
+    Redraw(hwnd);
+    NotifyParent(hwnd, CBN_SETFOCUS);
+}
+
+// Focus going to the combo box's own edit stays the combo box's.
+void OnKillFocus(HWND hwnd, Combo& c, HWND to)
+{
+    if (c.edit && to == c.edit)
+        return;
+    c.focused = false;
+    CloseUp(hwnd, c, false);
+    Redraw(hwnd);
+    NotifyParent(hwnd, CBN_KILLFOCUS);
+}
+
+// The edit's own news, passed on as the combo box's.
+void OnCommand(HWND hwnd, Combo& c, WORD code, HWND from)
+{
+    if (from != c.edit || !c.edit)
+        return;
+    if (code == EN_CHANGE) {
+        NotifyParent(hwnd, CBN_EDITCHANGE);
+    } else if (code == EN_KILLFOCUS && GetFocus() != hwnd) {
+        c.focused = false;
+        CloseUp(hwnd, c, false);
+        NotifyParent(hwnd, CBN_KILLFOCUS);
+    }
+}
+
+LRESULT OnSetText(const Combo& c, WPARAM wparam, LPARAM text)
+{
+    return c.edit ? SendMessage(c.edit, WM_SETTEXT, wparam, text) : CB_ERR;
+}
+
+void OnEnable(HWND hwnd, Combo& c, bool enabled)
+{
+    if (c.edit)
+        EnableWindow(c.edit, enabled ? TRUE : FALSE);
+    Redraw(hwnd);
+}
+
+LRESULT OnResetContent(HWND hwnd, Combo& c)
+{
+    c.list.Reset();
+    ShowChoice(hwnd, c);
+    return CB_OKAY;
+}
+
+// The answer is the index chosen, CB_ERR when no item begins so.
+LRESULT OnSelectString(HWND hwnd, Combo& c, int after, const char* text)
+{
+    LRESULT found = c.list.Find(after, text, false);
+    return found == CB_ERR ? CB_ERR : SetCurrent(hwnd, c, static_cast<int>(found));
+}
+
+BOOL OnShowDropDown(HWND hwnd, Combo& c, bool show)
+{
+    if (show)
+        Drop(hwnd, c);
+    else
+        CloseUp(hwnd, c, false);
+    return TRUE;
+}
+
+// The edit answers the edit's messages; a drop-down list has none, and answers CB_ERR.
+LRESULT OnLimitText(const Combo& c, WPARAM limit)
+{
+    return c.edit ? (SendMessage(c.edit, EM_LIMITTEXT, limit, 0), TRUE) : CB_ERR;
+}
+
+LRESULT OnGetEditSel(const Combo& c, WPARAM start, LPARAM end)
+{
+    return c.edit ? SendMessage(c.edit, EM_GETSEL, start, end) : CB_ERR;
+}
+
+LRESULT OnSetEditSel(const Combo& c, short start, short end)
+{
+    if (!c.edit)
+        return CB_ERR;
+    SendMessage(c.edit, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
+    return TRUE;
+}
+
 LRESULT Handle(HWND hwnd, Combo& c, UINT message, WPARAM wparam, LPARAM lparam)
 {
     int index = static_cast<int>(wparam);
     auto text = reinterpret_cast<const char*>(lparam);
     switch (message) {
-    case WM_CREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCT*>(lparam);
-        c.list.sorted = StyleOf(hwnd) & CBS_SORT;
-        c.list.has_strings = !(StyleOf(hwnd) & CBS_OWNERDRAWFIXED) || (StyleOf(hwnd) & CBS_HASSTRINGS);
-        c.row_height = RowHeight(hwnd);
-        c.drop_height = std::max(0, cs->cy - FieldHeight(c));
-        SetWindowPos(hwnd, nullptr, 0, 0, cs->cx, FieldHeight(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if (!IsDropDownList(hwnd))
-            MakeEdit(hwnd, c);
+    case WM_CREATE:          // void OnCreate(hwnd, c, const CREATESTRUCT&)
+        OnCreate(hwnd, c, *reinterpret_cast<const CREATESTRUCT*>(lparam));
         return 0;
-    }
-    case WM_SETFONT: {
-        c.row_height = RowHeight(hwnd);
-        RECT r;
-        GetWindowRect(hwnd, &r);
-        SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, FieldHeight(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if (c.edit) {
-            SendMessage(c.edit, WM_SETFONT, wparam, lparam);
-            MoveWindow(c.edit, 3, 3, r.right - r.left - 6 - kButtonWidth, FieldHeight(c) - 6, TRUE);
-        }
+    case WM_SETFONT:         // void OnSetFont(hwnd, c, WPARAM font, LPARAM redraw)
+        OnSetFont(hwnd, c, wparam, lparam);
         return 0;
-    }
-    case WM_PAINT:
+    case WM_PAINT:           // void Paint(hwnd, c)
         Paint(hwnd, c);
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_GETDLGCODE: {
-        LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-        const MSG* msg = reinterpret_cast<const MSG*>(lparam);
-        if (c.popup && msg && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
-            code |= DLGC_WANTALLKEYS;
-        return code;
-    }
-    case WM_LBUTTONDOWN:
+    case WM_GETDLGCODE:      // LRESULT OnGetDlgCode(c, const MSG*)
+        return OnGetDlgCode(c, reinterpret_cast<const MSG*>(lparam));
+    case WM_LBUTTONDOWN:     // void OnButtonDown(hwnd, c)
     case WM_LBUTTONDBLCLK:
-        SetFocus(hwnd);
-        if (c.popup)
-            CloseUp(hwnd, c, false);
-        else
-            Drop(hwnd, c);
+        OnButtonDown(hwnd, c);
         return 0;
-    case WM_KEYDOWN:
+    case WM_KEYDOWN:         // bool OnKey(hwnd, c, WPARAM key)
         OnKey(hwnd, c, wparam);
         return 0;
-    case WM_SETFOCUS:
-        c.focused = true;
-        if (c.edit) {
-            SetFocus(c.edit);
-            SendMessage(c.edit, EM_SETSEL, 0, -1);
-        }
-        Redraw(hwnd);
-        NotifyParent(hwnd, CBN_SETFOCUS);
+    case WM_SETFOCUS:        // void OnSetFocus(hwnd, c)
+        OnSetFocus(hwnd, c);
         return 0;
-    case WM_KILLFOCUS: {
-        HWND to = reinterpret_cast<HWND>(wparam);
-        if (c.edit && to == c.edit)
-            return 0;
-        c.focused = false;
-        CloseUp(hwnd, c, false);
-        Redraw(hwnd);
-        NotifyParent(hwnd, CBN_KILLFOCUS);
+    case WM_KILLFOCUS:       // void OnKillFocus(hwnd, c, HWND to)
+        OnKillFocus(hwnd, c, reinterpret_cast<HWND>(wparam));
         return 0;
-    }
-    case WM_COMMAND:
-        // The edit's own news, passed on as the combo box's.
-        if (reinterpret_cast<HWND>(lparam) == c.edit && c.edit) {
-            WORD code = HIWORD(wparam);
-            if (code == EN_CHANGE)
-                NotifyParent(hwnd, CBN_EDITCHANGE);
-            else if (code == EN_KILLFOCUS && GetFocus() != hwnd) {
-                c.focused = false;
-                CloseUp(hwnd, c, false);
-                NotifyParent(hwnd, CBN_KILLFOCUS);
-            }
-        }
+    case WM_COMMAND:         // void OnCommand(hwnd, c, WORD code, HWND from)
+        OnCommand(hwnd, c, HIWORD(wparam), reinterpret_cast<HWND>(lparam));
         return 0;
-    case WM_SETTEXT:
-        if (c.edit)
-            return SendMessage(c.edit, WM_SETTEXT, wparam, lparam);
-        return CB_ERR;
+    case WM_SETTEXT:         // LRESULT OnSetText(c, WPARAM, LPARAM text)
+        return OnSetText(c, wparam, lparam);
     case WM_GETTEXT:
         return CopyText(CurrentText(c), reinterpret_cast<LPSTR>(lparam), static_cast<int>(wparam));
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(CurrentText(c).size());
-    case WM_ENABLE:
-        if (c.edit)
-            EnableWindow(c.edit, wparam ? TRUE : FALSE);
-        Redraw(hwnd);
+    case WM_ENABLE:          // void OnEnable(hwnd, c, bool enabled)
+        OnEnable(hwnd, c, wparam != 0);
         return 0;
-    case WM_DESTROY:
+    case WM_DESTROY:         // void CloseUp(hwnd, c, bool ok)
         CloseUp(hwnd, c, false);
         return 0;
     case CB_ADDSTRING:
@@ -331,15 +415,13 @@ LRESULT Handle(HWND hwnd, Combo& c, UINT message, WPARAM wparam, LPARAM lparam)
     case CB_DELETESTRING:
         Redraw(hwnd);
         return c.list.Delete(index);
-    case CB_RESETCONTENT:
-        c.list.Reset();
-        ShowChoice(hwnd, c);
-        return CB_OKAY;
+    case CB_RESETCONTENT:    // LRESULT OnResetContent(hwnd, c)
+        return OnResetContent(hwnd, c);
     case CB_GETCOUNT:
         return c.list.Count();
     case CB_GETCURSEL:
         return c.list.current;
-    case CB_SETCURSEL:
+    case CB_SETCURSEL:       // LRESULT SetCurrent(hwnd, c, int index)
         return SetCurrent(hwnd, c, index);
     case CB_GETLBTEXT:
         return c.list.Text(index, reinterpret_cast<LPSTR>(lparam));
@@ -349,52 +431,83 @@ LRESULT Handle(HWND hwnd, Combo& c, UINT message, WPARAM wparam, LPARAM lparam)
         return c.list.Find(index, text, false);
     case CB_FINDSTRINGEXACT:
         return c.list.Find(index, text, true);
-    case CB_SELECTSTRING: {
-        LRESULT found = c.list.Find(index, text, false);
-        return found == CB_ERR ? CB_ERR : SetCurrent(hwnd, c, static_cast<int>(found));
-    }
+    case CB_SELECTSTRING:    // LRESULT OnSelectString(hwnd, c, int after, const char* text)
+        return OnSelectString(hwnd, c, index, text);
     case CB_GETITEMDATA:
         return c.list.Data(index);
     case CB_SETITEMDATA:
         return c.list.SetData(index, lparam) == LB_ERR ? CB_ERR : CB_OKAY;
-    case CB_SHOWDROPDOWN:
-        if (wparam)
-            Drop(hwnd, c);
-        else
-            CloseUp(hwnd, c, false);
-        return TRUE;
+    case CB_SHOWDROPDOWN:    // BOOL OnShowDropDown(hwnd, c, bool show)
+        return OnShowDropDown(hwnd, c, wparam != 0);
     case CB_GETDROPPEDSTATE:
         return c.popup ? TRUE : FALSE;
-    case CB_LIMITTEXT:
-        return c.edit ? (SendMessage(c.edit, EM_LIMITTEXT, wparam, 0), TRUE) : CB_ERR;
-    case CB_GETEDITSEL:
-        return c.edit ? SendMessage(c.edit, EM_GETSEL, wparam, lparam) : CB_ERR;
-    case CB_SETEDITSEL:
-        return c.edit ? (SendMessage(c.edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(lparam))),
-                                     static_cast<LPARAM>(static_cast<short>(HIWORD(lparam)))),
-                         TRUE)
-                      : CB_ERR;
+    case CB_LIMITTEXT:       // LRESULT OnLimitText(c, WPARAM limit)
+        return OnLimitText(c, wparam);
+    case CB_GETEDITSEL:      // LRESULT OnGetEditSel(c, WPARAM start, LPARAM end)
+        return OnGetEditSel(c, wparam, lparam);
+    case CB_SETEDITSEL:      // LRESULT OnSetEditSel(c, short start, short end)
+        return OnSetEditSel(c, static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)));
     default:
-        break;
+        return DefWindowProc(hwnd, message, wparam, lparam);
     }
-    return DefWindowProc(hwnd, message, wparam, lparam);
 }
 
 // The dropped list: its window keeps the combo box it belongs to in its extra bytes.
 HWND ComboOf(HWND popup) { return reinterpret_cast<HWND>(GetWindowLongPtr(popup, 0)); }
 
-int RowAt(HWND combo, const Combo& c, LPARAM lparam)
-{
-    (void)combo;
-    int y = GET_Y_LPARAM(lparam);
-    return y < 0 ? -1 : c.list.top + y / c.row_height;
-}
+int RowAt(const Combo& c, POINT at) { return at.y < 0 ? -1 : c.list.top + at.y / c.row_height; }
 
-bool InsideClient(HWND hwnd, LPARAM lparam)
+bool InsideClient(HWND hwnd, POINT at)
 {
     RECT r;
     GetClientRect(hwnd, &r);
-    return PtInRect(&r, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}) != FALSE;
+    return PtInRect(&r, at) != FALSE;
+}
+
+// The dropped list's handlers: hwnd is the list's window, combo the combo box it belongs to.
+
+void PaintList(HWND hwnd, HWND combo, const Combo& c)
+{
+    PAINTSTRUCT paint;
+    HDC hdc = BeginPaint(hwnd, &paint);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(hdc, &r, GetSysColorBrush(COLOR_WINDOW));
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    DrawItems(combo, hdc, c.list, r, c.row_height, false, GetParent(combo), ODT_COMBOBOX,
+              StyleOf(combo) & CBS_OWNERDRAWFIXED);
+    EndPaint(hwnd, &paint);
+}
+
+// The choice follows the mouse over the list.
+void OnListMouseMove(HWND hwnd, HWND combo, Combo& c, POINT at)
+{
+    if (InsideClient(hwnd, at))
+        if (int row = RowAt(c, at); c.list.Valid(row))
+            Choose(combo, c, row);
+}
+
+// A press outside the list cancels it.
+void OnListButtonDown(HWND hwnd, HWND combo, Combo& c, POINT at)
+{
+    if (!InsideClient(hwnd, at)) {
+        CloseUp(combo, c, false);
+        return;
+    }
+    if (int row = RowAt(c, at); c.list.Valid(row))
+        Choose(combo, c, row);
+}
+
+void OnListButtonUp(HWND hwnd, HWND combo, Combo& c, POINT at)
+{
+    if (InsideClient(hwnd, at))
+        CloseUp(combo, c, true);
+}
+
+void OnListCaptureChanged(HWND hwnd, HWND combo, Combo& c, HWND taker)
+{
+    if (taker != hwnd)
+        CloseUp(combo, c, false);
 }
 
 } // namespace
@@ -416,42 +529,24 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     if (!c || c->popup != hwnd)
         return DefWindowProc(hwnd, message, wparam, lparam);
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC hdc = BeginPaint(hwnd, &paint);
-        RECT r;
-        GetClientRect(hwnd, &r);
-        FillRect(hdc, &r, GetSysColorBrush(COLOR_WINDOW));
-        SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
-        DrawItems(combo, hdc, c->list, r, c->row_height, false, GetParent(combo), ODT_COMBOBOX,
-                  StyleOf(combo) & CBS_OWNERDRAWFIXED);
-        EndPaint(hwnd, &paint);
+    case WM_PAINT:           // void PaintList(hwnd, combo, const Combo&)
+        PaintList(hwnd, combo, *c);
         return 0;
-    }
     case WM_ERASEBKGND:
         return 1;
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
-    case WM_MOUSEMOVE:
-        if (InsideClient(hwnd, lparam))
-            if (int row = RowAt(combo, *c, lparam); c->list.Valid(row))
-                Choose(combo, *c, row);
+    case WM_MOUSEMOVE:       // void OnListMouseMove(hwnd, combo, c, POINT at)
+        OnListMouseMove(hwnd, combo, *c, PointParam(lparam));
         return 0;
-    case WM_LBUTTONDOWN:
-        if (!InsideClient(hwnd, lparam)) {
-            CloseUp(combo, *c, false);
-            return 0;
-        }
-        if (int row = RowAt(combo, *c, lparam); c->list.Valid(row))
-            Choose(combo, *c, row);
+    case WM_LBUTTONDOWN:     // void OnListButtonDown(hwnd, combo, c, POINT at)
+        OnListButtonDown(hwnd, combo, *c, PointParam(lparam));
         return 0;
-    case WM_LBUTTONUP:
-        if (InsideClient(hwnd, lparam))
-            CloseUp(combo, *c, true);
+    case WM_LBUTTONUP:       // void OnListButtonUp(hwnd, combo, c, POINT at)
+        OnListButtonUp(hwnd, combo, *c, PointParam(lparam));
         return 0;
-    case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(lparam) != hwnd)
-            CloseUp(combo, *c, false);
+    case WM_CAPTURECHANGED:  // void OnListCaptureChanged(hwnd, combo, c, HWND taker)
+        OnListCaptureChanged(hwnd, combo, *c, reinterpret_cast<HWND>(lparam));
         return 0;
     default:
         return DefWindowProc(hwnd, message, wparam, lparam);

@@ -62,6 +62,10 @@ T* StateOf(HWND hwnd)
     return reinterpret_cast<T*>(GetWindowLongPtr(hwnd, 0));
 }
 
+// The crackers the control procedures decode a packed lParam with, once, at their dispatch.
+inline POINT PointParam(LPARAM lparam) { return {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}; }
+inline SIZE SizeParam(LPARAM lparam) { return {LOWORD(lparam), HIWORD(lparam)}; }
+
 // Runs a control's procedure with its state made at WM_NCCREATE and freed after WM_NCDESTROY.
 template <class T, LRESULT (*Handle)(HWND, T&, UINT, WPARAM, LPARAM)>
 LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)

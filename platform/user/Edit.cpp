@@ -457,24 +457,24 @@ void Paint(HWND hwnd, Edit& e)
     EndPaint(hwnd, &paint);
 }
 
-LRESULT DialogCode(HWND hwnd, LPARAM lparam)
+LRESULT DialogCode(HWND hwnd, const MSG* msg)
 {
     LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     if (!Multiline(hwnd))
         return code;
     code |= DLGC_WANTALLKEYS;
     // Enter without ES_WANTRETURN and Escape still belong to the dialog.
-    if (const MSG* msg = reinterpret_cast<const MSG*>(lparam); msg && msg->message == WM_KEYDOWN) {
+    if (msg && msg->message == WM_KEYDOWN) {
         if ((msg->wParam == VK_RETURN && !(StyleOf(hwnd) & ES_WANTRETURN)) || msg->wParam == VK_ESCAPE)
             code &= ~DLGC_WANTALLKEYS;
     }
     return code;
 }
 
-void WriteOut(LPARAM where, size_t value)
+void WriteOut(DWORD* where, size_t value)
 {
     if (where)
-        *reinterpret_cast<DWORD*>(where) = static_cast<DWORD>(value);
+        *where = static_cast<DWORD>(value);
 }
 
 LRESULT LineMessage(HWND hwnd, const Edit& e, UINT message, WPARAM wparam)
@@ -501,123 +501,213 @@ LRESULT LineMessage(HWND hwnd, const Edit& e, UINT message, WPARAM wparam)
     }
 }
 
+// The message handlers, in the order of the dispatch below; each takes its message's arguments
+// decoded.
+
+void OnCreate(HWND hwnd, Edit& e, const CREATESTRUCT& cs)
+{
+    if (StyleOf(hwnd) & ES_PASSWORD)
+        e.password = kPasswordChar;
+    e.text = Filtered(hwnd, cs.lpszName ? cs.lpszName : "");
+    Mirror(hwnd, e);
+}
+
+// A new text, cut to the limit, starts unmodified with the caret and the view at its start.
+BOOL OnSetText(HWND hwnd, Edit& e, const char* text)
+{
+    e.text = Filtered(hwnd, text ? text : "");
+    if (e.text.size() > e.limit)
+        e.text.resize(Boundary(e.text, e.limit));
+    e.anchor = e.caret = 0;
+    e.scroll_x = 0;
+    e.top_line = 0;
+    e.modified = false;
+    Changed(hwnd, e, false);
+    return TRUE;
+}
+
+// Shift extends the selection from its anchor; the mouse drags it while the button is down.
+void OnButtonDown(HWND hwnd, Edit& e, WPARAM keys, POINT at)
+{
+    SetFocus(hwnd);
+    size_t position = PositionAtPoint(hwnd, e, at);
+    Select(hwnd, e, (keys & MK_SHIFT) ? e.anchor : position, position);
+    SetCapture(hwnd);
+    e.selecting = true;
+}
+
+void OnMouseMove(HWND hwnd, Edit& e, POINT at)
+{
+    if (e.selecting)
+        Select(hwnd, e, e.anchor, PositionAtPoint(hwnd, e, at));
+}
+
+void OnButtonUp(Edit& e)
+{
+    if (e.selecting) {
+        e.selecting = false;
+        ReleaseCapture();
+    }
+}
+
+void OnFocus(HWND hwnd, Edit& e, bool focused)
+{
+    e.focused = focused;
+    Redraw(hwnd);
+    NotifyParent(hwnd, focused ? EN_SETFOCUS : EN_KILLFOCUS);
+}
+
+// A password is never copied out.
+void OnCut(HWND hwnd, Edit& e)
+{
+    if (ReadOnly(hwnd) || e.password)
+        return;
+    Copy(e);
+    Replace(hwnd, e, "", true);
+}
+
+void OnPaste(HWND hwnd, Edit& e)
+{
+    if (!ReadOnly(hwnd))
+        Replace(hwnd, e, ClipboardText(), true);
+}
+
+void OnClear(HWND hwnd, Edit& e)
+{
+    if (!ReadOnly(hwnd))
+        Replace(hwnd, e, "", true);
+}
+
+// Both ends go out in full where the caller gives room; the answer packs them cut to 16 bits.
+LRESULT OnGetSel(const Edit& e, DWORD* start, DWORD* end)
+{
+    auto [from, to] = Selection(e);
+    WriteOut(start, from);
+    WriteOut(end, to);
+    return MAKELONG(static_cast<WORD>(std::min<size_t>(from, 0xFFFF)), static_cast<WORD>(std::min<size_t>(to, 0xFFFF)));
+}
+
+// A start of -1 takes the selection away, leaving the caret; an end of -1 is the text's end.
+void OnSetSel(HWND hwnd, Edit& e, long from, long to)
+{
+    if (from < 0) {
+        Select(hwnd, e, e.caret, e.caret);
+        return;
+    }
+    size_t end = to < 0 ? e.text.size() : static_cast<size_t>(to);
+    Select(hwnd, e, static_cast<size_t>(from), end);
+}
+
+void OnReplaceSel(HWND hwnd, Edit& e, bool undoable, const char* text)
+{
+    Replace(hwnd, e, text ? text : "", undoable);
+}
+
+BOOL OnScrollCaret(HWND hwnd, Edit& e)
+{
+    ScrollToCaret(hwnd, e);
+    Redraw(hwnd);
+    return TRUE;
+}
+
+// 0 gives the largest limit there is.
+void OnLimitText(Edit& e, size_t limit)
+{
+    e.limit = limit ? limit : kEditMaxText;
+}
+
+BOOL OnSetReadOnly(HWND hwnd, bool read_only)
+{
+    LONG style = GetWindowLong(hwnd, GWL_STYLE);
+    SetWindowLong(hwnd, GWL_STYLE, read_only ? (style | ES_READONLY) : (style & ~static_cast<LONG>(ES_READONLY)));
+    Redraw(hwnd);
+    return TRUE;
+}
+
+// A multiline edit shows no password.
+void OnSetPasswordChar(HWND hwnd, Edit& e, char password)
+{
+    if (Multiline(hwnd))
+        return;
+    e.password = password;
+    Mirror(hwnd, e);
+    Redraw(hwnd);
+}
+
 LRESULT Handle(HWND hwnd, Edit& e, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    auto text = reinterpret_cast<const char*>(lparam);
     switch (message) {
-    case WM_CREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCT*>(lparam);
-        if (StyleOf(hwnd) & ES_PASSWORD)
-            e.password = kPasswordChar;
-        e.text = Filtered(hwnd, cs->lpszName ? cs->lpszName : "");
-        Mirror(hwnd, e);
+    case WM_CREATE:          // void OnCreate(hwnd, e, const CREATESTRUCT&)
+        OnCreate(hwnd, e, *reinterpret_cast<const CREATESTRUCT*>(lparam));
         return 0;
-    }
-    case WM_PAINT:
+    case WM_PAINT:           // void Paint(hwnd, e)
         Paint(hwnd, e);
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_GETDLGCODE:
-        return DialogCode(hwnd, lparam);
-    case WM_SETTEXT:
-        e.text = Filtered(hwnd, lparam ? reinterpret_cast<const char*>(lparam) : "");
-        if (e.text.size() > e.limit)
-            e.text.resize(Boundary(e.text, e.limit));
-        e.anchor = e.caret = 0;
-        e.scroll_x = 0;
-        e.top_line = 0;
-        e.modified = false;
-        Changed(hwnd, e, false);
-        return TRUE;
+    case WM_GETDLGCODE:      // LRESULT DialogCode(hwnd, const MSG*)
+        return DialogCode(hwnd, reinterpret_cast<const MSG*>(lparam));
+    case WM_SETTEXT:         // BOOL OnSetText(hwnd, e, const char* text)
+        return OnSetText(hwnd, e, text);
     case WM_GETTEXT:
         return CopyText(e.text, reinterpret_cast<LPSTR>(lparam), static_cast<int>(wparam));
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(e.text.size());
-    case WM_CHAR:
+    case WM_CHAR:            // void OnChar(hwnd, e, WPARAM code)
         OnChar(hwnd, e, wparam);
         return 0;
-    case WM_KEYDOWN:
+    case WM_KEYDOWN:         // void OnKey(hwnd, e, WPARAM key)
         OnKey(hwnd, e, wparam);
         return 0;
-    case WM_LBUTTONDOWN: {
-        SetFocus(hwnd);
-        size_t at = PositionAtPoint(hwnd, e, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
-        Select(hwnd, e, (wparam & MK_SHIFT) ? e.anchor : at, at);
-        SetCapture(hwnd);
-        e.selecting = true;
+    case WM_LBUTTONDOWN:     // void OnButtonDown(hwnd, e, WPARAM keys, POINT at)
+        OnButtonDown(hwnd, e, wparam, PointParam(lparam));
         return 0;
-    }
-    case WM_LBUTTONDBLCLK:
-        SelectWord(hwnd, e, PositionAtPoint(hwnd, e, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}));
+    case WM_LBUTTONDBLCLK:   // void SelectWord(hwnd, e, size_t at)
+        SelectWord(hwnd, e, PositionAtPoint(hwnd, e, PointParam(lparam)));
         return 0;
-    case WM_MOUSEMOVE:
-        if (e.selecting)
-            Select(hwnd, e, e.anchor, PositionAtPoint(hwnd, e, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}));
+    case WM_MOUSEMOVE:       // void OnMouseMove(hwnd, e, POINT at)
+        OnMouseMove(hwnd, e, PointParam(lparam));
         return 0;
-    case WM_LBUTTONUP:
-        if (e.selecting) {
-            e.selecting = false;
-            ReleaseCapture();
-        }
+    case WM_LBUTTONUP:       // void OnButtonUp(e)
+        OnButtonUp(e);
         return 0;
     case WM_CAPTURECHANGED:
         e.selecting = false;
         return 0;
-    case WM_SETFOCUS:
-        e.focused = true;
-        Redraw(hwnd);
-        NotifyParent(hwnd, EN_SETFOCUS);
+    case WM_SETFOCUS:        // void OnFocus(hwnd, e, bool focused)
+        OnFocus(hwnd, e, true);
         return 0;
     case WM_KILLFOCUS:
-        e.focused = false;
-        Redraw(hwnd);
-        NotifyParent(hwnd, EN_KILLFOCUS);
+        OnFocus(hwnd, e, false);
         return 0;
     case WM_ENABLE:
         Redraw(hwnd);
         return 0;
-    case WM_COPY:
+    case WM_COPY:            // void Copy(e)
         Copy(e);
         return 0;
-    case WM_CUT:
-        if (!ReadOnly(hwnd) && !e.password) {
-            Copy(e);
-            Replace(hwnd, e, "", true);
-        }
+    case WM_CUT:             // void OnCut(hwnd, e)
+        OnCut(hwnd, e);
         return 0;
-    case WM_PASTE:
-        if (!ReadOnly(hwnd))
-            Replace(hwnd, e, ClipboardText(), true);
+    case WM_PASTE:           // void OnPaste(hwnd, e)
+        OnPaste(hwnd, e);
         return 0;
-    case WM_CLEAR:
-        if (!ReadOnly(hwnd))
-            Replace(hwnd, e, "", true);
+    case WM_CLEAR:           // void OnClear(hwnd, e)
+        OnClear(hwnd, e);
         return 0;
-    case EM_GETSEL: {
-        auto [from, to] = Selection(e);
-        WriteOut(static_cast<LPARAM>(wparam), from);
-        WriteOut(lparam, to);
-        return MAKELONG(static_cast<WORD>(std::min<size_t>(from, 0xFFFF)), static_cast<WORD>(std::min<size_t>(to, 0xFFFF)));
-    }
-    case EM_SETSEL: {
-        auto from = static_cast<long>(static_cast<int>(wparam)), to = static_cast<long>(static_cast<int>(lparam));
-        if (from < 0) { // -1 takes the selection away, leaving the caret
-            Select(hwnd, e, e.caret, e.caret);
-            return 0;
-        }
-        size_t end = to < 0 ? e.text.size() : static_cast<size_t>(to);
-        Select(hwnd, e, static_cast<size_t>(from), end);
+    case EM_GETSEL:          // LRESULT OnGetSel(e, DWORD* start, DWORD* end)
+        return OnGetSel(e, reinterpret_cast<DWORD*>(wparam), reinterpret_cast<DWORD*>(lparam));
+    case EM_SETSEL:          // void OnSetSel(hwnd, e, long from, long to)
+        OnSetSel(hwnd, e, static_cast<int>(wparam), static_cast<int>(lparam));
         return 0;
-    }
-    case EM_REPLACESEL:
-        Replace(hwnd, e, lparam ? reinterpret_cast<const char*>(lparam) : "", wparam != 0);
+    case EM_REPLACESEL:      // void OnReplaceSel(hwnd, e, bool undoable, const char* text)
+        OnReplaceSel(hwnd, e, wparam != 0, text);
         return 0;
-    case EM_SCROLLCARET:
-        ScrollToCaret(hwnd, e);
-        Redraw(hwnd);
-        return TRUE;
-    case EM_LIMITTEXT:
-        e.limit = wparam ? static_cast<size_t>(wparam) : kEditMaxText;
+    case EM_SCROLLCARET:     // BOOL OnScrollCaret(hwnd, e)
+        return OnScrollCaret(hwnd, e);
+    case EM_LIMITTEXT:       // void OnLimitText(e, size_t limit)
+        OnLimitText(e, static_cast<size_t>(wparam));
         return 0;
     case EM_GETLIMITTEXT:
         return static_cast<LRESULT>(e.limit);
@@ -626,30 +716,21 @@ LRESULT Handle(HWND hwnd, Edit& e, UINT message, WPARAM wparam, LPARAM lparam)
     case EM_SETMODIFY:
         e.modified = wparam != 0;
         return 0;
-    case EM_SETREADONLY: {
-        LONG style = GetWindowLong(hwnd, GWL_STYLE);
-        SetWindowLong(hwnd, GWL_STYLE, wparam ? (style | ES_READONLY) : (style & ~static_cast<LONG>(ES_READONLY)));
-        Redraw(hwnd);
-        return TRUE;
-    }
-    case EM_SETPASSWORDCHAR:
-        if (!Multiline(hwnd)) {
-            e.password = static_cast<char>(wparam);
-            Mirror(hwnd, e);
-            Redraw(hwnd);
-        }
+    case EM_SETREADONLY:     // BOOL OnSetReadOnly(hwnd, bool read_only)
+        return OnSetReadOnly(hwnd, wparam != 0);
+    case EM_SETPASSWORDCHAR: // void OnSetPasswordChar(hwnd, e, char password)
+        OnSetPasswordChar(hwnd, e, static_cast<char>(wparam));
         return 0;
     case EM_GETPASSWORDCHAR:
         return static_cast<unsigned char>(e.password);
-    case EM_GETLINECOUNT:
+    case EM_GETLINECOUNT:    // LRESULT LineMessage(hwnd, e, UINT message, WPARAM index)
     case EM_LINEINDEX:
     case EM_LINEFROMCHAR:
     case EM_LINELENGTH:
         return LineMessage(hwnd, e, message, wparam);
     default:
-        break;
+        return DefWindowProc(hwnd, message, wparam, lparam);
     }
-    return DefWindowProc(hwnd, message, wparam, lparam);
 }
 
 } // namespace

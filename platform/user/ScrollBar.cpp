@@ -406,136 +406,176 @@ struct ScrollControl {
     bool focused = false;
 };
 
+// The message handlers of the scroll bar control, in the order of the dispatch below; each takes
+// its message's arguments decoded.
+
+void OnPaint(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    DrawBar(hdc, r, GetWindowLong(hwnd, GWL_STYLE) & SBS_VERT, Read(hwnd, SB_CTL), IsWindowEnabled(hwnd));
+    EndPaint(hwnd, &ps);
+}
+
+void OnButtonDown(HWND hwnd, POINT at)
+{
+    ClientToScreen(hwnd, &at);
+    TrackScrollBar(hwnd, SB_CTL, at);
+}
+
+// The request a key makes; SB_ENDSCROLL for a key that makes none.
+WORD KeyRequest(WPARAM key)
+{
+    switch (key) {
+    case VK_UP:
+    case VK_LEFT:
+        return SB_LINEUP;
+    case VK_DOWN:
+    case VK_RIGHT:
+        return SB_LINEDOWN;
+    case VK_PRIOR:
+        return SB_PAGEUP;
+    case VK_NEXT:
+        return SB_PAGEDOWN;
+    case VK_HOME:
+        return SB_TOP;
+    case VK_END:
+        return SB_BOTTOM;
+    default:
+        return SB_ENDSCROLL;
+    }
+}
+
+void OnKeyDown(HWND hwnd, WPARAM key)
+{
+    WORD code = KeyRequest(key);
+    if (code == SB_ENDSCROLL)
+        return;
+    Notify(hwnd, SB_CTL, code, 0);
+    Notify(hwnd, SB_CTL, SB_ENDSCROLL, 0);
+}
+
+// The page is at most the range; the answer is the position after.
+int OnSetScrollInfo(HWND hwnd, bool redraw, const SCROLLINFO* info)
+{
+    if (!info)
+        return 0;
+    BarState s = Write(hwnd, SB_CTL, [&](BarState& b) {
+        if (info->fMask & SIF_RANGE) {
+            b.min = info->nMin;
+            b.max = std::max(info->nMin, info->nMax);
+        }
+        if (info->fMask & SIF_PAGE)
+            b.page = std::min<UINT>(info->nPage, static_cast<UINT>(b.max - b.min + 1));
+        if (info->fMask & SIF_POS)
+            b.pos = info->nPos;
+        Clamp(b);
+    });
+    if (redraw)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    return s.pos;
+}
+
+BOOL OnGetScrollInfo(HWND hwnd, SCROLLINFO* info)
+{
+    if (!info)
+        return FALSE;
+    BarState s = Read(hwnd, SB_CTL);
+    if (info->fMask & SIF_RANGE) {
+        info->nMin = s.min;
+        info->nMax = s.max;
+    }
+    if (info->fMask & SIF_PAGE)
+        info->nPage = s.page;
+    if (info->fMask & SIF_POS)
+        info->nPos = s.pos;
+    if (info->fMask & SIF_TRACKPOS)
+        info->nTrackPos = s.tracking ? s.track : s.pos;
+    return TRUE;
+}
+
+// The answer is the position before.
+int OnSetPos(HWND hwnd, int position, bool redraw)
+{
+    int old = Read(hwnd, SB_CTL).pos;
+    Write(hwnd, SB_CTL, [&](BarState& b) {
+        b.pos = position;
+        Clamp(b);
+    });
+    if (redraw)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    return old;
+}
+
+// The answer is the position before.
+int OnSetRange(HWND hwnd, int min, int max, bool redraw)
+{
+    int old = Read(hwnd, SB_CTL).pos;
+    Write(hwnd, SB_CTL, [&](BarState& b) {
+        b.min = min;
+        b.max = std::max(b.min, max);
+        Clamp(b);
+    });
+    if (redraw)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    return old;
+}
+
+void OnGetRange(HWND hwnd, int* min, int* max)
+{
+    BarState s = Read(hwnd, SB_CTL);
+    if (min)
+        *min = s.min;
+    if (max)
+        *max = s.max;
+}
+
+BOOL OnEnableArrows(HWND hwnd, UINT disabled)
+{
+    Write(hwnd, SB_CTL, [&](BarState& b) { b.disabled = disabled; });
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
 LRESULT HandleControl(HWND hwnd, ScrollControl&, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(hwnd, &ps);
-        RECT r;
-        GetClientRect(hwnd, &r);
-        DrawBar(hdc, r, GetWindowLong(hwnd, GWL_STYLE) & SBS_VERT, Read(hwnd, SB_CTL), IsWindowEnabled(hwnd));
-        EndPaint(hwnd, &ps);
+    case WM_PAINT:            // void OnPaint(hwnd)
+        OnPaint(hwnd);
         return 0;
-    }
     case WM_ERASEBKGND:
         return 1;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-        ClientToScreen(hwnd, &p);
-        TrackScrollBar(hwnd, SB_CTL, p);
+    case WM_LBUTTONDOWN:      // void OnButtonDown(hwnd, POINT at)
+    case WM_LBUTTONDBLCLK:
+        OnButtonDown(hwnd, PointParam(lparam));
         return 0;
-    }
-    case WM_KEYDOWN: {
-        bool vertical = GetWindowLong(hwnd, GWL_STYLE) & SBS_VERT;
-        WORD code = SB_ENDSCROLL;
-        switch (wparam) {
-        case VK_UP:
-        case VK_LEFT:
-            code = SB_LINEUP;
-            break;
-        case VK_DOWN:
-        case VK_RIGHT:
-            code = SB_LINEDOWN;
-            break;
-        case VK_PRIOR:
-            code = SB_PAGEUP;
-            break;
-        case VK_NEXT:
-            code = SB_PAGEDOWN;
-            break;
-        case VK_HOME:
-            code = SB_TOP;
-            break;
-        case VK_END:
-            code = SB_BOTTOM;
-            break;
-        default:
-            return 0;
-        }
-        (void)vertical;
-        Notify(hwnd, SB_CTL, code, 0);
-        Notify(hwnd, SB_CTL, SB_ENDSCROLL, 0);
+    case WM_KEYDOWN:          // void OnKeyDown(hwnd, WPARAM key)
+        OnKeyDown(hwnd, wparam);
         return 0;
-    }
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
-    case WM_NCDESTROY:
+    case WM_NCDESTROY:        // void ForgetScrollBars(hwnd)
         ForgetScrollBars(hwnd);
         return 0;
-    case SBM_SETSCROLLINFO: {
-        auto* info = reinterpret_cast<const SCROLLINFO*>(lparam);
-        if (!info)
-            return 0;
-        BarState s = Write(hwnd, SB_CTL, [&](BarState& b) {
-            if (info->fMask & SIF_RANGE) {
-                b.min = info->nMin;
-                b.max = std::max(info->nMin, info->nMax);
-            }
-            if (info->fMask & SIF_PAGE)
-                b.page = std::min<UINT>(info->nPage, static_cast<UINT>(b.max - b.min + 1));
-            if (info->fMask & SIF_POS)
-                b.pos = info->nPos;
-            Clamp(b);
-        });
-        if (wparam)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return s.pos;
-    }
-    case SBM_GETSCROLLINFO: {
-        auto* info = reinterpret_cast<SCROLLINFO*>(lparam);
-        if (!info)
-            return FALSE;
-        BarState s = Read(hwnd, SB_CTL);
-        if (info->fMask & SIF_RANGE) {
-            info->nMin = s.min;
-            info->nMax = s.max;
-        }
-        if (info->fMask & SIF_PAGE)
-            info->nPage = s.page;
-        if (info->fMask & SIF_POS)
-            info->nPos = s.pos;
-        if (info->fMask & SIF_TRACKPOS)
-            info->nTrackPos = s.tracking ? s.track : s.pos;
-        return TRUE;
-    }
-    case SBM_SETPOS: {
-        int old = Read(hwnd, SB_CTL).pos;
-        Write(hwnd, SB_CTL, [&](BarState& b) {
-            b.pos = static_cast<int>(wparam);
-            Clamp(b);
-        });
-        if (lparam)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return old;
-    }
+    case SBM_SETSCROLLINFO:   // int OnSetScrollInfo(hwnd, bool redraw, const SCROLLINFO*)
+        return OnSetScrollInfo(hwnd, wparam != 0, reinterpret_cast<const SCROLLINFO*>(lparam));
+    case SBM_GETSCROLLINFO:   // BOOL OnGetScrollInfo(hwnd, SCROLLINFO*)
+        return OnGetScrollInfo(hwnd, reinterpret_cast<SCROLLINFO*>(lparam));
+    case SBM_SETPOS:          // int OnSetPos(hwnd, int position, bool redraw)
+        return OnSetPos(hwnd, static_cast<int>(wparam), lparam != 0);
     case SBM_GETPOS:
         return Read(hwnd, SB_CTL).pos;
-    case SBM_SETRANGE:
-    case SBM_SETRANGEREDRAW: {
-        int old = Read(hwnd, SB_CTL).pos;
-        Write(hwnd, SB_CTL, [&](BarState& b) {
-            b.min = static_cast<int>(wparam);
-            b.max = std::max(b.min, static_cast<int>(lparam));
-            Clamp(b);
-        });
-        if (message == SBM_SETRANGEREDRAW)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return old;
-    }
-    case SBM_GETRANGE: {
-        BarState s = Read(hwnd, SB_CTL);
-        if (wparam)
-            *reinterpret_cast<int*>(wparam) = s.min;
-        if (lparam)
-            *reinterpret_cast<int*>(lparam) = s.max;
+    case SBM_SETRANGE:        // int OnSetRange(hwnd, int min, int max, bool redraw)
+        return OnSetRange(hwnd, static_cast<int>(wparam), static_cast<int>(lparam), false);
+    case SBM_SETRANGEREDRAW:
+        return OnSetRange(hwnd, static_cast<int>(wparam), static_cast<int>(lparam), true);
+    case SBM_GETRANGE:        // void OnGetRange(hwnd, int* min, int* max)
+        OnGetRange(hwnd, reinterpret_cast<int*>(wparam), reinterpret_cast<int*>(lparam));
         return 0;
-    }
-    case SBM_ENABLE_ARROWS:
-        Write(hwnd, SB_CTL, [&](BarState& b) { b.disabled = static_cast<UINT>(wparam); });
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
+    case SBM_ENABLE_ARROWS:   // BOOL OnEnableArrows(hwnd, UINT disabled)
+        return OnEnableArrows(hwnd, static_cast<UINT>(wparam));
     default:
         return DefWindowProc(hwnd, message, wparam, lparam);
     }

@@ -225,157 +225,228 @@ void Store(Item& item, const TCITEM& in)
         item.state = (item.state & ~in.dwStateMask) | (in.dwState & in.dwStateMask);
 }
 
+bool Has(const Tabs& t, int index) { return index >= 0 && index < Count(t); }
+
+// The message handlers, in the order of the dispatch below; each takes its message's arguments
+// decoded.
+
+void OnButtonDown(HWND hwnd, Tabs& t, POINT at)
+{
+    int hit = Hit(hwnd, t, at, nullptr);
+    if (hit < 0)
+        return;
+    if (!(StyleOf(hwnd) & TCS_FOCUSNEVER))
+        SetFocus(hwnd);
+    Choose(hwnd, t, hit);
+    Tell(hwnd, NM_CLICK);
+}
+
+void OnKeyDown(HWND hwnd, Tabs& t, WPARAM key)
+{
+    if (key == VK_LEFT || key == VK_RIGHT)
+        Choose(hwnd, t, t.current + (key == VK_LEFT ? -1 : 1));
+    else if (key == VK_HOME || key == VK_END)
+        Choose(hwnd, t, key == VK_HOME ? 0 : Count(t) - 1);
+}
+
+void OnFocus(HWND hwnd, Tabs& t, bool focused)
+{
+    t.focused = focused;
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// Chooses without telling the parent; the answer is the tab chosen before.
+int OnSetCurSel(HWND hwnd, Tabs& t, int index)
+{
+    if (!Has(t, index))
+        return -1;
+    int previous = t.current;
+    t.current = t.focus = index;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return previous;
+}
+
+void OnSetCurFocus(HWND hwnd, Tabs& t, int index)
+{
+    if (Has(t, index))
+        Choose(hwnd, t, index);
+}
+
+// The first tab is chosen as it arrives; the answer is where the tab went.
+int OnInsertItem(HWND hwnd, Tabs& t, int index, const TCITEM* in)
+{
+    if (!in || index < 0)
+        return -1;
+    index = std::min(index, Count(t));
+    Item item;
+    Store(item, *in);
+    t.items.insert(t.items.begin() + index, item);
+    if (t.current >= index)
+        ++t.current;
+    if (t.current < 0)
+        t.current = t.focus = 0;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return index;
+}
+
+BOOL OnSetItem(HWND hwnd, Tabs& t, int index, const TCITEM* in)
+{
+    if (!Has(t, index) || !in)
+        return FALSE;
+    Store(t.items[index], *in);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL OnGetItem(const Tabs& t, int index, TCITEM* out)
+{
+    if (!Has(t, index) || !out)
+        return FALSE;
+    const Item& item = t.items[index];
+    if ((out->mask & TCIF_TEXT) && out->pszText && out->cchTextMax > 0) {
+        size_t n = std::min(item.text.size(), static_cast<size_t>(out->cchTextMax - 1));
+        std::memcpy(out->pszText, item.text.data(), n);
+        out->pszText[n] = 0;
+    }
+    if (out->mask & TCIF_IMAGE)
+        out->iImage = item.image;
+    if (out->mask & TCIF_PARAM)
+        out->lParam = item.param;
+    if (out->mask & TCIF_STATE)
+        out->dwState = item.state & out->dwStateMask;
+    return TRUE;
+}
+
+// Windows leaves no tab chosen when the chosen one goes; the program chooses the next.
+BOOL OnDeleteItem(HWND hwnd, Tabs& t, int index)
+{
+    if (!Has(t, index))
+        return FALSE;
+    t.items.erase(t.items.begin() + index);
+    if (t.current == index)
+        t.current = -1;
+    else if (t.current > index)
+        --t.current;
+    t.focus = t.current;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL OnDeleteAllItems(HWND hwnd, Tabs& t)
+{
+    t.items.clear();
+    t.current = t.focus = -1;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL OnGetItemRect(HWND hwnd, const Tabs& t, int index, RECT* out)
+{
+    if (!Has(t, index) || !out)
+        return FALSE;
+    *out = TabRect(hwnd, t, index);
+    return TRUE;
+}
+
+int OnHitTest(HWND hwnd, const Tabs& t, TCHITTESTINFO* info)
+{
+    return info ? Hit(hwnd, t, info->pt, &info->flags) : -1;
+}
+
+// larger: from the display area to the window's rectangle; else the other way.
+void OnAdjustRect(HWND hwnd, const Tabs& t, bool larger, RECT* r)
+{
+    if (!r)
+        return;
+    int top = RowHeight(t) + kBodyInset - 1;
+    if (StyleOf(hwnd) & TCS_BUTTONS)
+        top = RowHeight(t) + 3;
+    int sign = larger ? -1 : 1;
+    r->left += sign * kBodyInset;
+    r->right -= sign * kBodyInset;
+    r->top += sign * top;
+    r->bottom -= sign * kBodyInset;
+}
+
+// A height of 0 keeps the one there; the answer is the size before.
+LRESULT OnSetItemSize(HWND hwnd, Tabs& t, int width, int height)
+{
+    LRESULT old = MAKELPARAM(t.fixed_width, RowHeight(t));
+    t.fixed_width = width;
+    if (height)
+        t.height = height;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return old;
+}
+
+// The answer is the list it replaces.
+HIMAGELIST OnSetImageList(HWND hwnd, Tabs& t, HIMAGELIST images)
+{
+    HIMAGELIST old = t.images;
+    t.images = images;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return old;
+}
+
 LRESULT Handle(HWND hwnd, Tabs& t, UINT message, WPARAM wparam, LPARAM lparam)
 {
     int index = static_cast<int>(wparam);
-    bool valid = index >= 0 && index < Count(t);
     switch (message) {
-    case WM_PAINT:
+    case WM_PAINT:          // void Paint(hwnd, t)
         Paint(hwnd, t);
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_LBUTTONDOWN: {
-        int hit = Hit(hwnd, t, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, nullptr);
-        if (hit < 0)
-            return 0;
-        if (!(StyleOf(hwnd) & TCS_FOCUSNEVER))
-            SetFocus(hwnd);
-        Choose(hwnd, t, hit);
-        Tell(hwnd, NM_CLICK);
+    case WM_LBUTTONDOWN:    // void OnButtonDown(hwnd, t, POINT at)
+        OnButtonDown(hwnd, t, PointParam(lparam));
         return 0;
-    }
-    case WM_KEYDOWN:
-        if (wparam == VK_LEFT || wparam == VK_RIGHT)
-            Choose(hwnd, t, t.current + (wparam == VK_LEFT ? -1 : 1));
-        else if (wparam == VK_HOME || wparam == VK_END)
-            Choose(hwnd, t, wparam == VK_HOME ? 0 : Count(t) - 1);
+    case WM_KEYDOWN:        // void OnKeyDown(hwnd, t, WPARAM key)
+        OnKeyDown(hwnd, t, wparam);
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
-    case WM_SETFOCUS:
+    case WM_SETFOCUS:       // void OnFocus(hwnd, t, bool focused)
+        OnFocus(hwnd, t, true);
+        return 0;
     case WM_KILLFOCUS:
-        t.focused = message == WM_SETFOCUS;
-        InvalidateRect(hwnd, nullptr, TRUE);
+        OnFocus(hwnd, t, false);
         return 0;
     case TCM_GETITEMCOUNT:
         return Count(t);
     case TCM_GETCURSEL:
         return t.current;
-    case TCM_SETCURSEL: {
-        if (!valid)
-            return -1;
-        int previous = t.current;
-        t.current = t.focus = index;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return previous;
-    }
+    case TCM_SETCURSEL:     // int OnSetCurSel(hwnd, t, int index)
+        return OnSetCurSel(hwnd, t, index);
     case TCM_GETCURFOCUS:
         return t.focus;
-    case TCM_SETCURFOCUS:
-        if (valid)
-            Choose(hwnd, t, index);
+    case TCM_SETCURFOCUS:   // void OnSetCurFocus(hwnd, t, int index)
+        OnSetCurFocus(hwnd, t, index);
         return 0;
-    case TCM_INSERTITEM: {
-        auto* in = reinterpret_cast<const TCITEM*>(lparam);
-        if (!in || index < 0)
-            return -1;
-        index = std::min(index, Count(t));
-        Item item;
-        Store(item, *in);
-        t.items.insert(t.items.begin() + index, item);
-        if (t.current >= index)
-            ++t.current;
-        if (t.current < 0)
-            t.current = t.focus = 0; // the first tab is chosen as it arrives
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return index;
-    }
-    case TCM_SETITEM: {
-        auto* in = reinterpret_cast<const TCITEM*>(lparam);
-        if (!valid || !in)
-            return FALSE;
-        Store(t.items[index], *in);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-    }
-    case TCM_GETITEM: {
-        auto* out = reinterpret_cast<TCITEM*>(lparam);
-        if (!valid || !out)
-            return FALSE;
-        const Item& item = t.items[index];
-        if ((out->mask & TCIF_TEXT) && out->pszText && out->cchTextMax > 0) {
-            size_t n = std::min(item.text.size(), static_cast<size_t>(out->cchTextMax - 1));
-            std::memcpy(out->pszText, item.text.data(), n);
-            out->pszText[n] = 0;
-        }
-        if (out->mask & TCIF_IMAGE)
-            out->iImage = item.image;
-        if (out->mask & TCIF_PARAM)
-            out->lParam = item.param;
-        if (out->mask & TCIF_STATE)
-            out->dwState = item.state & out->dwStateMask;
-        return TRUE;
-    }
-    case TCM_DELETEITEM:
-        if (!valid)
-            return FALSE;
-        t.items.erase(t.items.begin() + index);
-        if (t.current == index)
-            t.current = -1; // Windows leaves no tab chosen; the program chooses the next
-        else if (t.current > index)
-            --t.current;
-        t.focus = t.current;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-    case TCM_DELETEALLITEMS:
-        t.items.clear();
-        t.current = t.focus = -1;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-    case TCM_GETITEMRECT: {
-        auto* out = reinterpret_cast<RECT*>(lparam);
-        if (!valid || !out)
-            return FALSE;
-        *out = TabRect(hwnd, t, index);
-        return TRUE;
-    }
-    case TCM_HITTEST: {
-        auto* info = reinterpret_cast<TCHITTESTINFO*>(lparam);
-        return info ? Hit(hwnd, t, info->pt, &info->flags) : -1;
-    }
-    case TCM_ADJUSTRECT: {
-        auto* r = reinterpret_cast<RECT*>(lparam);
-        if (!r)
-            return 0;
-        int top = RowHeight(t) + kBodyInset - 1;
-        if (StyleOf(hwnd) & TCS_BUTTONS)
-            top = RowHeight(t) + 3;
-        int sign = wparam ? -1 : 1; // TRUE: from the display area to the window's
-        r->left += sign * kBodyInset;
-        r->right -= sign * kBodyInset;
-        r->top += sign * top;
-        r->bottom -= sign * kBodyInset;
+    case TCM_INSERTITEM:    // int OnInsertItem(hwnd, t, int index, const TCITEM*)
+        return OnInsertItem(hwnd, t, index, reinterpret_cast<const TCITEM*>(lparam));
+    case TCM_SETITEM:       // BOOL OnSetItem(hwnd, t, int index, const TCITEM*)
+        return OnSetItem(hwnd, t, index, reinterpret_cast<const TCITEM*>(lparam));
+    case TCM_GETITEM:       // BOOL OnGetItem(t, int index, TCITEM*)
+        return OnGetItem(t, index, reinterpret_cast<TCITEM*>(lparam));
+    case TCM_DELETEITEM:    // BOOL OnDeleteItem(hwnd, t, int index)
+        return OnDeleteItem(hwnd, t, index);
+    case TCM_DELETEALLITEMS: // BOOL OnDeleteAllItems(hwnd, t)
+        return OnDeleteAllItems(hwnd, t);
+    case TCM_GETITEMRECT:   // BOOL OnGetItemRect(hwnd, t, int index, RECT*)
+        return OnGetItemRect(hwnd, t, index, reinterpret_cast<RECT*>(lparam));
+    case TCM_HITTEST:       // int OnHitTest(hwnd, t, TCHITTESTINFO*)
+        return OnHitTest(hwnd, t, reinterpret_cast<TCHITTESTINFO*>(lparam));
+    case TCM_ADJUSTRECT:    // void OnAdjustRect(hwnd, t, bool larger, RECT*)
+        OnAdjustRect(hwnd, t, wparam != 0, reinterpret_cast<RECT*>(lparam));
         return 0;
-    }
-    case TCM_SETITEMSIZE: {
-        LRESULT old = MAKELPARAM(t.fixed_width, RowHeight(t));
-        t.fixed_width = LOWORD(lparam);
-        if (HIWORD(lparam))
-            t.height = HIWORD(lparam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return old;
-    }
+    case TCM_SETITEMSIZE:   // LRESULT OnSetItemSize(hwnd, t, int width, int height)
+        return OnSetItemSize(hwnd, t, LOWORD(lparam), HIWORD(lparam));
     case TCM_GETROWCOUNT:
         return 1;
     case TCM_GETIMAGELIST:
         return reinterpret_cast<LRESULT>(t.images);
-    case TCM_SETIMAGELIST: {
-        HIMAGELIST old = t.images;
-        t.images = reinterpret_cast<HIMAGELIST>(lparam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return reinterpret_cast<LRESULT>(old);
-    }
+    case TCM_SETIMAGELIST:  // HIMAGELIST OnSetImageList(hwnd, t, HIMAGELIST images)
+        return reinterpret_cast<LRESULT>(OnSetImageList(hwnd, t, reinterpret_cast<HIMAGELIST>(lparam)));
     default:
         return DefWindowProc(hwnd, message, wparam, lparam);
     }

@@ -584,359 +584,485 @@ void AutoSize(HWND hwnd, Bar& b)
     SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The message handlers, in the order of the dispatch below; each takes its message's arguments
+// decoded.
+
+void OnDestroy(Bar& b)
+{
+    if (b.own_tooltip && IsWindow(b.tooltip))
+        DestroyWindow(b.tooltip);
+    b.tooltip = nullptr;
+}
+
+void OnMouseMove(HWND hwnd, Bar& b, POINT p)
+{
+    if (b.pressed >= 0) {
+        bool inside = PtInRect(&b.buttons[b.pressed].rect, p);
+        if (inside != b.pressed_inside) {
+            b.pressed_inside = inside;
+            InvalidateRect(hwnd, &b.buttons[b.pressed].rect, TRUE);
+        }
+        return;
+    }
+    if (!Flat(hwnd))
+        return;
+    SetHot(hwnd, b, HitIndex(b, p));
+    if (!b.tracking_leave) {
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+        b.tracking_leave = TrackMouseEvent(&track);
+    }
+}
+
+void OnMouseLeave(HWND hwnd, Bar& b)
+{
+    b.tracking_leave = false;
+    if (b.pressed < 0)
+        SetHot(hwnd, b, -1);
+}
+
+// The press ends without a click when another window takes the capture.
+void OnCaptureLost(HWND hwnd, Bar& b, HWND taker)
+{
+    if (b.pressed < 0 || taker == hwnd)
+        return;
+    if (b.pressed < Count(b))
+        InvalidateRect(hwnd, &b.buttons[b.pressed].rect, TRUE);
+    b.pressed = -1;
+}
+
+// The tooltip asks its tool's window, the toolbar, which asks the program; false: not the
+// tooltip's, for the default procedure.
+bool OnNotify(HWND hwnd, Bar& b, WPARAM id, NMHDR* header, LRESULT& answer)
+{
+    if (!header || header->hwndFrom != b.tooltip || !b.tooltip)
+        return false;
+    HWND parent = Parent(hwnd, b);
+    answer = parent ? SendMessage(parent, WM_NOTIFY, id, reinterpret_cast<LPARAM>(header)) : 0;
+    return true;
+}
+
+BOOL OnInsertButtons(HWND hwnd, Bar& b, int at, int count, const TBBUTTON* in)
+{
+    if (!in)
+        return FALSE;
+    if (count < 0 || count > 10000)
+        return FALSE;
+    for (int i = 0; i < count; ++i) {
+        Button button;
+        StoreButton(b, button, in[i]);
+        b.buttons.insert(b.buttons.begin() + at + i, button);
+        AddTool(hwnd, b, button);
+    }
+    b.hot = -1;
+    Layout(hwnd, b);
+    return TRUE;
+}
+
+// TB_INSERTBUTTON's place is clamped to the row; a negative one is the end.
+int InsertPlace(const Bar& b, int at) { return at < 0 ? Count(b) : std::clamp(at, 0, Count(b)); }
+
+BOOL OnDeleteButton(HWND hwnd, Bar& b, int index)
+{
+    if (index < 0 || index >= Count(b))
+        return FALSE;
+    RemoveTool(b, hwnd, b.buttons[index]);
+    b.buttons.erase(b.buttons.begin() + index);
+    b.hot = -1;
+    if (b.pressed == index) {
+        b.pressed = -1;
+        ReleaseCapture();
+    }
+    Layout(hwnd, b);
+    return TRUE;
+}
+
+BOOL OnGetButton(const Bar& b, int index, TBBUTTON* out)
+{
+    if (index < 0 || index >= Count(b) || !out)
+        return FALSE;
+    const Button& button = b.buttons[index];
+    *out = {button.image, button.command, button.state, button.style, {}, button.data,
+            button.text.empty() ? -1 : reinterpret_cast<INT_PTR>(button.text.c_str())};
+    return TRUE;
+}
+
+// Several texts, each ended by a zero, the last by two; the answer is the first one's index.
+int OnAddString(Bar& b, LPARAM texts)
+{
+    if (!texts || IS_INTRESOURCE(reinterpret_cast<LPCSTR>(texts)))
+        return -1;
+    int first = static_cast<int>(b.strings.size());
+    for (auto* p = reinterpret_cast<LPCSTR>(texts); *p; p += std::strlen(p) + 1)
+        b.strings.emplace_back(p);
+    return first;
+}
+
+// TB_GETITEMRECT names the button by index, TB_GETRECT by command.
+BOOL OnGetItemRect(const Bar& b, int index, RECT* out)
+{
+    if (index < 0 || index >= Count(b) || !out)
+        return FALSE;
+    *out = b.buttons[index].rect;
+    return !(b.buttons[index].state & TBSTATE_HIDDEN);
+}
+
+LRESULT OnGetButtonText(const Bar& b, int command, char* out)
+{
+    int index = IndexOf(b, command);
+    if (index < 0)
+        return -1;
+    const std::string& text = b.buttons[index].text;
+    if (out)
+        std::memcpy(out, text.c_str(), text.size() + 1);
+    return static_cast<LRESULT>(text.size());
+}
+
+// Sets one of the bar's sizes and lays the buttons out again.
+BOOL OnSetSize(HWND hwnd, Bar& b, SIZE& slot, SIZE size)
+{
+    slot = size;
+    Layout(hwnd, b);
+    return TRUE;
+}
+
+LRESULT OnGetButtonSize(HWND hwnd, const Bar& b)
+{
+    int width = 0;
+    for (const Button& button : b.buttons)
+        if (!(button.style & (BTNS_SEP | BTNS_AUTOSIZE)) && !(button.state & TBSTATE_HIDDEN))
+            width = button.rect.right - button.rect.left;
+    if (!width)
+        width = b.button.cx > 0 ? b.button.cx : ImageSize(b).cx + kButtonPadX;
+    return MAKELONG(width, RowHeight(hwnd, b));
+}
+
+BOOL OnSetButtonWidth(HWND hwnd, Bar& b, int min_width, int max_width)
+{
+    b.min_width = min_width;
+    b.max_width = max_width;
+    Layout(hwnd, b);
+    return TRUE;
+}
+
+BOOL OnSetMaxTextRows(HWND hwnd, Bar& b, int rows)
+{
+    b.text_rows = rows;
+    Layout(hwnd, b);
+    return TRUE;
+}
+
+// The answer is the list it replaces.
+HIMAGELIST OnSetImageList(HWND hwnd, Bar& b, HIMAGELIST& slot, HIMAGELIST list)
+{
+    HIMAGELIST old = slot;
+    slot = list;
+    Layout(hwnd, b);
+    return old;
+}
+
+DWORD OnSetExtendedStyle(HWND hwnd, Bar& b, DWORD style)
+{
+    DWORD old = b.ex_style;
+    b.ex_style = style;
+    Layout(hwnd, b);
+    return old;
+}
+
+void OnSetStyle(HWND hwnd, Bar& b, DWORD style)
+{
+    SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(style));
+    Layout(hwnd, b);
+}
+
+// TRUE or FALSE for the flag, -1 for a command no button has.
+LRESULT OnIsButton(const Bar& b, int command, BYTE flag)
+{
+    int index = IndexOf(b, command);
+    if (index < 0)
+        return -1;
+    return (b.buttons[index].state & flag) ? TRUE : FALSE;
+}
+
+LRESULT OnGetState(const Bar& b, int command)
+{
+    int index = IndexOf(b, command);
+    return index < 0 ? -1 : b.buttons[index].state;
+}
+
+BOOL OnSetState(HWND hwnd, Bar& b, int command, BYTE state)
+{
+    int index = IndexOf(b, command);
+    if (index < 0)
+        return FALSE;
+    bool hidden_changed = ((b.buttons[index].state ^ state) & TBSTATE_HIDDEN) != 0;
+    b.buttons[index].state = state;
+    if (hidden_changed)
+        Layout(hwnd, b);
+    else
+        InvalidateRect(hwnd, &b.buttons[index].rect, TRUE);
+    return TRUE;
+}
+
+// The answer is the button's index, -1 for none.
+int OnGetButtonInfo(const Bar& b, WPARAM key, TBBUTTONINFO* info)
+{
+    int index = InfoIndex(b, key, info);
+    if (index < 0)
+        return -1;
+    const Button& button = b.buttons[index];
+    if (info->dwMask & TBIF_COMMAND)
+        info->idCommand = button.command;
+    if (info->dwMask & TBIF_IMAGE)
+        info->iImage = button.image;
+    if (info->dwMask & TBIF_STATE)
+        info->fsState = button.state;
+    if (info->dwMask & TBIF_STYLE)
+        info->fsStyle = button.style;
+    if (info->dwMask & TBIF_LPARAM)
+        info->lParam = button.data;
+    if (info->dwMask & TBIF_SIZE)
+        info->cx = static_cast<WORD>(button.rect.right - button.rect.left);
+    if (info->dwMask & TBIF_TEXT)
+        CopyOut(button.text, info->pszText, info->cchText);
+    return index;
+}
+
+// Stores the fields the mask names; true when the row must be laid out again.
+bool StoreInfo(HWND hwnd, Bar& b, Button& button, const TBBUTTONINFO& info)
+{
+    bool moved = false;
+    if (info.dwMask & TBIF_COMMAND) {
+        RemoveTool(b, hwnd, button);
+        button.command = info.idCommand;
+        AddTool(hwnd, b, button);
+    }
+    if (info.dwMask & TBIF_IMAGE)
+        button.image = info.iImage;
+    if (info.dwMask & TBIF_STATE) {
+        moved |= ((button.state ^ info.fsState) & TBSTATE_HIDDEN) != 0;
+        button.state = info.fsState;
+    }
+    if (info.dwMask & TBIF_STYLE) {
+        moved = true;
+        button.style = info.fsStyle;
+    }
+    if (info.dwMask & TBIF_LPARAM)
+        button.data = info.lParam;
+    if (info.dwMask & TBIF_SIZE) {
+        moved = true;
+        button.width = info.cx;
+    }
+    if ((info.dwMask & TBIF_TEXT) && info.pszText) {
+        moved = true;
+        button.text = info.pszText;
+    }
+    return moved;
+}
+
+BOOL OnSetButtonInfo(HWND hwnd, Bar& b, WPARAM key, const TBBUTTONINFO* info)
+{
+    int index = InfoIndex(b, key, info);
+    if (index < 0)
+        return FALSE;
+    Button& button = b.buttons[index];
+    if (StoreInfo(hwnd, b, button, *info))
+        Layout(hwnd, b);
+    else
+        InvalidateRect(hwnd, &button.rect, TRUE);
+    return TRUE;
+}
+
+// A separator answers negative, as on Windows.
+int OnHitTest(const Bar& b, const POINT* p)
+{
+    if (!p)
+        return -1;
+    int index = HitIndex(b, *p);
+    if (index < 0)
+        return -1;
+    return (b.buttons[index].style & BTNS_SEP) ? -index - 1 : index;
+}
+
+// The answer is the hot index before.
+int OnSetHotItem(HWND hwnd, Bar& b, int index)
+{
+    int old = b.hot;
+    SetHot(hwnd, b, index >= 0 && index < Count(b) ? index : -1);
+    return old;
+}
+
+BOOL OnGetMaxSize(const Bar& b, SIZE* out)
+{
+    if (!out)
+        return FALSE;
+    int right = 0, bottom = 0;
+    for (const Button& button : b.buttons) {
+        right = std::max<int>(right, button.rect.right);
+        bottom = std::max<int>(bottom, button.rect.bottom);
+    }
+    *out = {right, bottom};
+    return TRUE;
+}
+
+void OnSetTooltips(HWND hwnd, Bar& b, HWND tooltip)
+{
+    if (b.own_tooltip && IsWindow(b.tooltip))
+        DestroyWindow(b.tooltip);
+    b.tooltip = tooltip;
+    b.own_tooltip = false;
+    for (const Button& button : b.buttons)
+        AddTool(hwnd, b, button);
+}
+
+// The answer is the window that was told before.
+HWND OnSetParent(HWND hwnd, Bar& b, HWND notify)
+{
+    HWND old = Parent(hwnd, b);
+    b.notify = notify;
+    return old;
+}
+
 LRESULT Handle(HWND hwnd, Bar& b, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    auto command = static_cast<int>(wparam);
+    bool on = LOWORD(lparam) != 0;
+    LRESULT answer = 0;
     switch (message) {
-    case WM_CREATE:
+    case WM_CREATE:          // void Layout(hwnd, b)
+    case WM_SETFONT:
         Layout(hwnd, b);
         return 0;
-    case WM_DESTROY:
-        if (b.own_tooltip && IsWindow(b.tooltip))
-            DestroyWindow(b.tooltip);
-        b.tooltip = nullptr;
+    case WM_DESTROY:         // void OnDestroy(b)
+        OnDestroy(b);
         return 0;
-    case WM_PAINT:
+    case WM_PAINT:           // void Paint(hwnd, b)
         Paint(hwnd, b);
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_SETFONT:
-        Layout(hwnd, b);
-        return 0;
-    case WM_MOUSEMOVE: {
+    case WM_MOUSEMOVE:       // void OnMouseMove(hwnd, b, POINT at)
         Relay(hwnd, b, message, wparam, lparam);
-        POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-        if (b.pressed >= 0) {
-            bool inside = PtInRect(&b.buttons[b.pressed].rect, p);
-            if (inside != b.pressed_inside) {
-                b.pressed_inside = inside;
-                InvalidateRect(hwnd, &b.buttons[b.pressed].rect, TRUE);
-            }
-            return 0;
-        }
-        if (Flat(hwnd)) {
-            SetHot(hwnd, b, HitIndex(b, p));
-            if (!b.tracking_leave) {
-                TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
-                b.tracking_leave = TrackMouseEvent(&track);
-            }
-        }
+        OnMouseMove(hwnd, b, PointParam(lparam));
         return 0;
-    }
-    case WM_MOUSELEAVE:
-        b.tracking_leave = false;
+    case WM_MOUSELEAVE:      // void OnMouseLeave(hwnd, b)
         Relay(hwnd, b, message, wparam, lparam);
-        if (b.pressed < 0)
-            SetHot(hwnd, b, -1);
+        OnMouseLeave(hwnd, b);
         return 0;
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN:     // void ButtonDown(hwnd, b, POINT at)
     case WM_LBUTTONDBLCLK:
         Relay(hwnd, b, WM_LBUTTONDOWN, wparam, lparam);
-        ButtonDown(hwnd, b, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+        ButtonDown(hwnd, b, PointParam(lparam));
         return 0;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONUP:       // void ButtonUp(hwnd, b, POINT at)
         Relay(hwnd, b, message, wparam, lparam);
-        ButtonUp(hwnd, b, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+        ButtonUp(hwnd, b, PointParam(lparam));
         return 0;
-    case WM_CAPTURECHANGED:
+    case WM_CAPTURECHANGED:  // void OnCaptureLost(hwnd, b, HWND taker)
     case WM_CANCELMODE:
-        if (b.pressed >= 0 && reinterpret_cast<HWND>(lparam) != hwnd) {
-            if (b.pressed < Count(b))
-                InvalidateRect(hwnd, &b.buttons[b.pressed].rect, TRUE);
-            b.pressed = -1;
-        }
+        OnCaptureLost(hwnd, b, reinterpret_cast<HWND>(lparam));
         return DefWindowProc(hwnd, message, wparam, lparam);
-    case WM_NOTIFY: {
-        // The tooltip asks its tool's window, the toolbar, which asks the program.
-        auto* header = reinterpret_cast<NMHDR*>(lparam);
-        if (header && header->hwndFrom == b.tooltip && b.tooltip) {
-            HWND parent = Parent(hwnd, b);
-            return parent ? SendMessage(parent, WM_NOTIFY, wparam, lparam) : 0;
-        }
+    case WM_NOTIFY:          // bool OnNotify(hwnd, b, WPARAM id, NMHDR*, LRESULT& answer)
+        if (OnNotify(hwnd, b, wparam, reinterpret_cast<NMHDR*>(lparam), answer))
+            return answer;
         return DefWindowProc(hwnd, message, wparam, lparam);
-    }
     case TB_BUTTONSTRUCTSIZE:
         return 0; // one form of TBBUTTON only
-    case TB_ADDBUTTONS:
-    case TB_INSERTBUTTON: {
-        auto* in = reinterpret_cast<const TBBUTTON*>(lparam);
-        if (!in)
-            return FALSE;
-        int count = message == TB_ADDBUTTONS ? static_cast<int>(wparam) : 1;
-        int at = message == TB_ADDBUTTONS ? Count(b) : std::clamp(static_cast<int>(wparam), 0, Count(b));
-        if (message == TB_INSERTBUTTON && static_cast<int>(wparam) < 0)
-            at = Count(b);
-        if (count < 0 || count > 10000)
-            return FALSE;
-        for (int i = 0; i < count; ++i) {
-            Button button;
-            StoreButton(b, button, in[i]);
-            b.buttons.insert(b.buttons.begin() + at + i, button);
-            AddTool(hwnd, b, button);
-        }
-        b.hot = -1;
-        Layout(hwnd, b);
-        return TRUE;
-    }
-    case TB_DELETEBUTTON: {
-        int index = static_cast<int>(wparam);
-        if (index < 0 || index >= Count(b))
-            return FALSE;
-        RemoveTool(b, hwnd, b.buttons[index]);
-        b.buttons.erase(b.buttons.begin() + index);
-        b.hot = -1;
-        if (b.pressed == index) {
-            b.pressed = -1;
-            ReleaseCapture();
-        }
-        Layout(hwnd, b);
-        return TRUE;
-    }
-    case TB_GETBUTTON: {
-        int index = static_cast<int>(wparam);
-        auto* out = reinterpret_cast<TBBUTTON*>(lparam);
-        if (index < 0 || index >= Count(b) || !out)
-            return FALSE;
-        const Button& button = b.buttons[index];
-        *out = {button.image, button.command, button.state, button.style, {}, button.data,
-                button.text.empty() ? -1 : reinterpret_cast<INT_PTR>(button.text.c_str())};
-        return TRUE;
-    }
+    case TB_ADDBUTTONS:      // BOOL OnInsertButtons(hwnd, b, int at, int count, const TBBUTTON*)
+        return OnInsertButtons(hwnd, b, Count(b), command, reinterpret_cast<const TBBUTTON*>(lparam));
+    case TB_INSERTBUTTON:
+        return OnInsertButtons(hwnd, b, InsertPlace(b, command), 1, reinterpret_cast<const TBBUTTON*>(lparam));
+    case TB_DELETEBUTTON:    // BOOL OnDeleteButton(hwnd, b, int index)
+        return OnDeleteButton(hwnd, b, command);
+    case TB_GETBUTTON:       // BOOL OnGetButton(b, int index, TBBUTTON* out)
+        return OnGetButton(b, command, reinterpret_cast<TBBUTTON*>(lparam));
     case TB_BUTTONCOUNT:
         return Count(b);
-    case TB_COMMANDTOINDEX:
-        return IndexOf(b, static_cast<int>(wparam));
-    case TB_ADDSTRING: {
-        if (!lparam || IS_INTRESOURCE(reinterpret_cast<LPCSTR>(lparam)))
-            return -1;
-        // Several texts, each ended by a zero, the last by two.
-        int first = static_cast<int>(b.strings.size());
-        for (auto* p = reinterpret_cast<LPCSTR>(lparam); *p; p += std::strlen(p) + 1)
-            b.strings.emplace_back(p);
-        return first;
-    }
-    case TB_GETITEMRECT:
-    case TB_GETRECT: {
-        int index = message == TB_GETRECT ? IndexOf(b, static_cast<int>(wparam)) : static_cast<int>(wparam);
-        auto* out = reinterpret_cast<RECT*>(lparam);
-        if (index < 0 || index >= Count(b) || !out)
-            return FALSE;
-        *out = b.buttons[index].rect;
-        return !(b.buttons[index].state & TBSTATE_HIDDEN);
-    }
-    case TB_GETBUTTONTEXT: {
-        int index = IndexOf(b, static_cast<int>(wparam));
-        if (index < 0)
-            return -1;
-        const std::string& text = b.buttons[index].text;
-        if (lparam)
-            std::memcpy(reinterpret_cast<char*>(lparam), text.c_str(), text.size() + 1);
-        return static_cast<LRESULT>(text.size());
-    }
-    case TB_SETBUTTONSIZE:
-        b.button = {LOWORD(lparam), HIWORD(lparam)};
-        Layout(hwnd, b);
-        return TRUE;
+    case TB_COMMANDTOINDEX:  // int IndexOf(b, int command)
+        return IndexOf(b, command);
+    case TB_ADDSTRING:       // int OnAddString(b, LPARAM texts)
+        return OnAddString(b, lparam);
+    case TB_GETITEMRECT:     // BOOL OnGetItemRect(b, int index, RECT* out)
+        return OnGetItemRect(b, command, reinterpret_cast<RECT*>(lparam));
+    case TB_GETRECT:
+        return OnGetItemRect(b, IndexOf(b, command), reinterpret_cast<RECT*>(lparam));
+    case TB_GETBUTTONTEXT:   // LRESULT OnGetButtonText(b, int command, char* out)
+        return OnGetButtonText(b, command, reinterpret_cast<char*>(lparam));
+    case TB_SETBUTTONSIZE:   // BOOL OnSetSize(hwnd, b, SIZE& slot, SIZE size)
+        return OnSetSize(hwnd, b, b.button, SizeParam(lparam));
     case TB_SETBITMAPSIZE:
-        b.bitmap = {LOWORD(lparam), HIWORD(lparam)};
-        Layout(hwnd, b);
-        return TRUE;
-    case TB_GETBUTTONSIZE: {
-        int width = 0;
-        for (const Button& button : b.buttons)
-            if (!(button.style & (BTNS_SEP | BTNS_AUTOSIZE)) && !(button.state & TBSTATE_HIDDEN))
-                width = button.rect.right - button.rect.left;
-        if (!width)
-            width = b.button.cx > 0 ? b.button.cx : ImageSize(b).cx + kButtonPadX;
-        return MAKELONG(width, RowHeight(hwnd, b));
-    }
-    case TB_SETBUTTONWIDTH:
-        b.min_width = LOWORD(lparam);
-        b.max_width = HIWORD(lparam);
-        Layout(hwnd, b);
-        return TRUE;
-    case TB_SETMAXTEXTROWS:
-        b.text_rows = static_cast<int>(wparam);
-        Layout(hwnd, b);
-        return TRUE;
-    case TB_AUTOSIZE:
+        return OnSetSize(hwnd, b, b.bitmap, SizeParam(lparam));
+    case TB_GETBUTTONSIZE:   // LRESULT OnGetButtonSize(hwnd, b)
+        return OnGetButtonSize(hwnd, b);
+    case TB_SETBUTTONWIDTH:  // BOOL OnSetButtonWidth(hwnd, b, int min_width, int max_width)
+        return OnSetButtonWidth(hwnd, b, LOWORD(lparam), HIWORD(lparam));
+    case TB_SETMAXTEXTROWS:  // BOOL OnSetMaxTextRows(hwnd, b, int rows)
+        return OnSetMaxTextRows(hwnd, b, command);
+    case TB_AUTOSIZE:        // void AutoSize(hwnd, b)
         AutoSize(hwnd, b);
         return 0;
-    case TB_SETIMAGELIST:
+    case TB_SETIMAGELIST:    // HIMAGELIST OnSetImageList(hwnd, b, HIMAGELIST& slot, HIMAGELIST list)
+        return reinterpret_cast<LRESULT>(OnSetImageList(hwnd, b, b.images, reinterpret_cast<HIMAGELIST>(lparam)));
     case TB_SETHOTIMAGELIST:
-    case TB_SETDISABLEDIMAGELIST: {
-        HIMAGELIST& slot = message == TB_SETIMAGELIST      ? b.images
-                           : message == TB_SETHOTIMAGELIST ? b.hot_images
-                                                           : b.disabled_images;
-        HIMAGELIST old = slot;
-        slot = reinterpret_cast<HIMAGELIST>(lparam);
-        Layout(hwnd, b);
-        return reinterpret_cast<LRESULT>(old);
-    }
+        return reinterpret_cast<LRESULT>(OnSetImageList(hwnd, b, b.hot_images, reinterpret_cast<HIMAGELIST>(lparam)));
+    case TB_SETDISABLEDIMAGELIST:
+        return reinterpret_cast<LRESULT>(
+            OnSetImageList(hwnd, b, b.disabled_images, reinterpret_cast<HIMAGELIST>(lparam)));
     case TB_GETIMAGELIST:
         return reinterpret_cast<LRESULT>(b.images);
     case TB_GETHOTIMAGELIST:
         return reinterpret_cast<LRESULT>(b.hot_images);
     case TB_GETDISABLEDIMAGELIST:
         return reinterpret_cast<LRESULT>(b.disabled_images);
-    case TB_SETEXTENDEDSTYLE: {
-        DWORD old = b.ex_style;
-        b.ex_style = static_cast<DWORD>(lparam);
-        Layout(hwnd, b);
-        return old;
-    }
+    case TB_SETEXTENDEDSTYLE: // DWORD OnSetExtendedStyle(hwnd, b, DWORD style)
+        return OnSetExtendedStyle(hwnd, b, static_cast<DWORD>(lparam));
     case TB_GETEXTENDEDSTYLE:
         return b.ex_style;
-    case TB_SETSTYLE:
-        SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(lparam));
-        Layout(hwnd, b);
+    case TB_SETSTYLE:        // void OnSetStyle(hwnd, b, DWORD style)
+        OnSetStyle(hwnd, b, static_cast<DWORD>(lparam));
         return 0;
     case TB_GETSTYLE:
         return StyleOf(hwnd);
-    case TB_ENABLEBUTTON:
-        return ChangeState(hwnd, b, wparam, TBSTATE_ENABLED, LOWORD(lparam) != 0);
+    case TB_ENABLEBUTTON:    // LRESULT ChangeState(hwnd, b, WPARAM command, BYTE flag, bool on)
+        return ChangeState(hwnd, b, wparam, TBSTATE_ENABLED, on);
     case TB_CHECKBUTTON:
-        return ChangeState(hwnd, b, wparam, TBSTATE_CHECKED, LOWORD(lparam) != 0);
+        return ChangeState(hwnd, b, wparam, TBSTATE_CHECKED, on);
     case TB_PRESSBUTTON:
-        return ChangeState(hwnd, b, wparam, TBSTATE_PRESSED, LOWORD(lparam) != 0);
+        return ChangeState(hwnd, b, wparam, TBSTATE_PRESSED, on);
     case TB_HIDEBUTTON:
-        return ChangeState(hwnd, b, wparam, TBSTATE_HIDDEN, LOWORD(lparam) != 0);
+        return ChangeState(hwnd, b, wparam, TBSTATE_HIDDEN, on);
     case TB_INDETERMINATE:
-        return ChangeState(hwnd, b, wparam, TBSTATE_INDETERMINATE, LOWORD(lparam) != 0);
-    case TB_ISBUTTONENABLED:
+        return ChangeState(hwnd, b, wparam, TBSTATE_INDETERMINATE, on);
+    case TB_ISBUTTONENABLED: // LRESULT OnIsButton(b, int command, BYTE flag)
+        return OnIsButton(b, command, TBSTATE_ENABLED);
     case TB_ISBUTTONCHECKED:
+        return OnIsButton(b, command, TBSTATE_CHECKED);
     case TB_ISBUTTONPRESSED:
-    case TB_ISBUTTONHIDDEN: {
-        int index = IndexOf(b, static_cast<int>(wparam));
-        if (index < 0)
-            return -1;
-        BYTE flag = message == TB_ISBUTTONENABLED   ? TBSTATE_ENABLED
-                    : message == TB_ISBUTTONCHECKED ? TBSTATE_CHECKED
-                    : message == TB_ISBUTTONPRESSED ? TBSTATE_PRESSED
-                                                    : TBSTATE_HIDDEN;
-        return (b.buttons[index].state & flag) ? TRUE : FALSE;
-    }
-    case TB_GETSTATE: {
-        int index = IndexOf(b, static_cast<int>(wparam));
-        return index < 0 ? -1 : b.buttons[index].state;
-    }
-    case TB_SETSTATE: {
-        int index = IndexOf(b, static_cast<int>(wparam));
-        if (index < 0)
-            return FALSE;
-        bool hidden_changed = ((b.buttons[index].state ^ LOWORD(lparam)) & TBSTATE_HIDDEN) != 0;
-        b.buttons[index].state = static_cast<BYTE>(LOWORD(lparam));
-        if (hidden_changed)
-            Layout(hwnd, b);
-        else
-            InvalidateRect(hwnd, &b.buttons[index].rect, TRUE);
-        return TRUE;
-    }
-    case TB_GETBUTTONINFO: {
-        auto* info = reinterpret_cast<TBBUTTONINFO*>(lparam);
-        int index = InfoIndex(b, wparam, info);
-        if (index < 0)
-            return -1;
-        const Button& button = b.buttons[index];
-        if (info->dwMask & TBIF_COMMAND)
-            info->idCommand = button.command;
-        if (info->dwMask & TBIF_IMAGE)
-            info->iImage = button.image;
-        if (info->dwMask & TBIF_STATE)
-            info->fsState = button.state;
-        if (info->dwMask & TBIF_STYLE)
-            info->fsStyle = button.style;
-        if (info->dwMask & TBIF_LPARAM)
-            info->lParam = button.data;
-        if (info->dwMask & TBIF_SIZE)
-            info->cx = static_cast<WORD>(button.rect.right - button.rect.left);
-        if (info->dwMask & TBIF_TEXT)
-            CopyOut(button.text, info->pszText, info->cchText);
-        return index;
-    }
-    case TB_SETBUTTONINFO: {
-        auto* info = reinterpret_cast<const TBBUTTONINFO*>(lparam);
-        int index = InfoIndex(b, wparam, info);
-        if (index < 0)
-            return FALSE;
-        Button& button = b.buttons[index];
-        bool moved = false;
-        if (info->dwMask & TBIF_COMMAND) {
-            RemoveTool(b, hwnd, button);
-            button.command = info->idCommand;
-            AddTool(hwnd, b, button);
-        }
-        if (info->dwMask & TBIF_IMAGE)
-            button.image = info->iImage;
-        if (info->dwMask & TBIF_STATE) {
-            moved |= ((button.state ^ info->fsState) & TBSTATE_HIDDEN) != 0;
-            button.state = info->fsState;
-        }
-        if (info->dwMask & TBIF_STYLE) {
-            moved = true;
-            button.style = info->fsStyle;
-        }
-        if (info->dwMask & TBIF_LPARAM)
-            button.data = info->lParam;
-        if (info->dwMask & TBIF_SIZE) {
-            moved = true;
-            button.width = info->cx;
-        }
-        if ((info->dwMask & TBIF_TEXT) && info->pszText) {
-            moved = true;
-            button.text = info->pszText;
-        }
-        if (moved)
-            Layout(hwnd, b);
-        else
-            InvalidateRect(hwnd, &button.rect, TRUE);
-        return TRUE;
-    }
-    case TB_HITTEST: {
-        auto* p = reinterpret_cast<const POINT*>(lparam);
-        if (!p)
-            return -1;
-        int index = HitIndex(b, *p);
-        if (index < 0)
-            return -1;
-        // A separator answers negative, as on Windows.
-        return (b.buttons[index].style & BTNS_SEP) ? -index - 1 : index;
-    }
+        return OnIsButton(b, command, TBSTATE_PRESSED);
+    case TB_ISBUTTONHIDDEN:
+        return OnIsButton(b, command, TBSTATE_HIDDEN);
+    case TB_GETSTATE:        // LRESULT OnGetState(b, int command)
+        return OnGetState(b, command);
+    case TB_SETSTATE:        // BOOL OnSetState(hwnd, b, int command, BYTE state)
+        return OnSetState(hwnd, b, command, static_cast<BYTE>(LOWORD(lparam)));
+    case TB_GETBUTTONINFO:   // int OnGetButtonInfo(b, WPARAM key, TBBUTTONINFO*)
+        return OnGetButtonInfo(b, wparam, reinterpret_cast<TBBUTTONINFO*>(lparam));
+    case TB_SETBUTTONINFO:   // BOOL OnSetButtonInfo(hwnd, b, WPARAM key, const TBBUTTONINFO*)
+        return OnSetButtonInfo(hwnd, b, wparam, reinterpret_cast<const TBBUTTONINFO*>(lparam));
+    case TB_HITTEST:         // int OnHitTest(b, const POINT* at)
+        return OnHitTest(b, reinterpret_cast<const POINT*>(lparam));
     case TB_GETHOTITEM:
         return b.hot;
-    case TB_SETHOTITEM: {
-        int old = b.hot;
-        int index = static_cast<int>(wparam);
-        SetHot(hwnd, b, index >= 0 && index < Count(b) ? index : -1);
-        return old;
-    }
-    case TB_GETMAXSIZE: {
-        auto* out = reinterpret_cast<SIZE*>(lparam);
-        if (!out)
-            return FALSE;
-        int right = 0, bottom = 0;
-        for (const Button& button : b.buttons) {
-            right = std::max<int>(right, button.rect.right);
-            bottom = std::max<int>(bottom, button.rect.bottom);
-        }
-        *out = {right, bottom};
-        return TRUE;
-    }
-    case TB_GETTOOLTIPS:
+    case TB_SETHOTITEM:      // int OnSetHotItem(hwnd, b, int index)
+        return OnSetHotItem(hwnd, b, command);
+    case TB_GETMAXSIZE:      // BOOL OnGetMaxSize(b, SIZE* out)
+        return OnGetMaxSize(b, reinterpret_cast<SIZE*>(lparam));
+    case TB_GETTOOLTIPS:     // HWND Tooltip(hwnd, b)
         return reinterpret_cast<LRESULT>(Tooltip(hwnd, b));
-    case TB_SETTOOLTIPS:
-        if (b.own_tooltip && IsWindow(b.tooltip))
-            DestroyWindow(b.tooltip);
-        b.tooltip = reinterpret_cast<HWND>(wparam);
-        b.own_tooltip = false;
-        for (const Button& button : b.buttons)
-            AddTool(hwnd, b, button);
+    case TB_SETTOOLTIPS:     // void OnSetTooltips(hwnd, b, HWND tooltip)
+        OnSetTooltips(hwnd, b, reinterpret_cast<HWND>(wparam));
         return 0;
-    case TB_SETPARENT: {
-        HWND old = Parent(hwnd, b);
-        b.notify = reinterpret_cast<HWND>(wparam);
-        return reinterpret_cast<LRESULT>(old);
-    }
+    case TB_SETPARENT:       // HWND OnSetParent(hwnd, b, HWND notify)
+        return reinterpret_cast<LRESULT>(OnSetParent(hwnd, b, reinterpret_cast<HWND>(wparam)));
     default:
         return DefWindowProc(hwnd, message, wparam, lparam);
     }

@@ -617,18 +617,291 @@ void DeleteTool(HWND hwnd, Tip& t, int index)
         Unwatch(hwnd, t, WatchedWindow(gone));
 }
 
+// The message handlers, in the order of the dispatch below; each takes its message's arguments
+// decoded.
+
+// A tip is a bare popup whatever the program asked for: it draws its own border.
+void OnCreate(HWND hwnd)
+{
+    SetWindowLong(hwnd, GWL_STYLE,
+                  static_cast<LONG>((GetWindowLong(hwnd, GWL_STYLE) & ~(WS_CAPTION | WS_THICKFRAME | WS_BORDER |
+                                                                        WS_CHILD | WS_VISIBLE)) |
+                                    WS_POPUP));
+    SetWindowLong(hwnd, GWL_EXSTYLE, GetWindowLong(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+}
+
+void OnShowTimer(HWND hwnd, Tip& t, POINT cursor)
+{
+    KillTimer(hwnd, kShowTimer);
+    if (t.current >= 0 && HitTool(t, cursor) == t.current && !t.suppressed)
+        Show(hwnd, t);
+}
+
+// Shown long enough: not again until the tool is left, which the watch timer looks for.
+void OnPopTimer(HWND hwnd, Tip& t)
+{
+    Hide(hwnd, t);
+    t.suppressed = t.current >= 0;
+    if (t.suppressed)
+        SetTimer(hwnd, kWatchTimer, kWatchPeriod, nullptr);
+}
+
+void OnWatchTimer(HWND hwnd, Tip& t, POINT cursor)
+{
+    if (t.tracking || HitTool(t, cursor) == t.current)
+        return;
+    KillTimer(hwnd, kWatchTimer);
+    KillTimer(hwnd, kShowTimer);
+    Hide(hwnd, t);
+    t.current = -1;
+    t.suppressed = false;
+}
+
+void OnTimer(HWND hwnd, Tip& t, UINT_PTR timer)
+{
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    if (timer == kShowTimer)
+        OnShowTimer(hwnd, t, cursor);
+    else if (timer == kPopTimer)
+        OnPopTimer(hwnd, t);
+    else if (timer == kWatchTimer)
+        OnWatchTimer(hwnd, t, cursor);
+}
+
+void OnDestroy(HWND hwnd, Tip& t)
+{
+    while (!t.tools.empty())
+        DeleteTool(hwnd, t, static_cast<int>(t.tools.size()) - 1);
+}
+
+void OnActivate(HWND hwnd, Tip& t, bool active)
+{
+    t.active = active;
+    if (!t.active) {
+        KillTimer(hwnd, kShowTimer);
+        Hide(hwnd, t);
+    }
+}
+
+// A negative time gives the automatic one back.
+void OnSetDelayTime(Tip& t, WPARAM which, int value)
+{
+    switch (which) {
+    case TTDT_AUTOMATIC:
+        t.initial = value < 0 ? -1 : value;
+        t.autopop = value < 0 ? -1 : value * 10;
+        t.reshow = value < 0 ? -1 : value / 5;
+        break;
+    case TTDT_INITIAL:
+        t.initial = value;
+        break;
+    case TTDT_AUTOPOP:
+        t.autopop = value;
+        break;
+    case TTDT_RESHOW:
+        t.reshow = value;
+        break;
+    default:
+        break;
+    }
+}
+
+// A tool of the same window and id is replaced.
+BOOL OnAddTool(HWND hwnd, Tip& t, const TOOLINFO* info)
+{
+    if (!info || info->cbSize < TTTOOLINFO_V1_SIZE || !IsWindow(info->hwnd))
+        return FALSE;
+    if ((info->uFlags & TTF_IDISHWND) && !IsWindow(reinterpret_cast<HWND>(info->uId)))
+        return FALSE;
+    int existing = Find(t, info->hwnd, info->uId);
+    Tool tool;
+    tool.flags = info->uFlags;
+    tool.hwnd = info->hwnd;
+    tool.id = info->uId;
+    tool.rect = info->rect;
+    tool.hinst = info->hinst;
+    tool.lparam = info->cbSize > TTTOOLINFO_V1_SIZE ? info->lParam : 0;
+    StoreText(tool, info);
+    if (existing >= 0)
+        t.tools[existing] = tool;
+    else
+        t.tools.push_back(tool);
+    if (tool.flags & TTF_SUBCLASS)
+        Watch(hwnd, WatchedWindow(tool));
+    return TRUE;
+}
+
+void OnNewToolRect(Tip& t, const TOOLINFO* info)
+{
+    int index = FindInfo(t, info);
+    if (index >= 0)
+        t.tools[index].rect = info->rect;
+}
+
+void OnUpdateTipText(HWND hwnd, Tip& t, const TOOLINFO* info)
+{
+    int index = FindInfo(t, info);
+    if (index < 0)
+        return;
+    t.tools[index].hinst = info->hinst;
+    StoreText(t.tools[index], info);
+    if (index == t.current)
+        Refresh(hwnd, t);
+}
+
+// The tool keeps whether it watches its window: that was settled when it was added.
+void OnSetToolInfo(HWND hwnd, Tip& t, const TOOLINFO* info)
+{
+    int index = FindInfo(t, info);
+    if (index < 0)
+        return;
+    Tool& tool = t.tools[index];
+    tool.flags = (info->uFlags & ~TTF_SUBCLASS) | (tool.flags & TTF_SUBCLASS);
+    tool.rect = info->rect;
+    tool.hinst = info->hinst;
+    if (info->cbSize > TTTOOLINFO_V1_SIZE)
+        tool.lparam = info->lParam;
+    StoreText(tool, info);
+    if (index == t.current)
+        Refresh(hwnd, t);
+}
+
+BOOL OnGetToolInfo(const Tip& t, TOOLINFO* info)
+{
+    int index = FindInfo(t, info);
+    if (index < 0)
+        return FALSE;
+    LPSTR buffer = info->lpszText;
+    FillInfo(t.tools[index], info, false);
+    if (t.tools[index].callback)
+        info->lpszText = LPSTR_TEXTCALLBACK;
+    else if (buffer && buffer != LPSTR_TEXTCALLBACK && !IS_INTRESOURCE(buffer))
+        CopyText(t.tools[index].text, buffer, 80);
+    return TRUE;
+}
+
+// Copies at most size characters with the ending zero (80 for 0); the answer is the count copied.
+LRESULT OnGetText(HWND hwnd, Tip& t, size_t size, TOOLINFO* info)
+{
+    int index = FindInfo(t, info);
+    if (index < 0 || !info->lpszText)
+        return 0;
+    Tool& tool = t.tools[index];
+    std::string text = tool.callback ? TextOf(hwnd, tool) : tool.text;
+    CopyText(text, info->lpszText, size ? size : 80);
+    return static_cast<LRESULT>(std::min<size_t>(text.size(), size ? size - 1 : 79));
+}
+
+BOOL OnEnumTools(const Tip& t, size_t index, TOOLINFO* info)
+{
+    if (index >= t.tools.size() || !info)
+        return FALSE;
+    FillInfo(t.tools[index], info, true);
+    return TRUE;
+}
+
+BOOL OnGetCurrentTool(const Tip& t, TOOLINFO* info)
+{
+    bool has = t.current >= 0 && t.current < static_cast<int>(t.tools.size()) && (t.shown || t.tracking);
+    if (has && info)
+        FillInfo(t.tools[t.current], info, true);
+    return has;
+}
+
+BOOL OnHitTest(const Tip& t, TTHITTESTINFO* info)
+{
+    if (!info)
+        return FALSE;
+    POINT p = info->pt;
+    ClientToScreen(info->hwnd, &p);
+    int hit = HitTool(t, p);
+    if (hit < 0)
+        return FALSE;
+    info->ti.cbSize = sizeof(TOOLINFO);
+    FillInfo(t.tools[hit], &info->ti, true);
+    return TRUE;
+}
+
+void OnRelayEvent(HWND hwnd, Tip& t, const MSG* relayed)
+{
+    if (t.active)
+        Relay(hwnd, t, relayed);
+}
+
+// Turning off ends a track of that tool, or of whichever tool tracks when none is named.
+void OnTrackActivate(HWND hwnd, Tip& t, bool on, const TOOLINFO* info)
+{
+    int index = FindInfo(t, info);
+    if (on) {
+        if (index < 0)
+            return;
+        KillTimer(hwnd, kShowTimer);
+        Hide(hwnd, t);
+        t.current = index;
+        t.tracking = true;
+        Show(hwnd, t);
+    } else if (t.tracking && (index < 0 || index == t.current)) {
+        Hide(hwnd, t);
+        t.tracking = false;
+        t.current = -1;
+    }
+}
+
+void OnTrackPosition(HWND hwnd, Tip& t, POINT at)
+{
+    t.track = at;
+    if (t.tracking && t.shown)
+        Place(hwnd, t, t.track, WindowSize(hwnd, t));
+}
+
+void OnSetColour(HWND hwnd, COLORREF& slot, COLORREF colour)
+{
+    slot = colour;
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// The answer is the width before.
+int OnSetMaxTipWidth(Tip& t, int width)
+{
+    int old = t.max_width;
+    t.max_width = width;
+    return old;
+}
+
+void OnPop(HWND hwnd, Tip& t)
+{
+    KillTimer(hwnd, kShowTimer);
+    Hide(hwnd, t);
+}
+
+void OnPopup(HWND hwnd, Tip& t)
+{
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    int hit = HitTool(t, cursor);
+    if (hit < 0)
+        return;
+    KillTimer(hwnd, kShowTimer);
+    Hide(hwnd, t);
+    t.current = hit;
+    Show(hwnd, t);
+}
+
+void OnUpdate(HWND hwnd, Tip& t)
+{
+    if (t.shown)
+        Refresh(hwnd, t);
+}
+
 LRESULT Handle(HWND hwnd, Tip& t, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    auto* info = reinterpret_cast<TOOLINFO*>(lparam);
     switch (message) {
-    case WM_CREATE:
-        // A tip is a bare popup whatever the program asked for: it draws its own border.
-        SetWindowLong(hwnd, GWL_STYLE,
-                      static_cast<LONG>((GetWindowLong(hwnd, GWL_STYLE) & ~(WS_CAPTION | WS_THICKFRAME | WS_BORDER |
-                                                                            WS_CHILD | WS_VISIBLE)) |
-                                        WS_POPUP));
-        SetWindowLong(hwnd, GWL_EXSTYLE, GetWindowLong(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    case WM_CREATE:            // void OnCreate(hwnd)
+        OnCreate(hwnd);
         return 0;
-    case WM_PAINT:
+    case WM_PAINT:             // void Paint(hwnd, t)
         Paint(hwnd, t);
         return 0;
     case WM_ERASEBKGND:
@@ -637,236 +910,77 @@ LRESULT Handle(HWND hwnd, Tip& t, UINT message, WPARAM wparam, LPARAM lparam)
         return HTTRANSPARENT;
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
-    case WM_TIMER: {
-        POINT cursor{};
-        GetCursorPos(&cursor);
-        if (wparam == kShowTimer) {
-            KillTimer(hwnd, kShowTimer);
-            if (t.current >= 0 && HitTool(t, cursor) == t.current && !t.suppressed)
-                Show(hwnd, t);
-        } else if (wparam == kPopTimer) {
-            Hide(hwnd, t);
-            t.suppressed = t.current >= 0; // shown long enough: not again until the tool is left
-            if (t.suppressed)
-                SetTimer(hwnd, kWatchTimer, kWatchPeriod, nullptr);
-        } else if (wparam == kWatchTimer && !t.tracking) {
-            if (HitTool(t, cursor) != t.current) {
-                KillTimer(hwnd, kWatchTimer);
-                KillTimer(hwnd, kShowTimer);
-                Hide(hwnd, t);
-                t.current = -1;
-                t.suppressed = false;
-            }
-        }
+    case WM_TIMER:             // void OnTimer(hwnd, t, UINT_PTR timer)
+        OnTimer(hwnd, t, wparam);
         return 0;
-    }
-    case WM_DESTROY:
-        while (!t.tools.empty())
-            DeleteTool(hwnd, t, static_cast<int>(t.tools.size()) - 1);
+    case WM_DESTROY:           // void OnDestroy(hwnd, t)
+        OnDestroy(hwnd, t);
         return 0;
-    case TTM_ACTIVATE:
-        t.active = wparam != 0;
-        if (!t.active) {
-            KillTimer(hwnd, kShowTimer);
-            Hide(hwnd, t);
-        }
+    case TTM_ACTIVATE:         // void OnActivate(hwnd, t, bool active)
+        OnActivate(hwnd, t, wparam != 0);
         return 0;
-    case TTM_SETDELAYTIME: {
-        int value = static_cast<short>(LOWORD(lparam));
-        switch (wparam) {
-        case TTDT_AUTOMATIC:
-            t.initial = value < 0 ? -1 : value;
-            t.autopop = value < 0 ? -1 : value * 10;
-            t.reshow = value < 0 ? -1 : value / 5;
-            break;
-        case TTDT_INITIAL:
-            t.initial = value;
-            break;
-        case TTDT_AUTOPOP:
-            t.autopop = value;
-            break;
-        case TTDT_RESHOW:
-            t.reshow = value;
-            break;
-        default:
-            break;
-        }
+    case TTM_SETDELAYTIME:     // void OnSetDelayTime(t, WPARAM which, int value)
+        OnSetDelayTime(t, wparam, static_cast<short>(LOWORD(lparam)));
         return 0;
-    }
-    case TTM_GETDELAYTIME:
+    case TTM_GETDELAYTIME:     // int Delay(t, DWORD which)
         return Delay(t, static_cast<DWORD>(wparam));
-    case TTM_ADDTOOL: {
-        auto* info = reinterpret_cast<const TOOLINFO*>(lparam);
-        if (!info || info->cbSize < TTTOOLINFO_V1_SIZE || !IsWindow(info->hwnd))
-            return FALSE;
-        if ((info->uFlags & TTF_IDISHWND) && !IsWindow(reinterpret_cast<HWND>(info->uId)))
-            return FALSE;
-        int existing = Find(t, info->hwnd, info->uId);
-        Tool tool;
-        tool.flags = info->uFlags;
-        tool.hwnd = info->hwnd;
-        tool.id = info->uId;
-        tool.rect = info->rect;
-        tool.hinst = info->hinst;
-        tool.lparam = info->cbSize > TTTOOLINFO_V1_SIZE ? info->lParam : 0;
-        StoreText(tool, info);
-        if (existing >= 0)
-            t.tools[existing] = tool;
-        else
-            t.tools.push_back(tool);
-        if (tool.flags & TTF_SUBCLASS)
-            Watch(hwnd, WatchedWindow(tool));
-        return TRUE;
-    }
-    case TTM_DELTOOL:
-        DeleteTool(hwnd, t, FindInfo(t, reinterpret_cast<const TOOLINFO*>(lparam)));
+    case TTM_ADDTOOL:          // BOOL OnAddTool(hwnd, t, const TOOLINFO*)
+        return OnAddTool(hwnd, t, info);
+    case TTM_DELTOOL:          // void DeleteTool(hwnd, t, int index)
+        DeleteTool(hwnd, t, FindInfo(t, info));
         return 0;
-    case TTM_NEWTOOLRECT: {
-        auto* info = reinterpret_cast<const TOOLINFO*>(lparam);
-        int index = FindInfo(t, info);
-        if (index >= 0)
-            t.tools[index].rect = info->rect;
+    case TTM_NEWTOOLRECT:      // void OnNewToolRect(t, const TOOLINFO*)
+        OnNewToolRect(t, info);
         return 0;
-    }
-    case TTM_UPDATETIPTEXT: {
-        auto* info = reinterpret_cast<const TOOLINFO*>(lparam);
-        int index = FindInfo(t, info);
-        if (index < 0)
-            return 0;
-        t.tools[index].hinst = info->hinst;
-        StoreText(t.tools[index], info);
-        if (index == t.current)
-            Refresh(hwnd, t);
+    case TTM_UPDATETIPTEXT:    // void OnUpdateTipText(hwnd, t, const TOOLINFO*)
+        OnUpdateTipText(hwnd, t, info);
         return 0;
-    }
-    case TTM_SETTOOLINFO: {
-        auto* info = reinterpret_cast<const TOOLINFO*>(lparam);
-        int index = FindInfo(t, info);
-        if (index < 0)
-            return 0;
-        Tool& tool = t.tools[index];
-        tool.flags = (info->uFlags & ~TTF_SUBCLASS) | (tool.flags & TTF_SUBCLASS);
-        tool.rect = info->rect;
-        tool.hinst = info->hinst;
-        if (info->cbSize > TTTOOLINFO_V1_SIZE)
-            tool.lparam = info->lParam;
-        StoreText(tool, info);
-        if (index == t.current)
-            Refresh(hwnd, t);
+    case TTM_SETTOOLINFO:      // void OnSetToolInfo(hwnd, t, const TOOLINFO*)
+        OnSetToolInfo(hwnd, t, info);
         return 0;
-    }
-    case TTM_GETTOOLINFO: {
-        auto* info = reinterpret_cast<TOOLINFO*>(lparam);
-        int index = FindInfo(t, info);
-        if (index < 0)
-            return FALSE;
-        LPSTR buffer = info->lpszText;
-        FillInfo(t.tools[index], info, false);
-        if (t.tools[index].callback)
-            info->lpszText = LPSTR_TEXTCALLBACK;
-        else if (buffer && buffer != LPSTR_TEXTCALLBACK && !IS_INTRESOURCE(buffer))
-            CopyText(t.tools[index].text, buffer, 80);
-        return TRUE;
-    }
-    case TTM_GETTEXT: {
-        auto* info = reinterpret_cast<TOOLINFO*>(lparam);
-        int index = FindInfo(t, info);
-        if (index < 0 || !info->lpszText)
-            return 0;
-        Tool& tool = t.tools[index];
-        std::string text = tool.callback ? TextOf(hwnd, tool) : tool.text;
-        CopyText(text, info->lpszText, wparam ? wparam : 80);
-        return static_cast<LRESULT>(std::min<size_t>(text.size(), wparam ? wparam - 1 : 79));
-    }
+    case TTM_GETTOOLINFO:      // BOOL OnGetToolInfo(t, TOOLINFO*)
+        return OnGetToolInfo(t, info);
+    case TTM_GETTEXT:          // LRESULT OnGetText(hwnd, t, size_t size, TOOLINFO*)
+        return OnGetText(hwnd, t, wparam, info);
     case TTM_GETTOOLCOUNT:
         return static_cast<LRESULT>(t.tools.size());
-    case TTM_ENUMTOOLS: {
-        auto* info = reinterpret_cast<TOOLINFO*>(lparam);
-        if (wparam >= t.tools.size() || !info)
-            return FALSE;
-        FillInfo(t.tools[wparam], info, true);
-        return TRUE;
-    }
-    case TTM_GETCURRENTTOOL: {
-        bool has = t.current >= 0 && t.current < static_cast<int>(t.tools.size()) && (t.shown || t.tracking);
-        if (has && lparam)
-            FillInfo(t.tools[t.current], reinterpret_cast<TOOLINFO*>(lparam), true);
-        return has;
-    }
-    case TTM_HITTEST: {
-        auto* info = reinterpret_cast<TTHITTESTINFO*>(lparam);
-        if (!info)
-            return FALSE;
-        POINT p = info->pt;
-        ClientToScreen(info->hwnd, &p);
-        int hit = HitTool(t, p);
-        if (hit < 0)
-            return FALSE;
-        info->ti.cbSize = sizeof(TOOLINFO);
-        FillInfo(t.tools[hit], &info->ti, true);
-        return TRUE;
-    }
-    case TTM_RELAYEVENT:
-        if (t.active)
-            Relay(hwnd, t, reinterpret_cast<const MSG*>(lparam));
+    case TTM_ENUMTOOLS:        // BOOL OnEnumTools(t, size_t index, TOOLINFO*)
+        return OnEnumTools(t, wparam, info);
+    case TTM_GETCURRENTTOOL:   // BOOL OnGetCurrentTool(t, TOOLINFO*)
+        return OnGetCurrentTool(t, info);
+    case TTM_HITTEST:          // BOOL OnHitTest(t, TTHITTESTINFO*)
+        return OnHitTest(t, reinterpret_cast<TTHITTESTINFO*>(lparam));
+    case TTM_RELAYEVENT:       // void OnRelayEvent(hwnd, t, const MSG*)
+        OnRelayEvent(hwnd, t, reinterpret_cast<const MSG*>(lparam));
         return 0;
-    case TTM_TRACKACTIVATE: {
-        int index = FindInfo(t, reinterpret_cast<const TOOLINFO*>(lparam));
-        if (wparam) {
-            if (index < 0)
-                return 0;
-            KillTimer(hwnd, kShowTimer);
-            Hide(hwnd, t);
-            t.current = index;
-            t.tracking = true;
-            Show(hwnd, t);
-        } else if (t.tracking && (index < 0 || index == t.current)) {
-            Hide(hwnd, t);
-            t.tracking = false;
-            t.current = -1;
-        }
+    case TTM_TRACKACTIVATE:    // void OnTrackActivate(hwnd, t, bool on, const TOOLINFO*)
+        OnTrackActivate(hwnd, t, wparam != 0, info);
         return 0;
-    }
-    case TTM_TRACKPOSITION:
-        t.track = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-        if (t.tracking && t.shown)
-            Place(hwnd, t, t.track, WindowSize(hwnd, t));
+    case TTM_TRACKPOSITION:    // void OnTrackPosition(hwnd, t, POINT at)
+        OnTrackPosition(hwnd, t, PointParam(lparam));
         return 0;
-    case TTM_SETTIPBKCOLOR:
+    case TTM_SETTIPBKCOLOR:    // void OnSetColour(hwnd, COLORREF& slot, COLORREF colour)
+        OnSetColour(hwnd, t.background, static_cast<COLORREF>(wparam));
+        return 0;
     case TTM_SETTIPTEXTCOLOR:
-        (message == TTM_SETTIPBKCOLOR ? t.background : t.foreground) = static_cast<COLORREF>(wparam);
-        InvalidateRect(hwnd, nullptr, TRUE);
+        OnSetColour(hwnd, t.foreground, static_cast<COLORREF>(wparam));
         return 0;
     case TTM_GETTIPBKCOLOR:
         return Back(t);
     case TTM_GETTIPTEXTCOLOR:
         return Fore(t);
-    case TTM_SETMAXTIPWIDTH: {
-        int old = t.max_width;
-        t.max_width = static_cast<int>(lparam);
-        return old;
-    }
+    case TTM_SETMAXTIPWIDTH:   // int OnSetMaxTipWidth(t, int width)
+        return OnSetMaxTipWidth(t, static_cast<int>(lparam));
     case TTM_GETMAXTIPWIDTH:
         return t.max_width;
-    case TTM_POP:
-        KillTimer(hwnd, kShowTimer);
-        Hide(hwnd, t);
+    case TTM_POP:              // void OnPop(hwnd, t)
+        OnPop(hwnd, t);
         return 0;
-    case TTM_POPUP: {
-        POINT cursor{};
-        GetCursorPos(&cursor);
-        int hit = HitTool(t, cursor);
-        if (hit >= 0) {
-            KillTimer(hwnd, kShowTimer);
-            Hide(hwnd, t);
-            t.current = hit;
-            Show(hwnd, t);
-        }
+    case TTM_POPUP:            // void OnPopup(hwnd, t)
+        OnPopup(hwnd, t);
         return 0;
-    }
-    case TTM_UPDATE:
-        if (t.shown)
-            Refresh(hwnd, t);
+    case TTM_UPDATE:           // void OnUpdate(hwnd, t)
+        OnUpdate(hwnd, t);
         return 0;
     default:
         return DefWindowProc(hwnd, message, wparam, lparam);

@@ -1051,185 +1051,272 @@ BOOL SortChildren(HWND hwnd, Tree& t, TreeItem* parent, PFNTVCOMPARE compare, LP
     return TRUE;
 }
 
+// The remaining message handlers, in the order of the dispatch below; each takes its message's
+// arguments decoded.
+
+// The root is the invisible parent of the top-level items, always expanded.
+void OnCreate(Tree& t)
+{
+    t.root.state = TVIS_EXPANDED;
+    t.root.children = -1;
+}
+
+// A new font gives a new row height unless the program set one.
+void OnSetFont(Tree& t)
+{
+    if (!t.height_set)
+        t.item_height = 0;
+}
+
+void OnSize(HWND hwnd, Tree& t)
+{
+    ClampTop(hwnd, t);
+    Invalidate(hwnd, t);
+}
+
+void OnCaptureChanged(Tree& t)
+{
+    t.pressed = nullptr;
+    t.dragging_thumb = false;
+}
+
+// A double click on an item toggles it unless the parent took NM_DBLCLK.
+void OnDoubleClick(HWND hwnd, Tree& t, POINT at)
+{
+    if (NeedsScrollBar(hwnd, t) && at.x >= ItemsWidth(hwnd, t)) {
+        ScrollBarPress(hwnd, t, at);
+        return;
+    }
+    if (NotifySimple(hwnd, NM_DBLCLK))
+        return;
+    TVHITTESTINFO hit{at, 0, nullptr};
+    HitTest(hwnd, t, &hit);
+    if (hit.hItem && (hit.flags & TVHT_ONITEM))
+        Expand(hwnd, t, hit.hItem, TVE_TOGGLE);
+}
+
+void OnMouseWheel(HWND hwnd, Tree& t, int delta)
+{
+    ScrollTo(hwnd, t, t.top + (delta > 0 ? -kWheelLines : kWheelLines));
+}
+
+void OnFocus(HWND hwnd, Tree& t, bool focused)
+{
+    t.focused = focused;
+    NotifySimple(hwnd, t.focused ? NM_SETFOCUS : NM_KILLFOCUS);
+    Invalidate(hwnd, t);
+}
+
+LRESULT OnInsertItem(HWND hwnd, Tree& t, const TVINSERTSTRUCT* insert)
+{
+    return insert ? reinterpret_cast<LRESULT>(Insert(hwnd, t, *insert)) : 0;
+}
+
+// The indent leaves room for the expand button at least.
+void OnSetIndent(HWND hwnd, Tree& t, int indent)
+{
+    t.indent = std::max(indent, kButtonSide + 4);
+    Invalidate(hwnd, t);
+}
+
+// Rows grow to hold the images unless the program set their height; the answer is the list it
+// replaces.
+HTREEIMAGES OnSetImageList(HWND hwnd, Tree& t, HTREEIMAGES& slot, HTREEIMAGES images)
+{
+    HTREEIMAGES old = slot;
+    slot = images;
+    if (slot && !t.height_set)
+        t.item_height = std::max(ItemHeight(hwnd, t), slot->height + 1);
+    Invalidate(hwnd, t);
+    return old;
+}
+
+BOOL OnSelectItem(HWND hwnd, Tree& t, WPARAM which, HTREEITEM item)
+{
+    if (item && !Valid(t, item))
+        return FALSE;
+    if (which == TVGN_CARET) {
+        Select(hwnd, t, item, TVC_UNKNOWN);
+        return t.caret == item;
+    }
+    if (which == TVGN_DROPHILITE) {
+        t.drop = item;
+        Invalidate(hwnd, t);
+        return TRUE;
+    }
+    if (which == TVGN_FIRSTVISIBLE && item) {
+        const int row = RowOf(t, item);
+        if (row < 0)
+            return FALSE;
+        ScrollTo(hwnd, t, row);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+HTREEITEM OnHitTest(HWND hwnd, Tree& t, TVHITTESTINFO* info)
+{
+    if (!info)
+        return nullptr;
+    HitTest(hwnd, t, info);
+    return info->hItem;
+}
+
+BOOL OnSortChildrenCallback(HWND hwnd, Tree& t, const TVSORTCB* sort)
+{
+    return sort ? SortChildren(hwnd, t, ParentOf(t, sort->hParent), sort->lpfnCompare, sort->lParam) : FALSE;
+}
+
+BOOL OnEnsureVisible(HWND hwnd, Tree& t, HTREEITEM item)
+{
+    if (!Valid(t, item))
+        return FALSE;
+    EnsureVisible(hwnd, t, item);
+    Invalidate(hwnd, t);
+    return TRUE;
+}
+
+// -1 gives the height back to the font; the answer is the height before.
+int OnSetItemHeight(HWND hwnd, Tree& t, int asked)
+{
+    const int old = ItemHeight(hwnd, t);
+    if (asked == -1) {
+        t.height_set = false;
+        t.item_height = 0;
+    } else if (asked > 0) {
+        t.item_height = asked;
+        t.height_set = true;
+    }
+    ClampTop(hwnd, t);
+    Invalidate(hwnd, t);
+    return old;
+}
+
+// The answer is the colour before.
+COLORREF OnSetColour(HWND hwnd, Tree& t, COLORREF& slot, COLORREF colour)
+{
+    const COLORREF old = slot;
+    slot = colour;
+    Invalidate(hwnd, t);
+    return old;
+}
+
 LRESULT Handle(HWND hwnd, Tree& t, UINT message, WPARAM wparam, LPARAM lparam)
 {
     auto item = reinterpret_cast<HTREEITEM>(lparam);
-    const POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+    const POINT at = PointParam(lparam);
     switch (message) {
-    case WM_CREATE:
-        t.root.state = TVIS_EXPANDED;
-        t.root.children = -1;
+    case WM_CREATE:          // void OnCreate(t)
+        OnCreate(t);
         return 0;
-    case WM_SETFONT:
-        if (!t.height_set)
-            t.item_height = 0;
+    case WM_SETFONT:         // void OnSetFont(t)
+        OnSetFont(t);
         return 0;
-    case WM_PAINT:
+    case WM_PAINT:           // void Paint(hwnd, t, HDC given)
         Paint(hwnd, t, reinterpret_cast<HDC>(wparam));
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_SIZE:
-        ClampTop(hwnd, t);
-        Invalidate(hwnd, t);
+    case WM_SIZE:            // void OnSize(hwnd, t)
+        OnSize(hwnd, t);
         return 0;
     case WM_SETREDRAW:
         t.redraw = wparam != 0;
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-        OnButtonDown(hwnd, t, at, message == WM_RBUTTONDOWN);
+    case WM_LBUTTONDOWN:     // void OnButtonDown(hwnd, t, POINT at, bool right)
+        OnButtonDown(hwnd, t, at, false);
         return 0;
-    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+        OnButtonDown(hwnd, t, at, true);
+        return 0;
+    case WM_LBUTTONUP:       // void OnButtonUp(hwnd, t)
         OnButtonUp(hwnd, t);
         return 0;
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE:       // void OnMouseMove(hwnd, t, POINT at)
         OnMouseMove(hwnd, t, at);
         return 0;
-    case WM_CAPTURECHANGED:
-        t.pressed = nullptr;
-        t.dragging_thumb = false;
+    case WM_CAPTURECHANGED:  // void OnCaptureChanged(t)
+        OnCaptureChanged(t);
         return 0;
-    case WM_LBUTTONDBLCLK: {
-        if (NeedsScrollBar(hwnd, t) && at.x >= ItemsWidth(hwnd, t))
-            return ScrollBarPress(hwnd, t, at), 0;
-        if (NotifySimple(hwnd, NM_DBLCLK))
-            return 0;
-        TVHITTESTINFO hit{at, 0, nullptr};
-        HitTest(hwnd, t, &hit);
-        if (hit.hItem && (hit.flags & TVHT_ONITEM))
-            Expand(hwnd, t, hit.hItem, TVE_TOGGLE);
+    case WM_LBUTTONDBLCLK:   // void OnDoubleClick(hwnd, t, POINT at)
+        OnDoubleClick(hwnd, t, at);
         return 0;
-    }
     case WM_RBUTTONDBLCLK:
         NotifySimple(hwnd, NM_RDBLCLK);
         return 0;
-    case WM_MOUSEWHEEL:
-        ScrollTo(hwnd, t, t.top + (static_cast<short>(HIWORD(wparam)) > 0 ? -kWheelLines : kWheelLines));
+    case WM_MOUSEWHEEL:      // void OnMouseWheel(hwnd, t, int delta)
+        OnMouseWheel(hwnd, t, static_cast<short>(HIWORD(wparam)));
         return 0;
-    case WM_VSCROLL:
+    case WM_VSCROLL:         // void OnVScroll(hwnd, t, WORD request, int position)
         OnVScroll(hwnd, t, LOWORD(wparam), static_cast<short>(HIWORD(wparam)));
         return 0;
-    case WM_KEYDOWN:
+    case WM_KEYDOWN:         // void OnKey(hwnd, t, WPARAM key)
         OnKey(hwnd, t, wparam);
         return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        t.focused = message == WM_SETFOCUS;
-        NotifySimple(hwnd, t.focused ? NM_SETFOCUS : NM_KILLFOCUS);
-        Invalidate(hwnd, t);
+    case WM_SETFOCUS:        // void OnFocus(hwnd, t, bool focused)
+        OnFocus(hwnd, t, true);
         return 0;
-    case WM_DESTROY:
+    case WM_KILLFOCUS:
+        OnFocus(hwnd, t, false);
+        return 0;
+    case WM_DESTROY:         // BOOL Delete(hwnd, t, HTREEITEM target)
         Delete(hwnd, t, TVI_ROOT);
         return 0;
-    case TVM_INSERTITEM:
-        return lparam ? reinterpret_cast<LRESULT>(Insert(hwnd, t, *reinterpret_cast<const TVINSERTSTRUCT*>(lparam))) : 0;
+    case TVM_INSERTITEM:     // LRESULT OnInsertItem(hwnd, t, const TVINSERTSTRUCT*)
+        return OnInsertItem(hwnd, t, reinterpret_cast<const TVINSERTSTRUCT*>(lparam));
     case TVM_DELETEITEM:
         return Delete(hwnd, t, item);
-    case TVM_EXPAND:
+    case TVM_EXPAND:         // BOOL Expand(hwnd, t, TreeItem* item, WPARAM how)
         return Valid(t, item) ? Expand(hwnd, t, item, wparam) : FALSE;
-    case TVM_GETITEMRECT:
+    case TVM_GETITEMRECT:    // BOOL ItemRect(hwnd, t, bool text_only, RECT* r)
         return ItemRect(hwnd, t, wparam != 0, reinterpret_cast<RECT*>(lparam));
     case TVM_GETCOUNT:
         return static_cast<LRESULT>(t.items.size());
     case TVM_GETINDENT:
         return t.indent;
-    case TVM_SETINDENT:
-        t.indent = std::max(static_cast<int>(wparam), kButtonSide + 4);
-        Invalidate(hwnd, t);
+    case TVM_SETINDENT:      // void OnSetIndent(hwnd, t, int indent)
+        OnSetIndent(hwnd, t, static_cast<int>(wparam));
         return 0;
     case TVM_GETIMAGELIST:
         return reinterpret_cast<LRESULT>(wparam == TVSIL_STATE ? t.state_images : t.images);
-    case TVM_SETIMAGELIST: {
-        HTREEIMAGES& slot = wparam == TVSIL_STATE ? t.state_images : t.images;
-        HTREEIMAGES old = slot;
-        slot = reinterpret_cast<HTREEIMAGES>(lparam);
-        if (slot && !t.height_set)
-            t.item_height = std::max(ItemHeight(hwnd, t), slot->height + 1);
-        Invalidate(hwnd, t);
-        return reinterpret_cast<LRESULT>(old);
-    }
-    case TVM_GETNEXTITEM:
+    case TVM_SETIMAGELIST:   // HTREEIMAGES OnSetImageList(hwnd, t, HTREEIMAGES& slot, HTREEIMAGES images)
+        return reinterpret_cast<LRESULT>(OnSetImageList(hwnd, t, wparam == TVSIL_STATE ? t.state_images : t.images,
+                                                        reinterpret_cast<HTREEIMAGES>(lparam)));
+    case TVM_GETNEXTITEM:    // LRESULT GetNext(hwnd, t, WPARAM how, HTREEITEM from)
         return GetNext(hwnd, t, wparam, item);
-    case TVM_SELECTITEM:
-        if (lparam && !Valid(t, item))
-            return FALSE;
-        if (wparam == TVGN_CARET) {
-            Select(hwnd, t, item, TVC_UNKNOWN);
-            return t.caret == item;
-        }
-        if (wparam == TVGN_DROPHILITE) {
-            t.drop = item;
-            Invalidate(hwnd, t);
-            return TRUE;
-        }
-        if (wparam == TVGN_FIRSTVISIBLE && item) {
-            const int row = RowOf(t, item);
-            if (row < 0)
-                return FALSE;
-            ScrollTo(hwnd, t, row);
-            return TRUE;
-        }
-        return FALSE;
-    case TVM_GETITEM:
+    case TVM_SELECTITEM:     // BOOL OnSelectItem(hwnd, t, WPARAM which, HTREEITEM item)
+        return OnSelectItem(hwnd, t, wparam, item);
+    case TVM_GETITEM:        // BOOL GetItem(t, TVITEM*)
         return GetItem(t, reinterpret_cast<TVITEM*>(lparam));
-    case TVM_SETITEM:
+    case TVM_SETITEM:        // BOOL SetItem(hwnd, t, const TVITEM*)
         return SetItem(hwnd, t, reinterpret_cast<const TVITEM*>(lparam));
     case TVM_GETVISIBLECOUNT:
         return VisibleRows(hwnd, t);
-    case TVM_HITTEST: {
-        auto info = reinterpret_cast<TVHITTESTINFO*>(lparam);
-        if (!info)
-            return 0;
-        HitTest(hwnd, t, info);
-        return reinterpret_cast<LRESULT>(info->hItem);
-    }
+    case TVM_HITTEST:        // HTREEITEM OnHitTest(hwnd, t, TVHITTESTINFO*)
+        return reinterpret_cast<LRESULT>(OnHitTest(hwnd, t, reinterpret_cast<TVHITTESTINFO*>(lparam)));
     case TVM_SORTCHILDREN:
         return SortChildren(hwnd, t, ParentOf(t, item), nullptr, 0);
-    case TVM_SORTCHILDRENCB: {
-        auto sort = reinterpret_cast<const TVSORTCB*>(lparam);
-        return sort ? SortChildren(hwnd, t, ParentOf(t, sort->hParent), sort->lpfnCompare, sort->lParam) : FALSE;
-    }
-    case TVM_ENSUREVISIBLE:
-        if (!Valid(t, item))
-            return FALSE;
-        EnsureVisible(hwnd, t, item);
-        Invalidate(hwnd, t);
-        return TRUE;
-    case TVM_SETITEMHEIGHT: {
-        const int old = ItemHeight(hwnd, t);
-        const int asked = static_cast<short>(LOWORD(wparam));
-        if (asked == -1) {
-            t.height_set = false;
-            t.item_height = 0;
-        } else if (asked > 0) {
-            t.item_height = asked;
-            t.height_set = true;
-        }
-        ClampTop(hwnd, t);
-        Invalidate(hwnd, t);
-        return old;
-    }
+    case TVM_SORTCHILDRENCB: // BOOL OnSortChildrenCallback(hwnd, t, const TVSORTCB*)
+        return OnSortChildrenCallback(hwnd, t, reinterpret_cast<const TVSORTCB*>(lparam));
+    case TVM_ENSUREVISIBLE:  // BOOL OnEnsureVisible(hwnd, t, HTREEITEM item)
+        return OnEnsureVisible(hwnd, t, item);
+    case TVM_SETITEMHEIGHT:  // int OnSetItemHeight(hwnd, t, int asked)
+        return OnSetItemHeight(hwnd, t, static_cast<short>(LOWORD(wparam)));
     case TVM_GETITEMHEIGHT:
         return ItemHeight(hwnd, t);
-    case TVM_SETBKCOLOR:
-    case TVM_SETTEXTCOLOR: {
-        COLORREF& slot = message == TVM_SETBKCOLOR ? t.background : t.text_colour;
-        const COLORREF old = slot;
-        slot = static_cast<COLORREF>(lparam);
-        Invalidate(hwnd, t);
-        return static_cast<LRESULT>(old);
-    }
+    case TVM_SETBKCOLOR:     // COLORREF OnSetColour(hwnd, t, COLORREF& slot, COLORREF colour)
+        return static_cast<LRESULT>(OnSetColour(hwnd, t, t.background, static_cast<COLORREF>(lparam)));
+    case TVM_SETTEXTCOLOR:
+        return static_cast<LRESULT>(OnSetColour(hwnd, t, t.text_colour, static_cast<COLORREF>(lparam)));
     case TVM_GETBKCOLOR:
         return static_cast<LRESULT>(t.background);
     case TVM_GETTEXTCOLOR:
         return static_cast<LRESULT>(t.text_colour);
     default:
-        break;
+        return DefWindowProc(hwnd, message, wparam, lparam);
     }
-    return DefWindowProc(hwnd, message, wparam, lparam);
 }
 
 } // namespace

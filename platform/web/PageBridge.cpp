@@ -11,6 +11,7 @@
 #include <platform/user/User.h>
 
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace win::web {
@@ -133,7 +134,11 @@ void PageSession::AnswerWaitingCall(const WaitingCall& call, const Json& stop)
 void PageSession::AnswerCall(const std::string& frame, const std::string& kind, const std::string& text,
                              const std::function<void(int, const std::string&, const char*)>& reply)
 {
+    // The frame's address by value: the host's answers may wait on the browser, and the events
+    // handled meanwhile may replace the frame map.
     auto found = frames_.find(frame);
+    const std::optional<std::string> frame_url =
+        found == frames_.end() ? std::nullopt : std::optional<std::string>(found->second.url);
     if (kind == "close" && frame == top_frame_) {
         // Closing its own window needs no permission: nothing of the host runs.
         Json body = Json::parse(text, nullptr, false);
@@ -159,12 +164,12 @@ void PageSession::AnswerCall(const std::string& frame, const std::string& kind, 
         reply(200, "{\"value\":null}", "application/json");
         return;
     }
-    const bool allowed = found != frames_.end() && events_->AllowExternal(owner_, found->second.url, frame == top_frame_);
+    const bool allowed = frame_url && events_->AllowExternal(owner_, *frame_url, frame == top_frame_);
     // Any page may make and script the controls whose classes say they are safe for it; the
     // host's own object and everything else need the host's leave.
     const bool object_call = kind == "embed" || kind == "create" || kind == "place" || kind == "get" ||
                              kind == "put" || kind == "invoke";
-    if (found == frames_.end() || (!allowed && !object_call)) {
+    if (!frame_url || (!allowed && !object_call)) {
         reply(403, "Access is denied.", "text/plain");
         return;
     }

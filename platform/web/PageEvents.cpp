@@ -7,6 +7,8 @@
 
 #include <platform/com/Com.h>
 
+#include <algorithm>
+
 namespace win::web {
 
 namespace {
@@ -69,10 +71,8 @@ void PageSession::Unadvise(long id)
 
 HRESULT PageSession::FireObjectEvent(IDispatch* object, const std::string& name, const Json& args)
 {
-    for (auto& [id, held] : objects_)
-        if (held.Get() == object)
-            return DeliverEvent(id, name, args);
-    return E_INVALIDARG;
+    auto held = std::find_if(objects_.begin(), objects_.end(), [&](const auto& entry) { return entry.second.Get() == object; });
+    return held == objects_.end() ? E_INVALIDARG : DeliverEvent(held->first, name, args);
 }
 
 void PageSession::OnObjectEvent(long id, DISPID event, const DISPPARAMS* params)
@@ -89,7 +89,7 @@ void PageSession::OnObjectEvent(long id, DISPID event, const DISPPARAMS* params)
     // are safe for the frame too.
     const bool was_trusted = trusted_call_;
     trusted_call_ = !scriptable_.count(id);
-    const std::string& frame = object_frames_[id];
+    const std::string frame = object_frames_[id];
     Json args = Json::array();
     for (UINT i = params ? params->cArgs : 0; i > 0; --i) {
         Variant value;
@@ -109,9 +109,10 @@ HRESULT PageSession::DeliverEvent(long id, const std::string& name, const Json& 
     auto found = frames_.find(frame);
     if (found == frames_.end())
         return E_ACCESSDENIED;
+    const std::string frame_url = found->second.url;
     // As for calls: a safe object serves the frame that made it; any other object's events need
     // the host's leave for that frame as it is now.
-    if (!scriptable_.count(id) && !events_->AllowExternal(owner_, found->second.url, frame == top_frame_))
+    if (!scriptable_.count(id) && !events_->AllowExternal(owner_, frame_url, frame == top_frame_))
         return E_ACCESSDENIED;
     const Json fire{{"obj", id}, {"name", name}, {"args", args}};
     if (call_events_ && call_frame_ == frame) {

@@ -259,12 +259,15 @@ void PageSession::OnLifecycle(const Json& params)
     auto found = frames_.find(frame);
     if (found == frames_.end() || stopped_)
         return;
+    // By value: the cookie exchange and the handler wait on the browser, and a document that
+    // commits meanwhile replaces the frame map under any reference into it.
+    const std::string frame_url = found->second.url;
     if (top) {
         loading_ = false;
         KillTimer(hwnd_, kLoadTimerId);
         PullCookies(*browser_);
     }
-    events_->DocumentComplete(owner_, found->second.url, top);
+    events_->DocumentComplete(owner_, frame_url, top);
 }
 
 } // namespace win::web

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace win::web {
 
@@ -257,7 +258,8 @@ Json PageSession::Embed(const Json& body, const std::string& frame)
     ComPtr<fw::IInPlaceControl> site;
     if (SUCCEEDED(object.As(fw::IID_IInPlaceControl, site))) {
         auto found = frames_.find(frame);
-        site->SetContainerPage(found != frames_.end() ? found->second.url.c_str() : "");
+        const std::string page = found != frames_.end() ? found->second.url : std::string();
+        site->SetContainerPage(page.c_str());
         const RECT rect = RectOf(body.contains("rect") ? body["rect"] : Json());
         if (FAILED(site->InPlaceActivate(hwnd_, &rect)))
             return Json{{"error", "The control could not be shown"}};
@@ -271,16 +273,19 @@ Json PageSession::Embed(const Json& body, const std::string& frame)
     return Json{{"value", {{"$obj", id}}}};
 }
 
+// The controls' own code runs as they leave (and as the last references go), and may wait on the
+// browser: the maps are emptied before any of it runs, so that nothing it sets off meets them
+// half gone.
 void PageSession::DropObjects()
 {
-    for (auto& [id, site] : embedded_)
-        site->InPlaceDeactivate();
-    embedded_.clear();
-    while (!advised_.empty())
-        Unadvise(advised_.begin()->first);
-    objects_.clear();
+    auto embedded = std::exchange(embedded_, {});
+    auto objects = std::exchange(objects_, {});
     object_frames_.clear();
     scriptable_.clear();
+    for (auto& [id, site] : embedded)
+        site->InPlaceDeactivate();
+    while (!advised_.empty())
+        Unadvise(advised_.begin()->first);
 }
 
 void PageSession::DropFrameObjects(const std::string& frame)
@@ -290,14 +295,21 @@ void PageSession::DropFrameObjects(const std::string& frame)
         if (owner == frame)
             gone.push_back(id);
     for (long id : gone) {
-        if (auto site = embedded_.find(id); site != embedded_.end()) {
-            site->second->InPlaceDeactivate();
-            embedded_.erase(site);
+        ComPtr<fw::IInPlaceControl> site;
+        if (auto found = embedded_.find(id); found != embedded_.end()) {
+            site = std::move(found->second);
+            embedded_.erase(found);
         }
-        Unadvise(id);
-        objects_.erase(id);
+        ComPtr<IDispatch> object;
+        if (auto found = objects_.find(id); found != objects_.end()) {
+            object = std::move(found->second);
+            objects_.erase(found);
+        }
         object_frames_.erase(id);
         scriptable_.erase(id);
+        if (site)
+            site->InPlaceDeactivate();
+        Unadvise(id);
     }
 }
 
@@ -331,16 +343,18 @@ Json PageSession::BridgeCall(const std::string& kind, const Json& body, const st
         AdviseEvents(id);
         return Json{{"value", {{"$obj", id}}}};
     }
-    IDispatch* target = nullptr;
+    // Held for the call: the object's own code may navigate, and the new document lets go of the
+    // objects the old one had.
+    ComPtr<IDispatch> target;
     if (kind == "call" || kind == "xget") {
-        target = external_.Get();
+        target = external_;
     } else {
         const long id = body.value("obj", 0L);
         auto object = objects_.find(id);
         // Without the host's leave, only the safe objects this frame made (and what they gave it).
         const bool reachable = trusted_call_ || (scriptable_.count(id) && object_frames_[id] == frame);
         if (object != objects_.end() && reachable)
-            target = object->second.Get();
+            target = object->second;
     }
     if (!target && kind == "xget")
         return Json{{"method", true}}; // calling it then fails as a call always did
@@ -368,7 +382,7 @@ Json PageSession::BridgeCall(const std::string& kind, const Json& body, const st
         return error("Unknown call");
     }
     Variant result;
-    const HRESULT hr = DispatchByName(target, name, flags, args.data(), static_cast<UINT>(args.size()), &result);
+    const HRESULT hr = DispatchByName(target.Get(), name, flags, args.data(), static_cast<UINT>(args.size()), &result);
     if (kind == "get" && (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT))
         return Json{{"method", true}};
     // A name window.external does not know stays a function whose call fails, as before

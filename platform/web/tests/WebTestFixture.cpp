@@ -33,11 +33,13 @@ void EventLog::NavigateComplete2(WebBrowser*, const std::string& url, bool top)
     entries.push_back("complete " + url + " " + Flag(top));
 }
 
-void EventLog::DocumentComplete(WebBrowser*, const std::string& url, bool top)
+void EventLog::DocumentComplete(WebBrowser* page, const std::string& url, bool top)
 {
     entries.push_back("document " + url + " " + Flag(top));
     if (top)
         top_done = true;
+    if (on_document)
+        on_document(page, url, top);
 }
 
 void EventLog::NavigateError(WebBrowser*, const std::string& url, bool, HRESULT status)

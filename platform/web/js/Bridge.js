@@ -253,7 +253,29 @@ Object.defineProperty(window, 'close', {value: () => { try { call('close', {retu
 
 function rect(r) { return {left: r.left, top: r.top, right: r.right, bottom: r.bottom}; }
 function el(id) { const e = deref(id); if (!e) throw new Error('gone'); return e; }
-function markup(range) { const d = document.createElement('div'); d.appendChild(range.cloneContents()); return d.innerHTML; }
+// The markup of a range, made and serialised in a document of its own that has no window: it runs
+// no script and fetches nothing. Clones made in the page's document would fetch their pictures
+// again and run their onload and onerror handlers, and the page would learn it was clipped. The
+// range's common ancestor is copied there, and the same range taken over the copy.
+const createDocument = DOMImplementation.prototype.createHTMLDocument, importNode = Document.prototype.importNode;
+const indexOf = Array.prototype.indexOf;
+function pathOf(node, root) {
+  const path = [];
+  for (let n = node; n !== root; n = n.parentNode) path.unshift(indexOf.call(n.parentNode.childNodes, n));
+  return path;
+}
+function follow(root, path) { let n = root; for (const i of path) n = n.childNodes[i]; return n; }
+function markup(range) {
+  const inert = createDocument.call(document.implementation, '');
+  const root = range.commonAncestorContainer;
+  const copy = importNode.call(inert, root, true);
+  const r = inert.createRange();
+  r.setStart(follow(copy, pathOf(range.startContainer, root)), range.startOffset);
+  r.setEnd(follow(copy, pathOf(range.endContainer, root)), range.endOffset);
+  const d = inert.createElement('div');
+  d.appendChild(r.cloneContents());
+  return d.innerHTML;
+}
 const ops = {
   doc() { return {title: document.title, url: location.href, root: ref(document.documentElement || document), body: document.body ? ref(document.body) : 0}; },
   at(x, y) { const e = document.elementFromPoint(x, y); return e ? ref(e) : 0; },

@@ -29,6 +29,8 @@ function makePage(host, {objects = [], scripts = []} = {}) {
   class NodeList {}
   class HTMLAllCollection {}
   class HTMLParamElement {}
+  class Document { importNode() {} }
+  class DOMImplementation { createHTMLDocument() {} }
   class XMLHttpRequest {
     open(method, url) { this.url = url; }
     send(body) {
@@ -39,7 +41,8 @@ function makePage(host, {objects = [], scripts = []} = {}) {
   }
   class Observer { observe() {} }
   Object.assign(w, {
-    Node, Element, HTMLCollection, NodeList, HTMLAllCollection, HTMLParamElement, XMLHttpRequest,
+    Node, Element, HTMLCollection, NodeList, HTMLAllCollection, HTMLParamElement, Document, DOMImplementation,
+    XMLHttpRequest,
     MutationObserver: Observer, ResizeObserver: Observer,
     requestAnimationFrame() {}, addEventListener() {}, close() {},
     innerWidth: 800, innerHeight: 600,

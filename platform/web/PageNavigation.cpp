@@ -146,7 +146,7 @@ void PageSession::OnLoadTimer()
     FailNavigation(loading_url_, INET_E_CONNECTION_TIMEOUT);
 }
 
-void PageSession::FailNavigation(const std::string& url, HRESULT status)
+void PageSession::FailNavigation(std::string url, HRESULT status)
 {
     if (!loading_)
         return;

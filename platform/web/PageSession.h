@@ -118,7 +118,8 @@ private:
     void OnDocumentRequest(const Json& params);
     void OnFrameNavigated(const Json& frame);
     void OnLifecycle(const Json& params);
-    void FailNavigation(const std::string& url, HRESULT status);
+    // The address by value: callers pass loading_url_, which a handler that navigates replaces.
+    void FailNavigation(std::string url, HRESULT status);
 
     // PageBridge.cpp: calls from page script, by binding and debugger stop or by request.
     void OnBridgeRequest(const Json& params);

@@ -118,6 +118,29 @@ TEST_F(Navigation, DocumentCompleteKeepsItsAddressWhileItsHandlerWaitsOnThePage)
     }
 }
 
+// The same for NavigateError: a handler that navigates at once replaces the address of the load
+// in progress, and the one it was given stays what it was.
+TEST_F(Navigation, NavigateErrorKeepsItsAddressWhenItsHandlerNavigates)
+{
+    browser_->SetLoadTimeout(1000);
+    std::string given, kept;
+    log_.on_error = [&](WebBrowser* page, const std::string& url) {
+        if (!given.empty())
+            return;
+        given = url;
+        page->SetLoadTimeout(0); // the next page may take its time on a loaded machine
+        page->Navigate2(Url(HopAddress()));
+        kept = url;
+    };
+    Load(Url("/spin")); // fails, and what the handler started may complete before it returns
+    const std::string done = "document " + Url(HopAddress()) + " top";
+    EXPECT_TRUE(PumpUntil([&] { return std::find(log_.entries.begin(), log_.entries.end(), done) != log_.entries.end(); }));
+    log_.on_error = nullptr;
+    EXPECT_NE(std::find(log_.entries.begin(), log_.entries.end(), "error " + Url("/spin") + " 800C000B"), log_.entries.end());
+    EXPECT_EQ(given, Url("/spin"));
+    EXPECT_EQ(kept, given);
+}
+
 TEST_F(Navigation, CancelledNavigationNeverReachesTheServer)
 {
     ASSERT_TRUE(Load(Url("/plain")));

@@ -42,12 +42,14 @@ void EventLog::DocumentComplete(WebBrowser* page, const std::string& url, bool t
         on_document(page, url, top);
 }
 
-void EventLog::NavigateError(WebBrowser*, const std::string& url, bool, HRESULT status)
+void EventLog::NavigateError(WebBrowser* page, const std::string& url, bool, HRESULT status)
 {
     char code[16];
     std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(status));
     entries.push_back("error " + url + " " + code);
     failed = true;
+    if (on_error)
+        on_error(page, url);
 }
 
 bool EventLog::AllowExternal(WebBrowser*, const std::string& url, bool top)

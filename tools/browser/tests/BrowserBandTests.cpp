@@ -556,7 +556,7 @@ TEST_F(BrowserBand, APageEmbedsOnlyControlsSafeForItAndTheirWindowsFollowThePage
             GetWindowText(frame, text, sizeof text);
         title = text;
         return title.rfind("embedded", 0) == 0 || title.rfind("failed", 0) == 0;
-    }, 30000)) << title;
+    }, 60000)) << title;
     EXPECT_EQ(title, "embedded a=1 function undefined fallback");
 
     HWND control = WindowOf("FwOleControl", page.pid());

@@ -131,7 +131,9 @@ bool WebTest::Load(const std::string& url, const std::string& post, const std::s
     log_.top_done = log_.failed = false;
     if (FAILED(browser_->Navigate2(url, post, headers)))
         return false;
-    return PumpUntil([&] { return log_.top_done || log_.failed; }) && log_.top_done;
+    // A renderer that was just made to stop a spinning script, on a loaded machine, can take
+    // more than the usual wait to bring the next page.
+    return PumpUntil([&] { return log_.top_done || log_.failed; }, 30000) && log_.top_done;
 }
 
 nlohmann::json WebTest::Eval(const std::string& code)

@@ -126,9 +126,12 @@ void CZuntCaptureWnd::ScrapPageAddress(bool blog)
 
 std::optional<std::string> CZuntCaptureWnd::MakeElementPicture(const HtmlElement& element)
 {
+    // The element's content rectangle, as its outline: inside the border, and the whole of what
+    // it scrolls.
     WebBrowser* page = Page();
+    RECT rect{};
     WebPicture picture;
-    if (!page || CaptureElement(page, element, &picture) != S_OK)
+    if (!page || !GetElementContentRect(element, &rect, true) || CaptureViewRect(page, rect, &picture) != S_OK)
         return std::nullopt;
     return SavePictureFile(picture, kElementJpegQuality);
 }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <string_view>
 #include <filesystem>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -43,6 +45,11 @@ const char* const kFlags[] = {
     "--disable-breakpad", "--disable-crash-reporter", "--noerrdialogs", "--password-store=basic",
     "--use-mock-keychain",
 };
+
+// Profiles are named so; the marker says the folder's owner holds the lock on it (flock on the
+// folder), which goes with the owner however it ends.
+constexpr char kProfilePrefix[] = "zunt-web-";
+constexpr char kOwnedMarker[] = ".zunt-owned";
 
 constexpr int kBrowserReadFd = 3;
 constexpr int kBrowserWriteFd = 4;
@@ -70,6 +77,42 @@ std::string TempFolder()
         }
     }
     return PrefixDirectory();
+}
+
+// The profiles that processes left when they ended without stopping their browser (killed by a
+// signal, say): marked as owned, and nobody holds the lock any more. A folder not marked yet is
+// being made, or is not ours to judge.
+void SweepEndedProfiles(const std::string& folder)
+{
+    std::error_code error;
+    std::vector<std::filesystem::path> ended;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kProfilePrefix, 0) != 0 || !entry.is_directory(error) ||
+            !std::filesystem::exists(entry.path() / kOwnedMarker, error))
+            continue;
+        const int fd = open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            std::filesystem::remove_all(entry.path(), error);
+        close(fd);
+    }
+}
+
+// The browser's environment: ours, with its per-user configuration and cache inside its profile,
+// so that nothing of it is written in the member's home.
+std::vector<std::string> BrowserEnvironment(const std::string& profile)
+{
+    std::vector<std::string> env;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (text.rfind("XDG_CONFIG_HOME=", 0) != 0 && text.rfind("XDG_CACHE_HOME=", 0) != 0)
+            env.emplace_back(text);
+    }
+    env.push_back("XDG_CONFIG_HOME=" + profile + "/config");
+    env.push_back("XDG_CACHE_HOME=" + profile + "/cache");
+    return env;
 }
 
 // A descriptor moved above the ones the child maps, close-on-exec.
@@ -251,12 +294,20 @@ int Browser::CurrentPid()
 
 bool Browser::Start()
 {
-    std::string folder = TempFolder() + "/zunt-web-XXXXXX";
+    const std::string temp = TempFolder();
+    SweepEndedProfiles(temp);
+    std::string folder = temp + "/" + kProfilePrefix + "XXXXXX";
     std::vector<char> name(folder.begin(), folder.end());
     name.push_back('\0');
     if (!mkdtemp(name.data()))
         return false;
     profile_ = name.data();
+    // Locked before it is marked, so that a sweeper never takes a profile being made.
+    profile_lock_ = open(profile_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (profile_lock_ < 0 || flock(profile_lock_, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    if (const int marker = open((profile_ + "/" + kOwnedMarker).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); marker >= 0)
+        close(marker);
 
     int commands[2], answers[2];
     if (pipe2(commands, O_CLOEXEC) != 0)
@@ -280,6 +331,11 @@ bool Browser::Start()
     for (auto& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env = BrowserEnvironment(profile_);
+    std::vector<char*> envp;
+    for (auto& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     const char* log = std::getenv("ZUNT_WEB_LOG");
     // Lifted like the pipes: a low descriptor would be overwritten by the mapping to 3 and 4.
     int err_fd = open(log && *log ? log : "/dev/null", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -301,7 +357,7 @@ bool Browser::Start()
                 dup2(err_fd, STDOUT_FILENO);
             }
             syscall(SYS_close_range, 5U, ~0U, 0U);
-            execvp(argv[0], argv.data());
+            execvpe(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         pid_ = pid > 0 ? pid : 0;
@@ -340,6 +396,10 @@ void Browser::Stop()
         std::error_code error;
         std::filesystem::remove_all(profile_, error);
         profile_.clear();
+    }
+    if (profile_lock_ >= 0) {
+        close(profile_lock_);
+        profile_lock_ = -1;
     }
 }
 

@@ -100,6 +100,7 @@ private:
     int to_browser_ = -1;
     int from_browser_ = -1;
     std::string profile_;
+    int profile_lock_ = -1; // flock held on the profile folder while this browser owns it
     std::thread reader_;
 
     std::mutex write_mutex_;

@@ -1,6 +1,7 @@
-// What the web engine serves beside modules' resources: the web player that stands in for the
-// Flash player (its script and engine, from the folder the build installs it into), and the local
-// files that module pages name by Windows path, as pages of the old browser could.
+// What the web engine serves under its resource origin: modules' resources (res:// addresses), the
+// web player that stands in for the Flash player (its script and engine, from the folder the build
+// installs it into), and the local files that module pages name by Windows path, as pages of the
+// old browser could.
 //
 // Local files go only to pages of modules' resources (res://), and only pictures and movies, as
 // their first bytes say: no page from the web reads the member's files through this folder.
@@ -8,8 +9,12 @@
 #include <platform/web/PageScript.h>
 #include <platform/web/PageSession.h>
 
+#include <platform/kernel/Module.h>
 #include <platform/kernel/Path.h>
+#include <platform/resources/Resource.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,70 +27,6 @@ namespace {
 // Files beyond this are neither pictures nor movies of ours.
 constexpr long kMaxLocalFileBytes = 64L << 20;
 constexpr long kMaxPlayerFileBytes = 64L << 20;
-
-const char kScript[] = R"JS((() => {
-const FLASH_CLASSID = 'clsid:d27cdb6e-ae6d-11cf-96b8-444553540000';
-const BASE = 'https://res.zunt.invalid/';
-const LOCAL = /^[A-Za-z]:[\\/]/;
-const local = (v) => BASE + '$local/' + encodeURIComponent(v);
-let player = null;
-const loadPlayer = () => player || (player = new Promise((ok, fail) => {
-  window.RufflePlayer = window.RufflePlayer || {};
-  window.RufflePlayer.config = {publicPath: BASE + '$player/', polyfills: false, autoplay: 'on',
-    unmuteOverlay: 'hidden', splashScreen: false, warnOnUnsupportedContent: false, contextMenu: 'off',
-    letterbox: 'off', logLevel: 'error', preferredRenderer: 'webgl'};
-  const s = document.createElement('script');
-  s.src = BASE + '$player/ruffle.js';
-  s.onload = ok;
-  s.onerror = fail;
-  (document.head || document.documentElement).appendChild(s);
-}));
-const param = (obj, name) => {
-  for (const p of obj.querySelectorAll('param'))
-    if ((p.getAttribute('name') || '').toLowerCase() === name) return p.getAttribute('value') || '';
-  return '';
-};
-const replaceObject = (obj) => {
-  if (obj.__zuntFlash) return;
-  obj.__zuntFlash = true;
-  let movie = param(obj, 'movie') || param(obj, 'src') || obj.getAttribute('data') || '';
-  if (LOCAL.test(movie)) movie = local(movie);
-  const w = obj.getAttribute('width'), h = obj.getAttribute('height');
-  const bg = param(obj, 'bgcolor');
-  loadPlayer().then(() => {
-    const el = window.RufflePlayer.newest().createPlayer();
-    if (obj.id) el.id = obj.id;
-    el.setAttribute('name', obj.getAttribute('name') || '');
-    el.style.display = 'inline-block';
-    el.style.verticalAlign = 'middle';
-    if (w) el.style.width = /^\d+$/.test(w) ? w + 'px' : w;
-    if (h) el.style.height = /^\d+$/.test(h) ? h + 'px' : h;
-    obj.replaceWith(el);
-    const options = {url: movie, autoplay: 'on', unmuteOverlay: 'hidden', splashScreen: false,
-      letterbox: 'off', contextMenu: 'off', preferredRenderer: 'webgl'};
-    if (/^#?[0-9a-fA-F]{6}$/.test(bg)) options.backgroundColor = bg[0] === '#' ? bg : '#' + bg;
-    if ((param(obj, 'play') || 'true').toLowerCase() === 'false') options.autoplay = 'off';
-    el.load(options);
-  }).catch(() => {});
-};
-const visit = (node) => {
-  if (node.nodeType !== 1) return;
-  const check = (el) => {
-    if (el.tagName === 'OBJECT' && (el.getAttribute('classid') || '').toLowerCase() === FLASH_CLASSID)
-      replaceObject(el);
-    else if (el.tagName === 'IMG' && LOCAL.test(el.getAttribute('src') || ''))
-      el.setAttribute('src', local(el.getAttribute('src')));
-  };
-  check(node);
-  for (const el of node.querySelectorAll('object, img')) check(el);
-};
-new MutationObserver((records) => {
-  for (const r of records) {
-    if (r.type === 'attributes') visit(r.target);
-    for (const n of r.addedNodes) visit(n);
-  }
-}).observe(document, {childList: true, subtree: true, attributes: true, attributeFilter: ['src', 'classid']});
-})();)JS";
 
 std::string Decoded(const std::string& text)
 {
@@ -163,13 +104,49 @@ std::string PlayerFolder()
     return dir + "/../ruffle/node_modules/@ruffle-rs/ruffle";
 }
 
+std::string ContentType(const std::string& name)
+{
+    auto ends = [&](std::string_view suffix) {
+        if (name.size() < suffix.size())
+            return false;
+        for (std::size_t i = 0; i < suffix.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(name[name.size() - suffix.size() + i])) != suffix[i])
+                return false;
+        return true;
+    };
+    if (ends(".png"))
+        return "image/png";
+    if (ends(".gif"))
+        return "image/gif";
+    if (ends(".jpg") || ends(".jpeg"))
+        return "image/jpeg";
+    if (ends(".css"))
+        return "text/css";
+    if (ends(".js"))
+        return "text/javascript";
+    return "text/html";
+}
+
+// The module named in a res:// address: a loaded library, or the main program by its file name.
+HMODULE ResourceModule(const std::string& name)
+{
+    if (HMODULE module = GetModuleHandle(name.c_str()))
+        return module;
+    char path[1024];
+    const DWORD length = GetModuleFileName(nullptr, path, sizeof path);
+    std::string main(path, length < sizeof path ? length : 0);
+    if (auto slash = main.find_last_of("\\/"); slash != std::string::npos)
+        main.erase(0, slash + 1);
+    auto lower = [](std::string text) {
+        for (auto& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    return lower(main) == lower(name) ? GetModuleHandle(nullptr) : nullptr;
+}
+
 } // namespace
 
-const std::string& FlashObjectScript()
-{
-    static const std::string script = kScript;
-    return script;
-}
 
 void PageSession::OnPlayerFileRequest(const std::string& request, const std::string& name)
 {
@@ -197,6 +174,47 @@ void PageSession::OnLocalFileRequest(const std::string& request, const std::stri
         return;
     }
     Fulfill(request, 200, bytes, type);
+}
+
+void PageSession::OnResourceRequest(const Json& params)
+{
+    const std::string request = params.value("requestId", "");
+    // res://<module>[/<type>]/<name>: the type defaults to HTML.
+    std::string rest = FromEngineUrl(params["request"].value("url", "")).substr(6);
+    if (auto query = rest.find_first_of("?"); query != std::string::npos)
+        rest.erase(query);
+    if (rest.rfind(kPlayerFolder, 0) == 0) {
+        OnPlayerFileRequest(request, rest.substr(sizeof kPlayerFolder - 1));
+        return;
+    }
+    if (rest.rfind(kLocalFolder, 0) == 0) {
+        OnLocalFileRequest(request, rest.substr(sizeof kLocalFolder - 1), params.value("frameId", ""));
+        return;
+    }
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        std::size_t end = rest.find('/', start);
+        parts.push_back(rest.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    HMODULE module = parts.size() >= 2 ? ResourceModule(parts[0]) : nullptr;
+    const std::string& name = parts.back();
+    HRSRC found = nullptr;
+    if (module) {
+        // A type of digits is a numbered type, as in res://module/23/page.htm.
+        std::string type_text = parts.size() >= 3 ? parts[1] : std::string();
+        if (!type_text.empty() && std::all_of(type_text.begin(), type_text.end(), ::isdigit))
+            type_text = "#" + type_text;
+        found = FindResource(module, name.c_str(), type_text.empty() ? RT_HTML : type_text.c_str());
+    }
+    const void* data = found ? LockResource(LoadResource(module, found)) : nullptr;
+    if (!data) {
+        Fulfill(request, 404, "Not found.", "text/plain");
+        return;
+    }
+    Fulfill(request, 200, std::string(static_cast<const char*>(data), SizeofResource(module, found)), ContentType(name));
 }
 
 } // namespace win::web

@@ -104,47 +104,60 @@ public:
     void OnGone(const std::string& session) override;
 
 private:
-    HRESULT GoInHistory(int step);
+    // PageSession.cpp: the session and the routing of its events and paused requests.
     bool EnsureSession();
     // Routes the events of the attached target_/session_ here and enables what the page needs
     // (what every page needs is done already in a page made ahead: `common_done`).
     bool SetUpSession(bool common_done);
     void OnRequestPaused(const Json& params);
+    void Fulfill(const std::string& request, int status, const std::string& body,
+                 const std::string& type = "application/json");
+
+    // PageNavigation.cpp: navigation, the document requests, frames and their completion.
+    HRESULT GoInHistory(int step);
     void OnDocumentRequest(const Json& params);
+    void OnFrameNavigated(const Json& frame);
+    void OnLifecycle(const Json& params);
+    // The address by value: callers pass loading_url_, which a handler that navigates replaces.
+    void FailNavigation(std::string url, HRESULT status);
+
+    // PageBridge.cpp: calls from page script, by binding and debugger stop or by request.
     void OnBridgeRequest(const Json& params);
     void OnBindingCalled(const Json& params);
     void OnPaused(const Json& params);
-    static void PostScript(const std::shared_ptr<Browser>& browser, const std::string& session, const Json& params,
-                           int tries);
     struct WaitingCall;
     // Answers into the page and lets it go on from its stop (the location it pauses at).
     void AnswerWaitingCall(const WaitingCall& call, const Json& stop);
     // A call of the page's bridge, however it came: the reply carries status, body and type.
     void AnswerCall(const std::string& frame, const std::string& kind, const std::string& text,
                     const std::function<void(int, const std::string&, const char*)>& reply);
+
+    // PageScripting.cpp: the host's script in the page, which gives way to the page's own call.
+    static void PostScript(const std::shared_ptr<Browser>& browser, const std::string& session, const Json& params,
+                           int tries);
+    void FlushHandlerClears();
+    void PostOrDefer(const std::string& method, const Json& params);
+
+    // PageFiles.cpp: modules' resources, the Flash player's files and the local files that
+    // module pages show.
     void OnResourceRequest(const Json& params);
-    // PageFiles.cpp: the Flash player's files and the local files that module pages show.
     void OnPlayerFileRequest(const std::string& request, const std::string& name);
     void OnLocalFileRequest(const std::string& request, const std::string& path, const std::string& frame);
-    void OnFrameNavigated(const Json& frame);
-    void OnLifecycle(const Json& params);
-    void FailNavigation(const std::string& url, HRESULT status);
+
+    // PageObjects.cpp: values and objects across the bridge, and embedded controls.
     Json BridgeCall(const std::string& kind, const Json& body, const std::string& frame);
     Json ToJson(const VARIANT& value, const std::string& frame);
     bool FromJson(const Json& value, const std::string& frame, VARIANT* out);
-    void Fulfill(const std::string& request, int status, const std::string& body,
-                 const std::string& type = "application/json");
     Json Embed(const Json& body, const std::string& frame);
     // Forgets every object handed to script; embedded controls leave the page first.
     void DropObjects();
-    void FlushHandlerClears();
     // Forgets the objects handed to one frame's document, when another document replaces it.
     void DropFrameObjects(const std::string& frame);
-    // The page hears an object's events when it names them (IProvideEventNames).
+
+    // PageEvents.cpp: the page hears an object's events when it names them (IProvideEventNames).
     void AdviseEvents(long id);
     void Unadvise(long id);
     HRESULT DeliverEvent(long id, const std::string& name, const Json& args);
-    void PostOrDefer(const std::string& method, const Json& params);
 
     WebBrowser* owner_;
     WebBrowserEvents* events_;

@@ -117,6 +117,20 @@ HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* 
     return Shoot(session, page_rect, beyond, picture);
 }
 
+HRESULT CaptureViewRect(WebBrowser* browser, const RECT& view_rect, WebPicture* picture)
+{
+    web::PageSession& session = browser->Session();
+    if (session.InBridgeCall())
+        return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
+    web::ScriptResult scroll = session.Evaluate({}, "[Math.round(scrollX), Math.round(scrollY)]");
+    if (scroll.hr != S_OK || !scroll.value.is_array() || scroll.value.size() != 2 || !scroll.value[0].is_number() ||
+        !scroll.value[1].is_number())
+        return E_FAIL;
+    RECT page = view_rect;
+    OffsetRect(&page, scroll.value[0].get<int>(), scroll.value[1].get<int>());
+    return CapturePageRect(browser, page, picture);
+}
+
 HRESULT CaptureElementObject(WebBrowser* browser, IDispatch* element, WebPicture* picture)
 {
     web::ElementRef ref;

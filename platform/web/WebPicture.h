@@ -22,6 +22,9 @@ inline constexpr int kMaxPictureSide = 16384;
 
 // page_rect is in CSS pixels of the top document (scroll offsets included).
 HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* picture);
+// view_rect is where the page's window shows it: the top document's viewport coordinates, which
+// are the window's client coordinates. What lies beyond the viewport is laid out for the shot.
+HRESULT CaptureViewRect(WebBrowser* browser, const RECT& view_rect, WebPicture* picture);
 // The element's border box, wherever it is on the page, in a frame or not.
 HRESULT CaptureElement(WebBrowser* browser, const HtmlElement& element, WebPicture* picture);
 // The element that script handed the host as an object (an argument of window.external or of a

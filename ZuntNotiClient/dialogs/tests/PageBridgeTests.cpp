@@ -15,6 +15,9 @@
 #include <tests/support/Pump.h>
 
 #include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -47,6 +50,23 @@ document.getElementById('box').oncopy = function () {};
 </script>
 </body></html>)HTML";
 
+// Calls window.external.Init() and reports to its own server whether the call ran or was refused.
+constexpr char kCallingPage[] = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><script>
+let got;
+try { window.external.Init(); got = 'ran'; } catch (e) { got = 'refused'; }
+fetch('/report?who=' + new URLSearchParams(location.search).get('who') + '&got=' + got);
+</script></body></html>)HTML";
+
+std::mutex g_reports_lock;
+std::map<std::string, std::string> g_reports; // who -> "ran" or "refused"
+
+std::optional<std::string> Report(const std::string& who)
+{
+    std::lock_guard guard(g_reports_lock);
+    auto found = g_reports.find(who);
+    return found == g_reports.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
 constexpr char kPlainPage[] = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8"></head>
 <body onload="window.external.Init()" style="margin:0"><p>준트</p></body></html>)HTML";
 
@@ -63,6 +83,27 @@ protected:
         s_server->Get("/plain", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kPlainPage, "text/html; charset=utf-8");
         });
+        // The service's own page with a frame of its own site and one of another.
+        s_server->Get("/framed", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<body onload=\"window.external.Init()\"><iframe src=\"/calls?who=frame\"></iframe>"
+                            "<iframe src=\"" + s_other_base + "/calls?who=other-frame\"></iframe></body>",
+                            "text/html; charset=utf-8");
+        });
+        // Another site, on another port of the same address.
+        s_other = new httplib::Server;
+        for (httplib::Server* server : {s_server, s_other}) {
+            server->Get("/calls", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(kCallingPage, "text/html; charset=utf-8");
+            });
+            server->Get("/report", [](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard guard(g_reports_lock);
+                g_reports[req.get_param_value("who")] = req.get_param_value("got");
+                res.set_content("", "text/plain");
+            });
+        }
+        const int other_port = s_other->bind_to_any_port("127.0.0.1");
+        s_other_thread = new std::thread([] { s_other->listen_after_bind(); });
+        s_other_base = "http://127.0.0.1:" + std::to_string(other_port);
         const int port = s_server->bind_to_any_port("127.0.0.1");
         s_thread = new std::thread([] { s_server->listen_after_bind(); });
         s_base = "http://127.0.0.1:" + std::to_string(port);
@@ -74,10 +115,12 @@ protected:
     static void TearDownTestSuite()
     {
         delete s_dialog;
-        s_server->stop();
-        s_thread->join();
-        delete s_thread;
-        delete s_server;
+        for (auto [server, thread] : {std::pair{s_server, s_thread}, std::pair{s_other, s_other_thread}}) {
+            server->stop();
+            thread->join();
+            delete thread;
+            delete server;
+        }
     }
 
     // The posting form's window (caption and sizing border) showing one of the pages, once it
@@ -111,6 +154,9 @@ protected:
     static inline httplib::Server* s_server = nullptr;
     static inline std::thread* s_thread = nullptr;
     static inline std::string s_base;
+    static inline httplib::Server* s_other = nullptr;
+    static inline std::thread* s_other_thread = nullptr;
+    static inline std::string s_other_base;
     static inline CMyHtmlDialog* s_dialog = nullptr;
 };
 
@@ -213,6 +259,34 @@ TEST_F(PageBridgeTest, ThePageSizesTheClientAreaWithoutMovingTheWindow)
     }
     // The page's viewport follows the client area.
     EXPECT_TRUE(Pump([&] { return Eval("innerWidth + 'x' + innerHeight") == "333x222"; }));
+}
+
+// window.external answers the service's own top document only: a page of another site, a frame
+// (of the service's site or another), and a page the dialog was taken to later, away from the
+// service, get their calls refused, and nothing of the dialog runs for them.
+TEST_F(PageBridgeTest, OnlyTheServicesTopDocumentReachesWindowExternal)
+{
+    ASSERT_TRUE(s_dialog->Window());
+    s_dialog->Show(true);
+    auto heard = [](const char* who) { return Pump([&] { return Report(who).has_value(); }) ? *Report(who) : "(nothing)"; };
+
+    s_dialog->Navigate(s_other_base + "/calls?who=other");
+    EXPECT_EQ(heard("other"), "refused");
+    EXPECT_FALSE(s_dialog->PageReady());
+
+    s_dialog->Navigate(s_base + "/framed");
+    EXPECT_EQ(heard("frame"), "refused");
+    EXPECT_EQ(heard("other-frame"), "refused");
+    EXPECT_TRUE(Pump([] { return s_dialog->PageReady(); })) << "the top document itself is the service's";
+
+    Open("/plain");
+    Eval("location.href = '" + s_other_base + "/calls?who=later'; 0");
+    EXPECT_EQ(heard("later"), "refused");
+    EXPECT_FALSE(s_dialog->PageReady());
+
+    // The service's own top document is heard, through the same page.
+    s_dialog->Navigate(s_base + "/calls?who=service");
+    EXPECT_EQ(heard("service"), "ran");
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include <platform/web/Browser.h>
 
+#include <platform/kernel/File.h>
+#include <platform/kernel/Path.h>
+
 #include <tests/support/FreshSession.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,9 @@
 #include <mutex>
 #include <vector>
 #include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +32,39 @@ bool GroupGone(int pgid, int wait_ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+// The browser profiles in the prefix's Temp folder.
+std::set<std::string> Profiles()
+{
+    char buffer[1024];
+    const win::DWORD length = win::GetTempPath(sizeof buffer, buffer);
+    std::set<std::string> found;
+    const auto folder = win::ToLinuxPath(std::string_view(buffer, length < sizeof buffer ? length : 0));
+    std::error_code error;
+    if (folder)
+        for (const auto& entry : std::filesystem::directory_iterator(*folder, error))
+            if (entry.path().filename().string().rfind("zunt-web-", 0) == 0)
+                found.insert(entry.path().string());
+    return found;
+}
+
+struct Helper {
+    int pid = 0;
+    int browser = 0;
+};
+
+// The helper program with its own browser, with HOME set to `home`.
+Helper StartHelper(const std::string& home)
+{
+    Helper started;
+    FILE* out = popen(("HOME='" + home + "' " WEB_TEST_ORPHAN " & echo $!").c_str(), "r");
+    if (!out)
+        return started;
+    if (std::fscanf(out, "%d %d", &started.pid, &started.browser) != 2)
+        started = Helper{};
+    pclose(out);
+    return started;
 }
 
 } // namespace
@@ -100,4 +139,48 @@ TEST(Browser, DiesWithItsProcess)
     EXPECT_EQ(kill(-browser, 0), 0);
     kill(helper, SIGKILL);
     EXPECT_TRUE(GroupGone(browser, 5000));
+}
+
+// However its process ends, a browser leaves nothing behind: its profile is the only place it
+// writes (no crash reports, configuration or cache in the home folder), and the profile of a
+// process killed with its browser is swept by the next browser started in the prefix, but not
+// while its owner lives.
+TEST(Browser, LeavesNothingOutsideItsProfileAndTheProfilesOfEndedProcessesAreSwept)
+{
+    const std::string home = testsupport::SessionRoot() + "/helper-home";
+    std::filesystem::create_directories(home);
+    // The profile a helper's browser made: the one that was not there before it.
+    std::set<std::string> known = Profiles();
+    auto made = [&] {
+        std::set<std::string> now = Profiles(), added;
+        for (const std::string& profile : now)
+            if (!known.count(profile))
+                added.insert(profile);
+        known.insert(now.begin(), now.end());
+        return added.size() == 1 ? *added.begin() : std::string();
+    };
+    const Helper ended = StartHelper(home);
+    ASSERT_GT(ended.browser, 0);
+    const std::string ended_profile = made();
+    const Helper living = StartHelper(home);
+    ASSERT_GT(living.browser, 0);
+    const std::string living_profile = made();
+    ASSERT_FALSE(ended_profile.empty());
+    ASSERT_FALSE(living_profile.empty());
+
+    kill(ended.pid, SIGKILL);
+    ASSERT_TRUE(GroupGone(ended.browser, 5000));
+    EXPECT_TRUE(std::filesystem::exists(ended_profile)) << "nothing cleans up after a killed process";
+
+    // A browser starting in the prefix sweeps the ended one's profile and keeps the living one's.
+    Browser::KillCurrentForTesting();
+    auto browser = Browser::Get();
+    ASSERT_TRUE(browser);
+    EXPECT_FALSE(std::filesystem::exists(ended_profile));
+    EXPECT_TRUE(std::filesystem::exists(living_profile));
+
+    kill(living.pid, SIGKILL);
+    EXPECT_TRUE(GroupGone(living.browser, 5000));
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::is_empty(home, error)) << "the browsers wrote into the home folder";
 }

@@ -6,7 +6,10 @@
 #include <platform/web/HtmlDocument.h>
 #include <platform/web/WebPicture.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 using namespace win;
 using namespace webtest;
@@ -14,6 +17,19 @@ using namespace webtest;
 namespace {
 
 std::atomic<int> tracker_hits{0};
+std::atomic<int> picture_hits{0};
+std::mutex heard_lock;
+std::vector<std::string> heard; // what the page's handlers reported, in order
+
+std::vector<std::string> Heard()
+{
+    std::lock_guard guard(heard_lock);
+    return heard;
+}
+
+// Every picture in the part to be selected calls back when it loads or fails.
+constexpr char kHandlerPage[] = R"HTML(<!doctype html><title>Handlers</title>
+<p id=clip>Before <img src="/picture.png" onload="fetch('/heard?load')"> middle <img src="/missing.png" onerror="fetch('/heard?error')"> after</p>)HTML";
 
 constexpr char kPage[] = R"(<!doctype html><html><head><title>Doc</title>
 <style>body { margin: 0 } #box { position: absolute; left: 10px; top: 20px; width: 100px; height: 50px;
@@ -32,6 +48,26 @@ protected:
         server_->Get("/child", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<body style='margin:0'><span id=s style='display:block;height:40px'>child</span></body>",
                             "text/html");
+        });
+        server_->Get("/handlers", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kHandlerPage, "text/html");
+        });
+        server_->Get("/picture.png", [](const httplib::Request&, httplib::Response& res) {
+            ++picture_hits;
+            // 1 x 1, grey
+            static const unsigned char png[] = {
+                0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+                0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x3A, 0x7E, 0x9B,
+                0x55, 0x00, 0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x68, 0x00, 0x00, 0x00,
+                0x82, 0x00, 0x81, 0x77, 0xCD, 0x72, 0xB6, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE,
+                0x42, 0x60, 0x82};
+            res.set_header("Cache-Control", "no-store");
+            res.set_content(std::string(reinterpret_cast<const char*>(png), sizeof png), "image/png");
+        });
+        server_->Get("/heard", [](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard guard(heard_lock);
+            heard.push_back(req.target.substr(req.target.find('?') + 1));
+            res.set_content("", "text/plain");
         });
         server_->Get("/tracker.png", [](const httplib::Request&, httplib::Response& res) {
             ++tracker_hits;
@@ -145,6 +181,36 @@ TEST_F(Document, FramesSelectionStyleSheetsAndInertParsing)
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(Eval("window.ran === undefined"), true);
     EXPECT_EQ(tracker_hits, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Reading a selection's markup runs nothing of the page: its pictures are neither fetched again
+// nor do their onload and onerror handlers run, so the page cannot tell it was clipped. The
+// markup is the range's, cut inside its first and last text.
+TEST_F(Document, ASelectionsMarkupRunsNoHandlerOfThePageAndFetchesNothing)
+{
+    ASSERT_TRUE(Load(Url("/handlers")));
+    ASSERT_TRUE(PumpUntil([] { return Heard().size() == 2; })) << "the page's own load reports both pictures";
+    const int pictures = picture_hits;
+    Eval("const clip = document.getElementById('clip'), r = document.createRange();"
+         "r.setStart(clip.firstChild, 2); r.setEnd(clip.lastChild, 3);"
+         "getSelection().removeAllRanges(); getSelection().addRange(r); 1");
+    HtmlDocument top(browser_.get());
+    HtmlSelection selection;
+    ASSERT_EQ(top.Selection(&selection), S_OK);
+    EXPECT_EQ(selection.html, "fore <img src=\"/picture.png\" onload=\"fetch('/heard?load')\"> middle "
+                              "<img src=\"/missing.png\" onerror=\"fetch('/heard?error')\"> af");
+    EXPECT_EQ(selection.text, "fore  middle  af");
+    // Whatever the copies would set off takes a moment: the page gets the time and a round trip.
+    PumpUntil([] { return Heard().size() > 2; }, 1500);
+    EXPECT_EQ(Eval("getSelection().toString()"), "fore  middle  af");
+    std::vector<std::string> got = Heard();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"error", "load"}));
+    EXPECT_EQ(picture_hits, pictures);
 }
 
 } // namespace

@@ -20,6 +20,9 @@ std::string posted_body;
 std::string posted_type;
 std::string posted_extra;
 
+// Longer than any address the frame had, so that taking it in reallocates the frame's text.
+std::string HopAddress() { return "/plain?hopped=" + std::string(300, 'x'); }
+
 class Navigation : public WebTest {
 protected:
     static void SetUpTestSuite()
@@ -46,6 +49,10 @@ protected:
             res.set_content("<p>posted</p>", "text/html");
         });
         server_->Get("/spin", html("<p>before</p><script>for (;;) {}</script>"));
+        server_->Get("/hop", html("<title>Hop</title><iframe src='/hop-frame'></iframe>"));
+        server_->Get("/hop-frame", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<body onload=\"location.href = '" + HopAddress() + "'\">hop</body>", "text/html");
+        });
     }
 };
 
@@ -69,6 +76,69 @@ TEST_F(Navigation, EventsForEveryDocumentWithTheTopLast)
     auto frames = browser_->Session().Frames();
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[1].name == "same" || frames[2].name == "same", true);
+}
+
+// A handler may wait on the page from inside DocumentComplete (navigate, wait for what follows):
+// the events handled meanwhile, a new top document or the same frame's next navigation, replace
+// the session's frames, and the address the handler was given stays what it was.
+TEST_F(Navigation, DocumentCompleteKeepsItsAddressWhileItsHandlerWaitsOnThePage)
+{
+    struct Case {
+        const char* page;
+        const char* frame_ends; // the frame document whose completion the handler waits in
+        const char* navigate;   // the handler navigates the top here, or nullptr
+        std::string awaited;    // the entry the handler waits for
+    };
+    const Case cases[] = {
+        {"/frames", "/plain", "/plain?after", "complete " + Url("/plain?after") + " top"},
+        {"/hop", "/hop-frame", nullptr, "complete " + Url(HopAddress()) + " frame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        log_.entries.clear();
+        log_.top_done = false;
+        bool waited = false;
+        std::string given, kept;
+        log_.on_document = [&](WebBrowser* page, const std::string& url, bool top) {
+            const std::string ends = c.frame_ends;
+            if (top || waited || url.size() < ends.size() || url.compare(url.size() - ends.size(), ends.size(), ends) != 0)
+                return;
+            waited = true;
+            given = url;
+            if (c.navigate)
+                page->Navigate2(Url(c.navigate));
+            PumpUntil([&] { return std::find(log_.entries.begin(), log_.entries.end(), c.awaited) != log_.entries.end(); });
+            kept = url;
+        };
+        ASSERT_TRUE(Load(Url(c.page)));
+        ASSERT_TRUE(PumpUntil([&] { return !kept.empty(); }));
+        log_.on_document = nullptr;
+        EXPECT_EQ(kept, given);
+        EXPECT_NE(std::find(log_.entries.begin(), log_.entries.end(), c.awaited), log_.entries.end());
+    }
+}
+
+// The same for NavigateError: a handler that navigates at once replaces the address of the load
+// in progress, and the one it was given stays what it was.
+TEST_F(Navigation, NavigateErrorKeepsItsAddressWhenItsHandlerNavigates)
+{
+    browser_->SetLoadTimeout(1000);
+    std::string given, kept;
+    log_.on_error = [&](WebBrowser* page, const std::string& url) {
+        if (!given.empty())
+            return;
+        given = url;
+        page->SetLoadTimeout(0); // the next page may take its time on a loaded machine
+        page->Navigate2(Url(HopAddress()));
+        kept = url;
+    };
+    Load(Url("/spin")); // fails, and what the handler started may complete before it returns
+    const std::string done = "document " + Url(HopAddress()) + " top";
+    EXPECT_TRUE(PumpUntil([&] { return std::find(log_.entries.begin(), log_.entries.end(), done) != log_.entries.end(); }));
+    log_.on_error = nullptr;
+    EXPECT_NE(std::find(log_.entries.begin(), log_.entries.end(), "error " + Url("/spin") + " 800C000B"), log_.entries.end());
+    EXPECT_EQ(given, Url("/spin"));
+    EXPECT_EQ(kept, given);
 }
 
 TEST_F(Navigation, CancelledNavigationNeverReachesTheServer)

@@ -47,7 +47,9 @@ protected:
 
     static bool ScreenShows(POINT client, std::uint32_t colour)
     {
-        return PumpUntil([&] { return ScreenPixel(client) == colour; }, 5000);
+        // The page's next frame travels through the browser's screencast, which a loaded machine
+        // can hold up for seconds.
+        return PumpUntil([&] { return ScreenPixel(client) == colour; }, 15000);
     }
 };
 

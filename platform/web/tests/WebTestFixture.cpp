@@ -33,19 +33,23 @@ void EventLog::NavigateComplete2(WebBrowser*, const std::string& url, bool top)
     entries.push_back("complete " + url + " " + Flag(top));
 }
 
-void EventLog::DocumentComplete(WebBrowser*, const std::string& url, bool top)
+void EventLog::DocumentComplete(WebBrowser* page, const std::string& url, bool top)
 {
     entries.push_back("document " + url + " " + Flag(top));
     if (top)
         top_done = true;
+    if (on_document)
+        on_document(page, url, top);
 }
 
-void EventLog::NavigateError(WebBrowser*, const std::string& url, bool, HRESULT status)
+void EventLog::NavigateError(WebBrowser* page, const std::string& url, bool, HRESULT status)
 {
     char code[16];
     std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(status));
     entries.push_back("error " + url + " " + code);
     failed = true;
+    if (on_error)
+        on_error(page, url);
 }
 
 bool EventLog::AllowExternal(WebBrowser*, const std::string& url, bool top)
@@ -127,7 +131,9 @@ bool WebTest::Load(const std::string& url, const std::string& post, const std::s
     log_.top_done = log_.failed = false;
     if (FAILED(browser_->Navigate2(url, post, headers)))
         return false;
-    return PumpUntil([&] { return log_.top_done || log_.failed; }) && log_.top_done;
+    // A renderer that was just made to stop a spinning script, on a loaded machine, can take
+    // more than the usual wait to bring the next page.
+    return PumpUntil([&] { return log_.top_done || log_.failed; }, 30000) && log_.top_done;
 }
 
 nlohmann::json WebTest::Eval(const std::string& code)

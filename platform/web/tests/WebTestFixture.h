@@ -36,6 +36,10 @@ public:
     std::vector<std::string> entries;
     std::function<bool(const std::string& url)> cancel_if;
     std::function<bool(const std::string& url, bool top)> allow;
+    // Runs inside DocumentComplete, after the entry is logged, with the handler's own arguments.
+    std::function<void(win::WebBrowser* page, const std::string& url, bool top)> on_document;
+    // Runs inside NavigateError, after the entry is logged.
+    std::function<void(win::WebBrowser* page, const std::string& url)> on_error;
     bool top_done = false;
     bool failed = false;
     int closings = 0;

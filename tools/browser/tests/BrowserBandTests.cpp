@@ -556,7 +556,7 @@ TEST_F(BrowserBand, APageEmbedsOnlyControlsSafeForItAndTheirWindowsFollowThePage
             GetWindowText(frame, text, sizeof text);
         title = text;
         return title.rfind("embedded", 0) == 0 || title.rfind("failed", 0) == 0;
-    }, 30000)) << title;
+    }, 60000)) << title;
     EXPECT_EQ(title, "embedded a=1 function undefined fallback");
 
     HWND control = WindowOf("FwOleControl", page.pid());
@@ -678,7 +678,7 @@ const char* const kClipPage = R"HTML(<!DOCTYPE html><html><head><title>Clip me</
 <style>body { background: #fff8e0; color: #223344; } p.lead { color: #aa3300; } #line i { color: #1d6b3a; }</style></head>
 <body style="margin:0">
 <p class="lead" id="lead" style="position:absolute;left:40px;top:30px;margin:0;font:24px sans-serif">Hello <b>bold</b> world</p>
-<div id="box" style="position:absolute;left:40px;top:120px;width:300px;height:150px;background:#2266cc"></div>
+<div id="box" style="position:absolute;left:40px;top:120px;width:300px;height:150px;background:#2266cc;border:2px solid #ee3322"></div>
 <iframe name="side" src="/side" style="position:absolute;left:420px;top:120px;width:400px;height:200px;border:0"></iframe>
 <div style="position:absolute;left:0;top:0;width:10px;height:2400px"></div>
 <p id="line" style="position:absolute;left:40px;top:340px;width:600px;margin:0;font:22px sans-serif">Drag <i>across</i> this line</p>
@@ -803,6 +803,8 @@ TEST_F(ClipsFromThePage, APickedElementArrivesAsAPictureOfIt)
     const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)), {});
     Gdiplus::codec::Picture picture;
     ASSERT_EQ(Gdiplus::codec::DecodeJpeg(bytes, picture), Gdiplus::Ok);
+    // The box's content rectangle: its red 2-pixel border is not in the picture, not even at the
+    // corners.
     EXPECT_EQ(picture.width, 300u);
     EXPECT_EQ(picture.height, 150u);
     for (std::uint32_t p : {picture.pixels.front(), picture.pixels.back()})

@@ -272,6 +272,17 @@ IDispatch* NewElementDispatch(const ElementRef& element)
 
 namespace {
 
+constexpr char kTitleBinding[] = "__zuntTitle";
+constexpr char kTitleScript[] = R"JS((() => {
+const tell = window.__zuntTitle;
+delete window.__zuntTitle;
+if (!tell) return;
+let last = null;
+const look = () => { const title = document.title; if (title !== last) { last = title; tell(title); } };
+new MutationObserver(look).observe(document, {subtree: true, childList: true, characterData: true});
+document.addEventListener('DOMContentLoaded', look);
+})();)JS";
+
 // What every page's session starts with, the same for all pages: a page made ahead has it done.
 const SessionSetup& CommonSetup()
 {
@@ -280,6 +291,10 @@ const SessionSetup& CommonSetup()
         {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
         {"Runtime.enable", Json::object()},
         {"Runtime.addBinding", {{"name", kCallBinding}}},
+        // Script that sets document.title fires no event of the protocol: each document tells
+        // its title itself, as it changes.
+        {"Runtime.addBinding", {{"name", kTitleBinding}}},
+        {"Page.addScriptToEvaluateOnNewDocument", {{"source", kTitleScript}}},
         {"Page.addScriptToEvaluateOnNewDocument", {{"source", BridgeScript()}}},
         {"Page.addScriptToEvaluateOnNewDocument", {{"source", FlashObjectScript()}}},
         {"Fetch.enable",
@@ -727,6 +742,16 @@ void PageSession::OnBridgeRequest(const Json& params)
 
 void PageSession::OnBindingCalled(const Json& params)
 {
+    if (params.value("name", "") == kTitleBinding) {
+        // Only the top document's title is the page's, and only a change is news.
+        auto top = contexts_.find(top_frame_);
+        const std::string title = params.value("payload", "");
+        if (top != contexts_.end() && top->second == params.value("executionContextId", 0) && title != title_) {
+            title_ = title;
+            events_->TitleChange(owner_, title_);
+        }
+        return;
+    }
     if (params.value("name", "") != kCallBinding)
         return;
     const int context = params.value("executionContextId", 0);

@@ -152,6 +152,7 @@ private:
     std::shared_ptr<Browser> browser_;
     std::string session_;
     std::string target_;
+    std::string title_; // as last told to the host
     std::string top_frame_;
     std::map<std::string, FrameInfo> frames_;
     std::map<std::string, int> contexts_; // frame id -> main-world context

@@ -65,6 +65,10 @@ void PageSession::OnBridgeRequest(const Json& params)
 
 void PageSession::OnBindingCalled(const Json& params)
 {
+    if (params.value("name", "") == kTitleBinding) {
+        OnTitleTold(params);
+        return;
+    }
     if (params.value("name", "") != kCallBinding)
         return;
     const int context = params.value("executionContextId", 0);

@@ -275,4 +275,14 @@ void PageSession::OnLifecycle(const Json& params)
     events_->DocumentComplete(owner_, frame_url, top);
 }
 
+void PageSession::OnTitleTold(const Json& params)
+{
+    auto top = contexts_.find(top_frame_);
+    const std::string title = params.value("payload", "");
+    if (top == contexts_.end() || top->second != params.value("executionContextId", 0) || title == title_)
+        return;
+    title_ = title;
+    events_->TitleChange(owner_, title_);
+}
+
 } // namespace win::web

@@ -6,6 +6,7 @@
 // The page-side scripts, embedded from js/ at build (zunt_embed_texts).
 extern "C" const char zunt_web_bridge_js[];
 extern "C" const char zunt_web_flash_object_js[];
+extern "C" const char zunt_web_title_js[];
 
 namespace win::web {
 
@@ -18,6 +19,12 @@ const std::string& BridgeScript()
 const std::string& FlashObjectScript()
 {
     static const std::string script = zunt_web_flash_object_js;
+    return script;
+}
+
+const std::string& TitleScript()
+{
+    static const std::string script = zunt_web_title_js;
     return script;
 }
 

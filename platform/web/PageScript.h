@@ -37,6 +37,10 @@ const std::string& FlashObjectScript();
 
 const std::string& BridgeScript();
 
+// Added to every document: it tells its title through the binding kTitleBinding as it changes.
+inline constexpr char kTitleBinding[] = "__zuntTitle";
+const std::string& TitleScript();
+
 // "res://<module>[/<type>]/<name>" to our resource address and back; other addresses unchanged.
 std::string ToEngineUrl(const std::string& url);
 std::string FromEngineUrl(const std::string& url);

@@ -29,6 +29,8 @@ const SessionSetup& CommonSetup()
         {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
         {"Runtime.enable", Json::object()},
         {"Runtime.addBinding", {{"name", kCallBinding}}},
+        {"Runtime.addBinding", {{"name", kTitleBinding}}},
+        {"Page.addScriptToEvaluateOnNewDocument", {{"source", TitleScript()}}},
         {"Page.addScriptToEvaluateOnNewDocument", {{"source", BridgeScript()}}},
         {"Page.addScriptToEvaluateOnNewDocument", {{"source", FlashObjectScript()}}},
         {"Fetch.enable",

@@ -118,6 +118,8 @@ private:
     void OnDocumentRequest(const Json& params);
     void OnFrameNavigated(const Json& frame);
     void OnLifecycle(const Json& params);
+    // A document's title as its script tells it; only the top document's, only a change.
+    void OnTitleTold(const Json& params);
     // The address by value: callers pass loading_url_, which a handler that navigates replaces.
     void FailNavigation(std::string url, HRESULT status);
 
@@ -165,6 +167,8 @@ private:
     std::shared_ptr<Browser> browser_;
     std::string session_;
     std::string target_;
+    std::string title_; // as last told to the host
+    std::string title_; // as last told to the host
     std::string top_frame_;
     std::map<std::string, FrameInfo> frames_;
     std::map<std::string, int> contexts_; // frame id -> main-world context

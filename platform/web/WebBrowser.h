@@ -59,6 +59,9 @@ public:
     // height, as the page gave them. The window is the host's to change, or not.
     virtual void WindowSetWidth(WebBrowser*, long width) { (void)width; }
     virtual void WindowSetHeight(WebBrowser*, long height) { (void)height; }
+    // The top document's title is another now: a new document's, or one its script set. A
+    // document without a title is named by its address.
+    virtual void TitleChange(WebBrowser*, const std::string& title) { (void)title; }
 };
 
 namespace web {

@@ -222,6 +222,13 @@ void BrowserFrame::DocumentComplete(WebBrowser* page, const std::string& url, bo
 
 void BrowserFrame::WindowClosing(WebBrowser*) { PostMessage(m_hWnd, WM_CLOSE, 0, 0); }
 
+// The page may retitle itself long after it has loaded (the editor's page counts its pictures).
+void BrowserFrame::TitleChange(WebBrowser*, const std::string& title)
+{
+    if (!title.empty())
+        SetWindowText(m_hWnd, title.c_str());
+}
+
 LRESULT BrowserFrame::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {

@@ -43,6 +43,7 @@ public:
     void NavigateComplete2(win::WebBrowser*, const std::string& url, bool top_level) override;
     void DocumentComplete(win::WebBrowser*, const std::string& url, bool top_level) override;
     void WindowClosing(win::WebBrowser*) override;
+    void TitleChange(win::WebBrowser*, const std::string& title) override;
 
 protected:
     win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;

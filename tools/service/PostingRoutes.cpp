@@ -10,6 +10,12 @@
 
 #include <tools/service/ServiceCore.h>
 
+#include <platform/kernel/File.h>
+#include <platform/kernel/Path.h>
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -98,6 +104,10 @@ function showSource(address, title) {
 var keptTags = /^(A|ABBR|B|BIG|BLOCKQUOTE|BR|CAPTION|CENTER|CITE|CODE|COL|COLGROUP|DD|DEL|DFN|DIV|DL|DT|EM|FONT|H[1-6]|HR|I|IMG|INS|KBD|LI|MARK|OL|P|PRE|Q|S|SAMP|SMALL|SPAN|STRIKE|STRONG|SUB|SUP|TABLE|TBODY|TD|TFOOT|TH|THEAD|TR|TT|U|UL|VAR)$/;
 var droppedTags = /^(SCRIPT|STYLE|IFRAME|FRAME|FRAMESET|OBJECT|EMBED|APPLET|FORM|INPUT|TEXTAREA|SELECT|BUTTON|META|LINK|BASE|TEMPLATE|NOSCRIPT|SVG|MATH|TITLE|HEAD)$/;
 var keptAttributes = /^(align|alt|bgcolor|border|cellpadding|cellspacing|class|color|colspan|face|height|href|rowspan|size|src|style|title|valign|width)$/;
+// The clip's own pictures wait in the member's temporary folder until the post is stored.
+function clipPicture(file) {
+  return '/boxitem/clip.do?file=' + encodeURIComponent(file.replace(/^file:\/\/\//i, ''));
+}
 function copyClean(from, into) {
   for (var node = from.firstChild; node; node = node.nextSibling) {
     if (node.nodeType === 3) { into.appendChild(document.createTextNode(node.data)); continue; }
@@ -107,7 +117,8 @@ function copyClean(from, into) {
     for (var i = 0; i < node.attributes.length; i++) {
       var name = node.attributes[i].name.toLowerCase(), value = node.attributes[i].value;
       if (!keptAttributes.test(name)) continue;
-      if ((name === 'href' || name === 'src') && !/^\s*https?:/i.test(value)) continue;
+      if (name === 'src' && node.tagName === 'IMG' && /^file:\/\/\//i.test(value)) value = clipPicture(value);
+      else if ((name === 'href' || name === 'src') && !/^\s*https?:/i.test(value)) continue;
       copy.setAttribute(name, value);
     }
     copyClean(node, copy);
@@ -126,7 +137,7 @@ function previewTree() {
 function showPreview(style, body) {
   var tree = previewTree();
   var sheet = document.createElement('style');
-  sheet.textContent = ':host{display:block;overflow:auto;font-family:NanumGothic,sans-serif;padding:8px}' + style;
+  sheet.textContent = ':host{display:block;overflow:auto;font-family:NanumGothic,sans-serif;padding:8px}img{max-width:100%}' + style;
   var view = document.createElement('div');
   copyClean(body, view);
   tree.replaceChildren(sheet, view);
@@ -144,7 +155,11 @@ function AddStyledContent(style, markup, address, title, unused, kind, files) {
 }
 function AddScrappedPhoto(file, address, title) {
   $('scrap').value = 'photo'; showFiles(file); showSource(address, title);
-  showMarkup('', '<p>' + title.replace(/[&<>"]/g, function (c) { return '&#' + c.charCodeAt(0) + ';'; }) + '</p>');
+  $('style').value = ''; $('content').value = '';
+  var body = document.createElement('div'), picture = document.createElement('img');
+  picture.setAttribute('src', 'file:///' + file); picture.setAttribute('alt', title);
+  body.appendChild(picture);
+  showPreview('', body);
 }
 function AddScrappedUrl(address, title) {
   $('scrap').value = 'url'; showSource(address, title);
@@ -215,6 +230,34 @@ std::string CreateBoxForm()
            "<div class=buttons><button type=submit id=make>만들기</button></div></form></main></body></html>";
 }
 
+// A clip's picture as the member will store it. The band leaves it in the member's temporary
+// folder, named "img....jpg"; nothing else of the member's files is handed out, whatever path a
+// page asks for, and only a JPEG.
+bool ClipPicture(const std::string& windows_path, std::string* bytes)
+{
+    char temp[win::MAX_PATH] = {};
+    const win::DWORD length = win::GetTempPath(sizeof temp, temp);
+    if (length == 0 || length >= sizeof temp)
+        return false;
+    std::string folder(temp, length), path = windows_path;
+    for (std::string* text : {&folder, &path})
+        for (char& c : *text)
+            c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (path.size() <= folder.size() + 7 || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    const std::string name = path.substr(folder.size());
+    if (name.compare(0, 3, "img") != 0 || name.compare(name.size() - 4, 4, ".jpg") != 0 ||
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.") != std::string::npos ||
+        name.find("..") != std::string::npos)
+        return false;
+    const std::optional<std::string> file = win::ToLinuxPath(windows_path);
+    if (!file)
+        return false;
+    std::ifstream in(*file, std::ios::binary);
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bytes->size() > 3 && bytes->compare(0, 3, "\xff\xd8\xff") == 0;
+}
+
 void Store(PostingState& state, ServiceRecord& record, const httplib::Request& req, httplib::Response& res)
 {
     long id;
@@ -256,6 +299,13 @@ void RegisterPostingRoutes(httplib::Server& server, const ServiceOptions& option
 
     server.Get("/boxitem/post.do", [state](const httplib::Request& req, httplib::Response& res) {
         res.set_content(PostingForm(req.get_param_value("action"), req.get_param_value("_zuntID"), *state), kUtf8Html);
+    });
+    server.Get("/boxitem/clip.do", [](const httplib::Request& req, httplib::Response& res) {
+        std::string bytes;
+        if (ClipPicture(req.get_param_value("file"), &bytes))
+            res.set_content(bytes, "image/jpeg");
+        else
+            res.status = 404;
     });
     server.Post("/boxitem/post.do", [state, &record](const httplib::Request& req, httplib::Response& res) {
         Store(*state, record, req, res);

@@ -14,6 +14,7 @@
 #include <platform/base/Tick.h>
 #include <platform/kernel/File.h>
 #include <platform/kernel/Path.h>
+#include <platform/gdiplus/ImageCodecs.h>
 #include <platform/registry/Registry.h>
 #include <shared/skin/CMyMessageDlg.h>
 
@@ -230,9 +231,29 @@ TEST_P(NoBoxTest, AMemberWithoutABoxIsOfferedTheBoxFormAndNoServerConnection)
     EXPECT_NE(form.StartPage().find("/myzunt/myzunt.do?action=joinform&snabber=true"), std::string::npos);
 }
 
+// A picture as the band leaves it in the member's temporary folder: its Windows path with
+// forward slashes, as the scrap names it.
+std::string BandPicture(const std::string& name, UINT width, UINT height)
+{
+    char temp[MAX_PATH] = {};
+    std::string path = std::string(temp, GetTempPath(sizeof temp, temp)) + name;
+    Gdiplus::codec::Picture picture;
+    EXPECT_EQ(Gdiplus::codec::Allocate(picture, width, height), Gdiplus::Ok);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), 0xff2f6bb8u);
+    std::vector<BYTE> jpeg;
+    EXPECT_EQ(Gdiplus::codec::EncodeJpeg(picture, 90, jpeg), Gdiplus::Ok);
+    std::filesystem::create_directories(std::filesystem::path(*ToLinuxPath(path)).parent_path());
+    std::ofstream(*ToLinuxPath(path), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                               static_cast<std::streamsize>(jpeg.size()));
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
 TEST_F(HtmlDialogTest, EachScrapCodeLandsInItsPostingPage)
 {
     SignIn();
+    const std::string photo = BandPicture("img00000000000000c3.jpg", 120, 80);
+    const std::string shown = "document.getElementById('preview').shadowRoot.querySelector('img').naturalWidth";
     struct Case {
         int code;
         HtmlKind kind;
@@ -246,6 +267,13 @@ TEST_F(HtmlDialogTest, EachScrapCodeLandsInItsPostingPage)
          "'', 'text', '');",
          "document.getElementById('content').value + '|' + document.getElementById('title').value",
          "<p>준트에 <b>담은</b> 글</p>|여행 이야기"},
+        // The picture itself, from the member's temporary folder.
+        {1, HtmlKind::ScrapForm, "AddScrappedPhoto('" + photo + "', 'http://example.test/p', '사진 제목');",
+         shown + " + '|' + document.getElementById('files').value", "120|" + photo},
+        {1, HtmlKind::ScrapForm,
+         "AddStyledContent( '', '<p>글과 그림</p><img src=\"file:///" + photo + "\">', 'http://example.test/s', "
+         "'그림 글', '', 'text', 'file:///" + photo + "');",
+         shown, "120"},
         {2, HtmlKind::Blog, "SetRssUrl( 'http://blog.example.test/rss');",
          "document.getElementById('rssUrl').value", "http://blog.example.test/rss"},
         {3, HtmlKind::NewPost, "AddScrappedUrl( 'http://example.test/b' , '주소 담기');",
@@ -257,9 +285,28 @@ TEST_F(HtmlDialogTest, EachScrapCodeLandsInItsPostingPage)
         SendScrap(c.code, c.call);
         CMyHtmlDialog& dialog = Dialog(c.kind);
         EXPECT_TRUE(IsWindowVisible(dialog.Window()));
-        EXPECT_TRUE(PageShows(dialog, c.field, c.expected));
+        EXPECT_TRUE(PageShows(dialog, c.field, c.expected)) << Eval(dialog, c.field);
         EXPECT_TRUE(dialog.HasContent());
     }
+    // The service hands out only the band's pictures of the member's temporary folder.
+    httplib::Client web("127.0.0.1", m_service.WebPort());
+    char temp[MAX_PATH] = {};
+    const std::string folder(temp, GetTempPath(sizeof temp, temp));
+    for (const std::string& asked : {folder + "..\\img00000000000000c3.jpg", folder + "notes.jpg",
+                                     std::string("C:/registry.db"), folder.substr(0, folder.size() - 5) + "img1.jpg"}) {
+        SCOPED_TRACE(asked);
+        const auto answer = web.Get("/boxitem/clip.do", httplib::Params{{"file", asked}}, httplib::Headers{});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 404);
+    }
+    const auto answer = web.Get("/boxitem/clip.do", httplib::Params{{"file", photo}}, httplib::Headers{});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    SendScrap(1, "AddScrappedPhoto('" + photo + "', 'http://example.test/p', '사진 제목');");
+    // The picture alone, not the page's title in its place.
+    EXPECT_TRUE(PageShows(Dialog(HtmlKind::ScrapForm),
+                          shown + " + '|' + document.getElementById('preview').shadowRoot.querySelector('div').textContent",
+                          "120|"));
     const std::string shot = std::string(DESKTOP_TOOL) + " screenshot " + TEST_OUTPUT_DIR +
                              "/notifier-scrap-form.png " +
                              std::to_string(reinterpret_cast<uintptr_t>(Dialog(HtmlKind::ScrapForm).Window()));

@@ -141,6 +141,21 @@ TEST_F(Navigation, NavigateErrorKeepsItsAddressWhenItsHandlerNavigates)
     EXPECT_EQ(kept, given);
 }
 
+// A caption that follows its page: the document's title, then each one its script sets; a
+// frame's title is not the page's.
+TEST_F(Navigation, TheTitleIsToldAsTheDocumentAndItsScriptSetIt)
+{
+    ASSERT_TRUE(Load(Url("/frames")));
+    EXPECT_TRUE(PumpUntil([&] { return !log_.titles.empty() && log_.titles.back() == "Frames"; }));
+    EXPECT_EQ(std::count(log_.titles.begin(), log_.titles.end(), "Plain"), 0);
+    Eval("document.title = '사진 3장'");
+    EXPECT_TRUE(PumpUntil([&] { return log_.titles.back() == "사진 3장"; })) << log_.titles.back();
+    Eval("document.title = '사진 3장'");
+    ASSERT_TRUE(Load(Url("/plain")));
+    EXPECT_TRUE(PumpUntil([&] { return log_.titles.back() == "Plain"; })) << log_.titles.back();
+    EXPECT_EQ(std::count(log_.titles.begin(), log_.titles.end(), "사진 3장"), 1);
+}
+
 TEST_F(Navigation, CancelledNavigationNeverReachesTheServer)
 {
     ASSERT_TRUE(Load(Url("/plain")));

@@ -31,6 +31,8 @@ public:
         entries.push_back("height " + std::to_string(height));
     }
 
+    void TitleChange(win::WebBrowser*, const std::string& title) override { titles.push_back(title); }
+    std::vector<std::string> titles;
     // Entries "before <url> top|frame", "complete ...", "document ...", "error <url> <hr>",
     // "width <n>", "height <n>".
     std::vector<std::string> entries;

@@ -202,12 +202,17 @@ UploadCode UploadWorker::read_response(IUploadTransport& t)
     if (!t.QueryDataAvailable(available))
         return kUploadFirstQueryFailed;
     std::vector<char> piece;
+    size_t received = 0;
     while (available > 0) {
+        // What is waiting is not read when it would take the body past its bound.
+        if (available > kMaxUploadResponseBytes - received)
+            return kUploadReadFailed;
         piece.resize(available);
         size_t read = 0;
         if (!t.ReadData(piece.data(), available, read))
             return kUploadReadFailed;
         // The body is kept as text: a piece ends at its first zero byte.
+        received += read;
         std::string_view text(piece.data(), read);
         body.append(text.substr(0, text.find('\0')));
         if (!t.QueryDataAvailable(available))

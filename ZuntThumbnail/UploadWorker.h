@@ -28,6 +28,9 @@
 namespace zunt {
 
 inline constexpr size_t kUploadChunkBytes = 8192;
+// The most of an answer's body a page is given. A server that sends more, or never stops, ends
+// the upload with kUploadReadFailed once the body passes it, so that the control never holds more.
+inline constexpr size_t kMaxUploadResponseBytes = 1 << 20;
 inline constexpr char kUploadAgent[] = "WinHTTP ZuntFileUploader/1.0";
 
 struct UploadJob {

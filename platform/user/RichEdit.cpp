@@ -56,6 +56,7 @@ struct Rich {
     bool typing_step = false; // the last undo step is typing that may grow
     bool group_typing = false; // EM_SETTYPINGGROUP: every key's edit joins the open typing step
     bool focused = false;
+    bool selecting = false; // the left button went down inside and has the mouse captured
     COLORREF background = CLR_INVALID;
     SIZE last_request{-1, -1};
 };
@@ -228,6 +229,13 @@ LONG CharAt(const std::vector<Line>& lines, POINT p)
         if (p.x < line.glyphs[k].x + line.glyphs[k].width / 2)
             return std::min(line.first + static_cast<LONG>(k), last);
     return last;
+}
+
+// The character position nearest a client point given as a mouse message's lParam (the point may
+// lie outside the window while the mouse is captured).
+LONG CharAtPoint(HWND hwnd, const Rich& r, LPARAM lparam)
+{
+    return CharAt(ScreenLayout(hwnd, r), {GET_X_LPARAM(lparam) - kInset, GET_Y_LPARAM(lparam) - kInset});
 }
 
 // Draws lines [from, to) of the layout at origin; selected characters highlighted when asked.
@@ -600,12 +608,27 @@ LRESULT Handle(HWND hwnd, Rich& r, UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_LBUTTONDOWN: {
         SetFocus(hwnd);
-        auto lines = ScreenLayout(hwnd, r);
-        LONG at = CharAt(lines, {GET_X_LPARAM(lparam) - kInset, GET_Y_LPARAM(lparam) - kInset});
+        LONG at = CharAtPoint(hwnd, r, lparam);
         SetSelection(hwnd, r, (wparam & MK_SHIFT) ? r.anchor : at, at);
         r.typing_step = false; // a click starts a new step, grouped or not
+        // The drag that follows selects, wherever the mouse goes until the button comes up.
+        SetCapture(hwnd);
+        r.selecting = true;
         return 0;
     }
+    case WM_MOUSEMOVE:
+        if (r.selecting && (wparam & MK_LBUTTON))
+            SetSelection(hwnd, r, r.anchor, CharAtPoint(hwnd, r, lparam));
+        return 0;
+    case WM_LBUTTONUP:
+        if (r.selecting) {
+            r.selecting = false;
+            ReleaseCapture();
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        r.selecting = false;
+        return 0;
     case WM_KEYDOWN:
         return OnKey(hwnd, r, wparam);
     case WM_CHAR:

@@ -216,15 +216,22 @@ POINT CaretPoint(const std::vector<Line>& lines, LONG at)
     return {x, line.top};
 }
 
-LONG CharAt(const std::vector<Line>& lines, POINT p)
+// With the text given, a point past the end of a line that wraps inside a word (Hangul wraps
+// between any two syllables) gives the wrap point, so that a drag there takes the line's last
+// character; without it, and before a paragraph mark or a space at the wrap, the position stays
+// on the line.
+LONG CharAt(const std::vector<Line>& lines, POINT p, const std::u16string* text = nullptr)
 {
     size_t i = 0;
     while (i + 1 < lines.size() && p.y >= lines[i].top + lines[i].height)
         ++i;
     const Line& line = lines[i];
     LONG last = line.end;
-    if (last > line.first && i + 1 < lines.size())
-        --last; // before the paragraph mark or the wrap point
+    if (last > line.first && i + 1 < lines.size()) {
+        char16_t mark = text && static_cast<size_t>(last) <= text->size() ? (*text)[static_cast<size_t>(last - 1)] : u'\r';
+        if (mark == u'\r' || mark == u' ')
+            --last; // before the paragraph mark or the space of the wrap
+    }
     for (size_t k = 0; k < line.glyphs.size(); ++k)
         if (p.x < line.glyphs[k].x + line.glyphs[k].width / 2)
             return std::min(line.first + static_cast<LONG>(k), last);
@@ -235,7 +242,7 @@ LONG CharAt(const std::vector<Line>& lines, POINT p)
 // lie outside the window while the mouse is captured).
 LONG CharAtPoint(HWND hwnd, const Rich& r, LPARAM lparam)
 {
-    return CharAt(ScreenLayout(hwnd, r), {GET_X_LPARAM(lparam) - kInset, GET_Y_LPARAM(lparam) - kInset});
+    return CharAt(ScreenLayout(hwnd, r), {GET_X_LPARAM(lparam) - kInset, GET_Y_LPARAM(lparam) - kInset}, &r.text);
 }
 
 // Draws lines [from, to) of the layout at origin; selected characters highlighted when asked.

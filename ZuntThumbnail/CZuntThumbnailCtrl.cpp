@@ -283,7 +283,7 @@ HRESULT CZuntThumbnailCtrl::OpenPictureDir(DispatchCall&)
 {
     char folder[MAX_PATH] = {};
     if (SHGetSpecialFolderPath(nullptr, folder, CSIDL_MYPICTURES, FALSE))
-        ShellExecute(nullptr, "explore", folder, nullptr, nullptr, SW_SHOWNORMAL);
+        ShellExecute(window_, "explore", folder, nullptr, nullptr, SW_SHOWNORMAL);
     return S_OK;
 }
 

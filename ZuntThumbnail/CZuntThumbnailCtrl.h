@@ -40,8 +40,6 @@ inline constexpr win::DISPID DISPID_OnUploading = 1;
 inline constexpr win::DISPID DISPID_OnUploadCompleted = 2;
 inline constexpr win::DISPID DISPID_OnImageDragged = 3;
 
-inline constexpr char kDropRefusedMessage[] = "500KB 미만의 gif, jpg, bmp, png 파일만 지원됩니다.";
-
 class CZuntThumbnailCtrl final : public win::DispatchObject<CZuntThumbnailCtrl>,
                                  public win::IConnectionPointContainer,
                                  public win::IProvideEventNames,

@@ -34,8 +34,8 @@ public:
     virtual void NoteChosenFile(const std::string& path) = 0;
     virtual void SetBrowser(IElementSnapshotSource* elements, IBrowserCache* cache) = 0;
     virtual bool IsModified() = 0;
-    // Drops on the control's window that held a refused file, for the host to tell the member
-    // (the window layer has no message box); 0 while the control has no window.
+    // Drops on the control's window that held a refused file, each told to the member in a
+    // message box; 0 while the control has no window.
     virtual int RefusedDrops() = 0;
 
 protected:

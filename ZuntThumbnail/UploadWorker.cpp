@@ -78,6 +78,7 @@ bool UploadWorker::Start(UploadJob job)
 UploadProgress UploadWorker::Progress() const
 {
     std::lock_guard guard(lock_);
+    progress_posted_ = false;
     return progress_;
 }
 
@@ -91,6 +92,21 @@ void UploadWorker::set_progress(const std::function<void(UploadProgress&)>& chan
 {
     std::lock_guard guard(lock_);
     change(progress_);
+}
+
+// The flag changes under the record's lock, so that a chunk counted after a handler read the
+// record always finds the flag clear and posts.
+void UploadWorker::add_sent(std::int64_t bytes)
+{
+    bool post = false;
+    {
+        std::lock_guard guard(lock_);
+        progress_.file_sent += bytes;
+        post = !progress_posted_;
+        progress_posted_ = true;
+    }
+    if (post)
+        poster_.Post(WM_UPLOAD_PROGRESS, 0);
 }
 
 UploadCode UploadWorker::run(const UploadJob& job)
@@ -127,6 +143,8 @@ UploadCode UploadWorker::send(IUploadTransport& t, const UploadJob& job, const U
         p = UploadProgress{};
         p.total_size = form.TotalFileBytes();
         p.count = clamp_count(form.Files().size());
+        // A message of an earlier upload that was never read does not hold this one's back.
+        progress_posted_ = false;
     });
     if (!t.OpenSession(kUploadAgent))
         return kUploadSessionFailed;
@@ -184,8 +202,7 @@ UploadCode UploadWorker::stream_file(IUploadTransport& t, const MultipartForm& f
         if (got == 0 || stop_ || !t.WriteData(chunk, got))
             return kUploadWriteFailed;
         left -= static_cast<std::int64_t>(got);
-        set_progress([&](UploadProgress& p) { p.file_sent += static_cast<std::int64_t>(got); });
-        poster_.Post(WM_UPLOAD_PROGRESS, 0);
+        add_sent(static_cast<std::int64_t>(got));
     }
     return std::fgetc(f.get()) == EOF ? kUploadSucceeded : kUploadWriteFailed;
 }
@@ -202,12 +219,17 @@ UploadCode UploadWorker::read_response(IUploadTransport& t)
     if (!t.QueryDataAvailable(available))
         return kUploadFirstQueryFailed;
     std::vector<char> piece;
+    size_t received = 0;
     while (available > 0) {
+        // What is waiting is not read when it would take the body past its bound.
+        if (available > kMaxUploadResponseBytes - received)
+            return kUploadReadFailed;
         piece.resize(available);
         size_t read = 0;
         if (!t.ReadData(piece.data(), available, read))
             return kUploadReadFailed;
         // The body is kept as text: a piece ends at its first zero byte.
+        received += read;
         std::string_view text(piece.data(), read);
         body.append(text.substr(0, text.find('\0')));
         if (!t.QueryDataAvailable(available))

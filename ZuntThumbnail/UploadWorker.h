@@ -7,6 +7,11 @@
 // shared with the page's thread under one lock; the message handlers read them with Progress()
 // and Response().
 //
+// One WM_UPLOAD_PROGRESS waits at a time: a chunk sent while the last one is still unread posts
+// none, since its handler reads the record as it stands and so reports that chunk too. A page
+// thread that keeps up hears of every chunk; one that is busy, or a machine that is, is not
+// woken once per 8 KiB for counts it would never see.
+//
 // Where it departs from the control's first form, on purpose: a stop request, or a file whose
 // size no longer matches the size announced, ends the request at once (the connection is
 // dropped, so the server sees a short body and stops waiting) with kUploadWriteFailed, instead
@@ -28,6 +33,9 @@
 namespace zunt {
 
 inline constexpr size_t kUploadChunkBytes = 8192;
+// The most of an answer's body a page is given. A server that sends more, or never stops, ends
+// the upload with kUploadReadFailed once the body passes it, so that the control never holds more.
+inline constexpr size_t kMaxUploadResponseBytes = 1 << 20;
 inline constexpr char kUploadAgent[] = "WinHTTP ZuntFileUploader/1.0";
 
 struct UploadJob {
@@ -71,6 +79,7 @@ public:
     // Asks without waiting: what the stop message does when it reaches the worker.
     void RequestStop();
 
+    // The record as it stands; the next chunk posts WM_UPLOAD_PROGRESS again.
     UploadProgress Progress() const;
     UploadResponse Response() const;
 
@@ -85,6 +94,8 @@ private:
     // Closes the handles after a successful send, or drops them after a failed one.
     UploadCode finish(IUploadTransport& transport, UploadCode code);
     void set_progress(const std::function<void(UploadProgress&)>& change);
+    // Counts bytes sent of the current file and posts WM_UPLOAD_PROGRESS unless one waits unread.
+    void add_sent(std::int64_t bytes);
 
     IUploadPoster& poster_;
     TransportFactory transports_;
@@ -95,6 +106,8 @@ private:
     IUploadTransport* active_ = nullptr;
     mutable std::mutex lock_;
     UploadProgress progress_;
+    // A WM_UPLOAD_PROGRESS is posted and its handler has not read the record yet.
+    mutable bool progress_posted_ = false;
     UploadResponse response_;
 };
 

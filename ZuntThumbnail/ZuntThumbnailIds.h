@@ -22,5 +22,7 @@ inline constexpr char kControlTypeName[] = "ZuntThumbnail Control";
 inline constexpr char kPropPageTypeName[] = "ZuntThumbnail Property Page";
 // OLEMISC_RECOMPOSEONRESIZE | CANTLINKINSIDE | INSIDEOUT | ACTIVATEWHENVISIBLE | SETCLIENTSITEFIRST.
 inline constexpr win::DWORD kControlMiscStatus = 0x20191;
+// The toolbox bitmap named in the control's registration (16 x 15, 4 bits).
+inline constexpr int kToolboxBitmapId = 1;
 
 } // namespace zunt

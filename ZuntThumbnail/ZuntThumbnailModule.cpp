@@ -48,7 +48,7 @@ ClassRegistration control_class()
     r.type_library = LIBID_ZuntThumbnailLib;
     r.version = "1.0";
     r.control = true;
-    r.toolbox_bitmap = r.server_path + ", 1";
+    r.toolbox_bitmap = r.server_path + ", " + std::to_string(kToolboxBitmapId);
     r.misc_status = kControlMiscStatus;
     return r;
 }

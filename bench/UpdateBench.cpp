@@ -2,7 +2,8 @@
 // version: the engine, driven as the updater drives it (its progress window, no pause between
 // files), against curl fetching the same 5 files in one process from the same loopback update
 // host. The engine must fetch only the 5 (the run fails otherwise) and stay within 1.2x of curl.
-// Run by hand.
+// Run by hand; BM_UpdaterBesideCurl runs the two in turns, so that both meet the same load, and
+// prints the ratio of their times.
 
 #include <shared/installer/CWebInstaller.h>
 #include <shared/installer/FileDigest.h>
@@ -20,9 +21,12 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -60,7 +64,9 @@ struct Setup {
         fs::create_directories(package);
         fs::create_directories(installed);
         server.set_logger([this](const httplib::Request& request, const httplib::Response&) {
-            if (request.path.find(".bin") != std::string::npos)
+            // Only the engine's: curl's last request may be logged after curl has ended.
+            if (request.path.find(".bin") != std::string::npos &&
+                request.get_header_value("User-Agent").rfind("curl/", 0) != 0)
                 ++file_requests;
         });
         AddUpdateRoutes(server, package);
@@ -116,6 +122,33 @@ struct Setup {
 
 Setup* setup = nullptr;
 
+// The engine as the updater drives it; false when the run failed or fetched more than it should.
+bool RunEngine(CUpdateProgressWnd& progress)
+{
+    setup->file_requests = 0;
+    CWebInstaller engine(InstallerVariant::Updater);
+    engine.SetUpdateHost(setup->Host());
+    engine.SetProgress(&progress);
+    engine.SetPaceMilliseconds(0);
+    engine.SetManifestUrl(kUpdaterManifestPath);
+    bool ran = engine.Run() == 1;
+    // The server logs a request after its answer has gone: the last one may come a little later.
+    for (int i = 0; i < 200 && setup->file_requests < kChanged; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ran && setup->file_requests == kChanged;
+}
+
+std::string CurlCommand()
+{
+    std::string command = "curl -s";
+    fs::path out = fs::path(testsupport::SessionRoot()) / "curl";
+    fs::create_directories(out);
+    for (int i = 0; i < kFiles; ++i)
+        if (setup->Changed(i))
+            command += " -o '" + (out / Name(i)).string() + "' '" + setup->Host() + "/zdownload/" + Name(i) + "'";
+    return command;
+}
+
 void BM_UpdaterRun(benchmark::State& state)
 {
     fw::App app;
@@ -125,17 +158,9 @@ void BM_UpdaterRun(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         setup->InstallVersionOne();
-        setup->file_requests = 0;
         state.ResumeTiming();
-        CWebInstaller engine(InstallerVariant::Updater);
-        engine.SetUpdateHost(setup->Host());
-        engine.SetProgress(&progress);
-        engine.SetPaceMilliseconds(0);
-        engine.SetManifestUrl(kUpdaterManifestPath);
-        if (engine.Run() != 1)
-            state.SkipWithError("the run failed");
-        if (setup->file_requests != kChanged)
-            state.SkipWithError("the run fetched more than the changed files");
+        if (!RunEngine(progress))
+            state.SkipWithError("the run failed or fetched more than the changed files");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kChanged * kFileBytes));
 }
@@ -143,18 +168,51 @@ BENCHMARK(BM_UpdaterRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 
 void BM_CurlChangedFiles(benchmark::State& state)
 {
-    std::string command = "curl -s";
-    fs::path out = fs::path(testsupport::SessionRoot()) / "curl";
-    fs::create_directories(out);
-    for (int i = 0; i < kFiles; ++i)
-        if (setup->Changed(i))
-            command += " -o '" + (out / Name(i)).string() + "' '" + setup->Host() + "/zdownload/" + Name(i) + "'";
+    std::string command = CurlCommand();
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("curl failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kChanged * kFileBytes));
 }
 BENCHMARK(BM_CurlChangedFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The two in turns, the order swapped every round, each timed on its own (the reinstallation of
+// version 1 before each engine run is not timed): the ratio compares runs that met the same load.
+double g_ratio = 0;
+void BM_UpdaterBesideCurl(benchmark::State& state)
+{
+    fw::App app;
+    app.SetRegistryKey("ZuntUpdateBench");
+    CUpdateProgressWnd progress(nullptr, "준트스내버 업데이트 중 ...", true);
+    progress.SetSavePosition(false);
+    std::string command = CurlCommand();
+    double engine_seconds = 0, curl_seconds = 0;
+    bool ok = true, engine_first = true;
+    auto timed = [](const std::function<bool()>& work, double& seconds) {
+        auto start = std::chrono::steady_clock::now();
+        bool done = work();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return done;
+    };
+    for (auto _ : state) {
+        setup->InstallVersionOne();
+        auto run_engine = [&] { ok = timed([&] { return RunEngine(progress); }, engine_seconds) && ok; };
+        auto run_curl = [&] { ok = timed([&] { return std::system(command.c_str()) == 0; }, curl_seconds) && ok; };
+        if (engine_first)
+            run_engine(), run_curl();
+        else
+            run_curl(), run_engine();
+        engine_first = !engine_first;
+    }
+    if (!ok)
+        state.SkipWithError("a run failed");
+    double rounds = static_cast<double>(state.iterations());
+    g_ratio = curl_seconds > 0 ? engine_seconds / curl_seconds : 0;
+    state.counters["engine_ms"] = engine_seconds * 1000 / rounds;
+    state.counters["curl_ms"] = curl_seconds * 1000 / rounds;
+    state.counters["ratio"] = g_ratio;
+}
+BENCHMARK(BM_UpdaterBesideCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
 
 } // namespace
 
@@ -165,5 +223,7 @@ int main(int argc, char** argv)
     setup = &s;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_ratio > 0)
+        std::printf("engine / curl, run in turns: %.2fx\n", g_ratio);
     setup = nullptr;
 }

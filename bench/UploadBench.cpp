@@ -1,6 +1,8 @@
 // Uploading one 200 MB file over loopback: the control's worker against curl -F, both posting to
-// the service's upload receiver in its discarding mode. Run by hand; the two times should stay
-// within 1.2x of each other.
+// the service's upload receiver in its discarding mode. The worker's messages go to a page thread
+// that handles them as the control's window does (each progress message reads the record). Run by
+// hand; BM_ControlBesideCurl runs the two in turns, so that both meet the same load, and prints
+// the ratio of their times, which should stay at 1.2 or below at any load.
 
 #include <ZuntThumbnail/UploadWorker.h>
 
@@ -8,11 +10,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -58,15 +64,32 @@ struct Setup {
 
 Setup* setup = nullptr;
 
-class DoneWaiter final : public zunt::IUploadPoster {
+// The page's thread: takes the worker's messages in order, reading the progress record for each
+// progress message as the control's handler does, until the upload is done.
+class PageThread final : public zunt::IUploadPoster {
 public:
+    PageThread() : thread_([this] { run(); }) {}
+    ~PageThread()
+    {
+        {
+            std::lock_guard guard(lock_);
+            ending_ = true;
+        }
+        arrived_.notify_all();
+        thread_.join();
+    }
+    void Serve(zunt::UploadWorker* worker)
+    {
+        std::lock_guard guard(lock_);
+        worker_ = worker;
+    }
     win::BOOL Post(win::UINT message, win::WPARAM wparam) override
     {
-        if (message == zunt::WM_UPLOAD_DONE) {
+        {
             std::lock_guard guard(lock_);
-            code_ = static_cast<long>(wparam);
-            done_.notify_all();
+            queue_.emplace_back(message, wparam);
         }
+        arrived_.notify_all();
         return win::TRUE;
     }
     long Wait()
@@ -77,38 +100,115 @@ public:
         code_ = -1;
         return code;
     }
+    long Progressed() const { return progressed_; }
 
 private:
+    void run()
+    {
+        std::unique_lock guard(lock_);
+        for (;;) {
+            arrived_.wait(guard, [&] { return ending_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            auto [message, wparam] = queue_.front();
+            queue_.pop_front();
+            if (message == zunt::WM_UPLOAD_PROGRESS && worker_) {
+                guard.unlock();
+                worker_->Progress();
+                ++progressed_;
+                guard.lock();
+            } else if (message == zunt::WM_UPLOAD_DONE) {
+                code_ = static_cast<long>(wparam);
+                done_.notify_all();
+            }
+        }
+    }
+
     std::mutex lock_;
-    std::condition_variable done_;
+    std::condition_variable arrived_, done_;
+    std::deque<std::pair<win::UINT, win::WPARAM>> queue_;
+    zunt::UploadWorker* worker_ = nullptr;
+    bool ending_ = false;
     long code_ = -1;
+    std::atomic<long> progressed_{0};
+    std::thread thread_;
 };
 
-void BM_ControlUpload(benchmark::State& state)
-{
-    DoneWaiter waiter;
-    zunt::UploadWorker worker(waiter, [] { return zunt::CreateCurlTransport(); });
-    for (auto _ : state) {
+struct ControlUploader {
+    PageThread page;
+    zunt::UploadWorker worker{page, [] { return zunt::CreateCurlTransport(); }};
+    ControlUploader() { page.Serve(&worker); }
+    bool Upload()
+    {
         zunt::UploadJob job;
         job.action = setup->Url();
         job.files = {{"file", setup->windows_file}};
-        worker.Start(job);
-        if (waiter.Wait() != zunt::kUploadSucceeded)
-            state.SkipWithError("the upload failed");
+        return worker.Start(job) && page.Wait() == zunt::kUploadSucceeded;
     }
+};
+
+std::string CurlCommand()
+{
+    return "curl -s -o /dev/null -F 'file=@" + setup->linux_file + "' '" + setup->Url() + "'";
+}
+
+double SecondsOf(const std::function<bool()>& work, bool& ok)
+{
+    auto start = std::chrono::steady_clock::now();
+    ok = work() && ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ControlUpload(benchmark::State& state)
+{
+    ControlUploader control;
+    for (auto _ : state)
+        if (!control.Upload())
+            state.SkipWithError("the upload failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+    state.counters["progress_handled"] =
+        benchmark::Counter(static_cast<double>(control.page.Progressed()), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ControlUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 void BM_CurlForm(benchmark::State& state)
 {
-    std::string command = "curl -s -o /dev/null -F 'file=@" + setup->linux_file + "' '" + setup->Url() + "'";
+    std::string command = CurlCommand();
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("curl failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
 }
 BENCHMARK(BM_CurlForm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The two in turns, the order swapped every round, each timed on its own: the ratio compares
+// runs that met the same load.
+double g_ratio = 0;
+void BM_ControlBesideCurl(benchmark::State& state)
+{
+    ControlUploader control;
+    std::string command = CurlCommand();
+    double control_seconds = 0, curl_seconds = 0;
+    bool ok = true;
+    bool control_first = true;
+    for (auto _ : state) {
+        auto run_control = [&] { control_seconds += SecondsOf([&] { return control.Upload(); }, ok); };
+        auto run_curl = [&] { curl_seconds += SecondsOf([&] { return std::system(command.c_str()) == 0; }, ok); };
+        if (control_first)
+            run_control(), run_curl();
+        else
+            run_curl(), run_control();
+        control_first = !control_first;
+    }
+    if (!ok)
+        state.SkipWithError("an upload failed");
+    double rounds = static_cast<double>(state.iterations());
+    g_ratio = curl_seconds > 0 ? control_seconds / curl_seconds : 0;
+    state.counters["control_ms"] = control_seconds * 1000 / rounds;
+    state.counters["curl_ms"] = curl_seconds * 1000 / rounds;
+    state.counters["ratio"] = g_ratio;
+}
+BENCHMARK(BM_ControlBesideCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
 
 } // namespace
 
@@ -119,5 +219,7 @@ int main(int argc, char** argv)
     setup = &s;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_ratio > 0)
+        std::printf("control / curl, run in turns: %.2fx\n", g_ratio);
     setup = nullptr;
 }

@@ -249,8 +249,9 @@ void RichEditText::Click(int x, int y)
 {
     if (!m_hWnd)
         return;
-    Send(WM_LBUTTONDOWN, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
-    Send(WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+    // Only the press: the rich edit captures the mouse with it, so the member's drag and release
+    // reach the window itself, as they would had the press been its own.
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
 void RichEditText::BeginTyping() { Send(EM_STOPGROUPTYPING); }

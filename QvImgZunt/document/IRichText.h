@@ -69,7 +69,8 @@ public:
     virtual void PlaceWindow(const win::RECT&) {}
     virtual void SizeWindow(int, int) {}
     virtual void FocusWindow() {}
-    // A press at a point of the text (relative to its rectangle) places the caret there.
+    // A press at a point of the text (relative to its rectangle) places the caret there; with a
+    // window, the window then has the mouse, so that the member's drag selects until the release.
     virtual void Click(int, int) {}
     // What is typed from here on is a new step of the undo.
     virtual void BeginTyping() {}

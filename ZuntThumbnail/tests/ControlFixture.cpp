@@ -12,7 +12,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 namespace zunt::testing {
 namespace {
@@ -142,6 +146,30 @@ void ControlFixture::PumpUntilCompleted()
 void ControlFixture::Drop(const std::vector<std::string>& paths)
 {
     EXPECT_EQ(fw::DropFilesOnWindow(ControlWindow(), paths, {5, 5}), fw::DROPEFFECT_COPY);
+}
+
+std::vector<ControlFixture::ShownBox> ControlFixture::DropAnsweringBoxes(const std::vector<std::string>& paths)
+{
+    std::vector<ShownBox> shown;
+    std::atomic<bool> dropped{false};
+    std::thread answering([&] {
+        std::set<HWND> answered;
+        while (!dropped) {
+            HWND box = FindWindow(WC_DIALOG, nullptr);
+            if (box && IsWindowVisible(box) && answered.insert(box).second) {
+                char text[256] = {}, caption[256] = {};
+                GetWindowText(GetDlgItem(box, kMessageBoxTextId), text, sizeof text);
+                GetWindowText(box, caption, sizeof caption);
+                shown.push_back({text, caption, GetWindow(box, GW_OWNER)});
+                PostMessage(box, WM_COMMAND, IDOK, 0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    Drop(paths);
+    dropped = true;
+    answering.join();
+    return shown;
 }
 
 } // namespace zunt::testing

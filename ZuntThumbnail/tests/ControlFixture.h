@@ -48,6 +48,13 @@ protected:
     void PumpUntilCompleted();
     // Files the member drops on the control's window.
     void Drop(const std::vector<std::string>& paths);
+    struct ShownBox {
+        std::string text, caption;
+        win::HWND owner = nullptr;
+    };
+    // A drop during which every message box that shows is read and answered with OK, from
+    // another thread, as the member would; the boxes in the order they showed.
+    std::vector<ShownBox> DropAnsweringBoxes(const std::vector<std::string>& paths);
 
     TempPrefix prefix_;
     win::HWND page_ = nullptr;

@@ -101,8 +101,12 @@ TEST_F(ControlHost, APageUploadsDroppedFilesAndFieldsToTheService)
     std::string photo = prefix_.WriteFile("photo.jpg", photo_bytes);
     std::string scan = prefix_.WriteFile("scan.PNG", scan_bytes);
     std::string notes = prefix_.WriteFile("notes.txt", "not a picture");
-    Drop({photo, notes, scan});
+    auto boxes = DropAnsweringBoxes({photo, notes, scan});
     EXPECT_EQ(host_->RefusedDrops(), 1);
+    ASSERT_EQ(boxes.size(), 1u) << "one box for the refused file";
+    EXPECT_EQ(boxes[0].text, kDropRefusedMessage);
+    EXPECT_EQ(boxes[0].caption, kDropRefusedCaption);
+    EXPECT_EQ(boxes[0].owner, page_) << "the page's window waits for the box";
     ASSERT_EQ(log_.events.size(), 2u);
     EXPECT_EQ(log_.events[0].args, std::vector<std::string>{photo});
     EXPECT_EQ(log_.events[1].args, std::vector<std::string>{scan});
@@ -151,6 +155,34 @@ TEST_F(ControlHost, APageUploadsDroppedFilesAndFieldsToTheService)
         EXPECT_EQ(got["name"], parts[i].name) << i;
         EXPECT_EQ(got["filename"], parts[i].filename) << i;
         EXPECT_EQ(got["content_hex"], Hex(parts[i].content)) << i;
+    }
+}
+
+// The box comes once per drop that held a refused file, after the accepted files' events.
+TEST_F(ControlHost, ADropTellsTheMemberOnceWhenItHeldARefusedFile)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, size_t>> files; // name and size
+        size_t events;
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {"pictures only", {{"a.jpg", 10}, {"b.JPEG", 512000}}, 2, 0},
+        {"nothing it takes", {{"c.txt", 10}, {"d.gif", 0}}, 0, 1},
+        {"one too large among pictures", {{"e.png", 10}, {"f.PNG", 512001}, {"g.bmp", 10}}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> paths;
+        for (const auto& [name, size] : c.files)
+            paths.push_back(prefix_.WriteFile(name, std::string(size, 'x')));
+        log_.events.clear();
+        auto boxes = DropAnsweringBoxes(paths);
+        EXPECT_EQ(log_.events.size(), c.events) << c.name;
+        ASSERT_EQ(boxes.size(), c.boxes) << c.name;
+        if (!boxes.empty()) {
+            EXPECT_EQ(boxes[0].text, kDropRefusedMessage) << c.name;
+        }
     }
 }
 

@@ -7,11 +7,15 @@
 #include <platform/base/Text.h>
 #include <platform/com/Com.h>
 #include <platform/com/ComponentCategories.h>
+#include <platform/gdi/Gdi.h>
+#include <platform/kernel/Module.h>
 #include <platform/kernel/SpecialFolder.h>
+#include <platform/resources/Resource.h>
 #include <platform/registry/Registry.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -63,6 +67,35 @@ TEST_F(InstalledControl, RegistrationWritesTheClassesAndCategoriesOnce)
     size = sizeof text;
     ASSERT_EQ(SHGetValue(HKEY_CLASSES_ROOT, category.c_str(), "409", nullptr, text, &size), ERROR_SUCCESS);
     EXPECT_STREQ(text, "Controls that are safely scriptable");
+}
+
+// The registration names "<library>, <bitmap>"; a container's toolbox draws that bitmap.
+TEST_F(InstalledControl, TheToolboxBitmapOfTheRegistrationIsInTheLibrary)
+{
+    std::string key = "CLSID\\" + GuidToString(CLSID_ZuntThumbnail) + "\\ToolboxBitmap32";
+    char text[MAX_PATH] = {};
+    DWORD size = sizeof text;
+    ASSERT_EQ(SHGetValue(HKEY_CLASSES_ROOT, key.c_str(), "", nullptr, text, &size), ERROR_SUCCESS);
+    std::string value = text;
+    ASSERT_EQ(value.rfind(std::string(kInstalledDll) + ", ", 0), 0u) << value;
+    int id = std::stoi(value.substr(value.rfind(' ') + 1));
+
+    HMODULE module = LoadLibrary(kInstalledDll);
+    ASSERT_NE(module, nullptr);
+    HRSRC found = FindResource(module, MAKEINTRESOURCE(id), RT_BITMAP);
+    ASSERT_NE(found, nullptr);
+    const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+    ASSERT_NE(data, nullptr);
+    BITMAPINFOHEADER header{};
+    ASSERT_GE(SizeofResource(module, found), sizeof header);
+    std::memcpy(&header, data, sizeof header);
+    EXPECT_EQ(header.biWidth, 16);
+    EXPECT_EQ(header.biHeight, 15);
+    EXPECT_EQ(header.biBitCount, 4);
+    EXPECT_EQ(header.biCompression, static_cast<DWORD>(BI_RGB));
+    // The header, 16 palette entries and 15 rows of 8 bytes (16 pixels of 4 bits, 4-byte aligned).
+    EXPECT_EQ(SizeofResource(module, found), sizeof header + 16 * 4 + 15 * 8);
+    FreeLibrary(module);
 }
 
 TEST_F(InstalledControl, APageUploadsFilesAndFieldsThroughDispatch)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace zunt {
 namespace {
 
@@ -74,6 +76,41 @@ TEST(UploadFaults, BrokenServersHaveTheirCodes)
         if (f.code == kUploadSucceeded) {
             EXPECT_EQ(worker.Response().body, f.reply.find("abc") != std::string::npos ? "abc" : "to the end") << f.name;
         }
+    }
+}
+
+// However the body is framed, a page gets at most the bound; past it the upload fails.
+TEST(UploadFaults, TheAnswerIsReadUpToItsBound)
+{
+    const std::string limit(kMaxUploadResponseBytes, 'a');
+    const std::string over = limit + "b";
+    auto length_head = [](size_t n) { return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(n) + "\r\n\r\n"; };
+    auto chunk = [](const std::string& bytes) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+        return size + bytes + "\r\n";
+    };
+    const ServerFault faults[] = {
+        {"a body of the bound", length_head(limit.size()) + limit, kUploadSucceeded},
+        {"a byte more by its length", length_head(over.size()) + over, kUploadReadFailed},
+        {"a byte more by closing", "HTTP/1.1 200 OK\r\n\r\n" + over, kUploadReadFailed},
+        {"a byte more in chunks",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(limit) + chunk("b") + "0\r\n\r\n",
+         kUploadReadFailed},
+        {"a stream that goes on", "HTTP/1.1 200 OK\r\n\r\n" + std::string(16 * kMaxUploadResponseBytes, 'c'),
+         kUploadReadFailed},
+    };
+    testing::TempPrefix prefix;
+    testing::MessageQueue messages;
+    for (const ServerFault& f : faults) {
+        testing::ScriptedServer server(f.reply);
+        UploadJob job;
+        job.action = "http://127.0.0.1:" + std::to_string(server.Port()) + "/u";
+        UploadWorker worker(messages, [] { return CreateCurlTransport(); });
+        ASSERT_TRUE(worker.Start(job));
+        EXPECT_EQ(messages.WaitDone(), f.code) << f.name;
+        worker.Stop();
+        EXPECT_EQ(worker.Response().body.size(), f.code == kUploadSucceeded ? limit.size() : 0u) << f.name;
     }
 }
 

@@ -126,6 +126,36 @@ TEST_F(Upload, ProgressFollowsEachChunk)
     EXPECT_EQ(last.file_size, 20000);
 }
 
+// A page thread that reads each message before the next chunk hears of every chunk; one that
+// reads none is posted one message, which then reports the whole file.
+TEST_F(Upload, OneProgressMessageWaitsAtATime)
+{
+    testing::ReceiverServer server;
+    const std::int64_t size = 10 * kUploadChunkBytes;
+    struct Case {
+        const char* name;
+        bool read_each;
+        size_t messages;
+    };
+    const Case cases[] = {{"read after each chunk", true, 10}, {"never read", false, 1}};
+    for (const Case& c : cases) {
+        UploadJob job;
+        job.action = server.Url();
+        job.files = {{"f", prefix_.WriteFile("ten.jpg", std::string(static_cast<size_t>(size), 't'))}};
+        UploadWorker* self = nullptr;
+        UploadWorker worker(messages_, Hooked([&](int) {
+            if (c.read_each && self)
+                self->Progress();
+        }));
+        self = &worker;
+        ASSERT_TRUE(worker.Start(job));
+        std::vector<std::pair<win::UINT, win::WPARAM>> before;
+        ASSERT_EQ(messages_.WaitDone(&before), kUploadSucceeded) << c.name;
+        EXPECT_EQ(before.size(), c.messages) << c.name;
+        EXPECT_EQ(worker.Progress().file_sent, size) << c.name;
+    }
+}
+
 // Whenever a message is handled, the record names one file: its path, size and index agree.
 TEST_F(Upload, TheProgressRecordNeverMixesTwoFiles)
 {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
+#include <vector>
 
 namespace win {
 namespace {
@@ -22,6 +23,52 @@ void GlobalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A multi handle keeps libcurl's cache of open connections. A transfer that ends hands its multi
+// handle to the next transfer of the process, so that requests to a host that keeps connections
+// open reuse one (as WinInet keeps its connections per process) instead of opening one each; a
+// transfer cut short leaves no connection to reuse, since libcurl closes it. Each handle serves
+// one transfer at a time.
+constexpr std::size_t kIdleMultiHandles = 4;
+
+struct IdleMultis {
+    std::mutex lock;
+    std::vector<CURLM*> handles;
+};
+
+// Never destroyed: a transfer may end during the process's exit.
+IdleMultis& Idle()
+{
+    static auto* idle = new IdleMultis;
+    return *idle;
+}
+
+CURLM* TakeMulti()
+{
+    IdleMultis& idle = Idle();
+    {
+        std::lock_guard guard(idle.lock);
+        if (!idle.handles.empty()) {
+            CURLM* multi = idle.handles.back();
+            idle.handles.pop_back();
+            return multi;
+        }
+    }
+    return curl_multi_init();
+}
+
+void GiveBackMulti(CURLM* multi)
+{
+    IdleMultis& idle = Idle();
+    {
+        std::lock_guard guard(idle.lock);
+        if (idle.handles.size() < kIdleMultiHandles) {
+            idle.handles.push_back(multi);
+            return;
+        }
+    }
+    curl_multi_cleanup(multi);
 }
 
 DWORD ErrorFromCurl(CURLcode code)
@@ -90,7 +137,7 @@ HttpTransfer::HttpTransfer()
 {
     GlobalInit();
     easy_ = curl_easy_init();
-    multi_ = curl_multi_init();
+    multi_ = TakeMulti();
 }
 
 HttpTransfer::~HttpTransfer()
@@ -100,7 +147,7 @@ HttpTransfer::~HttpTransfer()
     if (easy_)
         curl_easy_cleanup(Easy(easy_));
     if (multi_)
-        curl_multi_cleanup(Multi(multi_));
+        GiveBackMulti(Multi(multi_));
     curl_slist_free_all(static_cast<curl_slist*>(header_list_));
 }
 

@@ -232,6 +232,32 @@ LSTATUS RegSetValueEx(HKEY key, LPCSTR value_name, DWORD, DWORD type, const BYTE
     return session.Store().WriteValue(open.id, ValueName(value_name), type, data, size);
 }
 
+LSTATUS RegSetKeyValues(HKEY key, LPCSTR sub_key, const REGVALUEWRITE* values, DWORD count)
+{
+    if (count > 0 && !values)
+        return ERROR_INVALID_PARAMETER;
+    std::vector<registry::ValueWrite> writes;
+    writes.reserve(count);
+    for (DWORD i = 0; i < count; ++i) {
+        const REGVALUEWRITE& v = values[i];
+        if (DWORD error = CheckValueName(v.name))
+            return error;
+        if (DWORD error = CheckValueData(v.type, v.data, v.size))
+            return error;
+        writes.push_back({ValueName(v.name), v.type, v.data, v.size});
+    }
+    std::vector<std::string> names;
+    if (DWORD error = registry::SplitKeyPath(sub_key, names))
+        return error;
+    Session session;
+    OpenKey parent;
+    // Values set in the key itself need its right to set them, as RegSetValueEx does.
+    if (DWORD error = session.Lookup(key, names.empty() ? KEY_SET_VALUE : 0, parent))
+        return error;
+    KeyId id = 0;
+    return session.Store().CreateKeyWithValues(parent.id, names, parent.access & KEY_CREATE_SUB_KEY, writes, id);
+}
+
 LSTATUS RegDeleteValue(HKEY key, LPCSTR value_name)
 {
     Session session;

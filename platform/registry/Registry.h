@@ -100,6 +100,19 @@ LSTATUS RegQueryValueEx(HKEY key, LPCSTR value_name, DWORD* reserved, DWORD* typ
 LSTATUS RegSetValueEx(HKEY key, LPCSTR value_name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LSTATUS RegDeleteValue(HKEY key, LPCSTR value_name);
 
+// Our own, as RegSetKeyValue for several values at once: creates sub_key (as RegCreateKeyEx)
+// when it is missing and sets the values in it, all in one transaction, so that every process
+// sees all of them or none, and a failure writes none (the first failing value's error, checked
+// as RegSetValueEx checks it, before anything is written). Costs one write to the database where
+// one RegSetValueEx per value costs one each.
+struct REGVALUEWRITE {
+    LPCSTR name;
+    DWORD type;
+    const BYTE* data;
+    DWORD size;
+};
+LSTATUS RegSetKeyValues(HKEY key, LPCSTR sub_key, const REGVALUEWRITE* values, DWORD count);
+
 // Enumeration by index. Name sizes count characters: on input the buffer's size including room
 // for a terminator, on output the name's length without it. A name that does not fit gives
 // ERROR_MORE_DATA with the length needed (without terminator) in *name_size.

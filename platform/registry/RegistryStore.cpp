@@ -336,27 +336,45 @@ DWORD RegistryStore::FindKey(KeyId from, const std::vector<std::string>& names, 
     return ERROR_SUCCESS;
 }
 
+DWORD RegistryStore::CreateIn(KeyId from, const std::vector<std::string>& names, bool may_create, KeyId& key,
+                              bool& created)
+{
+    if (DWORD error = CheckKey(from))
+        return error;
+    key = from;
+    for (const std::string& name : names) {
+        KeyId parent = key;
+        DWORD error = FindChild(parent, FoldName(name), key);
+        if (error == ERROR_FILE_NOT_FOUND) {
+            if (!may_create)
+                return ERROR_ACCESS_DENIED;
+            error = InsertKey(parent, name, key);
+            created = true;
+        }
+        if (error)
+            return error;
+    }
+    return ERROR_SUCCESS;
+}
+
 DWORD RegistryStore::CreateKey(KeyId from, const std::vector<std::string>& names, bool may_create, KeyId& key,
                                bool& created)
 {
     created = false;
+    return InWriteTransaction([&]() -> DWORD { return CreateIn(from, names, may_create, key, created); });
+}
+
+DWORD RegistryStore::CreateKeyWithValues(KeyId from, const std::vector<std::string>& names, bool may_create,
+                                         const std::vector<ValueWrite>& values, KeyId& key)
+{
     return InWriteTransaction([&]() -> DWORD {
-        if (DWORD error = CheckKey(from))
+        bool created = false;
+        if (DWORD error = CreateIn(from, names, may_create, key, created))
             return error;
-        key = from;
-        for (const std::string& name : names) {
-            KeyId parent = key;
-            DWORD error = FindChild(parent, FoldName(name), key);
-            if (error == ERROR_FILE_NOT_FOUND) {
-                if (!may_create)
-                    return ERROR_ACCESS_DENIED;
-                error = InsertKey(parent, name, key);
-                created = true;
-            }
-            if (error)
+        for (const ValueWrite& value : values)
+            if (DWORD error = WriteIn(key, value))
                 return error;
-        }
-        return ERROR_SUCCESS;
+        return values.empty() ? ERROR_SUCCESS : Touch(key);
     });
 }
 
@@ -441,16 +459,23 @@ DWORD RegistryStore::ReadValue(KeyId key, std::string_view name, DWORD* type, BY
     return CopyOut(answer->data.data(), answer->data.size(), data, size);
 }
 
+DWORD RegistryStore::WriteIn(KeyId key, const ValueWrite& value)
+{
+    std::string folded = FoldName(value.name);
+    SqliteStatement::Use write(statements_.write_value);
+    write.Bind(1, key).Bind(2, folded).Bind(3, value.name).Bind(4, static_cast<std::int64_t>(value.type));
+    int rc = write.BindBlob(5, value.data, value.size).Run();
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : Fail(rc, ERROR_CANTWRITE);
+}
+
 DWORD RegistryStore::WriteValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size)
 {
-    std::string folded = FoldName(name);
     return InWriteTransaction([&]() -> DWORD {
         if (DWORD error = CheckKey(key))
             return error;
-        SqliteStatement::Use write(statements_.write_value);
-        write.Bind(1, key).Bind(2, folded).Bind(3, name).Bind(4, static_cast<std::int64_t>(type));
-        int rc = write.BindBlob(5, data, size).Run();
-        return rc == SQLITE_DONE ? Touch(key) : Fail(rc, ERROR_CANTWRITE);
+        if (DWORD error = WriteIn(key, {name, type, data, size}))
+            return error;
+        return Touch(key);
     });
 }
 

@@ -34,6 +34,14 @@ struct KeyInfo {
     ULONGLONG last_write_time = 0;
 };
 
+// One value of a write of several at once.
+struct ValueWrite {
+    std::string_view name;
+    DWORD type;
+    const BYTE* data;
+    DWORD size;
+};
+
 // What a deletion takes: a key that has no subkeys, a key with everything below it, or everything
 // below a key while the key stays.
 enum class DeleteScope { LeafKey, Tree, Contents };
@@ -58,6 +66,9 @@ public:
     // Buffers as RegQueryValueEx takes them.
     DWORD ReadValue(KeyId key, std::string_view name, DWORD* type, BYTE* data, DWORD* size);
     DWORD WriteValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size);
+    // CreateKey and the values written to the key it gives, in one transaction: all or nothing.
+    DWORD CreateKeyWithValues(KeyId from, const std::vector<std::string>& names, bool may_create,
+                              const std::vector<ValueWrite>& values, KeyId& key);
     DWORD DeleteValue(KeyId key, std::string_view name);
 
     DWORD EnumKey(KeyId key, DWORD index, std::string& name, ULONGLONG& last_write_time);
@@ -84,6 +95,9 @@ private:
     DWORD MarkDamaged(DWORD damage);
 
     DWORD Resolve(KeyId from, const std::vector<std::string>& names, KeyId& key);
+    // The work of CreateKey and WriteValue inside a write transaction that the caller holds.
+    DWORD CreateIn(KeyId from, const std::vector<std::string>& names, bool may_create, KeyId& key, bool& created);
+    DWORD WriteIn(KeyId key, const ValueWrite& value);
     DWORD FindChild(KeyId parent, const std::string& folded, KeyId& child);
     DWORD InsertKey(KeyId parent, std::string_view name, KeyId& child);
     // ERROR_SUCCESS when the key exists, ERROR_KEY_DELETED when it does not.

@@ -56,6 +56,7 @@ struct Rich {
     bool typing_step = false; // the last undo step is typing that may grow
     bool group_typing = false; // EM_SETTYPINGGROUP: every key's edit joins the open typing step
     bool focused = false;
+    bool selecting = false; // the left button went down inside and has the mouse captured
     COLORREF background = CLR_INVALID;
     SIZE last_request{-1, -1};
 };
@@ -215,19 +216,33 @@ POINT CaretPoint(const std::vector<Line>& lines, LONG at)
     return {x, line.top};
 }
 
-LONG CharAt(const std::vector<Line>& lines, POINT p)
+// With the text given, a point past the end of a line that wraps inside a word (Hangul wraps
+// between any two syllables) gives the wrap point, so that a drag there takes the line's last
+// character; without it, and before a paragraph mark or a space at the wrap, the position stays
+// on the line.
+LONG CharAt(const std::vector<Line>& lines, POINT p, const std::u16string* text = nullptr)
 {
     size_t i = 0;
     while (i + 1 < lines.size() && p.y >= lines[i].top + lines[i].height)
         ++i;
     const Line& line = lines[i];
     LONG last = line.end;
-    if (last > line.first && i + 1 < lines.size())
-        --last; // before the paragraph mark or the wrap point
+    if (last > line.first && i + 1 < lines.size()) {
+        char16_t mark = text && static_cast<size_t>(last) <= text->size() ? (*text)[static_cast<size_t>(last - 1)] : u'\r';
+        if (mark == u'\r' || mark == u' ')
+            --last; // before the paragraph mark or the space of the wrap
+    }
     for (size_t k = 0; k < line.glyphs.size(); ++k)
         if (p.x < line.glyphs[k].x + line.glyphs[k].width / 2)
             return std::min(line.first + static_cast<LONG>(k), last);
     return last;
+}
+
+// The character position nearest a client point given as a mouse message's lParam (the point may
+// lie outside the window while the mouse is captured).
+LONG CharAtPoint(HWND hwnd, const Rich& r, LPARAM lparam)
+{
+    return CharAt(ScreenLayout(hwnd, r), {GET_X_LPARAM(lparam) - kInset, GET_Y_LPARAM(lparam) - kInset}, &r.text);
 }
 
 // Draws lines [from, to) of the layout at origin; selected characters highlighted when asked.
@@ -600,12 +615,27 @@ LRESULT Handle(HWND hwnd, Rich& r, UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_LBUTTONDOWN: {
         SetFocus(hwnd);
-        auto lines = ScreenLayout(hwnd, r);
-        LONG at = CharAt(lines, {GET_X_LPARAM(lparam) - kInset, GET_Y_LPARAM(lparam) - kInset});
+        LONG at = CharAtPoint(hwnd, r, lparam);
         SetSelection(hwnd, r, (wparam & MK_SHIFT) ? r.anchor : at, at);
         r.typing_step = false; // a click starts a new step, grouped or not
+        // The drag that follows selects, wherever the mouse goes until the button comes up.
+        SetCapture(hwnd);
+        r.selecting = true;
         return 0;
     }
+    case WM_MOUSEMOVE:
+        if (r.selecting && (wparam & MK_LBUTTON))
+            SetSelection(hwnd, r, r.anchor, CharAtPoint(hwnd, r, lparam));
+        return 0;
+    case WM_LBUTTONUP:
+        if (r.selecting) {
+            r.selecting = false;
+            ReleaseCapture();
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        r.selecting = false;
+        return 0;
     case WM_KEYDOWN:
         return OnKey(hwnd, r, wparam);
     case WM_CHAR:

@@ -7,7 +7,9 @@
 // text given with WM_SETTEXT may end lines with "\r\n", '\r' or '\n', and WM_GETTEXT gives "\r\n".
 //
 // With ES_MULTILINE the text wraps at the client width (at a space when it can) and Enter starts
-// a paragraph; without it the text is one line. WS_EX_TRANSPARENT leaves the background to the
+// a paragraph; without it the text is one line. A press of the left button puts the caret at the
+// point (Shift extends the selection) and captures the mouse: dragging selects from there to the
+// character nearest the mouse, also outside the window, until the button comes up. WS_EX_TRANSPARENT leaves the background to the
 // windows below. Typing at one place is one undo step; every other change is one step of its own
 // (EM_SETTYPINGGROUP widens a typing step to all the keyboard does between two clicks).
 //

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 using namespace win;
@@ -34,12 +35,6 @@ bool SetText(HKEY key, const char* name, const std::string& text)
                          static_cast<DWORD>(text.size())) == ERROR_SUCCESS;
 }
 
-bool SetNumber(HKEY key, const char* name, DWORD number)
-{
-    return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number) ==
-           ERROR_SUCCESS;
-}
-
 std::string LocalTimeText()
 {
     std::time_t now = std::time(nullptr);
@@ -58,21 +53,24 @@ std::string RecordKeyPath(const std::string& package, const std::string& file_na
 
 } // namespace
 
+// The record is one write of the registry: a reader (the uninstaller, the next update) finds all
+// eight values or none, and a run over many files costs one transaction per file.
 bool InstallRecord::Write(const std::string& package, const std::string& file_name) const
 {
-    KeyGuard key;
-    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, RecordKeyPath(package, file_name).c_str(), 0, nullptr,
-                       REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.out(), nullptr) != ERROR_SUCCESS)
-        return false;
-    bool written = SetText(key.get(), "Version", version);
-    written &= SetNumber(key.get(), "Size", size);
-    written &= SetText(key.get(), "TargetPath", target_path);
-    written &= SetNumber(key.get(), "Type", type);
-    written &= SetNumber(key.get(), "Shortcut", shortcut);
-    written &= SetText(key.get(), "Alias", alias);
-    written &= SetNumber(key.get(), "Uninstall", uninstall);
-    written &= SetText(key.get(), "DownloadTime", LocalTimeText());
-    return written;
+    const std::string time = LocalTimeText();
+    auto text = [](const char* name, const std::string& value) {
+        return REGVALUEWRITE{name, REG_SZ, reinterpret_cast<const BYTE*>(value.data()), static_cast<DWORD>(value.size())};
+    };
+    auto number = [](const char* name, const DWORD& value) {
+        return REGVALUEWRITE{name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value};
+    };
+    const REGVALUEWRITE values[] = {
+        text("Version", version),         number("Size", size),   text("TargetPath", target_path),
+        number("Type", type),             number("Shortcut", shortcut), text("Alias", alias),
+        number("Uninstall", uninstall),   text("DownloadTime", time),
+    };
+    return RegSetKeyValues(HKEY_LOCAL_MACHINE, RecordKeyPath(package, file_name).c_str(), values,
+                           static_cast<DWORD>(std::size(values))) == ERROR_SUCCESS;
 }
 
 std::string InstallRecord::ReadVersion(const std::string& package, const std::string& file_name)

@@ -33,8 +33,8 @@ struct InstallRecord {
     std::string alias;
     win::DWORD uninstall = 0;
 
-    // Writes the eight values in order, DownloadTime (local time, "YYYYMMDD-hhmmss") last; the key
-    // is made by the first write. False when a value could not be written.
+    // Writes the eight values, DownloadTime (local time, "YYYYMMDD-hhmmss") last, and the key when
+    // it is missing, in one transaction: all of them or, when false, none.
     bool Write(const std::string& package, const std::string& file_name) const;
 
     // The recorded Version of a file, empty when there is none.

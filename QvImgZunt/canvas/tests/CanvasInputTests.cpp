@@ -334,6 +334,56 @@ TEST_F(CanvasInput, ATextBoxEditRequestIsTakenForTheCanvassOwnBoxesOnly)
     EXPECT_EQ(Canvas().GetToolMode(), TOOL_TEXT_EDIT);
 }
 
+// A drag inside a box's text selects as it does in any rich edit: from the press to where the
+// mouse goes, also past the box's edge, and the format then goes to those characters only.
+TEST_F(CanvasInput, ADragInsideATextBoxSelectsItsCharacters)
+{
+    ASSERT_NO_FATAL_FAILURE(Load({{360, 240}}));
+    Choices().text_size = 24;
+    Choices().text_colour = RGB(220, 30, 30);
+    CTextBox* box = Canvas().InsertTextBox();
+    ASSERT_NE(box, nullptr);
+    // Eight characters of 24 pixels wrap in the box's 110 pixels after the fourth.
+    ASSERT_TRUE(Type(u"가나다라마바사아"));
+    const RECT r = box->GetRect();
+    const int first_line = r.top + 8, middle_x = (r.left + r.right) / 2;
+    CharFormat blue = box->Text().Runs().at(0).format;
+    blue.colour = RGB(30, 40, 230);
+    auto colour_selection = [&] {
+        box->SetCharFormat(blue, 0x40000000u); // the colour only
+        std::vector<std::pair<std::string, COLORREF>> runs;
+        for (const TextRun& run : box->Text().Runs())
+            runs.emplace_back(run.text, run.format.colour);
+        return runs;
+    };
+
+    // The first press reaches the canvas, which selects the box and hands the press on.
+    ASSERT_TRUE(Click(OnPicture(300, 220)));
+    ASSERT_EQ(Canvas().GetSelection(), nullptr);
+    ASSERT_TRUE(Drag(OnPicture(r.left + 2, first_line), OnPicture(middle_x, first_line)));
+    EXPECT_EQ(Canvas().GetSelection(), box);
+    EXPECT_EQ(Canvas().GetToolMode(), TOOL_TEXT_EDIT);
+    auto runs = colour_selection();
+    ASSERT_EQ(runs.size(), 2u) << "the dragged characters, then the rest";
+    EXPECT_EQ(runs[0].first, "가나");
+    EXPECT_EQ(runs[0].second, RGB(30, 40, 230));
+    EXPECT_EQ(runs[1].second, RGB(220, 30, 30));
+
+    // Now the box's own window takes the press. From the middle out past the right edge: the
+    // rest of the first line.
+    ASSERT_TRUE(Drag(OnPicture(middle_x, first_line), OnPicture(r.right + 40, first_line)));
+    runs = colour_selection();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], std::make_pair(std::string("가나다라"), RGB(30, 40, 230)));
+    EXPECT_EQ(runs[1], std::make_pair(std::string("마바사아"), RGB(220, 30, 30)));
+
+    // From the start out below the box: everything.
+    ASSERT_TRUE(Drag(OnPicture(r.left + 2, first_line), OnPicture(r.right - 2, r.bottom + 40)));
+    runs = colour_selection();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].second, RGB(30, 40, 230));
+}
+
 // A format given to the selected characters only: the composite and the saved file show both
 // formats where their characters are, and the format is one step of the box's undo, before the
 // typing (Enter included) that came between two clicks.

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <vector>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -57,6 +59,50 @@ TEST_F(HttpTest, GetDeliversStatusAndBodyInPieces)
     ASSERT_TRUE(ReadAll(file, &body));
     EXPECT_EQ(body, page);
     EXPECT_TRUE(InternetCloseHandle(file));
+}
+
+// Requests one after another reuse the connection the host keeps open, across sessions too, as
+// WinInet does; a host that closes it gets a connection for each.
+TEST_F(HttpTest, AKeptConnectionIsReusedByTheNextRequest)
+{
+    std::mutex lock;
+    std::vector<int> ports;
+    auto note = [&](const httplib::Request& req) {
+        std::lock_guard guard(lock);
+        ports.push_back(req.remote_port);
+    };
+    server_.Get("/kept", [&](const httplib::Request& req, httplib::Response& res) {
+        note(req);
+        res.set_content("kept", "text/plain");
+    });
+    server_.Get("/closed", [&](const httplib::Request& req, httplib::Response& res) {
+        note(req);
+        res.set_header("Connection", "close");
+        res.set_content("closed", "text/plain");
+    });
+    Listen();
+    struct Case {
+        const char* path;
+        bool one_connection;
+    };
+    for (const Case& c : {Case{"/kept", true}, Case{"/closed", false}}) {
+        {
+            std::lock_guard guard(lock);
+            ports.clear();
+        }
+        for (int i = 0; i < 3; ++i) {
+            HINTERNET file = InternetOpenUrl(Session(), Url(c.path).c_str(), nullptr, 0, kOpenFlags, 0);
+            ASSERT_NE(file, nullptr) << c.path;
+            std::string body;
+            ASSERT_TRUE(ReadAll(file, &body, 4096)) << c.path;
+            EXPECT_EQ(body, c.path + 1);
+            InternetCloseHandle(file);
+        }
+        std::lock_guard guard(lock);
+        ASSERT_EQ(ports.size(), 3u) << c.path;
+        EXPECT_EQ(ports[0] == ports[1] && ports[1] == ports[2], c.one_connection) << c.path;
+        EXPECT_EQ(ports[0] != ports[1] && ports[1] != ports[2], !c.one_connection) << c.path;
+    }
 }
 
 TEST_F(HttpTest, ErrorStatusComesWithItsBody)

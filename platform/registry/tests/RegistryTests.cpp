@@ -1,5 +1,6 @@
 #include "TempPrefix.h"
 
+#include <platform/registry/ChangeCounter.h>
 #include <platform/registry/Registry.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 using namespace win;
+using win::registry::ChangeCounter;
 using win::registry::testing::TempPrefix;
 
 namespace {
@@ -401,6 +403,63 @@ TEST_F(RegistryTest, ShellHelpersOpenActAndClose)
     EXPECT_EQ(SHGetValue(HKEY_CURRENT_USER, "Software\\Orvane\\Zunt\\Tivaro", "AlwaysOnTop", &type, &read, &size),
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(SHGetValue(HKEY_CURRENT_USER, "Software\\Nowhere", "X", &type, &read, &size), ERROR_FILE_NOT_FOUND);
+}
+
+// A record of several values is one write: the values arrive together, and a bad one among
+// them leaves the key as it was.
+TEST_F(RegistryTest, SetsTheValuesOfAKeyInOneWrite)
+{
+    const char text[] = "1.0.0.2";
+    const DWORD number = 7;
+    const BYTE three[3] = {1, 2, 3};
+    const REGVALUEWRITE record[] = {
+        {"Version", REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text - 1},
+        {"Size", REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number},
+        {"", REG_BINARY, three, sizeof three},
+    };
+    ChangeCounter changes;
+    ASSERT_TRUE(changes.Open(prefix_.Database() + ".changes"));
+    std::uint64_t before = changes.Read();
+    ASSERT_EQ(Set("Probe", "one value"), ERROR_SUCCESS);
+    const std::uint64_t one_commit = changes.Read() - before;
+    before = changes.Read();
+    ASSERT_EQ(RegSetKeyValues(HKEY_CURRENT_USER, "Software\\Test\\Record\\File", record, 3), ERROR_SUCCESS);
+    EXPECT_EQ(changes.Read() - before, one_commit) << "as many commits as one value takes";
+    HKEY file = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(key_, "Record\\File", 0, KEY_READ, &file), ERROR_SUCCESS);
+    EXPECT_EQ(Get(file, "Version"), std::string("1.0.0.2")) << "no terminator added";
+    DWORD type = 0;
+    EXPECT_EQ(Get(file, "size", &type), std::string(reinterpret_cast<const char*>(&number), sizeof number));
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(Get(file, nullptr), std::string("\1\2\3"));
+    EXPECT_EQ(ValueNames(file), (std::vector<std::string>{"", "Size", "Version"}));
+
+    struct Case {
+        const char* what;
+        const char* sub_key;
+        REGVALUEWRITE bad;
+        LONG error;
+    };
+    const Case cases[] = {
+        {"a number of three bytes", "Record\\Other", {"Count", REG_DWORD, three, sizeof three}, ERROR_INVALID_PARAMETER},
+        {"data without bytes", "Record\\Other", {"Data", REG_BINARY, nullptr, 4}, ERROR_INVALID_PARAMETER},
+        {"a bad path", "Record\\\\Other", {"Name", REG_SZ, three, 1}, ERROR_BAD_PATHNAME},
+        {"into a written key", "Record\\File", {"Count", REG_DWORD, three, sizeof three}, ERROR_INVALID_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        const REGVALUEWRITE values[] = {record[0], c.bad};
+        before = changes.Read();
+        EXPECT_EQ(RegSetKeyValues(key_, c.sub_key, values, 2), c.error) << c.what;
+        EXPECT_EQ(changes.Read(), before) << c.what << ": nothing written";
+    }
+    EXPECT_FALSE(KeyExists(key_, "Record\\Other"));
+    EXPECT_EQ(ValueNames(file), (std::vector<std::string>{"", "Size", "Version"}));
+    RegCloseKey(file);
+
+    HKEY read_only = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(key_, "Record\\File", 0, KEY_QUERY_VALUE, &read_only), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetKeyValues(read_only, nullptr, record, 1), ERROR_ACCESS_DENIED) << "the key's own right";
+    RegCloseKey(read_only);
 }
 
 TEST_F(RegistryTest, RootsAreSeparate)

@@ -242,6 +242,63 @@ TEST(RichEdit, GroupsWhatIsTypedBetweenTwoClicks)
     EXPECT_EQ(box.Text(), "가나");
 }
 
+// Real input, routed as a member's: the press captures the mouse, so the drag selects also where
+// it leaves the box, and the release lets the mouse go.
+TEST(RichEdit, SelectsWhatTheMouseDragsOver)
+{
+    Box box;
+    SetWindowPos(box.parent, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    // Input injected on this thread arrives when the thread takes its messages; each step is
+    // taken before the next is routed, as a member's hand gives the thread time to.
+    auto pump = [] {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        return true;
+    };
+    auto drag = [&](POINT from, POINT to) {
+        POINT middle{(from.x + to.x) / 2, (from.y + to.y) / 2};
+        return desktop::MouseButton(WM_LBUTTONDOWN, from) && pump() && desktop::MouseMove(middle) && pump() &&
+               desktop::MouseMove(to) && pump() && desktop::MouseButton(WM_LBUTTONUP, to) && pump();
+    };
+    pump();
+    SetWindowText(box.edit, "첫째 줄\r둘째 줄");
+    const LONG length = 9; // "첫째 줄", the paragraph mark, "둘째 줄"
+    RECT r;
+    GetWindowRect(box.edit, &r);
+    const POINT start{r.left + 2, r.top + 5}, first_line_end{r.right - 5, r.top + 5};
+    struct Case {
+        const char* what;
+        POINT from, to;
+        CHARRANGE selection;
+    };
+    // No two presses in a row at one point: that would be a double click.
+    const Case cases[] = {
+        {"along the first line", start, first_line_end, {0, 4}},
+        {"back from the end, out to the left", {r.right - 5, r.bottom - 3}, {r.left - 40, r.top + 5}, {0, length}},
+        {"down to the second line", start, {r.right - 5, r.bottom - 3}, {0, length}},
+        {"a click without a drag", first_line_end, first_line_end, {4, 4}},
+        {"out below the box", start, {r.left + 2, r.bottom + 50}, {0, 5}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(drag(c.from, c.to)) << c.what;
+        CHARRANGE got = box.Selection();
+        EXPECT_EQ(got.cpMin, c.selection.cpMin) << c.what;
+        EXPECT_EQ(got.cpMax, c.selection.cpMax) << c.what;
+        EXPECT_EQ(GetCapture(), nullptr) << c.what << ": the release lets the mouse go";
+    }
+    ASSERT_TRUE(desktop::MouseMove({r.left + 2, r.bottom - 3}) && pump());
+    EXPECT_EQ(box.Selection().cpMax, 5) << "a move without the button selects nothing";
+    ASSERT_TRUE(desktop::MouseButton(WM_LBUTTONDOWN, first_line_end) && pump());
+    EXPECT_EQ(GetCapture(), box.edit);
+    SetCapture(box.parent);
+    ReleaseCapture();
+    box.Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(180, 5));
+    box.Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, 5));
+    EXPECT_EQ(box.Selection().cpMin, 4) << "a drag whose capture was taken away selects no further";
+    ASSERT_TRUE(desktop::MouseButton(WM_LBUTTONUP, first_line_end) && pump());
+}
+
 TEST(RichEdit, AsksItsParentForTheSizeItsTextNeeds)
 {
     Box stamp(ES_READONLY, WS_EX_TRANSPARENT, {10, 10});

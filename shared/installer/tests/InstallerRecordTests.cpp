@@ -4,7 +4,9 @@
 #include <shared/installer/InstallRecord.h>
 #include <shared/installer/UninstallEntry.h>
 
+#include <platform/base/Prefix.h>
 #include <platform/kernel/SpecialFolder.h>
+#include <platform/registry/ChangeCounter.h>
 #include <platform/registry/Registry.h>
 
 
@@ -115,6 +117,30 @@ TEST_F(InstallerRecordTest, NotifierWritesRecordsPackageKeyAndUninstallEntry)
 // With an installation folder, a file without Type bit 4 goes there whatever its target folder: its
 // record names the folder it is in, so the uninstaller removes that file and no other; the entry
 // runs the installation's uninstaller, not the file the manifest marks.
+// A file's record is one write of the registry, as one value is: the uninstaller finds all of
+// it or none, and a package of many files costs one transaction per file.
+TEST_F(InstallerRecordTest, AFilesRecordIsOneWrite)
+{
+    win::registry::ChangeCounter changes;
+    ASSERT_TRUE(changes.Open(win::PrefixDirectory() + "/registry.db.changes"));
+    ASSERT_TRUE(CreateMachineKey(PackageKey()));
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, PackageKey().c_str(), 0, win::KEY_SET_VALUE, &key),
+              win::ERROR_SUCCESS);
+    const win::DWORD probe = 1;
+    std::uint64_t before = changes.Read();
+    ASSERT_EQ(win::RegSetValueEx(key, "Probe", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&probe), sizeof probe),
+              win::ERROR_SUCCESS);
+    const std::uint64_t one_write = changes.Read() - before;
+    win::RegCloseKey(key);
+    InstallRecord record{"1.0.0.2", 4, "C:\\Program Files\\Zunt\\", 0, 1, "Notifier", 1};
+    before = changes.Read();
+    ASSERT_TRUE(record.Write(kPackage, "a.exe"));
+    EXPECT_EQ(changes.Read() - before, one_write);
+    EXPECT_EQ(RecordWithoutTime("a.exe").size(), 7u);
+    EXPECT_EQ(InstallRecord::ReadVersion(kPackage, "a.exe"), "1.0.0.2");
+}
+
 TEST_F(InstallerRecordTest, RecordsNameTheFolderTheFileIsIn)
 {
     SetMachineText(kInstallKeyPath, kTivaroPathValue, "C:\\Inst");

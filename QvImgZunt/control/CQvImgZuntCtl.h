@@ -40,6 +40,7 @@ inline constexpr win::SIZE kEditorExtent = {648, 522};
 class CQvImgZuntCtl final : public win::DispatchObject<CQvImgZuntCtl>,
                             public win::IConnectionPointContainer,
                             public win::IProvideEventNames,
+                            public win::IProvideClassInfo2,
                             public IQvImgZuntHost,
                             public fw::OleControl,
                             public fw::IViewObject,
@@ -50,6 +51,8 @@ public:
     static win::HRESULT Create(win::REFIID iid, void** object);
     static long LiveCount() { return live_; }
     static const win::DispatchTable<CQvImgZuntCtl>& Table();
+    // IQvImgZuntCtl as the type library describes it.
+    static win::HRESULT TypeInfo(win::ITypeInfo** info);
 
     win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
     win::ULONG AddRef() override;
@@ -60,6 +63,8 @@ public:
     win::HRESULT FindConnectionPoint(win::REFIID iid, win::IConnectionPoint** point) override;
     win::HRESULT GetDefaultEvents(win::IID* events) override;
     win::HRESULT GetEventName(win::DISPID id, win::BSTR* name) override;
+    win::HRESULT GetClassInfo(win::ITypeInfo** info) override;
+    win::HRESULT GetGUID(win::DWORD kind, win::GUID* guid) override;
 
     void SetPageUrl(const std::string& url) override { page_url_ = url; }
     void SetPrompts(CImagePool::Prompts* prompts) override;

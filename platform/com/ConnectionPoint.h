@@ -12,8 +12,28 @@
 namespace win {
 
 class IConnectionPointContainer;
-class IEnumConnections;
 class IEnumConnectionPoints;
+
+inline constexpr IID IID_IEnumConnections = {0xB196B287, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+
+// One sink of a connection point; the enumerator's caller releases pUnk.
+struct CONNECTDATA {
+    IUnknown* pUnk;
+    DWORD dwCookie;
+};
+
+// The sinks of a point as they stood when the enumerator was made.
+class IEnumConnections : public IUnknown {
+public:
+    // S_FALSE when fewer than count were left.
+    virtual HRESULT Next(ULONG count, CONNECTDATA* out, ULONG* fetched) = 0;
+    virtual HRESULT Skip(ULONG count) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumConnections** copy) = 0;
+
+protected:
+    ~IEnumConnections() = default;
+};
 
 class IConnectionPoint : public IUnknown {
 public:

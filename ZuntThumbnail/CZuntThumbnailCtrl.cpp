@@ -53,10 +53,7 @@ HRESULT call_member(CZuntThumbnailCtrl& c, DispatchCall& call)
 
 CZuntThumbnailCtrl::CZuntThumbnailCtrl(SitePolicy policy, UploadWorker::TransportFactory transports,
                                        UploadWorker::ThreadStarter starter)
-    : OleControl(CLSID_ZuntThumbnail), events_(*this, DIID__DZuntThumbnailEvents,
-                                                            {{DISPID_OnUploading, u"OnUploading"},
-                                                             {DISPID_OnUploadCompleted, u"OnUploadCompleted"},
-                                                             {DISPID_OnImageDragged, u"OnImageDragged"}}),
+    : OleControl(CLSID_ZuntThumbnail), events_(*this, DIID__DZuntThumbnailEvents),
       policy_(std::move(policy)),
       worker_(*this,
               transports ? std::move(transports)
@@ -96,8 +93,6 @@ HRESULT CZuntThumbnailCtrl::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IDispatch*>(this);
     else if (iid == IID_IConnectionPointContainer)
         *object = static_cast<IConnectionPointContainer*>(this);
-    else if (iid == IID_IProvideEventNames)
-        *object = static_cast<IProvideEventNames*>(this);
     else if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2)
         *object = static_cast<IProvideClassInfo2*>(this);
     else if (iid == IID_IZuntThumbnailHost)
@@ -143,16 +138,6 @@ HRESULT CZuntThumbnailCtrl::FindConnectionPoint(REFIID iid, IConnectionPoint** p
     AddRef();
     return S_OK;
 }
-
-HRESULT CZuntThumbnailCtrl::GetDefaultEvents(IID* events)
-{
-    if (!events)
-        return E_POINTER;
-    *events = DIID__DZuntThumbnailEvents;
-    return S_OK;
-}
-
-HRESULT CZuntThumbnailCtrl::GetEventName(DISPID id, BSTR* name) { return events_.NameOf(id, name); }
 
 HRESULT CZuntThumbnailCtrl::TypeInfo(ITypeInfo** info) { return ZuntThumbnailLibTypeInfo(DIID__DZuntThumbnail, info); }
 

@@ -89,9 +89,7 @@ private:
 };
 
 CQvImgZuntCtl::CQvImgZuntCtl(EditorSitePolicy policy)
-    : OleControl(CLSID_QvImgZuntCtl), events_(*this, DIID__ICPQvImgZuntCtlEvents,
-                                                       {{DISPID_ImageCountChanged, u"ImageCountChanged"},
-                                                        {DISPID_ImageLoadFailed, u"ImageLoadFailed"}}),
+    : OleControl(CLSID_QvImgZuntCtl), events_(*this, DIID__ICPQvImgZuntCtlEvents),
       policy_(std::move(policy)),
       sign_(policy_.FirstSite()), temp_folder_(TempFolder())
 {
@@ -129,8 +127,6 @@ HRESULT CQvImgZuntCtl::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IDispatch*>(this);
     else if (iid == IID_IConnectionPointContainer)
         *object = static_cast<IConnectionPointContainer*>(this);
-    else if (iid == IID_IProvideEventNames)
-        *object = static_cast<IProvideEventNames*>(this);
     else if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2)
         *object = static_cast<IProvideClassInfo2*>(this);
     else if (iid == IID_IQvImgZuntHost)
@@ -178,16 +174,6 @@ HRESULT CQvImgZuntCtl::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
     AddRef();
     return S_OK;
 }
-
-HRESULT CQvImgZuntCtl::GetDefaultEvents(IID* events)
-{
-    if (!events)
-        return E_POINTER;
-    *events = DIID__ICPQvImgZuntCtlEvents;
-    return S_OK;
-}
-
-HRESULT CQvImgZuntCtl::GetEventName(DISPID id, BSTR* name) { return events_.NameOf(id, name); }
 
 HRESULT CQvImgZuntCtl::TypeInfo(ITypeInfo** info) { return QvImgZuntLibTypeInfo(IID_IQvImgZuntCtl, info); }
 

@@ -39,7 +39,6 @@ inline constexpr win::SIZE kEditorExtent = {648, 522};
 
 class CQvImgZuntCtl final : public win::DispatchObject<CQvImgZuntCtl>,
                             public win::IConnectionPointContainer,
-                            public win::IProvideEventNames,
                             public win::IProvideClassInfo2,
                             public IQvImgZuntHost,
                             public fw::OleControl,
@@ -61,8 +60,6 @@ public:
                         win::VARIANT* result, win::EXCEPINFO* exception, win::UINT* arg_error) override;
     win::HRESULT EnumConnectionPoints(win::IEnumConnectionPoints** points) override;
     win::HRESULT FindConnectionPoint(win::REFIID iid, win::IConnectionPoint** point) override;
-    win::HRESULT GetDefaultEvents(win::IID* events) override;
-    win::HRESULT GetEventName(win::DISPID id, win::BSTR* name) override;
     win::HRESULT GetClassInfo(win::ITypeInfo** info) override;
     win::HRESULT GetGUID(win::DWORD kind, win::GUID* guid) override;
 

@@ -80,23 +80,7 @@ private:
 
 } // namespace
 
-ConnectionPoint::ConnectionPoint(IConnectionPointContainer& owner, REFIID events, std::vector<EventName> names)
-    : owner_(owner), events_(events), names_(std::move(names))
-{
-}
-
-HRESULT ConnectionPoint::NameOf(DISPID id, BSTR* name) const
-{
-    if (!name)
-        return E_POINTER;
-    *name = nullptr;
-    for (const EventName& entry : names_)
-        if (entry.id == id) {
-            *name = SysAllocStringLen(entry.name.data(), static_cast<UINT>(entry.name.size()));
-            return *name ? S_OK : E_OUTOFMEMORY;
-        }
-    return DISP_E_MEMBERNOTFOUND;
-}
+ConnectionPoint::ConnectionPoint(IConnectionPointContainer& owner, REFIID events) : owner_(owner), events_(events) {}
 
 ConnectionPoint::~ConnectionPoint()
 {

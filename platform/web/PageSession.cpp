@@ -1384,7 +1384,7 @@ void PageSession::OnObjectEvent(long id, DISPID event, const DISPPARAMS* params)
 {
     auto advised = advised_.find(id);
     BSTR text = nullptr;
-    if (advised == advised_.end() ||
+    if (advised == advised_.end() || !objects_.count(id) ||
         FAILED(advised->second.events->GetDocumentation(event, &text, nullptr, nullptr, nullptr)))
         return;
     const std::string name = Bstr::Adopt(text).Utf8();

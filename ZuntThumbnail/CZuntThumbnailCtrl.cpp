@@ -53,10 +53,7 @@ HRESULT call_member(CZuntThumbnailCtrl& c, DispatchCall& call)
 
 CZuntThumbnailCtrl::CZuntThumbnailCtrl(SitePolicy policy, UploadWorker::TransportFactory transports,
                                        UploadWorker::ThreadStarter starter)
-    : OleControl(CLSID_ZuntThumbnail), events_(*this, DIID__DZuntThumbnailEvents,
-                                                            {{DISPID_OnUploading, u"OnUploading"},
-                                                             {DISPID_OnUploadCompleted, u"OnUploadCompleted"},
-                                                             {DISPID_OnImageDragged, u"OnImageDragged"}}),
+    : OleControl(CLSID_ZuntThumbnail), events_(*this, DIID__DZuntThumbnailEvents),
       policy_(std::move(policy)),
       worker_(*this,
               transports ? std::move(transports)
@@ -96,8 +93,8 @@ HRESULT CZuntThumbnailCtrl::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IDispatch*>(this);
     else if (iid == IID_IConnectionPointContainer)
         *object = static_cast<IConnectionPointContainer*>(this);
-    else if (iid == IID_IProvideEventNames)
-        *object = static_cast<IProvideEventNames*>(this);
+    else if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2)
+        *object = static_cast<IProvideClassInfo2*>(this);
     else if (iid == IID_IZuntThumbnailHost)
         *object = static_cast<IZuntThumbnailHost*>(this);
     else
@@ -142,36 +139,40 @@ HRESULT CZuntThumbnailCtrl::FindConnectionPoint(REFIID iid, IConnectionPoint** p
     return S_OK;
 }
 
-HRESULT CZuntThumbnailCtrl::GetDefaultEvents(IID* events)
+HRESULT CZuntThumbnailCtrl::TypeInfo(ITypeInfo** info) { return ZuntThumbnailLibTypeInfo(DIID__DZuntThumbnail, info); }
+
+HRESULT CZuntThumbnailCtrl::GetClassInfo(ITypeInfo** info) { return ZuntThumbnailLibTypeInfo(CLSID_ZuntThumbnail, info); }
+
+HRESULT CZuntThumbnailCtrl::GetGUID(DWORD kind, GUID* guid)
 {
-    if (!events)
+    if (!guid)
         return E_POINTER;
-    *events = DIID__DZuntThumbnailEvents;
+    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID)
+        return *guid = GUID_NULL, E_INVALIDARG;
+    *guid = DIID__DZuntThumbnailEvents;
     return S_OK;
 }
-
-HRESULT CZuntThumbnailCtrl::GetEventName(DISPID id, BSTR* name) { return events_.NameOf(id, name); }
 
 const DispatchTable<CZuntThumbnailCtrl>& CZuntThumbnailCtrl::Table()
 {
     using C = CZuntThumbnailCtrl;
     static const DispatchTable<C> table{{
-        {1, u"GetThumbnail", DISPATCH_METHOD, call_member<&C::GetThumbnail>},
-        {2, u"DeleteThumbnail", DISPATCH_METHOD, call_member<&C::DeleteThumbnail>},
-        {3, u"GetFileSize", DISPATCH_METHOD, call_member<&C::GetFileSize>},
-        {4, u"AddUploadFile", DISPATCH_METHOD, call_member<&C::AddUploadFile>},
-        {5, u"InitFormVariable", DISPATCH_METHOD, call_member<&C::InitFormVariable>},
-        {6, u"AddFormVariable", DISPATCH_METHOD, call_member<&C::AddFormVariable>},
-        {7, u"Action", DISPATCH_PROPERTYGET, call_member<&C::GetAction>},
-        {7, u"Action", DISPATCH_PROPERTYPUT, call_member<&C::PutAction>},
-        {8, u"Cookie", DISPATCH_PROPERTYGET, call_member<&C::GetCookie>},
-        {8, u"Cookie", DISPATCH_PROPERTYPUT, call_member<&C::PutCookie>},
-        {9, u"Submit", DISPATCH_METHOD, call_member<&C::Submit>},
-        {10, u"OpenPictureDir", DISPATCH_METHOD, call_member<&C::OpenPictureDir>},
-        {11, u"GetFlashSnapshot", DISPATCH_METHOD, call_member<&C::GetFlashSnapshot>},
-        {12, u"AddCachedPathDomain", DISPATCH_METHOD, call_member<&C::AddCachedPathDomain>},
-        {13, u"GetCachedPath", DISPATCH_METHOD, call_member<&C::GetCachedPath>},
-        {14, u"GetImageWH", DISPATCH_METHOD, call_member<&C::GetImageWH>},
+        {DISPID_GetThumbnail, DISPATCH_METHOD, call_member<&C::GetThumbnail>},
+        {DISPID_DeleteThumbnail, DISPATCH_METHOD, call_member<&C::DeleteThumbnail>},
+        {DISPID_GetFileSize, DISPATCH_METHOD, call_member<&C::GetFileSize>},
+        {DISPID_AddUploadFile, DISPATCH_METHOD, call_member<&C::AddUploadFile>},
+        {DISPID_InitFormVariable, DISPATCH_METHOD, call_member<&C::InitFormVariable>},
+        {DISPID_AddFormVariable, DISPATCH_METHOD, call_member<&C::AddFormVariable>},
+        {DISPID_Action, DISPATCH_PROPERTYGET, call_member<&C::GetAction>},
+        {DISPID_Action, DISPATCH_PROPERTYPUT, call_member<&C::PutAction>},
+        {DISPID_Cookie, DISPATCH_PROPERTYGET, call_member<&C::GetCookie>},
+        {DISPID_Cookie, DISPATCH_PROPERTYPUT, call_member<&C::PutCookie>},
+        {DISPID_Submit, DISPATCH_METHOD, call_member<&C::Submit>},
+        {DISPID_OpenPictureDir, DISPATCH_METHOD, call_member<&C::OpenPictureDir>},
+        {DISPID_GetFlashSnapshot, DISPATCH_METHOD, call_member<&C::GetFlashSnapshot>},
+        {DISPID_AddCachedPathDomain, DISPATCH_METHOD, call_member<&C::AddCachedPathDomain>},
+        {DISPID_GetCachedPath, DISPATCH_METHOD, call_member<&C::GetCachedPath>},
+        {DISPID_GetImageWH, DISPATCH_METHOD, call_member<&C::GetImageWH>},
     }};
     return table;
 }

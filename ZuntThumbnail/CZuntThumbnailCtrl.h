@@ -18,6 +18,7 @@
 #include <ZuntThumbnail/PageServices.h>
 #include <ZuntThumbnail/SitePolicy.h>
 #include <ZuntThumbnail/UploadWorker.h>
+#include <ZuntThumbnail/ZuntThumbnailIds.h>
 
 #include <platform/com/ConnectionPoint.h>
 #include <platform/com/DispatchTable.h>
@@ -35,14 +36,9 @@ namespace zunt {
 // The version of the control's property map.
 inline constexpr win::DWORD kPropertyMapVersion = 0x10000;
 
-// The event numbers of _DZuntThumbnailEvents.
-inline constexpr win::DISPID DISPID_OnUploading = 1;
-inline constexpr win::DISPID DISPID_OnUploadCompleted = 2;
-inline constexpr win::DISPID DISPID_OnImageDragged = 3;
-
 class CZuntThumbnailCtrl final : public win::DispatchObject<CZuntThumbnailCtrl>,
                                  public win::IConnectionPointContainer,
-                                 public win::IProvideEventNames,
+                                 public win::IProvideClassInfo2,
                                  public IZuntThumbnailHost,
                                  public fw::OleControl,
                                  private IUploadPoster {
@@ -62,8 +58,8 @@ public:
                         win::VARIANT* result, win::EXCEPINFO* exception, win::UINT* arg_error) override;
     win::HRESULT EnumConnectionPoints(win::IEnumConnectionPoints** points) override;
     win::HRESULT FindConnectionPoint(win::REFIID iid, win::IConnectionPoint** point) override;
-    win::HRESULT GetDefaultEvents(win::IID* events) override;
-    win::HRESULT GetEventName(win::DISPID id, win::BSTR* name) override;
+    win::HRESULT GetClassInfo(win::ITypeInfo** info) override;
+    win::HRESULT GetGUID(win::DWORD kind, win::GUID* guid) override;
 
     void SetPageUrl(const std::string& url) override;
     void SetUploadPoster(IUploadPoster* poster) override;
@@ -76,6 +72,8 @@ public:
     int RefusedDrops() override { return drop_target_ ? drop_target_->RefusedDrops() : 0; }
 
     static const win::DispatchTable<CZuntThumbnailCtrl>& Table();
+    // _DZuntThumbnail as the type library describes it.
+    static win::HRESULT TypeInfo(win::ITypeInfo** info);
     // Controls alive in the process, for DllCanUnloadNow.
     static long LiveCount() { return live_; }
 

@@ -8,7 +8,7 @@
 #include <platform/com/ClassFactory.h>
 #include <platform/com/ClassRegistration.h>
 #include <platform/com/ComponentCategories.h>
-#include <platform/com/TypeLibRegistration.h>
+#include <platform/com/TypeLib.h>
 #include <platform/kernel/Module.h>
 
 #include <dlfcn.h>
@@ -32,10 +32,11 @@ std::string library_path()
     return std::string(path, n < sizeof path ? n : 0);
 }
 
-TypeLibRegistration type_library()
+ComPtr<ITypeLib> type_library()
 {
-    return {LIBID_ZuntThumbnailLib, 1, 0, "ZuntThumbnailLib", library_path(),
-            {{DIID__DZuntThumbnail, "_DZuntThumbnail"}, {DIID__DZuntThumbnailEvents, "_DZuntThumbnailEvents"}}};
+    ComPtr<ITypeLib> library;
+    LoadZuntThumbnailLib(library.Put());
+    return library;
 }
 
 ClassRegistration control_class()
@@ -106,7 +107,7 @@ extern "C" HRESULT DllCanUnloadNow()
 
 extern "C" HRESULT DllRegisterServer()
 {
-    if (FAILED(RegisterTypeLib(type_library())))
+    if (FAILED(RegisterModuleTypeLib(type_library().Get(), library_path())))
         return SELFREG_E_TYPELIB;
     if (FAILED(RegisterComClass(control_class())) || FAILED(RegisterComClass(property_page_class())))
         return SELFREG_E_CLASS;
@@ -115,7 +116,7 @@ extern "C" HRESULT DllRegisterServer()
 
 extern "C" HRESULT DllUnregisterServer()
 {
-    if (FAILED(UnRegisterTypeLib(type_library())))
+    if (FAILED(UnRegisterModuleTypeLib(type_library().Get())))
         return SELFREG_E_TYPELIB;
     if (FAILED(UnregisterComClass(control_class())) || FAILED(UnregisterComClass(property_page_class())))
         return SELFREG_E_CLASS;

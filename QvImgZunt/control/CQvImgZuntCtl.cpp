@@ -89,9 +89,7 @@ private:
 };
 
 CQvImgZuntCtl::CQvImgZuntCtl(EditorSitePolicy policy)
-    : OleControl(CLSID_QvImgZuntCtl), events_(*this, DIID__ICPQvImgZuntCtlEvents,
-                                                       {{DISPID_ImageCountChanged, u"ImageCountChanged"},
-                                                        {DISPID_ImageLoadFailed, u"ImageLoadFailed"}}),
+    : OleControl(CLSID_QvImgZuntCtl), events_(*this, DIID__ICPQvImgZuntCtlEvents),
       policy_(std::move(policy)),
       sign_(policy_.FirstSite()), temp_folder_(TempFolder())
 {
@@ -129,8 +127,8 @@ HRESULT CQvImgZuntCtl::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IDispatch*>(this);
     else if (iid == IID_IConnectionPointContainer)
         *object = static_cast<IConnectionPointContainer*>(this);
-    else if (iid == IID_IProvideEventNames)
-        *object = static_cast<IProvideEventNames*>(this);
+    else if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2)
+        *object = static_cast<IProvideClassInfo2*>(this);
     else if (iid == IID_IQvImgZuntHost)
         *object = static_cast<IQvImgZuntHost*>(this);
     else if (iid == fw::IID_IViewObject)
@@ -177,34 +175,38 @@ HRESULT CQvImgZuntCtl::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
     return S_OK;
 }
 
-HRESULT CQvImgZuntCtl::GetDefaultEvents(IID* events)
+HRESULT CQvImgZuntCtl::TypeInfo(ITypeInfo** info) { return QvImgZuntLibTypeInfo(IID_IQvImgZuntCtl, info); }
+
+HRESULT CQvImgZuntCtl::GetClassInfo(ITypeInfo** info) { return QvImgZuntLibTypeInfo(CLSID_QvImgZuntCtl, info); }
+
+HRESULT CQvImgZuntCtl::GetGUID(DWORD kind, GUID* guid)
 {
-    if (!events)
+    if (!guid)
         return E_POINTER;
-    *events = DIID__ICPQvImgZuntCtlEvents;
+    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID)
+        return *guid = GUID_NULL, E_INVALIDARG;
+    *guid = DIID__ICPQvImgZuntCtlEvents;
     return S_OK;
 }
-
-HRESULT CQvImgZuntCtl::GetEventName(DISPID id, BSTR* name) { return events_.NameOf(id, name); }
 
 const DispatchTable<CQvImgZuntCtl>& CQvImgZuntCtl::Table()
 {
     using C = CQvImgZuntCtl;
     static const DispatchTable<C> table{{
-        {DISPID_Mode, u"Mode", DISPATCH_PROPERTYPUT, Member<&C::PutMode>},
-        {DISPID_Mode, u"Mode", DISPATCH_PROPERTYGET, Member<&C::GetMode>},
-        {DISPID_Sign, u"Sign", DISPATCH_PROPERTYPUT, Member<&C::PutSign>},
-        {DISPID_Sign, u"Sign", DISPATCH_PROPERTYGET, Member<&C::GetSign>},
-        {DISPID_MaxUploadSize, u"MaxUploadSize", DISPATCH_PROPERTYPUT, Member<&C::PutMaxUploadSize>},
-        {DISPID_MaxUploadSize, u"MaxUploadSize", DISPATCH_PROPERTYGET, Member<&C::GetMaxUploadSize>},
-        {DISPID_Tag, u"Tag", DISPATCH_PROPERTYPUT, Member<&C::PutTag>},
-        {DISPID_Tag, u"Tag", DISPATCH_PROPERTYGET, Member<&C::GetTag>},
-        {DISPID_URL, u"URL", DISPATCH_PROPERTYPUT, Member<&C::PutURL>},
-        {DISPID_URL, u"URL", DISPATCH_PROPERTYGET, Member<&C::GetURL>},
-        {DISPID_preview, u"preview", DISPATCH_METHOD, Member<&C::Preview>},
-        {DISPID_countImage, u"countImage", DISPATCH_METHOD, Member<&C::CountImage>},
-        {DISPID_loadURLs, u"loadURLs", DISPATCH_METHOD, Member<&C::LoadURLs>},
-        {DISPID_saveAllFiles, u"saveAllFiles", DISPATCH_METHOD, Member<&C::SaveAllFiles>},
+        {DISPID_Mode, DISPATCH_PROPERTYPUT, Member<&C::PutMode>},
+        {DISPID_Mode, DISPATCH_PROPERTYGET, Member<&C::GetMode>},
+        {DISPID_Sign, DISPATCH_PROPERTYPUT, Member<&C::PutSign>},
+        {DISPID_Sign, DISPATCH_PROPERTYGET, Member<&C::GetSign>},
+        {DISPID_MaxUploadSize, DISPATCH_PROPERTYPUT, Member<&C::PutMaxUploadSize>},
+        {DISPID_MaxUploadSize, DISPATCH_PROPERTYGET, Member<&C::GetMaxUploadSize>},
+        {DISPID_Tag, DISPATCH_PROPERTYPUT, Member<&C::PutTag>},
+        {DISPID_Tag, DISPATCH_PROPERTYGET, Member<&C::GetTag>},
+        {DISPID_URL, DISPATCH_PROPERTYPUT, Member<&C::PutURL>},
+        {DISPID_URL, DISPATCH_PROPERTYGET, Member<&C::GetURL>},
+        {DISPID_preview, DISPATCH_METHOD, Member<&C::Preview>},
+        {DISPID_countImage, DISPATCH_METHOD, Member<&C::CountImage>},
+        {DISPID_loadURLs, DISPATCH_METHOD, Member<&C::LoadURLs>},
+        {DISPID_saveAllFiles, DISPATCH_METHOD, Member<&C::SaveAllFiles>},
     }};
     return table;
 }

@@ -39,7 +39,7 @@ inline constexpr win::SIZE kEditorExtent = {648, 522};
 
 class CQvImgZuntCtl final : public win::DispatchObject<CQvImgZuntCtl>,
                             public win::IConnectionPointContainer,
-                            public win::IProvideEventNames,
+                            public win::IProvideClassInfo2,
                             public IQvImgZuntHost,
                             public fw::OleControl,
                             public fw::IViewObject,
@@ -50,6 +50,8 @@ public:
     static win::HRESULT Create(win::REFIID iid, void** object);
     static long LiveCount() { return live_; }
     static const win::DispatchTable<CQvImgZuntCtl>& Table();
+    // IQvImgZuntCtl as the type library describes it.
+    static win::HRESULT TypeInfo(win::ITypeInfo** info);
 
     win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
     win::ULONG AddRef() override;
@@ -58,8 +60,8 @@ public:
                         win::VARIANT* result, win::EXCEPINFO* exception, win::UINT* arg_error) override;
     win::HRESULT EnumConnectionPoints(win::IEnumConnectionPoints** points) override;
     win::HRESULT FindConnectionPoint(win::REFIID iid, win::IConnectionPoint** point) override;
-    win::HRESULT GetDefaultEvents(win::IID* events) override;
-    win::HRESULT GetEventName(win::DISPID id, win::BSTR* name) override;
+    win::HRESULT GetClassInfo(win::ITypeInfo** info) override;
+    win::HRESULT GetGUID(win::DWORD kind, win::GUID* guid) override;
 
     void SetPageUrl(const std::string& url) override;
     void SetPrompts(CImagePool::Prompts* prompts) override;

@@ -9,7 +9,7 @@
 #include <platform/com/ClassFactory.h>
 #include <platform/com/ClassRegistration.h>
 #include <platform/com/ComponentCategories.h>
-#include <platform/com/TypeLibRegistration.h>
+#include <platform/com/TypeLib.h>
 #include <platform/kernel/Module.h>
 
 #include <dlfcn.h>
@@ -32,10 +32,11 @@ std::string LibraryPath()
     return std::string(path, n < sizeof path ? n : 0);
 }
 
-TypeLibRegistration TypeLibrary()
+ComPtr<ITypeLib> Library()
 {
-    return {LIBID_QvImgZuntLib, 1, 0, "QvImgZunt 1.0 Type Library", LibraryPath(),
-            {{IID_IQvImgZuntCtl, "IQvImgZuntCtl"}, {DIID__ICPQvImgZuntCtlEvents, "_ICPQvImgZuntCtlEvents"}}};
+    ComPtr<ITypeLib> library;
+    LoadQvImgZuntLib(library.Put());
+    return library;
 }
 
 ClassRegistration ControlClass()
@@ -81,7 +82,7 @@ extern "C" HRESULT DllCanUnloadNow() { return CQvImgZuntCtl::LiveCount() == 0 &&
 
 extern "C" HRESULT DllRegisterServer()
 {
-    if (FAILED(RegisterTypeLib(TypeLibrary())))
+    if (FAILED(RegisterModuleTypeLib(Library().Get(), LibraryPath())))
         return SELFREG_E_TYPELIB;
     if (FAILED(RegisterComClass(ControlClass())))
         return SELFREG_E_CLASS;
@@ -97,7 +98,7 @@ extern "C" HRESULT DllRegisterServer()
 
 extern "C" HRESULT DllUnregisterServer()
 {
-    if (FAILED(UnRegisterTypeLib(TypeLibrary())))
+    if (FAILED(UnRegisterModuleTypeLib(Library().Get())))
         return SELFREG_E_TYPELIB;
     return FAILED(UnregisterComClass(ControlClass())) ? SELFREG_E_CLASS : S_OK;
 }

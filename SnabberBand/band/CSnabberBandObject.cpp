@@ -56,6 +56,8 @@ HRESULT CSnabberBandObject::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IInputObject*>(this);
     else if (iid == IID_IDeskBand || iid == IID_IDockingWindow || iid == IID_IOleWindow)
         *object = static_cast<IDeskBand*>(this);
+    else if (iid == IID_IDispatch || iid == IID_ISnabberBandObject)
+        *object = static_cast<IDispatch*>(this);
     else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -63,6 +65,14 @@ HRESULT CSnabberBandObject::QueryInterface(REFIID iid, void** object)
     AddRef();
     return S_OK;
 }
+
+const DispatchTable<CSnabberBandObject>& CSnabberBandObject::Table()
+{
+    static const DispatchTable<CSnabberBandObject> none{{}};
+    return none;
+}
+
+HRESULT CSnabberBandObject::TypeInfo(ITypeInfo** info) { return SnabberBandLibTypeInfo(IID_ISnabberBandObject, info); }
 
 ULONG CSnabberBandObject::Release()
 {

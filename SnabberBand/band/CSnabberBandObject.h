@@ -2,19 +2,26 @@
 
 // The toolbar band (class SnabberBandObject): sited by the browser's band site, it makes the
 // message window and the toolbar inside the site's window, reports its size, and takes the
-// focus and the keys the browser routes to it.
+// focus and the keys the browser routes to it. Its dispatch interface ISnabberBandObject has no
+// members of its own.
 
 #include "CSnabberToolBarCtrl.h"
 #include "CSnabberToolBarMsgWnd.h"
 
+#include <platform/com/DispatchTable.h>
 #include <platform/web/BrowserInterfaces.h>
 
 namespace zunt {
 
-class CSnabberBandObject final : public win::IObjectWithSite, public win::IInputObject, public win::IDeskBand {
+class CSnabberBandObject final : public win::IObjectWithSite,
+                                 public win::IInputObject,
+                                 public win::IDeskBand,
+                                 public win::DispatchObject<CSnabberBandObject> {
 public:
     static win::HRESULT Create(win::REFIID iid, void** object);
     static long LiveCount();
+    static const win::DispatchTable<CSnabberBandObject>& Table();
+    static win::HRESULT TypeInfo(win::ITypeInfo** info);
 
     win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
     win::ULONG AddRef() override { return ++m_refs; }

@@ -1,5 +1,6 @@
 #include "CSnabberToolBarCtrl.h"
 
+#include "BandMenus.h"
 #include "BandMessages.h"
 #include "BandSettings.h"
 #include "CSnabberToolBarMsgWnd.h"
@@ -121,7 +122,7 @@ bool CSnabberToolBarCtrl::CreateToolbar(CSnabberToolBarMsgWnd* message_window)
     }
     if (const auto kind = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "SearchMenuCmd"); kind && FindSearchKind(*kind)) {
         m_kind = static_cast<int>(*kind);
-        SetSearchLabel(m_hWnd, FindSearchKind(m_kind)->menuText);
+        SetSearchLabel(m_hWnd, SearchKindLabel(m_kind).c_str());
     }
     m_messageWindow->SetSearchKind(m_kind);
     ApplyOptions();
@@ -293,7 +294,7 @@ void CSnabberToolBarCtrl::ChooseSearchKind(int kind)
     WriteDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "SearchMenuCmd", static_cast<DWORD>(kind));
     m_kind = kind;
     m_messageWindow->SetSearchKind(kind);
-    SetSearchLabel(m_hWnd, chosen->menuText);
+    SetSearchLabel(m_hWnd, SearchKindLabel(kind).c_str());
     Layout(0, 0);
     InvalidateRect(m_hWnd, nullptr, TRUE);
     Search(true);
@@ -317,6 +318,7 @@ HRESULT CSnabberToolBarCtrl::TranslateAccelerator(MSG* msg)
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB)
         return S_FALSE;
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        DispatchPendingMessages();
         m_query = SearchBoxText();
         const std::string query = m_query;
         Search(true, &query);
@@ -328,6 +330,23 @@ HRESULT CSnabberToolBarCtrl::TranslateAccelerator(MSG* msg)
     TranslateMessage(msg);
     DispatchMessage(msg);
     return S_OK;
+}
+
+// What the thread has queued before the search runs, so that the box's own notifications and
+// the page's posted work are done. Input stays queued: keys typed after Enter must go through
+// the browser's key routing (and back to TranslateAccelerator), not straight to a window. A
+// WM_QUIT belongs to the browser's own loop and is posted again for it.
+void CSnabberToolBarCtrl::DispatchPendingMessages()
+{
+    MSG pending{};
+    while (PeekMessage(&pending, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_PAINT | PM_QS_SENDMESSAGE)) {
+        if (pending.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(pending.wParam));
+            return;
+        }
+        TranslateMessage(&pending);
+        DispatchMessage(&pending);
+    }
 }
 
 bool CSnabberToolBarCtrl::HasFocus() const

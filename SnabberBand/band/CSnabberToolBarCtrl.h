@@ -52,6 +52,7 @@ protected:
     win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
 
 private:
+    void DispatchPendingMessages();
     void PlaceSearchBox();
     void AddToHistory(const std::string& query);
     void SaveHistory();

@@ -1,5 +1,7 @@
 #include "CSnabberToolBarMsgWnd.h"
 
+#include "BandMenus.h"
+
 #include "BandMessages.h"
 #include "BandSettings.h"
 #include "CSnabberToolBarCtrl.h"
@@ -373,17 +375,14 @@ void CSnabberToolBarMsgWnd::OnDropDown(int button)
 void CSnabberToolBarMsgWnd::ShowLogoMenu()
 {
     const bool signed_in = LoadSignIn(Notifier());
-    HMENU menu = CreatePopupMenu();
-    AppendMenu(menu, MF_STRING, kCmdHome, "Home");
-    AppendMenu(menu, MF_STRING, kCmdMyZunt, "내 준트 가기");
-    AppendMenu(menu, MF_STRING, kCmdHelp, "도움말 보기");
-    AppendMenu(menu, MF_STRING, kCmdLogin, "로그인");
-    AppendMenu(menu, MF_STRING, kCmdOptions, "환경설정");
+    LoadedBandMenu loaded(BandMenu::Logo);
+    HMENU menu = loaded.Get();
+    if (!menu)
+        return;
     if (signed_in)
         ModifyMenu(menu, 3, MF_BYPOSITION | MF_STRING, kCmdLogout, "로그아웃");
     const POINT at = MenuPoint(kButtonLogo);
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
-    DestroyMenu(menu);
     if (chosen)
         OnCommand(static_cast<int>(chosen));
 }
@@ -391,15 +390,15 @@ void CSnabberToolBarMsgWnd::ShowLogoMenu()
 void CSnabberToolBarMsgWnd::ShowCaptureMenu()
 {
     m_captureType = ReadDword(HKEY_CURRENT_USER, kToolbarSettingsKey, "CaptureType").value_or(0);
-    HMENU menu = CreatePopupMenu();
-    AppendMenu(menu, MF_STRING, kCmdClickCapture, "찍어서 캡쳐");
-    AppendMenu(menu, MF_STRING, kCmdDragCapture, "긁어서 캡쳐");
+    LoadedBandMenu loaded(BandMenu::CaptureType);
+    HMENU menu = loaded.Get();
+    if (!menu)
+        return;
     for (int id : {kCmdClickCapture, kCmdDragCapture})
         ModifyMenu(menu, static_cast<UINT>(id), MF_BYCOMMAND | MF_OWNERDRAW, static_cast<UINT_PTR>(id), nullptr);
     SetMenuDefaultItem(menu, m_captureType == 0 ? kCmdClickCapture : kCmdDragCapture, FALSE);
     const POINT at = MenuPoint(kButtonPicture);
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
-    DestroyMenu(menu);
     if (chosen)
         OnCommand(static_cast<int>(chosen));
 }
@@ -412,25 +411,18 @@ void CSnabberToolBarMsgWnd::ShowSearchMenu()
         m_userId.clear();
         m_password.clear();
     }
-    size_t count = 0;
-    const SearchKind* kinds = SearchKinds(&count);
-    HMENU menu = CreatePopupMenu();
-    for (size_t i = 0; i < count; ++i) {
-        UINT flags = MF_STRING;
-        if (kinds[i].id == m_searchKind)
-            flags |= MF_CHECKED;
-        if (kinds[i].id == kSearchMyZunt && !signed_in)
-            flags |= MF_GRAYED;
-        AppendMenu(menu, flags, kinds[i].id, kinds[i].menuText);
-        if (kinds[i].id == kSearchMyZunt || kinds[i].id == kSearchIntegrated)
-            AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    }
+    LoadedBandMenu loaded(BandMenu::SearchKind);
+    HMENU menu = loaded.Get();
+    if (!menu)
+        return;
+    if (!signed_in)
+        EnableMenuItem(menu, kSearchMyZunt, MF_BYCOMMAND | MF_GRAYED);
+    CheckMenuItem(menu, static_cast<UINT>(m_searchKind), MF_BYCOMMAND | MF_CHECKED);
     SetMenuDefaultItem(menu, static_cast<UINT>(m_searchKind), FALSE);
     if (m_searchKind != kSearchIntegrated)
         ModifyMenu(menu, kSearchIntegrated, MF_BYCOMMAND | MF_OWNERDRAW, kSearchIntegrated, nullptr);
     const POINT at = MenuPoint(kButtonSearch);
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
-    DestroyMenu(menu);
     if (chosen && m_toolbar)
         m_toolbar->ChooseSearchKind(static_cast<int>(chosen));
 }

@@ -53,14 +53,25 @@ HRESULT CZuntBHObject::QueryInterface(REFIID iid, void** object)
 {
     if (!object)
         return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IObjectWithSite) {
+    if (iid == IID_IUnknown || iid == IID_IObjectWithSite)
+        *object = static_cast<IObjectWithSite*>(this);
+    else if (iid == IID_IDispatch || iid == IID_IZuntBHObject)
+        *object = static_cast<IDispatch*>(this);
+    else {
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    *object = static_cast<IObjectWithSite*>(this);
     AddRef();
     return S_OK;
 }
+
+const DispatchTable<CZuntBHObject>& CZuntBHObject::Table()
+{
+    static const DispatchTable<CZuntBHObject> none{{}};
+    return none;
+}
+
+HRESULT CZuntBHObject::TypeInfo(ITypeInfo** info) { return SnabberBandLibTypeInfo(IID_IZuntBHObject, info); }
 
 ULONG CZuntBHObject::Release()
 {

@@ -2,7 +2,9 @@
 
 // The browser helper object (class ZuntBHObject): one per browser window. On its first siting
 // for a member it shows the band; it owns the window's capture window for the browser's life.
+// Its dispatch interface IZuntBHObject has no members of its own.
 
+#include <platform/com/DispatchTable.h>
 #include <platform/web/BrowserInterfaces.h>
 
 #include <memory>
@@ -11,10 +13,12 @@ namespace zunt {
 
 class CZuntCaptureWnd;
 
-class CZuntBHObject final : public win::IObjectWithSite {
+class CZuntBHObject final : public win::IObjectWithSite, public win::DispatchObject<CZuntBHObject> {
 public:
     static win::HRESULT Create(win::REFIID iid, void** object);
     static long LiveCount();
+    static const win::DispatchTable<CZuntBHObject>& Table();
+    static win::HRESULT TypeInfo(win::ITypeInfo** info);
 
     win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
     win::ULONG AddRef() override { return ++m_refs; }

@@ -21,9 +21,10 @@ inline constexpr char kHistorySeparator = 0x1B;
 // A query shorter than this (in CP949 bytes) is not searched.
 inline constexpr size_t kMinQueryBytes = 2;
 
+// A search kind and its statistics number; its label is its item of the search-kind menu
+// (BandMenus.h).
 struct SearchKind {
     int id;
-    const char* menuText;
     int ping;
 };
 // In the search-kind menu's order; null when id is no search kind.

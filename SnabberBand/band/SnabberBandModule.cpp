@@ -13,7 +13,7 @@
 #include <platform/com/ClassFactory.h>
 #include <platform/com/ClassRegistration.h>
 #include <platform/com/RegistryText.h>
-#include <platform/com/TypeLibRegistration.h>
+#include <platform/com/TypeLib.h>
 #include <platform/kernel/Module.h>
 
 #include <dlfcn.h>
@@ -44,11 +44,11 @@ std::string LibraryPath()
 
 std::string FileName(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
 
-TypeLibRegistration TypeLibrary()
+ComPtr<ITypeLib> TypeLibrary()
 {
-    return {LIBID_SnabberBandLib, 1, 0, "SnabberBandLib", LibraryPath(),
-            {{IID_ISnabberBandObject, "ISnabberBandObject"}, {IID_IZuntBHObject, "IZuntBHObject"},
-             {IID_IZuntSmallObject, "IZuntSmallObject"}}};
+    ComPtr<ITypeLib> library;
+    LoadSnabberBandLib(library.Put());
+    return library;
 }
 
 ClassRegistration Class(REFCLSID clsid, const char* description, const char* prog_id)
@@ -126,7 +126,7 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer()
     if (!WriteRegistryText(HKEY_LOCAL_MACHINE, kBrowserToolbarKey, kBandClsidText, kToolbarName) ||
         !WriteRegistryText(HKEY_LOCAL_MACHINE, HelperKey(), kHelperValue, kHelperValue))
         return SELFREG_E_CLASS;
-    return FAILED(RegisterTypeLib(TypeLibrary())) ? SELFREG_E_TYPELIB : S_OK;
+    return FAILED(RegisterModuleTypeLib(TypeLibrary().Get(), LibraryPath())) ? SELFREG_E_TYPELIB : S_OK;
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
@@ -140,5 +140,5 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
     }
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, HelperKey());
     UnregisterAppId(FileName(LibraryPath()));
-    return FAILED(UnRegisterTypeLib(TypeLibrary())) ? SELFREG_E_TYPELIB : S_OK;
+    return FAILED(UnRegisterModuleTypeLib(TypeLibrary().Get())) ? SELFREG_E_TYPELIB : S_OK;
 }

@@ -19,7 +19,6 @@ namespace zunt {
 
 namespace {
 
-constexpr DISPID kDispScrapContents = 1;
 std::atomic<long> g_live{0};
 
 // A null or missing argument is an empty text.
@@ -54,7 +53,7 @@ HRESULT CZuntSmallObject::QueryInterface(REFIID iid, void** object)
 {
     if (!object)
         return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IZuntSmallObject) {
+    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != DIID_IZuntSmallObject) {
         *object = nullptr;
         return E_NOINTERFACE;
     }
@@ -71,10 +70,12 @@ ULONG CZuntSmallObject::Release()
     return left;
 }
 
+HRESULT CZuntSmallObject::TypeInfo(ITypeInfo** info) { return SnabberBandLibTypeInfo(DIID_IZuntSmallObject, info); }
+
 const DispatchTable<CZuntSmallObject>& CZuntSmallObject::Table()
 {
     static const DispatchTable<CZuntSmallObject> table{{
-        {kDispScrapContents, u"ScrapContents", DISPATCH_METHOD, [](CZuntSmallObject& self, DispatchCall& call) {
+        {DISPID_ScrapContents, DISPATCH_METHOD, [](CZuntSmallObject& self, DispatchCall& call) {
              const HRESULT hr = self.ScrapContents(TextArgument(call, 0), TextArgument(call, 1), TextArgument(call, 2),
                                                    TextArgument(call, 3));
              call.SetResult(Variant(hr == S_OK));

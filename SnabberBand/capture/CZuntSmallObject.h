@@ -16,6 +16,8 @@ public:
     static win::HRESULT Create(win::REFIID iid, void** object);
     static long LiveCount();
     static const win::DispatchTable<CZuntSmallObject>& Table();
+    // IZuntSmallObject as the type library describes it.
+    static win::HRESULT TypeInfo(win::ITypeInfo** info);
 
     win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
     win::ULONG AddRef() override { return ++m_refs; }

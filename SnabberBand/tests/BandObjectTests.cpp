@@ -2,6 +2,7 @@
 // of its own, and SetSite's refusals.
 
 #include <SnabberBand/band/CSnabberBandObject.h>
+#include <SnabberBand/band/CZuntBHObject.h>
 #include <SnabberBand/band/SnabberBandIds.h>
 
 #include <platform/registry/Registry.h>
@@ -71,3 +72,35 @@ TEST(BandObject, RefusesANullSiteAndOneWithoutTheBrowser)
 }
 
 } // namespace
+
+// The band and the helper object answer IDispatch and their own interface of the library, which
+// has no members: every call finds none, and the type names the interface.
+TEST(BandObject, BothObjectsAnswerTheirDispatchInterfaceOfTheLibrary)
+{
+    testsupport::SessionRoot();
+    using Creator = HRESULT (*)(REFIID, void**);
+    const std::pair<Creator, IID> objects[] = {{&CSnabberBandObject::Create, IID_ISnabberBandObject},
+                                               {&CZuntBHObject::Create, IID_IZuntBHObject}};
+    for (const auto& [create, iid] : objects) {
+        ComPtr<IDispatch> dispatch;
+        ASSERT_EQ(create(IID_IDispatch, dispatch.PutVoid()), S_OK);
+        ComPtr<IDispatch> own;
+        ASSERT_EQ(dispatch.As(iid, own), S_OK);
+        EXPECT_EQ(own.Get(), dispatch.Get());
+        ComPtr<IObjectWithSite> primary;
+        ASSERT_EQ(dispatch.As(IID_IObjectWithSite, primary), S_OK);
+
+        ComPtr<ITypeInfo> type;
+        ASSERT_EQ(dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, type.Put()), S_OK);
+        TYPEATTR* attr = nullptr;
+        ASSERT_EQ(type->GetTypeAttr(&attr), S_OK);
+        EXPECT_EQ(attr->guid, iid);
+        EXPECT_EQ(attr->cFuncs, 0);
+        type->ReleaseTypeAttr(attr);
+        Variant result;
+        EXPECT_EQ(DispatchByName(dispatch.Get(), u"Anything", DISPATCH_METHOD, nullptr, 0, &result), DISP_E_UNKNOWNNAME);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        EXPECT_EQ(dispatch->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+                  DISP_E_MEMBERNOTFOUND);
+    }
+}

@@ -2,20 +2,27 @@
 // are labelled, the search box's room, the tooltips that follow the capture type, the search
 // history in the search box's list, and the search kinds chosen from the menu.
 
+#include <SnabberBand/band/BandMenus.h>
 #include <SnabberBand/band/BandMessages.h>
 #include <SnabberBand/band/CSnabberToolBarCtrl.h>
 #include <SnabberBand/band/CSnabberToolBarMsgWnd.h>
 #include <SnabberBand/band/SnabberBandIds.h>
 
+#include <platform/base/Tick.h>
+#include <platform/kernel/Sync.h>
 #include <platform/registry/Registry.h>
+#include <platform/resources/Resource.h>
 #include <platform/user/ComboBoxEx.h>
 #include <platform/user/Controls.h>
 #include <platform/user/Toolbar.h>
 #include <platform/user/Tooltip.h>
 #include <shared/channels/ZuntChannels.h>
 
+#include <platform/user/Injection.h>
+
 #include <tests/support/FreshSession.h>
 #include <tests/support/HostileMessages.h>
+#include <tests/support/Pump.h>
 
 #include "RecordingBrowser.h"
 
@@ -24,6 +31,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <atomic>
+#include <thread>
 
 using namespace win;
 using namespace zunt;
@@ -309,3 +318,93 @@ TEST_F(Toolbar, AChosenSearchKindIsKeptLabelsTheButtonAndSearchesAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// Posted work of the page, noting whether the search had navigated yet when it ran.
+RecordingBrowser* g_watched_browser = nullptr;
+std::vector<bool> g_ran_before_search;
+
+LRESULT PageWork(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_APP) {
+        g_ran_before_search.push_back(g_watched_browser->address.empty());
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+bool KeyQueued()
+{
+    MSG key{};
+    return PeekMessage(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) && key.message == WM_KEYDOWN &&
+           key.wParam == 'Z';
+}
+
+} // namespace
+
+// Enter in the box first runs what the thread has queued, then searches; a key typed after it
+// stays queued, so that it goes through the browser's key routing like any other.
+TEST_F(Toolbar, EnterRunsQueuedWorkFirstAndLeavesTypedKeysToTheBrowser)
+{
+    Open();
+    ShowWindow(site_window_, SW_SHOW);
+    SetForegroundWindow(site_window_);
+    SetFocus(toolbar_->SearchEdit());
+    SetBoxText("zunt");
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &PageWork;
+    wc.lpszClassName = "PageWorkForTest";
+    RegisterClass(&wc);
+    HWND work = CreateWindowEx(0, "PageWorkForTest", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(work);
+    g_watched_browser = &browser_;
+    g_ran_before_search.clear();
+
+    // The key is typed from another thread; its injection waits until this thread takes it.
+    std::atomic<bool> typed{false};
+    std::thread typist([&] { desktop::Key('Z', true), typed = true; });
+    for (int i = 0; i < 500 && !KeyQueued(); ++i)
+        Sleep(10);
+    ASSERT_TRUE(KeyQueued());
+    PostMessage(work, WM_APP, 0, 0);
+
+    MSG enter{toolbar_->SearchEdit(), WM_KEYDOWN, VK_RETURN, 0, GetTickCount(), {}};
+    EXPECT_EQ(toolbar_->TranslateAccelerator(&enter), S_OK);
+    EXPECT_EQ(g_ran_before_search, std::vector<bool>{true});
+    EXPECT_EQ(browser_.address, "http://search.test/search.asp?query=zunt");
+    EXPECT_TRUE(KeyQueued());
+
+    MSG key{};
+    PeekMessage(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE);
+    testsupport::PumpUntil([&] { return typed.load(); });
+    typist.join();
+    DestroyWindow(work);
+}
+
+// Every drop-down menu of the band is a popup of the library's one menu resource; the search
+// kinds' labels are read from it.
+TEST(BandMenus, AllComeFromTheLibrarysOneMenuResource)
+{
+    HMENU whole = LoadMenu(ModuleOfAddress(reinterpret_cast<const void*>(&SearchKindLabel)),
+                           MAKEINTRESOURCE(kBandMenuResource));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(GetMenuItemCount(whole), 3);
+    DestroyMenu(whole);
+    const std::pair<BandMenu, std::vector<UINT>> menus[] = {
+        {BandMenu::Logo, {32790, 32791, 32836, 32792, 32795}},
+        {BandMenu::CaptureType, {32828, 32829}},
+        {BandMenu::SearchKind, {32822, 32823, 0, 32821, 0, 32820, 32819, 32818, 32817, 32814, 32815, 32816}},
+    };
+    for (const auto& [which, ids] : menus) {
+        LoadedBandMenu menu(which);
+        ASSERT_TRUE(menu.Get());
+        std::vector<UINT> got;
+        for (int i = 0; i < GetMenuItemCount(menu.Get()); ++i)
+            got.push_back(GetMenuItemID(menu.Get(), i));
+        EXPECT_EQ(got, ids) << static_cast<int>(which);
+    }
+    EXPECT_EQ(SearchKindLabel(32817), "영어사전");
+    EXPECT_EQ(SearchKindLabel(32822), "준트 검색");
+    EXPECT_EQ(SearchKindLabel(32790), "");
+}

@@ -9,6 +9,7 @@
 #include <platform/com/ComponentCategories.h>
 #include <platform/gdi/Gdi.h>
 #include <platform/kernel/Module.h>
+#include <platform/com/TypeLib.h>
 #include <platform/kernel/SpecialFolder.h>
 #include <platform/resources/Resource.h>
 #include <platform/registry/Registry.h>
@@ -96,6 +97,58 @@ TEST_F(InstalledControl, TheToolboxBitmapOfTheRegistrationIsInTheLibrary)
     // The header, 16 palette entries and 15 rows of 8 bytes (16 pixels of 4 bits, 4-byte aligned).
     EXPECT_EQ(SizeofResource(module, found), sizeof header + 16 * 4 + 15 * 8);
     FreeLibrary(module);
+}
+
+// A host that binds the page's handlers by name reads them from the library the control was
+// registered with: the class, its default source and the events' names and arguments.
+TEST_F(InstalledControl, ItsRegisteredTypeLibraryNamesItsMembersAndEvents)
+{
+    ComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadRegTypeLib(LIBID_ZuntThumbnailLib, 1, 0, 0x409, library.Put()), S_OK);
+    ComPtr<ITypeInfo> coclass;
+    ASSERT_EQ(ClassInfoOf(library.Get(), CLSID_ZuntThumbnail, coclass.Put()), S_OK);
+    IID events{};
+    ASSERT_EQ(DefaultSourceOf(coclass.Get(), &events), S_OK);
+    EXPECT_EQ(events, DIID__DZuntThumbnailEvents);
+
+    ComPtr<IProvideClassInfo2> provider;
+    ASSERT_EQ(control_.As(IID_IProvideClassInfo2, provider), S_OK);
+    ASSERT_EQ(provider->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events), S_OK);
+    EXPECT_EQ(events, DIID__DZuntThumbnailEvents);
+    ComPtr<ITypeInfo> own_class;
+    ASSERT_EQ(provider->GetClassInfo(own_class.Put()), S_OK);
+    ASSERT_EQ(DefaultSourceOf(own_class.Get(), &events), S_OK);
+    EXPECT_EQ(events, DIID__DZuntThumbnailEvents);
+
+    ComPtr<ITypeInfo> event_type;
+    ASSERT_EQ(library->GetTypeInfoOfGuid(events, event_type.Put()), S_OK);
+    const std::pair<DISPID, std::vector<std::string>> expected[] = {
+        {DISPID_OnUploading, {"OnUploading", "strFileName", "nFileSize", "nUploadedSize", "nTotalSize", "nIndex", "nTotalFileCount"}},
+        {DISPID_OnUploadCompleted, {"OnUploadCompleted", "nErrorCode", "strHeader", "strBody"}},
+        {DISPID_OnImageDragged, {"OnImageDragged", "strPath"}},
+    };
+    for (const auto& [id, names] : expected) {
+        BSTR got[8] = {};
+        UINT count = 0;
+        ASSERT_EQ(event_type->GetNames(id, got, 8, &count), S_OK);
+        std::vector<std::string> texts;
+        for (UINT i = 0; i < count; ++i)
+            texts.push_back(Bstr::Adopt(got[i]).Utf8());
+        EXPECT_EQ(texts, names);
+    }
+
+    // The dispatch interface is the library's, and its names are found there.
+    ComPtr<ITypeInfo> dispatch_type;
+    ASSERT_EQ(control_->GetTypeInfo(0, LOCALE_USER_DEFAULT, dispatch_type.Put()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(dispatch_type->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->guid, DIID__DZuntThumbnail);
+    dispatch_type->ReleaseTypeAttr(attr);
+    std::u16string name = u"getimagewh";
+    LPOLESTR names[] = {name.data()};
+    DISPID id = 0;
+    ASSERT_EQ(control_->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+    EXPECT_EQ(id, DISPID_GetImageWH);
 }
 
 TEST_F(InstalledControl, APageUploadsFilesAndFieldsThroughDispatch)

@@ -1,24 +1,86 @@
 #include <platform/com/ConnectionPoint.h>
 
+#include <atomic>
+#include <new>
+
 namespace win {
+namespace {
 
-ConnectionPoint::ConnectionPoint(IConnectionPointContainer& owner, REFIID events, std::vector<EventName> names)
-    : owner_(owner), events_(events), names_(std::move(names))
-{
-}
+class ConnectionEnumerator final : public IEnumConnections {
+public:
+    // Holds a reference to each sink for as long as it lives.
+    ConnectionEnumerator(std::vector<CONNECTDATA> sinks, size_t at) : sinks_(std::move(sinks)), at_(at)
+    {
+        for (const CONNECTDATA& c : sinks_)
+            c.pUnk->AddRef();
+    }
 
-HRESULT ConnectionPoint::NameOf(DISPID id, BSTR* name) const
-{
-    if (!name)
-        return E_POINTER;
-    *name = nullptr;
-    for (const EventName& entry : names_)
-        if (entry.id == id) {
-            *name = SysAllocStringLen(entry.name.data(), static_cast<UINT>(entry.name.size()));
-            return *name ? S_OK : E_OUTOFMEMORY;
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid != IID_IUnknown && iid != IID_IEnumConnections)
+            return *object = nullptr, E_NOINTERFACE;
+        *object = static_cast<IEnumConnections*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override
+    {
+        const ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT Next(ULONG count, CONNECTDATA* out, ULONG* fetched) override
+    {
+        if (!out || (count > 1 && !fetched))
+            return E_POINTER;
+        ULONG n = 0;
+        for (; n < count && at_ < sinks_.size(); ++n, ++at_) {
+            out[n] = sinks_[at_];
+            out[n].pUnk->AddRef();
         }
-    return DISP_E_MEMBERNOTFOUND;
-}
+        if (fetched)
+            *fetched = n;
+        return n == count ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(ULONG count) override
+    {
+        const size_t left = sinks_.size() - at_;
+        at_ += count < left ? count : left;
+        return count <= left ? S_OK : S_FALSE;
+    }
+    HRESULT Reset() override
+    {
+        at_ = 0;
+        return S_OK;
+    }
+    HRESULT Clone(IEnumConnections** copy) override
+    {
+        if (!copy)
+            return E_POINTER;
+        *copy = new (std::nothrow) ConnectionEnumerator(sinks_, at_);
+        return *copy ? S_OK : E_OUTOFMEMORY;
+    }
+
+private:
+    ~ConnectionEnumerator()
+    {
+        for (const CONNECTDATA& c : sinks_)
+            c.pUnk->Release();
+    }
+
+    std::vector<CONNECTDATA> sinks_;
+    size_t at_;
+    std::atomic<ULONG> references_{1};
+};
+
+} // namespace
+
+ConnectionPoint::ConnectionPoint(IConnectionPointContainer& owner, REFIID events) : owner_(owner), events_(events) {}
 
 ConnectionPoint::~ConnectionPoint()
 {
@@ -86,9 +148,13 @@ HRESULT ConnectionPoint::Unadvise(DWORD cookie)
 
 HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections)
 {
-    if (connections)
-        *connections = nullptr;
-    return E_NOTIMPL;
+    if (!connections)
+        return E_POINTER;
+    std::vector<CONNECTDATA> sinks;
+    for (const Sink& s : sinks_)
+        sinks.push_back({s.sink, s.cookie});
+    *connections = new (std::nothrow) ConnectionEnumerator(std::move(sinks), 0);
+    return *connections ? S_OK : E_OUTOFMEMORY;
 }
 
 void ConnectionPoint::Fire(DISPID id, const std::vector<Variant>& args)

@@ -12,8 +12,28 @@
 namespace win {
 
 class IConnectionPointContainer;
-class IEnumConnections;
 class IEnumConnectionPoints;
+
+inline constexpr IID IID_IEnumConnections = {0xB196B287, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+
+// One sink of a connection point; the enumerator's caller releases pUnk.
+struct CONNECTDATA {
+    IUnknown* pUnk;
+    DWORD dwCookie;
+};
+
+// The sinks of a point as they stood when the enumerator was made.
+class IEnumConnections : public IUnknown {
+public:
+    // S_FALSE when fewer than count were left.
+    virtual HRESULT Next(ULONG count, CONNECTDATA* out, ULONG* fetched) = 0;
+    virtual HRESULT Skip(ULONG count) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumConnections** copy) = 0;
+
+protected:
+    ~IEnumConnections() = default;
+};
 
 class IConnectionPoint : public IUnknown {
 public:
@@ -36,35 +56,12 @@ protected:
     ~IConnectionPointContainer() = default;
 };
 
-// The names of an object's events, for hosts that bind script handlers by name (a page's
-// attachEvent, <script for=... event=...>). COM hosts read them from the object's type
-// information; our layer has none, so an object that fires events names its default outgoing
-// interface and each of its events itself.
-class IProvideEventNames : public IUnknown {
-public:
-    // The outgoing dispatch interface a script host advises.
-    virtual HRESULT GetDefaultEvents(IID* events) = 0;
-    // The script name of an event of that interface; DISP_E_MEMBERNOTFOUND for any other number.
-    virtual HRESULT GetEventName(DISPID id, BSTR* name) = 0;
-
-protected:
-    ~IProvideEventNames() = default;
-};
-
-// {5B0E2F14-7C3A-4E86-9D21-6A4F0C8B3E57}, ours.
-inline constexpr IID IID_IProvideEventNames = {0x5B0E2F14, 0x7C3A, 0x4E86, {0x9D, 0x21, 0x6A, 0x4F, 0x0C, 0x8B, 0x3E, 0x57}};
-
-struct EventName {
-    DISPID id;
-    std::u16string name;
-};
-
 // One outgoing dispatch interface of an object. It lives inside its owner and shares the owner's
 // reference count; the owner answers FindConnectionPoint with it.
 class ConnectionPoint : public IConnectionPoint {
 public:
-    // names: the interface's events by DISPID, for the owner's IProvideEventNames.
-    ConnectionPoint(IConnectionPointContainer& owner, REFIID events, std::vector<EventName> names = {});
+    // Hosts name the events from the owner's type information (IProvideClassInfo).
+    ConnectionPoint(IConnectionPointContainer& owner, REFIID events);
     ~ConnectionPoint();
     ConnectionPoint(const ConnectionPoint&) = delete;
     ConnectionPoint& operator=(const ConnectionPoint&) = delete;
@@ -81,8 +78,6 @@ public:
 
     REFIID Events() const { return events_; }
     size_t SinkCount() const { return sinks_.size(); }
-    // The name given for event `id`: a new BSTR, or DISP_E_MEMBERNOTFOUND.
-    HRESULT NameOf(DISPID id, BSTR* name) const;
     // Calls the event on every sink, in the order they advised; args in natural order. A sink
     // that advises or unadvises from inside the event changes only later firings.
     void Fire(DISPID id, const std::vector<Variant>& args);
@@ -95,7 +90,6 @@ private:
 
     IConnectionPointContainer& owner_;
     IID events_;
-    std::vector<EventName> names_;
     std::vector<Sink> sinks_;
     DWORD next_cookie_ = 1;
 };

@@ -15,9 +15,11 @@
 //   }
 
 #include <platform/com/Dispatch.h>
+#include <platform/com/TypeLib.h>
 
 #include <platform/base/Text.h>
 
+#include <concepts>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,10 +64,27 @@ private:
 
 template <class T>
 struct DispatchMember {
+    using Function = std::function<HRESULT(T&, DispatchCall&)>;
+    DispatchMember(DISPID id, std::u16string name, WORD flags, Function invoke)
+        : id(id), name(std::move(name)), flags(flags), invoke(std::move(invoke))
+    {
+    }
+    // A member of a class whose names come from its type library (T::TypeInfo).
+    DispatchMember(DISPID id, WORD flags, Function invoke) : id(id), flags(flags), invoke(std::move(invoke)) {}
+
     DISPID id;
     std::u16string name;
     WORD flags;
-    std::function<HRESULT(T&, DispatchCall&)> invoke;
+    Function invoke;
+};
+
+// A class that describes itself with type information: `static HRESULT TypeInfo(ITypeInfo**)`
+// gives the type of its dispatch interface, from which DispatchObject answers GetTypeInfo and
+// GetIDsOfNames (names of members and of their arguments), so the names are those of the
+// library and written only there.
+template <class T>
+concept HasTypeInfo = requires(ITypeInfo** info) {
+    { T::TypeInfo(info) } -> std::same_as<HRESULT>;
 };
 
 template <class T>
@@ -107,6 +126,8 @@ private:
 };
 
 // IDispatch for a class that has `static const DispatchTable<T>& Table()`. T provides IUnknown.
+// Without type information (HasTypeInfo) it names its members from the table and has no
+// ITypeInfo to give.
 template <class T, class Interface = IDispatch>
 class DispatchObject : public Interface {
 public:
@@ -114,14 +135,27 @@ public:
     {
         if (!count)
             return E_POINTER;
-        *count = 0;
+        *count = HasTypeInfo<T> ? 1 : 0;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override
+    {
+        if (!info)
+            return E_POINTER;
+        *info = nullptr;
+        if constexpr (HasTypeInfo<T>)
+            return index == 0 ? T::TypeInfo(info) : DISP_E_BADINDEX;
+        return E_NOTIMPL;
+    }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
         if (!names || !ids)
             return E_POINTER;
+        if constexpr (HasTypeInfo<T>) {
+            ComPtr<ITypeInfo> info;
+            const HRESULT hr = T::TypeInfo(info.Put());
+            return FAILED(hr) ? hr : info->GetIDsOfNames(names, count, ids);
+        }
         HRESULT hr = S_OK;
         for (UINT i = 0; i < count; ++i) {
             // Only the member name is looked up; names of arguments are not known here.

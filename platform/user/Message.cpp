@@ -181,16 +181,20 @@ bool Fetch(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove_flags, bool wait
     auto& queue = ThreadQueue::Current();
     bool remove = remove_flags & PM_REMOVE;
     auto wanted = [&](UINT message) { return (min == 0 && max == 0) || (message >= min && message <= max); };
+    // The PM_QS_ bits choose the kinds of message taken; none means every kind.
+    const UINT kinds = (remove_flags >> 16) ? (remove_flags >> 16) : QS_ALLINPUT;
+    const bool posted = kinds & QS_POSTMESSAGE;
+    const bool input = kinds & (QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON);
     for (;;) {
         queue.Pump();
         queue.DispatchAllSent();
-        if (queue.TakePosted(msg, hwnd, min, max, remove)) {
+        if (posted && queue.TakePosted(msg, hwnd, min, max, remove)) {
             if (remove && user::HandleInternalPosted(*msg))
                 continue;
             queue.last = *msg;
             return true;
         }
-        if (queue.quit) {
+        if (posted && queue.quit) {
             *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quit_code), 0, GetTickCount(), CursorPoint()};
             if (remove)
                 queue.quit = false;
@@ -198,7 +202,7 @@ bool Fetch(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove_flags, bool wait
         }
         user::InputEvent event;
         bool eaten = false;
-        while (queue.TakeInput(&event, hwnd, false)) {
+        while (input && queue.TakeInput(&event, hwnd, false)) {
             MSG converted{};
             bool delivers = user::InputToMessage(queue, event, &converted, false);
             // Input keeps its order: one outside the filter waits, and so does what follows it.
@@ -219,11 +223,11 @@ bool Fetch(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove_flags, bool wait
         }
         if (eaten)
             continue;
-        if (wanted(WM_PAINT) && user::TakePaint(queue, msg, hwnd)) {
+        if ((kinds & QS_PAINT) && wanted(WM_PAINT) && user::TakePaint(queue, msg, hwnd)) {
             queue.last = *msg;
             return true;
         }
-        if (wanted(WM_TIMER) && user::TakeTimer(queue, msg, hwnd, remove)) {
+        if ((kinds & QS_TIMER) && wanted(WM_TIMER) && user::TakeTimer(queue, msg, hwnd, remove)) {
             queue.last = *msg;
             return true;
         }

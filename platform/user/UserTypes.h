@@ -344,6 +344,12 @@ inline constexpr DWORD QS_TIMER = 0x0010;
 inline constexpr DWORD QS_PAINT = 0x0020;
 inline constexpr DWORD QS_SENDMESSAGE = 0x0040;
 inline constexpr DWORD QS_ALLINPUT = 0x04FF;
+inline constexpr DWORD QS_HOTKEY = 0x0080;
+// PeekMessage's choice of kinds in its high word: only these are taken, the rest stay queued.
+inline constexpr UINT PM_QS_INPUT = (QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON) << 16;
+inline constexpr UINT PM_QS_POSTMESSAGE = (QS_POSTMESSAGE | QS_HOTKEY | QS_TIMER) << 16;
+inline constexpr UINT PM_QS_PAINT = QS_PAINT << 16;
+inline constexpr UINT PM_QS_SENDMESSAGE = QS_SENDMESSAGE << 16;
 
 inline constexpr int GWL_WNDPROC = -4;
 inline constexpr int GWL_HINSTANCE = -6;

@@ -6,6 +6,7 @@
 #include <platform/web/PageDispatch.h>
 
 #include <platform/com/Com.h>
+#include <platform/com/TypeLib.h>
 
 #include <algorithm>
 
@@ -44,18 +45,23 @@ void PageSession::AdviseEvents(long id)
     auto object = objects_.find(id);
     if (object == objects_.end())
         return;
-    ComPtr<IProvideEventNames> names;
+    ComPtr<IProvideClassInfo> provider;
+    ComPtr<ITypeInfo> coclass;
+    ComPtr<ITypeLib> library;
+    ComPtr<ITypeInfo> type;
     ComPtr<IConnectionPointContainer> container;
     ComPtr<IConnectionPoint> point;
     IID events{};
-    if (FAILED(object->second.As(IID_IProvideEventNames, names)) || FAILED(names->GetDefaultEvents(&events)) ||
+    if (FAILED(object->second.As(IID_IProvideClassInfo, provider)) || FAILED(provider->GetClassInfo(coclass.Put())) ||
+        FAILED(DefaultSourceOf(coclass.Get(), &events)) || FAILED(coclass->GetContainingTypeLib(library.Put(), nullptr)) ||
+        FAILED(library->GetTypeInfoOfGuid(events, type.Put())) ||
         FAILED(object->second.As(IID_IConnectionPointContainer, container)) ||
         FAILED(container->FindConnectionPoint(events, point.Put())))
         return;
     auto* sink = new PageEventSink(weak_from_this(), id);
     DWORD cookie = 0;
     if (SUCCEEDED(point->Advise(sink, &cookie)))
-        advised_[id] = Advised{point, cookie};
+        advised_[id] = Advised{point, cookie, type};
     sink->Release();
 }
 
@@ -77,12 +83,10 @@ HRESULT PageSession::FireObjectEvent(IDispatch* object, const std::string& name,
 
 void PageSession::OnObjectEvent(long id, DISPID event, const DISPPARAMS* params)
 {
-    auto object = objects_.find(id);
-    ComPtr<IProvideEventNames> names;
-    if (object == objects_.end() || FAILED(object->second.As(IID_IProvideEventNames, names)))
-        return;
+    auto advised = advised_.find(id);
     BSTR text = nullptr;
-    if (FAILED(names->GetEventName(event, &text)))
+    if (advised == advised_.end() || !objects_.count(id) ||
+        FAILED(advised->second.events->GetDocumentation(event, &text, nullptr, nullptr, nullptr)))
         return;
     const std::string name = Bstr::Adopt(text).Utf8();
     // What the event hands over belongs to the page as the object does: a safe object's gifts

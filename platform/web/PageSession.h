@@ -156,7 +156,8 @@ private:
     // Forgets the objects handed to one frame's document, when another document replaces it.
     void DropFrameObjects(const std::string& frame);
 
-    // PageEvents.cpp: the page hears an object's events when it names them (IProvideEventNames).
+    // PageEvents.cpp: the page hears an object's events when its class names its default source in
+    // its type information (IProvideClassInfo).
     void AdviseEvents(long id);
     void Unadvise(long id);
     HRESULT DeliverEvent(long id, const std::string& name, const Json& args);
@@ -196,6 +197,7 @@ private:
     struct Advised {
         ComPtr<IConnectionPoint> point;
         DWORD cookie = 0;
+        ComPtr<ITypeInfo> events; // the default source's type, which names the events
     };
     std::map<long, Advised> advised_;
     // While a call from the page is answered: its frame, and the events for that frame that go

@@ -51,6 +51,49 @@ TEST_F(EditorHost, ScriptIsServedOnlyOnTheServicesPages)
     EXPECT_EQ(Put(control_.dispatch.Get(), u"Mode", Variant::FromUtf8("Flash")), S_OK);
 }
 
+// A host that binds the page's handlers by name reads them from the library the control was
+// registered with; script's names are the library's too.
+TEST_F(EditorHost, ItsRegisteredTypeLibraryNamesItsMembersAndEvents)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_, kServicePage, false));
+    ComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadRegTypeLib(LIBID_QvImgZuntLib, 1, 0, LOCALE_USER_DEFAULT, library.Put()), S_OK);
+    BSTR help = nullptr;
+    ASSERT_EQ(library->GetDocumentation(-1, nullptr, &help, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Bstr::Adopt(help).Utf8(), "QvImgZunt 1.0 Type Library");
+
+    ComPtr<IProvideClassInfo2> provider;
+    ASSERT_EQ(control_.dispatch.As(IID_IProvideClassInfo2, provider), S_OK);
+    IID events{};
+    ASSERT_EQ(provider->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events), S_OK);
+    EXPECT_EQ(events, DIID__ICPQvImgZuntCtlEvents);
+    ComPtr<ITypeInfo> coclass;
+    ASSERT_EQ(provider->GetClassInfo(coclass.Put()), S_OK);
+    ASSERT_EQ(DefaultSourceOf(coclass.Get(), &events), S_OK);
+    EXPECT_EQ(events, DIID__ICPQvImgZuntCtlEvents);
+    ComPtr<ITypeInfo> event_type;
+    ASSERT_EQ(library->GetTypeInfoOfGuid(events, event_type.Put()), S_OK);
+    BSTR names[2] = {};
+    UINT count = 0;
+    ASSERT_EQ(event_type->GetNames(DISPID_ImageCountChanged, names, 2, &count), S_OK);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(Bstr::Adopt(names[0]).Utf8(), "ImageCountChanged");
+    EXPECT_EQ(Bstr::Adopt(names[1]).Utf8(), "newCount");
+
+    std::u16string member = u"LOADURLS";
+    LPOLESTR asked[] = {member.data()};
+    DISPID id = 0;
+    ASSERT_EQ(control_.dispatch->GetIDsOfNames(GUID_NULL, asked, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+    EXPECT_EQ(id, DISPID_loadURLs);
+    ComPtr<ITypeInfo> dispatch_type;
+    ASSERT_EQ(control_.dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, dispatch_type.Put()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(dispatch_type->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->guid, IID_IQvImgZuntCtl);
+    EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL);
+    dispatch_type->ReleaseTypeAttr(attr);
+}
+
 TEST_F(EditorHost, ParamTagsSetThePropertiesAndASavedControlKeepsThem)
 {
     ASSERT_NO_FATAL_FAILURE(CreateControl(control_, kServicePage, false));

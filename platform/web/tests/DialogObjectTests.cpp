@@ -2,6 +2,8 @@
 
 #include "WebTestFixture.h"
 
+#include <platform/web/tests/CounterLib.h>
+
 #include <platform/web/HtmlDialog.h>
 #include <platform/web/PageSession.h>
 
@@ -28,8 +30,6 @@ constexpr char kCounterProgId[] = "ZuntWebTest.Counter";
 
 WebBrowser* current_browser = nullptr;
 
-constexpr IID kCounterEvents = {0x2c4e8a17, 0x5d90, 0x4b3f, {0x8e, 0x61, 0x7a, 0x0d, 0x95, 0x3b, 0xc2, 0x48}};
-constexpr DISPID kOnTick = 1;
 
 class Counter;
 Counter* last_counter = nullptr;
@@ -37,7 +37,7 @@ Counter* last_counter = nullptr;
 // Add(n) sums; Name is read-write; Ping() fires OnPing("pong") back into the page through the
 // browser; Tick(n) fires OnTick(n, "tick") through the counter's own connection point, as a
 // control fires its events.
-class Counter final : public DispatchObject<Counter>, public IConnectionPointContainer, public IProvideEventNames {
+class Counter final : public DispatchObject<Counter>, public IConnectionPointContainer, public IProvideClassInfo {
 public:
     Counter() { last_counter = this; }
     ~Counter()
@@ -51,8 +51,8 @@ public:
             *object = static_cast<IDispatch*>(this);
         else if (iid == IID_IConnectionPointContainer)
             *object = static_cast<IConnectionPointContainer*>(this);
-        else if (iid == IID_IProvideEventNames)
-            *object = static_cast<IProvideEventNames*>(this);
+        else if (iid == IID_IProvideClassInfo)
+            *object = static_cast<IProvideClassInfo*>(this);
         else
             return *object = nullptr, E_NOINTERFACE;
         AddRef();
@@ -69,20 +69,16 @@ public:
     HRESULT EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override
     {
-        if (iid != kCounterEvents)
+        if (iid != DIID__CounterEvents)
             return *point = nullptr, CONNECT_E_NOCONNECTION;
         *point = &events_;
         AddRef();
         return S_OK;
     }
-    HRESULT GetDefaultEvents(IID* events) override
-    {
-        *events = kCounterEvents;
-        return S_OK;
-    }
-    HRESULT GetEventName(DISPID id, BSTR* name) override { return events_.NameOf(id, name); }
+    // The page names the counter's events from its class in the counter's type library.
+    HRESULT GetClassInfo(ITypeInfo** info) override { return CounterLibTypeInfo(CLSID_Counter, info); }
 
-    void Tick(LONG n) { events_.Fire(kOnTick, {Variant(n), Variant(u"tick")}); }
+    void Tick(LONG n) { events_.Fire(DISPID_OnTick, {Variant(n), Variant(u"tick")}); }
     size_t Listeners() const { return events_.SinkCount(); }
 
     static const DispatchTable<Counter>& Table()
@@ -120,7 +116,7 @@ private:
     std::atomic<ULONG> references_{1};
     LONG total_ = 0;
     std::string name_;
-    ConnectionPoint events_{*this, kCounterEvents, {{kOnTick, u"OnTick"}}};
+    ConnectionPoint events_{*this, DIID__CounterEvents};
 };
 
 class DialogObject : public WebTest {

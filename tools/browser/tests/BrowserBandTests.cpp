@@ -5,6 +5,7 @@
 // reaching the service stand-in. One browser process for the whole program, restarted once to
 // see the search history kept.
 
+#include <SnabberBand/band/BandMenus.h>
 #include <SnabberBand/band/SnabberBandIds.h>
 #include <SnabberBand/band/SearchKinds.h>
 #include <SnabberBand/band/ToolbarButtons.h>
@@ -282,7 +283,7 @@ onload = () => { try {
         AddBandButtons(mirror, images, 0);
         ApplyButtonOptions(mirror, type, flag);
         if (const auto kind = Dword("SearchMenuCmd"); kind && FindSearchKind(static_cast<int>(*kind)))
-            SetSearchLabel(mirror, FindSearchKind(static_cast<int>(*kind))->menuText);
+            SetSearchLabel(mirror, SearchKindLabel(static_cast<int>(*kind)).c_str());
         SetSearchBoxWidth(mirror, SearchBoxWidth(mirror, width, flag));
         const RECT r = ButtonRect(mirror, id);
         DestroyWindow(mirror);

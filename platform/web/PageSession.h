@@ -9,6 +9,7 @@
 #include <platform/web/WebBrowser.h>
 
 #include <platform/com/ConnectionPoint.h>
+#include <platform/com/TypeLib.h>
 #include <platform/com/Unknown.h>
 
 #include <functional>
@@ -168,7 +169,6 @@ private:
     std::shared_ptr<Browser> browser_;
     std::string session_;
     std::string target_;
-    std::string title_; // as last told to the host
     std::string title_; // as last told to the host
     std::string top_frame_;
     std::map<std::string, FrameInfo> frames_;

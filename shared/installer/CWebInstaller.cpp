@@ -11,6 +11,7 @@
 #include <shared/installer/ManifestRules.h>
 #include <shared/installer/ManifestSignature.h>
 #include <shared/installer/PartialDownload.h>
+#include <shared/installer/RecordPath.h>
 #include <shared/installer/UninstallEntry.h>
 
 #include <platform/base/Errors.h>
@@ -269,6 +270,12 @@ bool CWebInstaller::InstallFile(const CWebInstallFile& file, HRESULT* result)
     if (file.State() == CWebInstallFile::kSame)
         return true;
     std::string path = file.InstallPath();
+    // The record path rule, as the uninstaller applies it: a file whose path resolves out of its
+    // folder (a link put in the file's place) is neither written through nor registered.
+    if (!LiesInside(path, {file.InstallFolder()})) {
+        *result = E_ACCESSDENIED;
+        return false;
+    }
     *result = DownloadFile(file, path);
     if (FAILED(*result))
         return false;

@@ -75,16 +75,15 @@ DWORD CUpdateCheck::ParseVersionPage(const std::string& text)
 
 void CUpdateCheck::Run(CMyMainWindow* main)
 {
+    // Without an installed package version there is nothing to hold the page against.
     const std::optional<DWORD> installed = InstalledPackageVersion();
-    const DWORD offered =
-        ParseVersionPage(CMyMainWindow::GetTextFromUrl(UpdateHostSetting() + kVersionPagePath));
-    // A page that could not be read says nothing about the installation: with no installed
-    // number to hold it against, it is left as it is rather than taken for "the same".
-    if (!installed && offered == 0) {
-        m_outcome = Outcome::LeftAlone;
+    if (!installed) {
+        StartSelfUpdate();
         return;
     }
-    if (!installed || offered == 0 || offered == *installed) {
+    const DWORD offered =
+        ParseVersionPage(CMyMainWindow::GetTextFromUrl(UpdateHostSetting() + kVersionPagePath));
+    if (offered == 0 || offered == *installed) {
         StartSelfUpdate();
         return;
     }

@@ -37,7 +37,7 @@ public:
     // The number at the start of a version page: leading blanks, then digits; 0 for anything else.
     static win::DWORD ParseVersionPage(const std::string& text);
     // What the last check did, for those who watch it.
-    enum class Outcome { None, Offered, UpdaterStarted, SelfUpdate, LeftAlone };
+    enum class Outcome { None, Offered, UpdaterStarted, SelfUpdate };
     Outcome LastOutcome() const { return m_outcome; }
     // Self-update runs started, and whether one is still going.
     int SelfUpdatesStarted() const { return m_self_updates; }

@@ -221,10 +221,10 @@ TEST_F(UpdateCheckTest, TheInstalledNumberAgainstTheVersionPageDecidesTheRoad)
         Outcome outcome;
         int asked;
     } cases[] = {
+        // Nothing installed to hold a page against: the page is not read, the files are kept up.
         {"none installed, a page", std::nullopt, "12", Outcome::SelfUpdate, 0},
-        // Unreadable with nothing installed to hold it against: nothing is touched.
-        {"none installed, no page", std::nullopt, std::nullopt, Outcome::LeftAlone, 0},
-        {"none installed, a page of no number", std::nullopt, "abc", Outcome::LeftAlone, 0},
+        {"none installed, no page", std::nullopt, std::nullopt, Outcome::SelfUpdate, 0},
+        {"none installed, a page of no number", std::nullopt, "abc", Outcome::SelfUpdate, 0},
         {"the same number", 12, "  12\r\n", Outcome::SelfUpdate, 0},
         {"a page of no number", 12, "abc", Outcome::SelfUpdate, 0},
         {"no page", 12, std::nullopt, Outcome::SelfUpdate, 0},

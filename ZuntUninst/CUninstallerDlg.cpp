@@ -49,7 +49,10 @@ void CloseAndWait(HWND owner)
     CUpdateProgressWnd progress(owner, kProgressTitle, true);
     progress.SetSavePosition(false);
     progress.SetMessageText(kWaitingText);
-    WaitUntilClosed(set, kCloseWaitMilliseconds, [&progress] { progress.PumpMessages(false); });
+    WaitUntilClosed(set, kCloseWaitMilliseconds, [&progress] {
+        progress.PumpMessages(false);
+        return true;
+    });
 }
 
 void RemoveShellEntries(const std::string& package)

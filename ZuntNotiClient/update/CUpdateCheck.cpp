@@ -2,7 +2,9 @@
 
 #include <ZuntNotiClient/window/CMyMainWindow.h>
 #include <platform/base/Errors.h>
+#include <platform/kernel/Handles.h>
 #include <platform/kernel/Process.h>
+#include <platform/kernel/Sync.h>
 #include <platform/registry/Registry.h>
 #include <shared/installer/CWebInstaller.h>
 #include <shared/skin/CMyMessageDlg.h>
@@ -54,8 +56,12 @@ std::optional<DWORD> InstalledPackageVersion() { return MachineNumber("PackageVe
 
 CUpdateCheck::~CUpdateCheck()
 {
+    if (m_cancel)
+        SetEvent(m_cancel);
     if (m_worker.joinable())
         m_worker.join();
+    if (m_cancel)
+        CloseHandle(m_cancel);
 }
 
 DWORD CUpdateCheck::ParseVersionPage(const std::string& text)
@@ -117,11 +123,14 @@ void CUpdateCheck::StartSelfUpdate()
         return; // the run under way brings the files up to date already
     if (m_worker.joinable())
         m_worker.join();
+    if (!m_cancel)
+        m_cancel = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_running = true;
     ++m_self_updates;
     m_worker = std::thread([this, host = UpdateHostSetting()] {
         CWebInstaller engine(InstallerVariant::Notifier);
         engine.SetUpdateHost(host);
+        engine.SetCancelEvent(m_cancel);
         engine.SetManifestUrl(kNotifierManifestPath);
         m_result = engine.Run(); // silent: failures leave the files as they were
         m_running = false;

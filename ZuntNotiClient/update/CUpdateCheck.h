@@ -7,7 +7,9 @@
 //
 // The UI thread waits only for the version page, one request bounded by the VersionPageTimeout
 // setting; the engine's run (the manifest and every download) goes on a thread of its own, one
-// run at a time, silent, and is waited for when the check is destroyed.
+// run at a time, silent. Destroying the check (the notifier's quit) cancels the run's request
+// and waits only for that: an update host that holds its answer cannot hold the quit, and with
+// it the single-instance name the updater's restart needs.
 
 #include <ZuntNotiClient/window/NotiPanels.h>
 #include <platform/base/Types.h>
@@ -53,6 +55,7 @@ private:
     void StartSelfUpdate();
     void OfferUpdater(CMyMainWindow* main);
 
+    win::HANDLE m_cancel = nullptr; // manual reset, made with the first run
     std::thread m_worker;
     std::atomic<bool> m_running{false};
     std::atomic<long> m_result{0};

@@ -1,5 +1,6 @@
 #include "CUpdateCheck.h"
 
+#include <ZuntNotiClient/connection/AnsweringWait.h>
 #include <ZuntNotiClient/window/CMyMainWindow.h>
 #include <platform/base/Errors.h>
 #include <platform/kernel/Handles.h>
@@ -87,8 +88,12 @@ void CUpdateCheck::Run(CMyMainWindow* main)
         StartSelfUpdate();
         return;
     }
-    const DWORD offered =
-        ParseVersionPage(CMyMainWindow::GetTextFromUrl(UpdateHostSetting() + kVersionPagePath));
+    std::string page;
+    const std::string url = UpdateHostSetting() + kVersionPagePath;
+    if (RunAnswering([&](HANDLE cancel) { page = ReadPageText(url, cancel); }, VersionPageTimeoutSetting()) ==
+        WaitEnd::Quit)
+        return; // the notifier is ending: no update of any kind
+    const DWORD offered = ParseVersionPage(page);
     if (offered == 0 || offered == *installed) {
         StartSelfUpdate();
         return;

@@ -5,8 +5,8 @@
 // same number, or none installed, brings the notifier's own files up to date with the installer
 // engine and its manifest.
 //
-// The UI thread waits only for the version page, one request bounded by the VersionPageTimeout
-// setting; the engine's run (the manifest and every download) goes on a thread of its own, one
+// The version page, one request bounded by the VersionPageTimeout setting, is read on a worker
+// while the UI thread keeps answering and painting (RunAnswering); the engine's run (the manifest and every download) goes on a thread of its own, one
 // run at a time, silent. Destroying the check (the notifier's quit) cancels the run's request
 // and waits only for that: an update host that holds its answer cannot hold the quit, and with
 // it the single-instance name the updater's restart needs.
@@ -69,3 +69,5 @@ std::unique_ptr<IUpdateCheck> MakeUpdateCheck();
 std::string UpdateHostSetting();
 win::DWORD VersionPageTimeoutSetting();
 std::optional<win::DWORD> InstalledPackageVersion();
+// CMyMainWindow::GetTextFromUrl with a cancel event for its request.
+std::string ReadPageText(const std::string& url, win::HANDLE cancel);

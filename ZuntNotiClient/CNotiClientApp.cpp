@@ -5,6 +5,7 @@
 
 
 #include <platform/base/Errors.h>
+#include <platform/base/Tick.h>
 #include <platform/com/Com.h>
 #include <platform/gdiplus/Gdiplus.h>
 #include <platform/kernel/Handles.h>
@@ -17,9 +18,15 @@ using namespace win;
 namespace {
 
 constexpr const char* kOnceMutexName = "Global\\ZuntMutexOnce";
+// Held open by a notifier from the start of its shut-down to its end.
+constexpr const char* kEndingMutexName = "Global\\ZuntMutexEnding";
 constexpr DWORD kVersionInfoSize = 148;
 constexpr DWORD kVersionInfoExSize = 156;
 constexpr int kWindows2000OrLater = 1999;
+// How long a new notifier waits for one that is ending (its window gone, its process not yet),
+// and how often it looks again.
+constexpr DWORD kPredecessorWaitMs = 20000;
+constexpr DWORD kPredecessorPollMs = 50;
 
 } // namespace
 
@@ -41,15 +48,7 @@ BOOL CNotiClientApp::InitInstance()
     SetRegistryKey("Orvane");
     SetProfileName("Zunt");
 
-    // The mutex lives exactly as long as this notifier: a second one, of any user of the machine,
-    // finds it and ends without a word. Without a handle nobody can tell whether another one
-    // runs, so this one ends the same way rather than risk two.
-    m_once_mutex = CreateMutex(nullptr, TRUE, kOnceMutexName);
-    if (!m_once_mutex)
-        return FALSE;
-    const bool already = GetLastError() == ERROR_ALREADY_EXISTS;
-    ReleaseMutex(m_once_mutex);
-    if (already)
+    if (!TakeSingleInstance())
         return FALSE;
 
     m_watcher = nullptr;
@@ -71,9 +70,40 @@ BOOL CNotiClientApp::InitInstance()
     return TRUE;
 }
 
+// The mutex lives exactly as long as this notifier: a second one, of any user of the machine,
+// finds it and ends without a word. Without a handle nobody can tell whether another one runs, so
+// this one ends the same way rather than risk two. A holder that is shutting down says so by the
+// ending name: the restart after an update can meet one, and must not end for it, so this one
+// waits, bounded, for it to go.
+bool CNotiClientApp::TakeSingleInstance()
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        m_once_mutex = CreateMutex(nullptr, TRUE, kOnceMutexName);
+        if (!m_once_mutex)
+            return false;
+        const bool already = GetLastError() == ERROR_ALREADY_EXISTS;
+        ReleaseMutex(m_once_mutex);
+        if (!already)
+            return true;
+        CloseHandle(m_once_mutex);
+        m_once_mutex = nullptr;
+        HANDLE ending = OpenMutex(SYNCHRONIZE, FALSE, kEndingMutexName);
+        if (!ending)
+            return false;
+        CloseHandle(ending);
+        if (GetTickCount() - start >= kPredecessorWaitMs)
+            return false;
+        Sleep(kPredecessorPollMs);
+    }
+}
+
 void CNotiClientApp::ShutdownCore()
 {
     ++m_core_runs;
+    // Kept open until the process ends, with the single-instance name.
+    if (!m_ending_mutex)
+        m_ending_mutex = CreateMutex(nullptr, FALSE, kEndingMutexName);
     if (m_watcher) {
         SetEvent(WatcherStopEvent);
         // The watcher may be in a send to the main window: keep answering while joining it.

@@ -22,10 +22,13 @@ public:
 
 private:
     void ShutdownCore();
+    // Takes the machine-wide name; false when another notifier runs.
+    bool TakeSingleInstance();
 
     CMyMainWindow* m_main = nullptr;
     win::HANDLE m_watcher = nullptr;
     win::HANDLE m_once_mutex = nullptr;
+    win::HANDLE m_ending_mutex = nullptr;
     win::DWORD m_class_cookie = 0;
     bool m_class_registered = false;
     bool m_ole = false;

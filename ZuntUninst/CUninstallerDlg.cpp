@@ -26,6 +26,8 @@ constexpr char kDeclinedText[] = "준트 스내버 제거가 취소되었습니�
 constexpr char kNoRecordsText[] = "설치 제거를 위한 정보를 읽어올 수 없습니다.";
 constexpr char kKeptText[] = "다음 파일은 지우지 못해 설치 정보에 남겨 두었습니다.\n다음에 준트 스내버를 제거할 때 "
                              "한 번 더 지웁니다.\n\n";
+constexpr char kForeignText[] = "다음 설치 정보는 준트 스내버 설치 폴더 밖의 파일을 가리켜 준트 스내버의 것이 아닙니다.\n"
+                                "그 파일은 지우지도 실행하지도 않았습니다.\n\n";
 constexpr char kProgressTitle[] = "준트 스내버 삭제 중 ...";
 constexpr char kWaitingText[] = "인터넷 익스플로러와 준트 스내버가 끝나기를 기다리는 중입니다.\n\n잠시만 기다려 주세요.";
 constexpr char kContextMenuKey[] = "SOFTWARE\\Microsoft\\Internet Explorer\\MenuExt\\준트스내버 - 내용으로 담기";
@@ -47,7 +49,10 @@ void CloseAndWait(HWND owner)
     CUpdateProgressWnd progress(owner, kProgressTitle, true);
     progress.SetSavePosition(false);
     progress.SetMessageText(kWaitingText);
-    WaitUntilClosed(set, kCloseWaitMilliseconds, [&progress] { progress.PumpMessages(false); });
+    WaitUntilClosed(set, kCloseWaitMilliseconds, [&progress] {
+        progress.PumpMessages(false);
+        return true;
+    });
 }
 
 void RemoveShellEntries(const std::string& package)
@@ -59,11 +64,11 @@ void RemoveShellEntries(const std::string& package)
         DeleteFile((std::string(desktop) + kLinkName).c_str());
 }
 
-std::string KeptList(const UninstallReport& report)
+std::string PathList(const char* heading, const std::vector<std::string>& paths)
 {
-    std::string text = kKeptText;
-    for (size_t i = 0; i < report.kept.size() && i < kKeptLinesShown; ++i)
-        text += report.kept[i] + "\n";
+    std::string text = heading;
+    for (size_t i = 0; i < paths.size() && i < kKeptLinesShown; ++i)
+        text += paths[i] + "\n";
     return text;
 }
 
@@ -99,7 +104,11 @@ int CUninstallerDlg::Uninstall(const std::string& package)
     RemoveShellEntries(package);
     // The records of kept files stay, so that the removal after a new installation tries again.
     if (!report.kept.empty())
-        MessageBox(m_hWnd, KeptList(report).c_str(), kAskCaption, MB_OK);
+        MessageBox(m_hWnd, PathList(kKeptText, report.kept).c_str(), kAskCaption, MB_OK);
+    // Records that name files elsewhere are not the installation's to remove; they are told
+    // apart from files that would not go.
+    if (!report.foreign.empty())
+        MessageBox(m_hWnd, PathList(kForeignText, report.foreign).c_str(), kAskCaption, MB_OK);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <shared/installer/FileHelpers.h>
 #include <shared/installer/InstallRecord.h>
+#include <shared/installer/RecordPath.h>
 
 #include <platform/base/Text.h>
 #include <platform/kernel/File.h>
@@ -17,13 +18,6 @@ constexpr DWORD kNameBufferSize = 1024;
 constexpr DWORD kTargetPathBufferSize = 1024;
 constexpr DWORD kTypeRegister = 1;
 
-std::string WithBackslash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
-    return folder;
-}
-
 std::optional<DWORD> ReadNumber(HKEY key, const char* name)
 {
     DWORD type = 0;
@@ -35,17 +29,6 @@ std::optional<DWORD> ReadNumber(HKEY key, const char* name)
     return value;
 }
 
-std::vector<std::string> AllowedFolders(const std::string& package)
-{
-    std::vector<std::string> folders;
-    std::string tivaro = ReadMachineText(kInstallKeyPath, kTivaroPathValue, kTivaroPathBufferSize);
-    std::string folder = ReadMachineText(kWebInstallerKeyPath + package, kDefaultFolderValue, kDefaultFolderBufferSize);
-    for (const std::string& text : {tivaro, folder})
-        if (!text.empty())
-            folders.push_back(WithBackslash(text));
-    return folders;
-}
-
 bool Gone(const std::string& path)
 {
     return GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES;
@@ -54,7 +37,7 @@ bool Gone(const std::string& path)
 // What one record asks: the file's path when it is to be removed, and whether it is a library.
 struct Removal {
     std::string path;
-    bool inside = false; // in one of the installation's folders
+    bool inside = false; // resolved, below one of the installation's folders
     bool library = false;
 };
 
@@ -70,8 +53,8 @@ std::optional<Removal> ReadRecord(HKEY package_key, const std::string& key_path,
     std::string target = ReadMachineText(key_path + "\\" + name, "TargetPath", kTargetPathBufferSize);
     if (!uninstall || *uninstall != 0 || target.empty())
         return std::nullopt;
-    std::string folder = WithBackslash(target);
-    return Removal{folder + name, IsInstallationFolder(folder, allowed), type && (*type & kTypeRegister)};
+    std::string path = RecordFilePath(target, name);
+    return Removal{path, LiesInside(path, allowed), type && (*type & kTypeRegister)};
 }
 
 // The record's name at index; false past the last one.
@@ -106,7 +89,7 @@ bool HandleRecord(HKEY package_key, const std::string& key_path, const std::stri
         return false;
     const std::string& path = removal->path;
     if (!removal->inside) {
-        report.kept.push_back(path);
+        report.foreign.push_back(path);
         return false;
     }
     DeleteFile(path.c_str());
@@ -120,17 +103,6 @@ bool HandleRecord(HKEY package_key, const std::string& key_path, const std::stri
 
 } // namespace
 
-bool IsInstallationFolder(const std::string& folder, const std::vector<std::string>& allowed)
-{
-    if (folder.find("\\.\\") != std::string::npos || folder.find("\\..\\") != std::string::npos ||
-        folder.find('/') != std::string::npos)
-        return false;
-    for (const std::string& own : allowed)
-        if (lstrcmpi(folder.c_str(), own.c_str()) == 0)
-            return true;
-    return false;
-}
-
 UninstallReport RemoveRecordedFiles(const std::string& package)
 {
     UninstallReport report;
@@ -139,7 +111,7 @@ UninstallReport RemoveRecordedFiles(const std::string& package)
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return report;
     report.opened = true;
-    std::vector<std::string> allowed = AllowedFolders(package);
+    std::vector<std::string> allowed = InstallationFolders(package);
     UnregisterLibraries(key, key_path, allowed);
     std::string name;
     for (DWORD index = 0; RecordName(key, index, &name);)

@@ -68,7 +68,11 @@ void CUpdaterDlg::CloseBrowsersAndNotifier()
     m_progress->SetMessageText(kWaitingText);
     // A browser that asks to keep unsaved work may outlast the bound; the update then goes on,
     // as the member agreed to it.
-    WaitUntilClosed(set, kCloseWaitMilliseconds, [this] { m_progress->PumpMessages(false); });
+    // Cancel acts here too: the wait ends and the run does not start.
+    WaitUntilClosed(set, kCloseWaitMilliseconds, [this] {
+        m_progress->PumpMessages(false);
+        return !m_progress->IsCancelled();
+    });
     m_progress->SetMessageText(kGatheringText);
 }
 
@@ -84,11 +88,13 @@ bool CUpdaterDlg::RunUpdate()
     m_engine = std::make_unique<CWebInstaller>(InstallerVariant::Updater);
     m_engine->SetUpdateHost(UpdateHost());
     m_engine->SetProgress(m_progress.get());
-    // The pump between files keeps the window painted and notices a cancel; a pause before each
-    // file on top of it only made a package of fifty files wait ten seconds for nothing.
-    m_engine->SetPaceMilliseconds(0);
     m_engine->SetManifestUrl(kUpdaterManifestPath);
-    int result = m_engine->Run();
+    // A cancel while the windows closed ends the run before it asks for the manifest.
+    int result = 0;
+    if (m_progress->IsCancelled())
+        m_progress->ShowMessage(kUpdateCancelledText);
+    else
+        result = m_engine->Run();
     m_progress->Hide();
     m_outcome = result == 1 ? UpdateOutcome::Updated
                 : m_progress->IsCancelled() ? UpdateOutcome::Cancelled

@@ -2,6 +2,7 @@
 
 #include <ZuntNotiClient/connection/CServiceRequest.h>
 #include <platform/base/Text.h>
+#include <platform/registry/Registry.h>
 
 using namespace win;
 
@@ -70,18 +71,29 @@ std::string CMisc::FirstAddress(std::string_view answer, bool secure)
     return joined.substr(start, quote - start);
 }
 
-int CMisc::WebLogin(std::string_view member, std::string_view password)
+int CMisc::WebLogin(std::string_view member, std::string_view password, HANDLE cancel)
 {
-    return WebLogin(CServiceEndpoints::Load(), member, password);
+    return WebLogin(CServiceEndpoints::Load(), member, password, cancel);
 }
 
-int CMisc::WebLogin(const CServiceEndpoints& endpoints, std::string_view member, std::string_view password)
+DWORD CMisc::SignInDeadline()
+{
+    DWORD value = 0, type = 0, size = sizeof value;
+    if (SHGetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "SignInDeadline", &type, &value, &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || value == 0)
+        return kSignInDeadlineMs;
+    return value;
+}
+
+int CMisc::WebLogin(const CServiceEndpoints& endpoints, std::string_view member, std::string_view password,
+                    HANDLE cancel)
 {
     const std::string body = "ID=" + URLEncode(member) + "&PASSWD=" + URLEncode(password) +
                              "&redirect=" + URLEncode(endpoints.LoginProcessUrl()) +
                              "&errorPage=" + URLEncode(endpoints.LoginFailUrl());
     CServiceRequest::Answer answer;
-    if (!CServiceRequest::PostForm(endpoints.SignInServletUrl(), body, &answer))
+    if (!CServiceRequest::PostForm(endpoints.SignInServletUrl(), body, &answer, cancel))
         return 0;
     if (answer.status < 200 || answer.status > 299)
         return 0;

@@ -4,6 +4,7 @@
 // notification sign-in and the HTML dialogs.
 
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
+#include <platform/base/Types.h>
 
 #include <string>
 #include <string_view>
@@ -20,8 +21,15 @@ public:
     // Posts the member ID and password to the sign-in servlet: 1 when the servlet's answer sends
     // the browser on to the sign-in process page, else 0. The servlet is plain http, or https
     // when its setting says so; the answer's first address must then start with the same scheme.
-    static int WebLogin(std::string_view member, std::string_view password);
-    static int WebLogin(const CServiceEndpoints& endpoints, std::string_view member, std::string_view password);
+    static int WebLogin(std::string_view member, std::string_view password, win::HANDLE cancel = nullptr);
+    static int WebLogin(const CServiceEndpoints& endpoints, std::string_view member, std::string_view password,
+                        win::HANDLE cancel = nullptr);
+
+    // The web sign-in's overall deadline, from its request to its answer read, however the
+    // server drips: HKCU "...\Tivaro" SignInDeadline (REG_DWORD, milliseconds), else
+    // kSignInDeadlineMs. The member is told when it runs out.
+    static constexpr win::DWORD kSignInDeadlineMs = 30000;
+    static win::DWORD SignInDeadline();
 
     // Calls the sign-out page and reads its answer; returns 1 whatever happened.
     static int WebLogout();

@@ -19,7 +19,13 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-Handle OpenSession() { return Handle(InternetOpen(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)); }
+Handle OpenSession(HANDLE cancel)
+{
+    Handle session(InternetOpen(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    if (session && cancel)
+        InternetSetOption(session.get(), INTERNET_OPTION_CANCEL_EVENT, &cancel, sizeof cancel);
+    return session;
+}
 
 void ReadAnswer(HINTERNET request, CServiceRequest::Answer* answer)
 {
@@ -54,9 +60,9 @@ BOOL SplitUrl(const std::string& url, bool* secure, std::string* server, INTERNE
 
 } // namespace
 
-BOOL CServiceRequest::Get(const std::string& url, Answer* answer)
+BOOL CServiceRequest::Get(const std::string& url, Answer* answer, HANDLE cancel)
 {
-    Handle session = OpenSession();
+    Handle session = OpenSession(cancel);
     if (!session)
         return FALSE;
     const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_CACHE_WRITE;
@@ -67,14 +73,14 @@ BOOL CServiceRequest::Get(const std::string& url, Answer* answer)
     return TRUE;
 }
 
-BOOL CServiceRequest::PostForm(const std::string& url, const std::string& body, Answer* answer)
+BOOL CServiceRequest::PostForm(const std::string& url, const std::string& body, Answer* answer, HANDLE cancel)
 {
     bool secure = false;
     std::string server, object;
     INTERNET_PORT port = 0;
     if (!SplitUrl(url, &secure, &server, &port, &object))
         return FALSE;
-    Handle session = OpenSession();
+    Handle session = OpenSession(cancel);
     Handle connection(session ? InternetConnect(session.get(), server.c_str(), port, nullptr, nullptr,
                                                 INTERNET_SERVICE_HTTP, 0, kContext)
                               : nullptr);

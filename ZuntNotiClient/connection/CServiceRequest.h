@@ -19,8 +19,10 @@ public:
         std::string body;
     };
 
-    // GET without the cache. FALSE when no answer came.
-    static win::BOOL Get(const std::string& url, Answer* answer);
+    // GET without the cache. FALSE when no answer came. A cancel event, once signalled, ends the
+    // request where it waits (INTERNET_OPTION_CANCEL_EVENT).
+    static win::BOOL Get(const std::string& url, Answer* answer, win::HANDLE cancel = nullptr);
     // A form POST that does not follow redirects. FALSE when the request was not sent.
-    static win::BOOL PostForm(const std::string& url, const std::string& body, Answer* answer);
+    static win::BOOL PostForm(const std::string& url, const std::string& body, Answer* answer,
+                              win::HANDLE cancel = nullptr);
 };

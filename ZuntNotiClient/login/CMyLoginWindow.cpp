@@ -1,5 +1,6 @@
 #include "CMyLoginWindow.h"
 
+#include <ZuntNotiClient/connection/AnsweringWait.h>
 #include <ZuntNotiClient/connection/CMisc.h>
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <ZuntNotiClient/window/CMyMainWindow.h>
@@ -210,7 +211,15 @@ bool CMyLoginWindow::Login()
     if (!automatic)
         SHDeleteValue(HKEY_CURRENT_USER, kCredentialKeyPath, kCredentialValueName);
 
-    if (CMisc::WebLogin(m_member, m_password)) {
+    const SignIn signed_in = WebSignIn();
+    if (signed_in != SignIn::Refused && signed_in != SignIn::Accepted) {
+        m_running = false;
+        ShowLoginButton(true);
+        if (signed_in == SignIn::TimedOut)
+            ShowMessageBox(kSignInDeadlineText, kErrorCaption, 0, 2, true);
+        return false;
+    }
+    if (signed_in == SignIn::Accepted) {
         if (automatic) {
             CCredentialStore store(std::make_unique<CLfsrCipher>(), typed);
             DWORD length = 0;
@@ -234,9 +243,24 @@ bool CMyLoginWindow::Login()
     return false;
 }
 
+CMyLoginWindow::SignIn CMyLoginWindow::WebSignIn()
+{
+    // The request runs on a worker, the panel answering and painting meanwhile, up to the
+    // sign-in's deadline; a quit ends it at once.
+    int accepted = 0;
+    const std::string member = m_member, password = m_password;
+    const WaitEnd end = RunAnswering(
+        [&](HANDLE cancel) { accepted = CMisc::WebLogin(member, password, cancel); }, CMisc::SignInDeadline());
+    if (end == WaitEnd::Deadline)
+        return SignIn::TimedOut;
+    if (end == WaitEnd::Quit)
+        return SignIn::Ended;
+    return accepted ? SignIn::Accepted : SignIn::Refused;
+}
+
 void CMyLoginWindow::LoginWithSaved()
 {
-    if (m_member.empty() || !CMisc::WebLogin(m_member, m_password))
+    if (m_member.empty() || WebSignIn() != SignIn::Accepted)
         return;
     m_main->SetStoredAccount(m_member, m_password);
     m_main->SignInDialog().LoginWithAccount(m_member, m_password);

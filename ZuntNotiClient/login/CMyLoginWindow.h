@@ -58,6 +58,9 @@ public:
     static constexpr const char* kCaption = "준트 알림이";
     static constexpr const char* kErrorCaption = "안내";
     static constexpr int kNoServerAnswer = 1229;
+    // Told when the web sign-in's deadline (CMisc::SignInDeadline) runs out.
+    static constexpr const char* kSignInDeadlineText =
+        "\n로그인 서버가 정해진 시간 안에 답하지 않아 로그인을 멈추었습니다.\n잠시 후 다시 시도해 주세요.";
 
     CMyLoginWindow();
     ~CMyLoginWindow() override;
@@ -83,6 +86,9 @@ protected:
     virtual void OpenServicePage(const std::string& path);
 
 private:
+    enum class SignIn { Accepted, Refused, TimedOut, Ended };
+    // The web sign-in of m_member, bounded by its deadline, the panel answering meanwhile.
+    SignIn WebSignIn();
     win::BOOL OnCommand(win::UINT id);
     void OnChar(win::WPARAM key);
     void OnPaint();

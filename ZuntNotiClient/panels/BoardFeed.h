@@ -24,5 +24,7 @@ inline constexpr char kFeedFieldEnd = '\x1b';
 inline constexpr char kFeedNoticeEnd = '\n';
 // A count above this is read as this many: no page holds more notices than it has bytes.
 inline constexpr std::size_t kMaxFeedNotices = 100000;
+// The longest the billboard waits for one feed page, however its server drips it (milliseconds).
+inline constexpr unsigned long kFeedDeadlineMs = 10000;
 
 std::vector<FeedNotice> ParseBoardFeed(std::string_view page);

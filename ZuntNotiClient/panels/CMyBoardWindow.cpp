@@ -1,6 +1,7 @@
 #include "CMyBoardWindow.h"
 
 #include <ZuntNotiClient/NotiMessages.h>
+#include <ZuntNotiClient/connection/AnsweringWait.h>
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <ZuntNotiClient/connection/CServiceRequest.h>
 #include <ZuntNotiClient/connection/NotiProtocol.h>
@@ -187,8 +188,13 @@ void CMyBoardWindow::OpenLinkedPost(long box)
 
 void CMyBoardWindow::AddFeed(long box, const std::string& title, const std::string& url)
 {
+    // Read on a worker, the windows answering meanwhile; a feed that has not come by the deadline
+    // is given up, as one that failed.
     CServiceRequest::Answer answer;
-    if (!CServiceRequest::Get(url, &answer) || answer.status != 200)
+    BOOL got = FALSE;
+    if (RunAnswering([&](HANDLE cancel) { got = CServiceRequest::Get(url, &answer, cancel); }, kFeedDeadlineMs) !=
+            WaitEnd::Done ||
+        !got || answer.status != 200)
         return;
     // The page is in CP949; the billboard keeps its texts in UTF-8 like the rest of the program.
     const std::string page = FromUtf16Lossy(ToUtf16Lossy(answer.body, CP_949));

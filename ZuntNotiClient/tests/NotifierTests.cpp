@@ -18,6 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +143,78 @@ TEST(Notifier, EveryChannelMessageFromAnotherProcessWithAnyParametersLeavesItRun
     // The quit comes behind every post: the notifier handled them all and ended well.
     ASSERT_TRUE(PostMessage(hwnd, WM_QUIT, 0, 0));
     EXPECT_EQ(notifier.WaitPumping(std::chrono::seconds(60)), 0) << "seed " << testsupport::HostileSeed();
+}
+
+// A listener that takes connections and never answers: an update host that holds its answer.
+class SilentHost {
+public:
+    SilentHost()
+    {
+        m_fd = ::socket(AF_INET, ::SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ::bind(m_fd, reinterpret_cast<::sockaddr*>(&a), sizeof a);
+        ::listen(m_fd, 8);
+        ::getsockname(m_fd, reinterpret_cast<::sockaddr*>(&a), &length);
+        m_port = ntohs(a.sin_port);
+    }
+    ~SilentHost() { ::close(m_fd); }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Whether a connection waits to be taken, within timeout_ms.
+    bool Asked(int timeout_ms) const
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        return ::poll(&p, 1, timeout_ms) == 1;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+HWND NotifierWindowOf(pid_t pid, std::chrono::milliseconds bound)
+{
+    for (auto end = std::chrono::steady_clock::now() + bound; std::chrono::steady_clock::now() < end;) {
+        if (HWND hwnd = FindWindow(zunt::kNotifierWindowClass, nullptr)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == static_cast<DWORD>(pid))
+                return hwnd;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+}
+
+TEST(Notifier, TheRestartAfterAnUpdateLeavesOneNotifierRunning)
+{
+    // The old notifier's self-update waits on a host that never answers its manifest.
+    constexpr char kInstallKey[] = "Software\\Orvane\\Zunt";
+    SilentHost host;
+    const std::string base = host.Base();
+    SHSetValue(HKEY_LOCAL_MACHINE, kInstallKey, "UpdateHost", REG_SZ, base.c_str(), static_cast<DWORD>(base.size()));
+    const DWORD deadline = 60000;
+    SHSetValue(HKEY_LOCAL_MACHINE, kInstallKey, "RequestDeadline", REG_DWORD, &deadline, sizeof deadline);
+    SHDeleteValue(HKEY_LOCAL_MACHINE, kInstallKey, "PackageVersion");
+    Child old({NOTIFIER_PROGRAM});
+    HWND hwnd = WaitForNotifierWindow();
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(host.Asked(10000));
+
+    // What the updater does: WM_QUIT to the notifier, then, once done, a new notifier.
+    ASSERT_TRUE(PostMessage(hwnd, WM_QUIT, 0, 0));
+    Child fresh({NOTIFIER_PROGRAM});
+    HWND next = NotifierWindowOf(fresh.pid(), std::chrono::seconds(15));
+    EXPECT_NE(next, nullptr);
+    EXPECT_EQ(old.WaitPumping(std::chrono::seconds(5)), 0);
+    EXPECT_EQ(CountNotifierWindows(), next ? 1 : 0);
+    if (next)
+        PostMessage(next, WM_QUIT, 0, 0);
+    EXPECT_EQ(fresh.WaitPumping(), 0);
+    for (const char* name : {"UpdateHost", "RequestDeadline"})
+        SHDeleteValue(HKEY_LOCAL_MACHINE, kInstallKey, name);
 }
 
 TEST(Notifier, ScrapsFromAnotherProcessReachTheMainWindowIntact)

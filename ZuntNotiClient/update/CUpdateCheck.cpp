@@ -1,8 +1,11 @@
 #include "CUpdateCheck.h"
 
+#include <ZuntNotiClient/connection/AnsweringWait.h>
 #include <ZuntNotiClient/window/CMyMainWindow.h>
 #include <platform/base/Errors.h>
+#include <platform/kernel/Handles.h>
 #include <platform/kernel/Process.h>
+#include <platform/kernel/Sync.h>
 #include <platform/registry/Registry.h>
 #include <shared/installer/CWebInstaller.h>
 #include <shared/skin/CMyMessageDlg.h>
@@ -54,8 +57,12 @@ std::optional<DWORD> InstalledPackageVersion() { return MachineNumber("PackageVe
 
 CUpdateCheck::~CUpdateCheck()
 {
+    if (m_cancel)
+        SetEvent(m_cancel);
     if (m_worker.joinable())
         m_worker.join();
+    if (m_cancel)
+        CloseHandle(m_cancel);
 }
 
 DWORD CUpdateCheck::ParseVersionPage(const std::string& text)
@@ -75,16 +82,19 @@ DWORD CUpdateCheck::ParseVersionPage(const std::string& text)
 
 void CUpdateCheck::Run(CMyMainWindow* main)
 {
+    // Without an installed package version there is nothing to hold the page against.
     const std::optional<DWORD> installed = InstalledPackageVersion();
-    const DWORD offered =
-        ParseVersionPage(CMyMainWindow::GetTextFromUrl(UpdateHostSetting() + kVersionPagePath));
-    // A page that could not be read says nothing about the installation: with no installed
-    // number to hold it against, it is left as it is rather than taken for "the same".
-    if (!installed && offered == 0) {
-        m_outcome = Outcome::LeftAlone;
+    if (!installed) {
+        StartSelfUpdate();
         return;
     }
-    if (!installed || offered == 0 || offered == *installed) {
+    std::string page;
+    const std::string url = UpdateHostSetting() + kVersionPagePath;
+    if (RunAnswering([&](HANDLE cancel) { page = ReadPageText(url, cancel); }, VersionPageTimeoutSetting()) ==
+        WaitEnd::Quit)
+        return; // the notifier is ending: no update of any kind
+    const DWORD offered = ParseVersionPage(page);
+    if (offered == 0 || offered == *installed) {
         StartSelfUpdate();
         return;
     }
@@ -118,11 +128,14 @@ void CUpdateCheck::StartSelfUpdate()
         return; // the run under way brings the files up to date already
     if (m_worker.joinable())
         m_worker.join();
+    if (!m_cancel)
+        m_cancel = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_running = true;
     ++m_self_updates;
     m_worker = std::thread([this, host = UpdateHostSetting()] {
         CWebInstaller engine(InstallerVariant::Notifier);
         engine.SetUpdateHost(host);
+        engine.SetCancelEvent(m_cancel);
         engine.SetManifestUrl(kNotifierManifestPath);
         m_result = engine.Run(); // silent: failures leave the files as they were
         m_running = false;

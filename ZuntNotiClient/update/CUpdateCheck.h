@@ -5,9 +5,11 @@
 // same number, or none installed, brings the notifier's own files up to date with the installer
 // engine and its manifest.
 //
-// The UI thread waits only for the version page, one request bounded by the VersionPageTimeout
-// setting; the engine's run (the manifest and every download) goes on a thread of its own, one
-// run at a time, silent, and is waited for when the check is destroyed.
+// The version page, one request bounded by the VersionPageTimeout setting, is read on a worker
+// while the UI thread keeps answering and painting (RunAnswering); the engine's run (the manifest and every download) goes on a thread of its own, one
+// run at a time, silent. Destroying the check (the notifier's quit) cancels the run's request
+// and waits only for that: an update host that holds its answer cannot hold the quit, and with
+// it the single-instance name the updater's restart needs.
 
 #include <ZuntNotiClient/window/NotiPanels.h>
 #include <platform/base/Types.h>
@@ -37,7 +39,7 @@ public:
     // The number at the start of a version page: leading blanks, then digits; 0 for anything else.
     static win::DWORD ParseVersionPage(const std::string& text);
     // What the last check did, for those who watch it.
-    enum class Outcome { None, Offered, UpdaterStarted, SelfUpdate, LeftAlone };
+    enum class Outcome { None, Offered, UpdaterStarted, SelfUpdate };
     Outcome LastOutcome() const { return m_outcome; }
     // Self-update runs started, and whether one is still going.
     int SelfUpdatesStarted() const { return m_self_updates; }
@@ -53,6 +55,7 @@ private:
     void StartSelfUpdate();
     void OfferUpdater(CMyMainWindow* main);
 
+    win::HANDLE m_cancel = nullptr; // manual reset, made with the first run
     std::thread m_worker;
     std::atomic<bool> m_running{false};
     std::atomic<long> m_result{0};
@@ -66,3 +69,5 @@ std::unique_ptr<IUpdateCheck> MakeUpdateCheck();
 std::string UpdateHostSetting();
 win::DWORD VersionPageTimeoutSetting();
 std::optional<win::DWORD> InstalledPackageVersion();
+// CMyMainWindow::GetTextFromUrl with a cancel event for its request.
+std::string ReadPageText(const std::string& url, win::HANDLE cancel);

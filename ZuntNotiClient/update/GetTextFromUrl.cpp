@@ -12,9 +12,16 @@ using namespace win;
 
 std::string CMyMainWindow::GetTextFromUrl(const std::string& url)
 {
+    return ReadPageText(url, nullptr);
+}
+
+std::string ReadPageText(const std::string& url, HANDLE cancel)
+{
     HINTERNET session = InternetOpen("ZuntNotiClient", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     if (!session)
         return {};
+    if (cancel)
+        InternetSetOption(session, INTERNET_OPTION_CANCEL_EVENT, &cancel, sizeof cancel);
     // One bound for every wait of the request: the UI thread waits for it.
     DWORD timeout = VersionPageTimeoutSetting();
     for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT,

@@ -41,7 +41,17 @@ const Record kRecords[] = {
     {"G.txt", 0u, nullptr, true, false},                             // no TargetPath
     {"H.txt", std::nullopt, "C:\\Program Files\\Zunt\\", true, false}, // no Uninstall
     {"Missing.dll", 0u, "C:\\Program Files\\Zunt\\", false, true},    // already gone: the record goes
+    // Names that climb out with '/' and "..": C:\v4.txt and C:\victim\v2.txt.
+    {"../../v4.txt", 0u, "C:\\Program Files\\Zunt\\", true, false},
+    {"../../victim/v2.txt", 0u, "C:\\Program Files\\Zunt\\", true, false},
+    {"sub/../../Zunt.txt", 0u, "C:\\Program Files\\Zunt\\", true, false}, // C:\Program Files\Zunt.txt
+    {"sub/inner.txt", 0u, "C:\\Program Files\\Zunt\\", true, true},       // stays inside: goes
 };
+
+// Records that do not belong to the installation, as the report names them.
+const std::vector<std::string> kForeign = {
+    "C:\\windows\\E.exe", "C:\\Program Files\\Zunt\\..\\F.txt", "C:\\Program Files\\Zunt\\../../v4.txt",
+    "C:\\Program Files\\Zunt\\../../victim/v2.txt", "C:\\Program Files\\Zunt\\sub/../../Zunt.txt"};
 
 std::string Linux(const std::string& windows)
 {
@@ -58,10 +68,9 @@ bool RecordExists(const std::string& name)
     return true;
 }
 
-void WriteRecord(const Record& r)
+void WriteRecord(const Record& r, DWORD type = 0)
 {
     std::string key = std::string(kWebInstallerKeyPath) + kUninstallPackage + "\\" + r.name;
-    DWORD type = 0;
     SHSetValue(HKEY_LOCAL_MACHINE, key.c_str(), "Type", REG_DWORD, &type, sizeof type);
     if (r.uninstall)
         SHSetValue(HKEY_LOCAL_MACHINE, key.c_str(), "Uninstall", REG_DWORD, &*r.uninstall, sizeof(DWORD));
@@ -82,8 +91,10 @@ protected:
             std::string folder = r.target ? r.target : "C:\\Program Files\\Zunt\\";
             if (folder.back() != '\\')
                 folder += '\\';
-            if (r.exists)
+            if (r.exists) {
+                fs::create_directories(fs::path(Linux(folder + r.name)).parent_path());
                 std::ofstream(Linux(folder + r.name)) << "x";
+            }
         }
     }
     void TearDown() override { SHDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvane"); }
@@ -102,9 +113,15 @@ TEST_F(UninstallRecordsTest, RemovesOnlyRecordedFilesOfTheInstallationFolders)
             EXPECT_EQ(fs::exists(Linux(folder + r.name)), !r.removed) << r.name;
         }
     }
-    EXPECT_EQ(report.removed.size(), 4u);
-    // Outside the folders: kept and said so; a record marked to stay or without a path is no news.
-    EXPECT_EQ(report.kept, (std::vector<std::string>{"C:\\windows\\E.exe", "C:\\Program Files\\Zunt\\..\\F.txt"}));
+    EXPECT_EQ(report.removed.size(), 5u);
+    // Outside the installation: left and said so, apart from files that would not go; a record
+    // marked to stay or without a path is no news.
+    std::vector<std::string> foreign = report.foreign;
+    std::vector<std::string> expected = kForeign;
+    std::sort(foreign.begin(), foreign.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(foreign, expected); // in the registry's order
+    EXPECT_TRUE(report.kept.empty());
 }
 
 TEST_F(UninstallRecordsTest, AFileThatCannotBeDeletedKeepsItsRecord)
@@ -117,6 +134,38 @@ TEST_F(UninstallRecordsTest, AFileThatCannotBeDeletedKeepsItsRecord)
     EXPECT_TRUE(RecordExists("Stuck.dll"));
     EXPECT_NE(std::find(report.kept.begin(), report.kept.end(), stuck), report.kept.end());
     EXPECT_FALSE(RecordExists("A.exe"));
+}
+
+// The test library's DllUnregisterServer deletes this key: while it is there, no code of the
+// library ran.
+bool LibraryCodeRan()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "InstallerTest.Component", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return true;
+    RegCloseKey(key);
+    return false;
+}
+
+TEST_F(UninstallRecordsTest, ALibraryOutsideTheInstallationIsNeitherLoadedNorDeleted)
+{
+    // One reached by its name's "..", one through a link inside the installation folder.
+    fs::create_directories(Linux("C:\\users\\evil"));
+    fs::copy_file(COMPONENT_PATH, Linux("C:\\users\\evil\\evil.dll"));
+    fs::create_symlink(Linux("C:\\users\\evil\\evil.dll"), Linux(std::string(kFolder) + "\\Linked.dll"));
+    WriteRecord({"../../users/evil/evil.dll", 0u, "C:\\Program Files\\Zunt\\", false, false}, 1);
+    WriteRecord({"Linked.dll", 0u, "C:\\Program Files\\Zunt\\", false, false}, 1);
+    DWORD one = 1;
+    SHSetValue(HKEY_CLASSES_ROOT, "InstallerTest.Component", "Registrations", REG_DWORD, &one, sizeof one);
+    UninstallReport report = RemoveRecordedFiles(kUninstallPackage);
+    EXPECT_FALSE(LibraryCodeRan());
+    EXPECT_TRUE(fs::exists(Linux("C:\\users\\evil\\evil.dll")));
+    EXPECT_TRUE(fs::is_symlink(Linux(std::string(kFolder) + "\\Linked.dll")));
+    EXPECT_TRUE(RecordExists("../../users/evil/evil.dll"));
+    EXPECT_TRUE(RecordExists("Linked.dll"));
+    for (const char* name : {"C:\\Program Files\\Zunt\\../../users/evil/evil.dll", "C:\\Program Files\\Zunt\\Linked.dll"})
+        EXPECT_NE(std::find(report.foreign.begin(), report.foreign.end(), name), report.foreign.end()) << name;
+    SHDeleteKey(HKEY_CLASSES_ROOT, "InstallerTest.Component");
 }
 
 TEST(UninstallRecords, NoPackageKeyReachesNothing)

@@ -1,6 +1,7 @@
 #include <platform/net/HttpTransfer.h>
 
 #include <platform/base/Errors.h>
+#include <platform/kernel/Sync.h>
 #include <platform/net/CookieJar.h>
 #include <platform/net/InternetErrors.h>
 
@@ -170,6 +171,7 @@ void HttpTransfer::Configure(const TransferRequest& request, const TransferSetti
     send_timeout_ms_ = settings.send_timeout_ms;
     receive_timeout_ms_ = settings.receive_timeout_ms;
     deadline_ms_ = settings.deadline_ms;
+    cancel_event_ = settings.cancel_event;
     cookies_ = (settings.flags & kNoCookies) == 0;
 
     if (request.method == "GET") {
@@ -282,7 +284,9 @@ void HttpTransfer::Finish(int code)
 {
     done_ = true;
     CURLcode result = static_cast<CURLcode>(code);
-    if (timed_out_)
+    if (cancelled_)
+        result_ = ERROR_INTERNET_OPERATION_CANCELLED;
+    else if (timed_out_)
         result_ = ERROR_INTERNET_TIMEOUT;
     else if (too_large_)
         result_ = ERROR_HTTP_INVALID_SERVER_RESPONSE;
@@ -371,6 +375,13 @@ bool HttpTransfer::DeadlinePassed()
         return false;
     timed_out_ = true;
     return true;
+}
+
+bool HttpTransfer::CancelRequested()
+{
+    if (!cancelled_ && cancel_event_ && WaitForSingleObject(cancel_event_, 0) == WAIT_OBJECT_0)
+        cancelled_ = true;
+    return cancelled_;
 }
 
 } // namespace win

@@ -28,6 +28,7 @@ struct TransferSettings {
     DWORD receive_timeout_ms = 0;
     DWORD flags = 0;
     DWORD deadline_ms = 0; // the whole exchange; 0 none
+    HANDLE cancel_event = nullptr; // signalled: every wait ends, ERROR_INTERNET_OPERATION_CANCELLED
 };
 
 struct TransferRequest {
@@ -63,7 +64,8 @@ private:
     bool HeadersDone() const;
     bool SilenceTooLong();
     bool DeadlinePassed();
-    bool TooLong() { return SilenceTooLong() || DeadlinePassed(); }
+    bool CancelRequested();
+    bool TooLong() { return SilenceTooLong() || DeadlinePassed() || CancelRequested(); }
     template <typename Enough> void Pump(Enough enough);
     void Finish(int code);
     std::size_t Unread() const { return body_.size() - read_offset_; }
@@ -84,6 +86,8 @@ private:
     bool sending_ = false;
     bool timed_out_ = false;
     bool too_large_ = false;
+    bool cancelled_ = false;
+    HANDLE cancel_event_ = nullptr;
     DWORD send_timeout_ms_ = 0;
     DWORD receive_timeout_ms_ = 0;
     DWORD deadline_ms_ = 0;

@@ -163,6 +163,26 @@ DWORD* TimeoutSlot(TransferSettings& settings, DWORD option)
     }
 }
 
+// The cancel event is a handle, not a number, and belongs to the sessions and connections that
+// make requests, never to the defaults of every later session.
+BOOL SetCancelEvent(HINTERNET handle, LPVOID buffer, DWORD length)
+{
+    if (length != sizeof(HANDLE))
+        return Fail(ERROR_INTERNET_BAD_OPTION_LENGTH);
+    if (!handle)
+        return Fail(ERROR_INTERNET_INVALID_OPTION);
+    std::shared_ptr<InternetHandle> target = InternetHandleTable::Find(handle);
+    if (!target)
+        return FALSE;
+    if (target->kind == HandleKind::Request)
+        return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+    HANDLE event = nullptr;
+    std::memcpy(&event, buffer, sizeof event);
+    std::lock_guard guard(target->lock);
+    target->settings.cancel_event = event;
+    return TRUE;
+}
+
 // The settings that a null handle reaches: the defaults of sessions opened later.
 TransferSettings& ProcessDefaults()
 {
@@ -386,6 +406,8 @@ BOOL InternetSetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD leng
 {
     if (!buffer)
         return Fail(ERROR_INVALID_PARAMETER);
+    if (option == INTERNET_OPTION_CANCEL_EVENT)
+        return SetCancelEvent(handle, buffer, length);
     if (length != sizeof(DWORD))
         return Fail(ERROR_INTERNET_BAD_OPTION_LENGTH);
     DWORD value = 0;

@@ -64,6 +64,13 @@ inline constexpr DWORD INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
 // however steadily its bytes come; 0 (the default) sets none. Past it a read fails with
 // ERROR_INTERNET_TIMEOUT.
 inline constexpr DWORD INTERNET_OPTION_REQUEST_DEADLINE = 0x10001;
+// Ours too: a session's cancel event, a HANDLE (the option's length is sizeof(HANDLE)) of an
+// event that the caller keeps open while the session's requests live. Once it is signalled,
+// every call of those requests that waits for the network ends within a poll interval with
+// ERROR_INTERNET_OPERATION_CANCELLED, from whichever thread signalled it; WinInet's way, closing
+// a handle another thread is using, has no safe form over a handle table. Only on a session or
+// connection, before its requests are made; a null HANDLE clears it.
+inline constexpr DWORD INTERNET_OPTION_CANCEL_EVENT = 0x10002;
 inline constexpr DWORD kDefaultConnectTimeoutMs = 30000;
 inline constexpr DWORD kDefaultSendTimeoutMs = 30000;
 inline constexpr DWORD kDefaultReceiveTimeoutMs = 30000;

@@ -19,6 +19,10 @@ public:
     virtual win::LONGLONG SetProgressPos(win::LONGLONG position) = 0;
     // Dispatches the thread's pending messages; with escape_cancels, an Esc typed cancels.
     virtual void PumpMessages(bool escape_cancels) = 0;
+    // Keeps dispatching the thread's messages as they come, as PumpMessages does, until event is
+    // signalled (none: only the time counts), timeout_ms has passed, or the member cancelled; the
+    // run waits so for its pauses and for the requests its worker makes.
+    virtual void PumpUntil(win::HANDLE event, win::DWORD timeout_ms, bool escape_cancels) = 0;
     // Whether the member cancelled; once true it stays true.
     virtual bool IsCancelled() const = 0;
     // A message box with an OK button, owned by the progress window's owner.

@@ -11,6 +11,7 @@
 #include <shared/installer/ManifestRules.h>
 #include <shared/installer/ManifestSignature.h>
 #include <shared/installer/PartialDownload.h>
+#include <shared/installer/RecordPath.h>
 #include <shared/installer/UninstallEntry.h>
 
 #include <platform/base/Errors.h>
@@ -20,6 +21,7 @@
 #include <platform/net/UrlParts.h>
 
 #include <set>
+#include <thread>
 
 
 using namespace win;
@@ -46,7 +48,47 @@ CWebInstaller::CWebInstaller(InstallerVariant variant)
 {
 }
 
-CWebInstaller::~CWebInstaller() = default;
+CWebInstaller::~CWebInstaller()
+{
+    if (own_cancel_)
+        CloseHandle(own_cancel_);
+}
+
+HANDLE CWebInstaller::CancelEvent()
+{
+    if (!cancel_)
+        cancel_ = own_cancel_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    return cancel_;
+}
+
+bool CWebInstaller::Cancelled() const
+{
+    return (cancel_ && WaitForSingleObject(cancel_, 0) == WAIT_OBJECT_0) || (Paced() && progress_->IsCancelled());
+}
+
+template <typename Result, typename Work> Result CWebInstaller::Await(Work work)
+{
+    if (!Paced())
+        return work();
+    // The request reads the event on the worker, so it is made before the worker starts.
+    HANDLE cancel = CancelEvent();
+    HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    Result result{};
+    std::thread worker([&] {
+        result = work();
+        SetEvent(done);
+    });
+    while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0) {
+        progress_->PumpUntil(done, INFINITE, true);
+        if (progress_->IsCancelled()) {
+            SetEvent(cancel);
+            WaitForSingleObject(done, INFINITE);
+        }
+    }
+    worker.join();
+    CloseHandle(done);
+    return result;
+}
 
 void CWebInstaller::SetUpdateHost(const std::string& base)
 {
@@ -69,7 +111,7 @@ int CWebInstaller::FetchManifest()
 {
     std::string url = ManifestAddress();
     std::string text;
-    if (HttpFetchDocument(url.c_str(), deadline_ms_, &text) != kFetchDone)
+    if (HttpFetchDocument(url.c_str(), deadline_ms_, &text, cancel_) != kFetchDone)
         return 0;
     if (std::optional<std::string> key = ReadUpdateKey(); key && !IsSignedBy(url, text, *key))
         return 0;
@@ -85,7 +127,7 @@ int CWebInstaller::FetchManifest()
 bool CWebInstaller::IsSignedBy(const std::string& url, const std::string& text, const std::string& key) const
 {
     std::string signature;
-    return HttpFetchDocument((url + kSignatureSuffix).c_str(), deadline_ms_, &signature) == kFetchDone &&
+    return HttpFetchDocument((url + kSignatureSuffix).c_str(), deadline_ms_, &signature, cancel_) == kFetchDone &&
            IsManifestSignedBy(text, signature, key);
 }
 
@@ -250,6 +292,7 @@ HRESULT CWebInstaller::DownloadInto(const CWebInstallFile& file, const char* tem
     if (file.HasSize())
         rules.size = static_cast<ULONGLONG>(file.Size());
     rules.deadline_ms = deadline_ms_;
+    rules.cancel = cancel_;
     HRESULT result = DownloadToFile(file.SourceUrl(), handle, rules);
     if (!CloseHandle(handle) && SUCCEEDED(result))
         result = HRESULT_FROM_WIN32(GetLastError());
@@ -268,8 +311,14 @@ bool CWebInstaller::InstallFile(const CWebInstallFile& file, HRESULT* result)
 {
     if (file.State() == CWebInstallFile::kSame)
         return true;
-    std::string path = file.InstallPath();
-    *result = DownloadFile(file, path);
+    const std::string path = file.InstallPath();
+    // The record path rule, as the uninstaller applies it: a file whose path resolves out of its
+    // folder (a link put in the file's place) is neither written through nor registered.
+    if (!LiesInside(path, {file.InstallFolder()})) {
+        *result = E_ACCESSDENIED;
+        return false;
+    }
+    *result = Await<HRESULT>([&] { return DownloadFile(file, path); });
     if (FAILED(*result))
         return false;
     if (MayRegister(file))
@@ -325,9 +374,17 @@ void CWebInstaller::StartProgress()
 
 bool CWebInstaller::BeforeFile()
 {
-    Sleep(pace_ms_);
+    // The pause answers messages all along, so the window paints and a cancel acts in it.
+    progress_->PumpUntil(nullptr, pace_ms_, true);
     progress_->PumpMessages(true);
     return !progress_->IsCancelled();
+}
+
+int CWebInstaller::EndCancelled()
+{
+    if (Paced() && Cancelled())
+        progress_->ShowMessage(kUpdateCancelledText);
+    return 0;
 }
 
 void CWebInstaller::RemoveStalePartials() const
@@ -343,20 +400,18 @@ void CWebInstaller::RemoveStalePartials() const
 
 int CWebInstaller::Run()
 {
-    if (!records_ && !FetchManifest())
-        return 0;
+    if (!records_ && !Await<int>([this] { return FetchManifest(); }))
+        return EndCancelled();
     RemoveStalePartials();
     if (Paced())
         StartProgress();
     LONGLONG position = 0;
     for (const auto& file : *records_) {
-        if (Paced() && !BeforeFile()) {
-            progress_->ShowMessage(kUpdateCancelledText);
-            return 0;
-        }
+        if (Paced() && !BeforeFile())
+            return EndCancelled();
         HRESULT result = S_OK;
         if (!InstallFile(*file, &result))
-            return result;
+            return Cancelled() ? EndCancelled() : result;
         position += file->Size();
         if (Paced())
             progress_->SetProgressPos(position);

@@ -60,6 +60,9 @@ public:
     void SetProgress(CInstallProgress* progress) { progress_ = progress; }
     // The pause before each file of the updater's run (installer::kUpdaterPaceMilliseconds).
     void SetPaceMilliseconds(win::DWORD milliseconds) { pace_ms_ = milliseconds; }
+    // A manual-reset event another thread may signal to end the run: the request under way ends
+    // at once, nothing more is downloaded or recorded, and Run returns 0. Not owned.
+    void SetCancelEvent(win::HANDLE event) { cancel_ = event; }
 
     // 1 when every record was handled (also for a manifest without files); 0 when there is no
     // usable manifest, or the member cancelled the updater's run; the negative HRESULT of a
@@ -117,6 +120,14 @@ private:
     std::optional<std::string> UninstallerPath() const;
     void RemoveStalePartials() const;
     bool Paced() const { return variant_ == InstallerVariant::Updater && progress_; }
+    // The cancel event is signalled, or the member cancelled in the progress window.
+    bool Cancelled() const;
+    // Runs a request: in the paced run on a worker while the progress window keeps answering and
+    // a cancel there ends the request at once; otherwise on the caller's thread.
+    template <typename Result, typename Work> Result Await(Work work);
+    win::HANDLE CancelEvent();
+    // 0 for a run that ends without its files, telling the member of a cancel in the updater.
+    int EndCancelled();
     // The updater's pause and message pump before a file; false when the member cancelled.
     bool BeforeFile();
     void StartProgress();
@@ -134,4 +145,6 @@ private:
     CInstallProgress* progress_ = nullptr;
     win::DWORD pace_ms_;
     win::DWORD deadline_ms_;
+    win::HANDLE cancel_ = nullptr;
+    win::HANDLE own_cancel_ = nullptr;
 };

@@ -57,11 +57,13 @@ HRESULT CopyBody(HINTERNET file, HANDLE target, ULONGLONG limit, ULONGLONG* copi
     return S_OK;
 }
 
-InternetPtr OpenSession(DWORD deadline_ms)
+InternetPtr OpenSession(DWORD deadline_ms, HANDLE cancel)
 {
     InternetPtr session(InternetOpen(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (session && deadline_ms)
         InternetSetOption(session.get(), INTERNET_OPTION_REQUEST_DEADLINE, &deadline_ms, sizeof deadline_ms);
+    if (session && cancel)
+        InternetSetOption(session.get(), INTERNET_OPTION_CANCEL_EVENT, &cancel, sizeof cancel);
     return session;
 }
 
@@ -69,7 +71,7 @@ InternetPtr OpenSession(DWORD deadline_ms)
 
 HRESULT DownloadToFile(const std::string& url, HANDLE target, const DownloadRules& rules)
 {
-    InternetPtr session = OpenSession(rules.deadline_ms);
+    InternetPtr session = OpenSession(rules.deadline_ms, rules.cancel);
     if (!session)
         return E_OUTOFMEMORY;
     InternetPtr file(InternetOpenUrl(session.get(), url.c_str(), nullptr, 0,

@@ -14,6 +14,8 @@ struct DownloadRules {
     std::optional<win::ULONGLONG> size;
     // The whole request, from its send until the body is read (0: none).
     win::DWORD deadline_ms = 0;
+    // Signalled by another thread: the download ends at once, as a failure.
+    win::HANDLE cancel = nullptr;
 };
 
 // Fetches url (http or https) into file, following no redirect. S_OK only for a 200 answer whose body is whole: as long

@@ -3,6 +3,7 @@
 #include <shared/installer/InstallerLimits.h>
 
 #include <platform/base/Errors.h>
+#include <platform/com/Com.h>
 #include <platform/kernel/File.h>
 #include <platform/kernel/Find.h>
 #include <platform/kernel/Module.h>
@@ -38,13 +39,20 @@ bool CopyWithoutTrailingBackslash(const char* path, char (&buffer)[MAX_PATH])
 
 HRESULT RegisterServerDll(const char* path, BOOL register_server)
 {
-    HMODULE module = LoadLibraryEx(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!module)
-        return E_FAIL;
-    auto entry = reinterpret_cast<ServerEntry>(
-        GetProcAddress(module, register_server ? "DllRegisterServer" : "DllUnregisterServer"));
-    HRESULT result = entry ? entry() : E_FAIL;
-    FreeLibrary(module);
+    // A library's registration may create objects of the system, so OLE is up on the thread for
+    // the call, and only as long as it lasts.
+    HRESULT ole = OleInitialize(nullptr);
+    if (FAILED(ole))
+        return ole;
+    HRESULT result = E_FAIL;
+    if (HMODULE module = LoadLibraryEx(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+        auto entry = reinterpret_cast<ServerEntry>(
+            GetProcAddress(module, register_server ? "DllRegisterServer" : "DllUnregisterServer"));
+        if (entry)
+            result = entry();
+        FreeLibrary(module);
+    }
+    OleUninitialize();
     return result;
 }
 

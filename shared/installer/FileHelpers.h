@@ -8,9 +8,10 @@
 #include <string>
 
 // Loads the library at path and calls its DllRegisterServer (register non-zero) or
-// DllUnregisterServer. The entry point's HRESULT, or E_FAIL when the library does not load or
-// lacks the entry point; the library is freed on every path. OLE needs no initialising around the
-// call yet: the object layer comes later and will wrap it here.
+// DllUnregisterServer, with OLE initialised on the thread around the call. The entry point's
+// HRESULT; OleInitialize's failure (RPC_E_CHANGED_MODE on a thread already in the
+// multithreaded apartment) before anything is loaded; E_FAIL when the library does not load or
+// lacks the entry point. The library is freed and OLE uninitialised on every path after them.
 win::HRESULT RegisterServerDll(const char* path, win::BOOL register_server);
 
 // Creates the folder and every missing parent. True when the folder was made or its parent chain

@@ -1,7 +1,10 @@
 #include "CUpdateProgressWnd.h"
 
 #include <platform/framework/App.h>
+#include <platform/base/Errors.h>
+#include <platform/base/Tick.h>
 #include <platform/gdi/Gdi.h>
+#include <platform/kernel/Sync.h>
 
 #include <cmath>
 #include <climits>
@@ -206,6 +209,7 @@ void CUpdateProgressWnd::PumpMessages(bool escape_cancels)
             break;
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
+            m_quit_pending = true;
             break;
         }
         fw::App* app = CurrentApp();
@@ -213,6 +217,25 @@ void CUpdateProgressWnd::PumpMessages(bool escape_cancels)
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
+    }
+}
+
+void CUpdateProgressWnd::PumpUntil(HANDLE event, DWORD timeout_ms, bool escape_cancels)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        PumpMessages(escape_cancels);
+        if (m_cancelled)
+            return;
+        const DWORD elapsed = GetTickCount() - start;
+        if (timeout_ms != INFINITE && elapsed >= timeout_ms)
+            return;
+        // A quit the pump put back would wake the wait at once, again and again.
+        const DWORD wake = m_quit_pending ? QS_ALLINPUT & ~QS_POSTMESSAGE : QS_ALLINPUT;
+        const DWORD woke = MsgWaitForMultipleObjects(event ? 1 : 0, event ? &event : nullptr, FALSE,
+                                                     timeout_ms == INFINITE ? INFINITE : timeout_ms - elapsed, wake);
+        if ((event && woke == WAIT_OBJECT_0) || woke == WAIT_TIMEOUT || woke == WAIT_FAILED)
+            return;
     }
 }
 

@@ -35,6 +35,8 @@ public:
     void SetMessageText(const std::string& text) override;
     win::LONGLONG SetProgressPos(win::LONGLONG position) override;
     void PumpMessages(bool escape_cancels) override;
+    // Sent messages are answered throughout; once a quit is pending, posted ones wait for it.
+    void PumpUntil(win::HANDLE event, win::DWORD timeout_ms, bool escape_cancels) override;
     bool IsCancelled() const override { return m_cancelled; }
     void ShowMessage(const std::string& text) override;
 
@@ -73,5 +75,6 @@ private:
     int m_shift = 0;
     int m_percent = 0;
     bool m_cancelled = false;
+    bool m_quit_pending = false;
     bool m_save_position = true;
 };

@@ -48,7 +48,7 @@ bool ProcessEnded(HANDLE process)
 
 } // namespace
 
-bool WaitUntilClosed(const ClosingSet& set, DWORD bound_ms, const std::function<void()>& pump)
+bool WaitUntilClosed(const ClosingSet& set, DWORD bound_ms, const std::function<bool()>& pump)
 {
     std::vector<HANDLE> processes;
     for (DWORD id : set.notifier_processes)
@@ -60,8 +60,8 @@ bool WaitUntilClosed(const ClosingSet& set, DWORD bound_ms, const std::function<
                  std::all_of(processes.begin(), processes.end(), ProcessEnded);
         if (closed || GetTickCount() - start >= bound_ms)
             break;
-        if (pump)
-            pump();
+        if (pump && !pump())
+            break;
         Sleep(kClosePollMilliseconds);
     }
     for (HANDLE process : processes)

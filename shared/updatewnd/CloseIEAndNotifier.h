@@ -29,5 +29,6 @@ win::BOOL CloseIEAndNotifierProc(win::HWND hwnd, win::LPARAM set);
 ClosingSet CloseIEAndNotifier();
 
 // True when everything in set went within bound_ms; pump runs between the looks (the progress
-// window's pump keeps it painted).
-bool WaitUntilClosed(const ClosingSet& set, win::DWORD bound_ms, const std::function<void()>& pump);
+// window's pump keeps it painted) and ends the wait early by answering false (the member
+// cancelled).
+bool WaitUntilClosed(const ClosingSet& set, win::DWORD bound_ms, const std::function<bool()>& pump);

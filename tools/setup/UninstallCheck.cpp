@@ -4,6 +4,7 @@
 #include "Installation.h"
 
 #include <shared/installer/InstallRecord.h>
+#include <shared/installer/RecordPath.h>
 #include <shared/installer/UninstallEntry.h>
 
 #include <platform/kernel/Path.h>
@@ -48,15 +49,19 @@ void RecordLines(std::vector<std::string>& lines, std::set<std::string>& recorde
     HKEY key = nullptr;
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, package.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return;
+    std::vector<std::string> folders = InstallationFolders(kPackageName);
     for (DWORD index = 0;; ++index) {
         char name[1024];
         DWORD size = sizeof name;
         if (RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
-        std::string folder = ReadMachineText(package + "\\" + name, "TargetPath", 1024);
-        if (!folder.empty() && folder.back() != '\\')
-            folder += '\\';
-        std::string path = folder + name;
+        std::string path = RecordFilePath(ReadMachineText(package + "\\" + name, "TargetPath", 1024), name);
+        // A record that resolves outside the installation says nothing of what is installed,
+        // and what lies there is not looked at.
+        if (!LiesInside(path, folders)) {
+            lines.push_back("record  " + path + "  foreign");
+            continue;
+        }
         recorded.insert(Fold(path));
         lines.push_back("record  " + path + "  " + (Exists(path) ? "present" : "missing"));
     }

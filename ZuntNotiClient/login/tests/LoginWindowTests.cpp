@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
 #include <tests/support/Pump.h>
+#include <tests/support/SlowHost.h>
 
 #include <atomic>
 #include <chrono>
@@ -325,6 +326,45 @@ TEST_F(LoginWindowTest, LaterFailuresShowTheirMessageAndGiveTheButtonBack)
             EXPECT_EQ(panel.shown[0], c.shown);
         }
     }
+}
+
+TEST_F(LoginWindowTest, ASilentOrDrippingSignInServerHoldsNoWindowAndEndsAtItsDeadline)
+{
+    using testsupport::SlowHost;
+    PanelFactory().login = [] { return std::make_unique<RecordingLoginWindow>(); };
+    const DWORD deadline = 1500;
+    SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "SignInDeadline", REG_DWORD, &deadline,
+               sizeof deadline);
+    for (SlowHost::Kind kind : {SlowHost::Kind::Silent, SlowHost::Kind::Dripping}) {
+        SCOPED_TRACE(kind == SlowHost::Kind::Silent ? "silent" : "dripping");
+        SlowHost host(kind, 200);
+        OpenWindow();
+        auto& panel = dynamic_cast<RecordingLoginWindow&>(m_window->LoginPanel());
+        const std::string base = host.Base();
+        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "SignInServer", REG_SZ, base.c_str(),
+                   static_cast<DWORD>(base.size() + 1));
+        SetDlgItemText(panel.m_hWnd, CMyLoginWindow::kMemberField, kMember);
+        SetDlgItemText(panel.m_hWnd, CMyLoginWindow::kPasswordField, kPassword);
+        testsupport::WindowProber main(m_window->m_hWnd), login(panel.m_hWnd);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(panel.Login());
+        const auto took = std::chrono::steady_clock::now() - start;
+        main.Stop();
+        login.Stop();
+        EXPECT_GT(host.Connections(), 0);
+        EXPECT_GE(took, std::chrono::milliseconds(deadline));
+        EXPECT_LT(took, std::chrono::milliseconds(deadline + 1500));
+        EXPECT_GT(main.Sent(), 10);
+        EXPECT_EQ(main.Unanswered(), 0);
+        EXPECT_EQ(login.Unanswered(), 0);
+        // The member is told, and may try again.
+        EXPECT_EQ(panel.shown, std::vector<std::string>{std::string(CMyLoginWindow::kErrorCaption) + "|" +
+                                                         CMyLoginWindow::kSignInDeadlineText});
+        EXPECT_FALSE(panel.LoginRunning());
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(panel.m_hWnd, CMyLoginWindow::kLoginButton)));
+        CloseWindow();
+    }
+    SHDeleteValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "SignInDeadline");
 }
 
 } // namespace

@@ -23,6 +23,12 @@
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
 #include <tests/support/Pump.h>
+#include <tests/support/SlowHost.h>
+
+#include <ZuntNotiClient/connection/CServiceEndpoints.h>
+#include <platform/registry/Registry.h>
+
+#include <chrono>
 
 #include <algorithm>
 #include <memory>
@@ -510,6 +516,33 @@ TEST_F(Panels, TheBillboardsButtonsShareARowAndHoldTheirLabels)
         EXPECT_GE(left - r.left, 4) << "at " << r.left;
         EXPECT_GE(r.right - 1 - right, 4) << "at " << r.left;
     }
+}
+
+TEST_F(Panels, AFeedFromASilentOrDrippingServerHoldsNoWindowPastItsDeadline)
+{
+    using testsupport::SlowHost;
+    CMyBoardWindow board;
+    ASSERT_TRUE(board.Create(nullptr));
+    for (SlowHost::Kind kind : {SlowHost::Kind::Silent, SlowHost::Kind::Dripping}) {
+        SCOPED_TRACE(kind == SlowHost::Kind::Silent ? "silent" : "dripping");
+        SlowHost feed(kind, 500);
+        const std::string base = feed.Base();
+        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "ServiceBase", REG_SZ, base.c_str(),
+                   static_cast<DWORD>(base.size() + 1));
+        testsupport::WindowProber probe(board.m_hWnd), parent(host);
+        const auto start = std::chrono::steady_clock::now();
+        board.OpenNewPost(20, 7, "상자", 1);
+        const auto took = std::chrono::steady_clock::now() - start;
+        probe.Stop();
+        parent.Stop();
+        EXPECT_GT(feed.Connections(), 0);
+        EXPECT_LT(took, std::chrono::milliseconds(kFeedDeadlineMs + 1500));
+        EXPECT_GT(probe.Sent(), 10);
+        EXPECT_EQ(probe.Unanswered(), 0);
+        EXPECT_EQ(parent.Unanswered(), 0);
+        EXPECT_TRUE(board.Items().empty());
+    }
+    SHDeleteValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "ServiceBase");
 }
 
 TEST_F(Panels, TheBillboardsStayOnTopKeepsTheMainWindowsBit)

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
 #include <tests/support/Pump.h>
+#include <tests/support/SlowHost.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -221,10 +222,10 @@ TEST_F(UpdateCheckTest, TheInstalledNumberAgainstTheVersionPageDecidesTheRoad)
         Outcome outcome;
         int asked;
     } cases[] = {
+        // Nothing installed to hold a page against: the page is not read, the files are kept up.
         {"none installed, a page", std::nullopt, "12", Outcome::SelfUpdate, 0},
-        // Unreadable with nothing installed to hold it against: nothing is touched.
-        {"none installed, no page", std::nullopt, std::nullopt, Outcome::LeftAlone, 0},
-        {"none installed, a page of no number", std::nullopt, "abc", Outcome::LeftAlone, 0},
+        {"none installed, no page", std::nullopt, std::nullopt, Outcome::SelfUpdate, 0},
+        {"none installed, a page of no number", std::nullopt, "abc", Outcome::SelfUpdate, 0},
         {"the same number", 12, "  12\r\n", Outcome::SelfUpdate, 0},
         {"a page of no number", 12, "abc", Outcome::SelfUpdate, 0},
         {"no page", 12, std::nullopt, Outcome::SelfUpdate, 0},
@@ -350,6 +351,31 @@ TEST_F(UpdateCheckTest, TheUiThreadWaitsOnlyForOneBoundedRequest)
     EXPECT_EQ(m_check->SelfUpdatesStarted(), 1);
     EXPECT_TRUE(Pump([&] { return !m_check->SelfUpdateRunning(); })); // the request deadline ends it
     EXPECT_FALSE(IsInstalled());
+}
+
+TEST_F(UpdateCheckTest, ASilentOrDrippingVersionPageHoldsNoWindow)
+{
+    using testsupport::SlowHost;
+    ASSERT_TRUE(m_window->CreateMainWindow());
+    SetMachineNumber("PackageVersion", 12);
+    SetMachineNumber(kVersionPageTimeoutValue, 1500);
+    for (SlowHost::Kind kind : {SlowHost::Kind::Silent, SlowHost::Kind::Dripping}) {
+        SCOPED_TRACE(kind == SlowHost::Kind::Silent ? "silent" : "dripping");
+        SlowHost host(kind, 200);
+        SetMachineText("UpdateHost", host.Base());
+        testsupport::WindowProber probe(m_window->m_hWnd);
+        const auto start = std::chrono::steady_clock::now();
+        m_check->Run(m_window.get());
+        const auto took = std::chrono::steady_clock::now() - start;
+        probe.Stop();
+        EXPECT_GT(host.Connections(), 0);
+        EXPECT_LT(took, std::chrono::milliseconds(3000));
+        EXPECT_GT(probe.Sent(), 0);
+        EXPECT_EQ(probe.Unanswered(), 0);
+        // No page is no newer version: the files are kept up, on a thread of their own.
+        EXPECT_EQ(m_check->LastOutcome(), CUpdateCheck::Outcome::SelfUpdate);
+        EXPECT_TRUE(Pump([&] { return !m_check->SelfUpdateRunning(); }));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <platform/base/Errors.h>
 #include <platform/base/Prefix.h>
+#include <platform/kernel/Sync.h>
 #include <platform/net/UrlMon.h>
 
 #include <atomic>
@@ -293,6 +294,50 @@ TEST_F(HttpTest, DeadlineEndsASteadyDrip)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_LT(body.size(), 100u);
     InternetCloseHandle(file);
+}
+
+TEST_F(HttpTest, ACancelEventEndsEveryWaitOfTheSessionsRequests)
+{
+    // A server that answers nothing, and one that drips: another thread's signal ends both.
+    server_.Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!release_ && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content("late", "text/plain");
+    });
+    server_.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [this](std::size_t offset, httplib::DataSink& sink) {
+            if (release_ || offset >= 1000)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            sink.write("x", 1);
+            return true;
+        });
+    });
+    Listen();
+    for (const char* path : {"/silent", "/drip"}) {
+        HANDLE cancel = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        HINTERNET session = Session();
+        ASSERT_TRUE(InternetSetOption(session, INTERNET_OPTION_CANCEL_EVENT, &cancel, sizeof cancel));
+        std::thread signaller([cancel] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            SetEvent(cancel);
+        });
+        auto start = std::chrono::steady_clock::now();
+        std::string body;
+        HINTERNET file = InternetOpenUrl(session, Url(path).c_str(), nullptr, 0, kOpenFlags, 0);
+        EXPECT_FALSE(file && ReadAll(file, &body)) << path;
+        EXPECT_EQ(GetLastError(), ERROR_INTERNET_OPERATION_CANCELLED) << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << path;
+        signaller.join();
+        if (file)
+            InternetCloseHandle(file);
+        CloseHandle(cancel);
+    }
+    // Only sessions and connections carry one; a request made already keeps what it had.
+    HANDLE none = nullptr;
+    EXPECT_FALSE(InternetSetOption(nullptr, INTERNET_OPTION_CANCEL_EVENT, &none, sizeof none));
+    EXPECT_FALSE(InternetSetOption(Session(), INTERNET_OPTION_CANCEL_EVENT, &none, sizeof(DWORD)));
 }
 
 TEST_F(HttpTest, HandlesAreChecked)

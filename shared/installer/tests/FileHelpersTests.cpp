@@ -3,11 +3,15 @@
 #include <shared/installer/FileHelpers.h>
 
 #include <platform/base/Errors.h>
+#include <platform/com/Com.h>
+#include <platform/com/ComErrors.h>
+#include <platform/registry/Registry.h>
 #include <platform/kernel/File.h>
 #include <platform/kernel/Module.h>
 #include <platform/kernel/Path.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace installertest {
 namespace {
@@ -78,6 +82,37 @@ TEST_F(FileHelpersTest, RegisterServerDllCallsTheEntryPoints)
     EXPECT_EQ(RegisterServerDll(path.c_str(), win::TRUE), win::S_OK);
     EXPECT_EQ(Registrations(), 1u);
     EXPECT_EQ(RegisterServerDll(path.c_str(), win::FALSE), win::S_OK);
+    EXPECT_EQ(Registrations(), 0u);
+}
+
+win::DWORD CallerHadOle()
+{
+    win::DWORD had = 2;
+    win::DWORD size = sizeof had;
+    win::SHGetValue(win::HKEY_CLASSES_ROOT, "InstallerTest.Component", "CallerHadOle", nullptr, &had, &size);
+    return had;
+}
+
+TEST_F(FileHelpersTest, RegisterServerDllHoldsOleUpForTheCallOnly)
+{
+    std::string path = win::ToWindowsPath(COMPONENT_V1_PATH);
+    std::thread([&] {
+        EXPECT_EQ(RegisterServerDll(path.c_str(), win::TRUE), win::S_OK);
+        EXPECT_EQ(CallerHadOle(), 1u);
+        // Uninitialised again: the thread's next initialisation is its first.
+        EXPECT_EQ(win::OleInitialize(nullptr), win::S_OK);
+        win::OleUninitialize();
+    }).join();
+}
+
+TEST_F(FileHelpersTest, RegisterServerDllOnAMultithreadedThreadRunsNoCode)
+{
+    std::string path = win::ToWindowsPath(COMPONENT_V1_PATH);
+    std::thread([&] {
+        ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
+        EXPECT_EQ(RegisterServerDll(path.c_str(), win::TRUE), win::RPC_E_CHANGED_MODE);
+        win::CoUninitialize();
+    }).join();
     EXPECT_EQ(Registrations(), 0u);
 }
 

@@ -77,6 +77,24 @@ TEST_F(InstallerRunTest, FirstInstallIntoAnEmptyPrefix)
     EXPECT_EQ(MachineValues(RecordKey("readme.txt"))["Version"], Text("1"));
 }
 
+TEST_F(InstallerRunTest, ALinkInAFilesPlaceIsNeitherWrittenThroughNorRegistered)
+{
+    // The library's place holds a link to a file elsewhere: the path resolves out of its folder.
+    HostFile("files/ZuntComp.dll", v1_);
+    Listen();
+    WriteLocal("C:\\victim\\lib.dll", "victim");
+    std::filesystem::create_directories(Local(Installed()));
+    std::filesystem::create_symlink(Local("C:\\victim\\lib.dll"), Local(Installed() + "\\ZuntComp.dll"));
+    FileEntry component{"ZuntComp.dll",   "[APPLICATION]", Url("/zdownload/files/ZuntComp.dll"), 1,
+                        long(v1_.size()), "1.0.0.1"};
+    EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", {component})),
+              win::E_ACCESSDENIED);
+    EXPECT_EQ(ReadLocal("C:\\victim\\lib.dll"), "victim");
+    EXPECT_TRUE(std::filesystem::is_symlink(Local(Installed() + "\\ZuntComp.dll")));
+    EXPECT_EQ(Registrations(), 0u);
+    EXPECT_FALSE(MachineKeyExists(RecordKey("ZuntComp.dll")));
+}
+
 // The same first install, from the service stand-in program serving the host folder.
 TEST_F(InstallerRunTest, FirstInstallFromTheServiceProgram)
 {

@@ -388,22 +388,22 @@ TEST_F(UpdateEndToEnd, ACutDownloadLeavesTheFileAsItWasAndTellsTheMember)
         EXPECT_NE(entry.path().extension(), ".partial") << "a partial download was left: " << entry.path();
 }
 
-TEST_F(UpdateEndToEnd, EscapeCancelsBetweenFiles)
+TEST_F(UpdateEndToEnd, EscapeCancelsTheDownloadUnderWay)
 {
     Prepare(test_server->Host(), "pkg-test");
     test_server->Set("ZuntNotiClient.exe", PackageServer::Mode::Hold);
     DWORD old_notifier = NotifierProcess();
     auto updater = StartUpdate();
     ASSERT_TRUE(test_server->WaitRequested());
-    // Esc typed while the first file downloads. An injected key waits for the thread to take it,
-    // and the thread is held in the download, so the key's character is posted as the keyboard
-    // would queue it; the run must notice it before the next file.
+    // Esc typed while the first file downloads, as the keyboard would queue it. The run waits for
+    // the download on a worker, its window answering: the cancel ends the download at once, the
+    // server still holding the file.
     EXPECT_EQ(Desktop({"post", "class:ZuntUpdateProgress", "258" /* WM_CHAR */, "27"}), 0);
-    test_server->Release();
     ASSERT_TRUE(WaitForDialogText(kCancelled));
+    test_server->Release();
     AnswerAndExpectNotifierBack(*updater, old_notifier);
-    ExpectInstalled("ZuntNotiClient.exe", "v2"); // downloaded before the cancel
-    ExpectInstalled("ZuntUninst.exe", "v1");     // after it
+    ExpectInstalled("ZuntNotiClient.exe", "v1"); // its download was cut off: the old file stays
+    ExpectInstalled("ZuntUninst.exe", "v1");
     EXPECT_EQ(PackageVersion(), 1u);
 }
 

@@ -5,6 +5,7 @@
 #include <platform/base/Text.h>
 #include <platform/shell/Shell.h>
 #include <platform/user/DesktopSession.h>
+#include <platform/user/SessionWatch.h>
 #include <platform/user/Injection.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
@@ -24,6 +25,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -33,19 +36,12 @@ namespace desktop_show {
 
 namespace {
 
-// How often the window table is read (moves, stacking, new and closed windows) and how long the
-// loop sleeps between looks at the surfaces' generation counters.
-constexpr int kRowsIntervalMs = 30;
-constexpr int kPollMs = 2;
+// Without the session's change notification (no inotify), how often the session is looked at.
+constexpr int kFallbackPollMs = 30;
+constexpr int kEndedRetryMs = 20;
 // Surfaces above this size go through ordinary image requests instead of a shared segment.
 constexpr size_t kMaxSharedBytes = 64u << 20;
 constexpr int kWheelDelta = 120;
-
-long long NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 volatile std::sig_atomic_t g_signalled = 0;
 void OnSignal(int) { g_signalled = 1; }
@@ -171,9 +167,13 @@ bool SameRegion(const desktop::WindowRow& a, const desktop::WindowRow& b)
     return true;
 }
 
+// The window's text names it on the display; a window without text goes by its class, so that a
+// window list or a tool such as xdotool can still tell the session's windows apart.
+const std::string& NameOf(const desktop::WindowRow& row) { return row.title.empty() ? row.class_name : row.title; }
+
 void SetTitle(XDisplay& x, const Mirror& m)
 {
-    const std::string& title = m.row.title;
+    const std::string& title = NameOf(m.row);
     auto length = static_cast<uint32_t>(title.size());
     xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
                         title.data());
@@ -184,7 +184,6 @@ void SetTitle(XDisplay& x, const Mirror& m)
 // its own frame, so the manager is asked for no decorations and for the session's position.
 void DescribeManaged(XDisplay& x, Mirror& m)
 {
-    SetTitle(x, m);
     xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, x.wm_protocols, XCB_ATOM_ATOM, 32, 1, &x.wm_delete);
     const uint32_t motif[5] = {2, 0, 0, 0, 0}; // flags: decorations given; decorations: none
     xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, x.motif_hints, x.motif_hints, 32, 5, motif);
@@ -232,6 +231,7 @@ std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
                       XCoord(row.rect.top), XExtent(row.rect.right - row.rect.left),
                       XExtent(row.rect.bottom - row.rect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       x.screen->root_visual, mask, values);
+    SetTitle(x, *m);
     if (Framed(row))
         DescribeManaged(x, *m);
     ApplyShape(x, *m);
@@ -257,7 +257,7 @@ void UpdateMirror(XDisplay& x, Mirror& m, const desktop::WindowRow& row)
                              values);
     }
     bool reshape = !SameRegion(m.row, row);
-    bool retitle = Framed(row) && row.title != m.row.title;
+    bool retitle = NameOf(row) != NameOf(m.row);
     m.row = row;
     if (reshape)
         ApplyShape(x, m);
@@ -300,10 +300,8 @@ std::unique_ptr<Mirror> CreateStrip(XDisplay& x, const RECT& bar)
     desktop::WindowRow row{};
     row.rect = bar;
     row.style = WS_POPUP | WS_VISIBLE;
+    row.title = "taskbar";
     auto m = CreateMirror(x, row);
-    const char title[] = "taskbar";
-    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m->window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        sizeof title - 1, title);
     m->width = bar.right - bar.left;
     m->height = bar.bottom - bar.top;
     m->shown.assign(static_cast<size_t>(m->width) * m->height, 0);
@@ -396,6 +394,12 @@ DisplayMirror::~DisplayMirror()
         mirror->Destroy(*m_x);
     if (m_strip)
         m_strip->Destroy(*m_x);
+    if (m_clip_window) {
+        xcb_ungrab_pointer(m_x->c, XCB_CURRENT_TIME);
+        xcb_destroy_window(m_x->c, m_clip_window);
+    }
+    for (const auto& [pid, fd] : m_owners)
+        close(fd);
     xcb_flush(m_x->c);
 }
 
@@ -456,9 +460,21 @@ void DisplayMirror::FollowDisplayGeometry()
                                          std::to_string(work.right) + "," + std::to_string(work.bottom));
 }
 
+// Sleeps until the display, the session (SessionWatch.h) or the end of a process that owns a
+// shown window has something to say: a session where nothing happens costs nothing.
 int DisplayMirror::Run()
 {
-    int fd = ConnectionNumber(m_x->dpy);
+    const bool watching = m_watch.Open();
+    sigset_t blocked, during_wait;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    // The signals come only inside the wait, so that one arriving between the check and the
+    // wait is not slept through.
+    sigprocmask(SIG_BLOCK, &blocked, &during_wait);
+    sigdelset(&during_wait, SIGINT);
+    sigdelset(&during_wait, SIGTERM);
+    m_table_changed = true;
     while (!g_signalled) {
         HandleEvents();
         Sync();
@@ -468,22 +484,137 @@ int DisplayMirror::Run()
         }
         if (m_seen_window && m_mirrors.empty() && desktop::ChildRows(nullptr).empty())
             return 0;
-        pollfd p{fd, POLLIN, 0};
-        poll(&p, 1, kPollMs);
+        if (XEventsQueued(m_x->dpy, QueuedAlready) > 0)
+            continue;
+        std::vector<pollfd> fds{{ConnectionNumber(m_x->dpy), POLLIN, 0}};
+        if (watching)
+            fds.push_back({m_watch.Fd(), POLLIN, 0});
+        for (const auto& [pid, fd] : m_owners)
+            fds.push_back({fd, POLLIN, 0});
+        // A process seen to end may still read as alive for a moment (its exit not finished):
+        // its rows are looked at again shortly, until they go.
+        const bool retry = !watching || !m_ended.empty();
+        timespec soon{0, (watching ? kEndedRetryMs : kFallbackPollMs) * 1000000L};
+        if (ppoll(fds.data(), fds.size(), retry ? &soon : nullptr, &during_wait) <= 0) {
+            m_table_changed = retry;
+            continue;
+        }
+        // A process ended: its rows go at the next read. Its descriptor stays readable, so it is
+        // let go at once.
+        for (size_t i = watching ? 2 : 1; i < fds.size(); ++i) {
+            if (!fds[i].revents)
+                continue;
+            for (auto it = m_owners.begin(); it != m_owners.end(); ++it)
+                if (it->second == fds[i].fd) {
+                    m_ended.insert(it->first);
+                    close(it->second);
+                    m_owners.erase(it);
+                    break;
+                }
+            m_table_changed = true;
+        }
+        if (watching && fds[1].revents)
+            TakeSessionChanges();
     }
     return 0;
 }
 
+void DisplayMirror::TakeSessionChanges()
+{
+    desktop::SessionChanges changes = m_watch.Take();
+    m_table_changed |= changes.table || changes.everything;
+    // A surface made or replaced for a shown window opens anew.
+    for (HWND hwnd : changes.surfaces) {
+        auto it = m_mirrors.find(hwnd);
+        if (it != m_mirrors.end() && it->second->surface_fd >= 0) {
+            struct stat open_one {}, named {};
+            if (fstat(it->second->surface_fd, &open_one) != 0 ||
+                stat(desktop::SurfacePath(hwnd).c_str(), &named) != 0 || open_one.st_ino != named.st_ino) {
+                close(it->second->surface_fd);
+                it->second->surface_fd = -1;
+            }
+        }
+    }
+}
+
 void DisplayMirror::Sync()
 {
-    long long now = NowMs();
-    if (now - m_last_rows_ms >= kRowsIntervalMs) {
-        m_last_rows_ms = now;
+    if (m_table_changed) {
+        m_table_changed = false;
         SyncWindows();
+        FollowProcesses();
+        FollowClip();
     }
     for (auto& [hwnd, mirror] : m_mirrors)
         SyncPixels(*mirror);
     xcb_flush(m_x->c);
+}
+
+// A pidfd for each process that owns a shown window becomes readable when the process ends,
+// which is how a window of a process killed without a word leaves the display at once.
+void DisplayMirror::FollowProcesses()
+{
+    std::map<DWORD, bool> wanted;
+    for (const auto& [hwnd, mirror] : m_mirrors)
+        wanted[mirror->row.pid] = true;
+    for (auto it = m_owners.begin(); it != m_owners.end();) {
+        if (wanted.count(it->first)) {
+            ++it;
+            continue;
+        }
+        close(it->second);
+        it = m_owners.erase(it);
+    }
+    // A number whose rows are gone may come back as another process.
+    std::erase_if(m_ended, [&](DWORD pid) { return !wanted.count(pid); });
+    for (const auto& [pid, yes] : wanted) {
+        if (m_owners.count(pid) || m_ended.count(pid) || pid == 0)
+            continue;
+        int fd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+        if (fd >= 0)
+            m_owners[pid] = fd;
+    }
+}
+
+// X confines a pointer only to a window, for as long as a grab lasts: the confinement is an
+// input-only window of the clip's place below every other, and a grab of the pointer that
+// confines it there and reports events to our windows as usual.
+void DisplayMirror::FollowClip()
+{
+    RECT clip{};
+    GetClipCursor(&clip);
+    const RECT screen = desktop::ScreenRect();
+    const bool confined = !EqualRect(&clip, &screen);
+    if (confined && m_clip_window && EqualRect(&clip, &m_clip))
+        return;
+    if (!confined) {
+        if (m_clip_window) {
+            xcb_ungrab_pointer(m_x->c, XCB_CURRENT_TIME);
+            xcb_destroy_window(m_x->c, m_clip_window);
+            m_clip_window = 0;
+        }
+        return;
+    }
+    if (m_clip_window)
+        xcb_destroy_window(m_x->c, m_clip_window);
+    m_clip = clip;
+    m_clip_window = xcb_generate_id(m_x->c);
+    const uint32_t values[] = {1u, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                       XCB_EVENT_MASK_POINTER_MOTION};
+    xcb_create_window(m_x->c, XCB_COPY_FROM_PARENT, m_clip_window, m_x->screen->root, XCoord(clip.left),
+                      XCoord(clip.top), XExtent(clip.right - clip.left), XExtent(clip.bottom - clip.top), 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                      values);
+    const uint32_t below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(m_x->c, m_clip_window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    xcb_map_window(m_x->c, m_clip_window);
+    auto cookie = xcb_grab_pointer(m_x->c, 1, m_clip_window,
+                                   XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                       XCB_EVENT_MASK_POINTER_MOTION,
+                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, m_clip_window, XCB_NONE, XCB_CURRENT_TIME);
+    // Another client's grab (a menu of another program) wins; the session's own input stays
+    // confined all the same.
+    std::free(xcb_grab_pointer_reply(m_x->c, cookie, nullptr));
 }
 
 void DisplayMirror::SyncWindows()
@@ -678,6 +809,14 @@ void DisplayMirror::HandleEvents()
                 StripButton(&event.xbutton);
             else if (event.type == Expose && event.xexpose.count == 0)
                 m_strip_key.clear();
+            continue;
+        }
+        if (m_clip_window && event.xany.window == m_clip_window) {
+            // Beside the session's windows but inside the confinement: input all the same.
+            if (event.type == MotionNotify)
+                desktop::MouseMove({event.xmotion.x_root, event.xmotion.y_root});
+            else if (event.type == ButtonPress || event.type == ButtonRelease)
+                PassButton(event.xbutton);
             continue;
         }
         Mirror* m = MirrorOf(event.xany.window);

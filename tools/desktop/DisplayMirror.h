@@ -9,10 +9,12 @@
 // icons, is shown as well, and a click on an icon is the taskbar's click.
 
 #include <platform/base/Types.h>
+#include <platform/user/SessionWatch.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,10 @@ private:
     // One pass: takes the session's windows and surfaces as they stand and brings the display to
     // match.
     void Sync();
+    void TakeSessionChanges();
+    void FollowProcesses();
+    // The session's cursor confinement held on the display's pointer too.
+    void FollowClip();
     void FollowDisplayGeometry();
     void SyncWindows();
     void SyncPixels(Mirror& mirror);
@@ -60,7 +66,12 @@ private:
     unsigned m_last_press_id = 0;
     unsigned long m_last_press_time = 0;
     bool m_seen_window = false;
-    long long m_last_rows_ms = -1000;
+    win::desktop::SessionWatch m_watch;
+    bool m_table_changed = true;
+    std::map<win::DWORD, int> m_owners; // pid → pidfd of the processes whose windows are shown
+    std::set<win::DWORD> m_ended;       // processes whose end was seen
+    unsigned long m_clip_window = 0;    // the confining window while the session confines the cursor
+    win::RECT m_clip{};
 };
 
 // The command's entry: `desktop show`.

@@ -14,7 +14,12 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -22,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace win;
 
@@ -494,6 +501,130 @@ TEST_F(DesktopShow, ShowsTheTaskbarAndPassesClicksOnItsIcons)
 
     Shell_NotifyIcon(NIM_DELETE, &data);
     DestroyIcon(data.hIcon);
+    DestroyWindow(hwnd);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+// What a process has cost so far: its processor time and how often it went to sleep and woke.
+struct ProcessCost {
+    double cpu_seconds = 0;
+    long wakes = 0;
+};
+
+ProcessCost CostOf(pid_t pid)
+{
+    ProcessCost cost;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t close = text.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        unsigned long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                utime = std::stoul(field);
+            if (i == 15)
+                stime = std::stoul(field);
+        }
+        cost.cpu_seconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    // Every thread's voluntary switches: each one is a sleep that ended.
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                cost.wakes += std::stol(line.substr(line.find(':') + 1));
+    }
+    return cost;
+}
+
+// Nothing changes, nothing is done: the show sleeps until the session or the display has news,
+// and the news still reaches the display at once.
+TEST_F(DesktopShow, SleepsWhileNothingHappensAndWakesForAChange)
+{
+    HWND hwnd = MakeWindow("쉬는 창", WS_POPUP | WS_CAPTION, {200, 200, 500, 400});
+    Pump();
+    StartShow();
+    ASSERT_TRUE(DisplayMatchesSession({200, 200, 500, 400}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ProcessCost before = CostOf(m_show->pid());
+    constexpr int kIdleMs = 2000;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));
+    const ProcessCost after = CostOf(m_show->pid());
+    std::printf("desktop show idle over %d ms: %.3f s of processor, %ld wakes\n", kIdleMs,
+                after.cpu_seconds - before.cpu_seconds, after.wakes - before.wakes);
+    EXPECT_LE(after.wakes - before.wakes, 4);
+    EXPECT_LT(after.cpu_seconds - before.cpu_seconds, 0.05);
+
+    g_fill = RGB(214, 120, 40);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+    SetWindowPos(hwnd, nullptr, 260, 240, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    const DWORD changed = GetTickCount();
+    EXPECT_TRUE(DisplayMatchesSession({200, 200, 560, 440}));
+    EXPECT_LT(GetTickCount() - changed, 1000u);
+    g_fill = RGB(38, 92, 160);
+    DestroyWindow(hwnd);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+// Each window is named on the display by its text, or by its class when it has none, and the
+// name follows the text.
+TEST_F(DesktopShow, NamesEachWindowByItsTextOrItsClass)
+{
+    HWND framed = MakeWindow("준트 알림", WS_POPUP | WS_CAPTION, {100, 100, 300, 200});
+    HWND popup = MakeWindow("팝업 이름", WS_POPUP, {400, 100, 500, 200});
+    HWND nameless = MakeWindow("", WS_POPUP, {600, 100, 700, 200});
+    Pump();
+    StartShow();
+    ASSERT_TRUE(DisplayMatchesSession({100, 100, 700, 200}));
+    auto names = [&] {
+        std::vector<std::string> shown;
+        for (xcb_window_t w : m_display.Shown())
+            shown.push_back(m_display.Title(w));
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    std::vector<std::string> expected{"ShowTestPanel", "준트 알림", "팝업 이름"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(PumpUntil([&] { return names() == expected; }));
+    SetWindowText(popup, "바뀐 이름");
+    expected = {"ShowTestPanel", "준트 알림", "바뀐 이름"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(PumpUntil([&] { return names() == expected; }));
+    DestroyWindow(nameless);
+    DestroyWindow(popup);
+    DestroyWindow(framed);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+// The session's cursor confinement holds the display's pointer as well, until it is released.
+TEST_F(DesktopShow, HoldsThePointerInsideTheSessionsCursorConfinement)
+{
+    HWND hwnd = MakeWindow("가두기", WS_POPUP, {300, 300, 500, 450});
+    Pump();
+    StartShow();
+    ASSERT_TRUE(DisplayMatchesSession({300, 300, 500, 450}));
+    auto pointer = [&] {
+        auto* reply = xcb_query_pointer_reply(m_display.c(), xcb_query_pointer(m_display.c(), m_display.root()), nullptr);
+        POINT at{reply ? reply->root_x : -1, reply ? reply->root_y : -1};
+        std::free(reply);
+        return at;
+    };
+    const RECT clip{300, 300, 500, 450};
+    ASSERT_TRUE(ClipCursor(&clip));
+    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "350", "350"}), 0);
+    // The grab follows the setting through the session's notification: wait until it holds.
+    EXPECT_TRUE(PumpUntil([&] {
+        XClient(m_display, {"/usr/bin/xdotool", "mousemove", "900", "900"});
+        return pointer() == POINT{499, 449};
+    })) << pointer().x << "," << pointer().y;
+    ASSERT_TRUE(ClipCursor(nullptr));
+    EXPECT_TRUE(PumpUntil([&] {
+        XClient(m_display, {"/usr/bin/xdotool", "mousemove", "900", "900"});
+        return pointer() == POINT{900, 900};
+    })) << pointer().x << "," << pointer().y;
     DestroyWindow(hwnd);
     m_show->WaitPumping(std::chrono::seconds(5));
 }

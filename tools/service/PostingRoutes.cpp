@@ -2,7 +2,8 @@
 // the box selector and the box-creation form, the comment list, the notice board and the pages
 // that confirm a stored post. Each form calls window.external.Init once it can take the
 // notifier's script calls, and defines the functions those calls name. What a form posts is
-// stored and kept in the record ("posts", "blog_posts", "boxes_made") for the control interface.
+// stored and kept in the record ("posts", "blog_posts", "boxes_made") for the control interface,
+// and what a posting form shows once a clip is in it ("shown").
 //
 // Every text of the service's data is put into the pages as text (textContent, option labels);
 // the clipped markup is shown rebuilt from an allow-list in a shadow tree, where none of its
@@ -139,12 +140,27 @@ function showFiles(files) {
   $('files').value = files;
   $('filelist').textContent = files ? '그림: ' + files.split('|').join(', ') : '';
 }
+// What the form shows, read from its document once the clip has been drawn, goes to the service:
+// a walk through the system knows from it that the form took its clip, not only that it opened.
+function reportShown() {
+  requestAnimationFrame(function () { requestAnimationFrame(function () {
+    var text = '';
+    previewTree().childNodes.forEach(function (node) { if (node.tagName !== 'STYLE') text += node.textContent; });
+    var shown = {form: document.title, scrap: $('scrap').value, title: $('title').value,
+                 address: $('address').value, files: $('files').value, text: text,
+                 fileList: $('filelist').textContent};
+    fetch('/boxitem/shown.do', {method: 'POST', body: JSON.stringify(shown),
+                                headers: {'Content-Type': 'application/json'}}).catch(function () {});
+  }); });
+}
 function AddStyledContent(style, markup, address, title, unused, kind, files) {
   $('scrap').value = 'styled'; showMarkup(style, markup); showSource(address, title); showFiles(files);
+  reportShown();
 }
 function AddScrappedPhoto(file, address, title) {
   $('scrap').value = 'photo'; showFiles(file); showSource(address, title);
   showMarkup('', '<p>' + title.replace(/[&<>"]/g, function (c) { return '&#' + c.charCodeAt(0) + ';'; }) + '</p>');
+  reportShown();
 }
 function AddScrappedUrl(address, title) {
   $('scrap').value = 'url'; showSource(address, title);
@@ -152,6 +168,7 @@ function AddScrappedUrl(address, title) {
   var body = document.createElement('div'), link = document.createElement('a');
   link.href = address; link.textContent = title || address; body.appendChild(link);
   showPreview('', body);
+  reportShown();
 }
 function AddBoxList(n, name) { addOption(n, name); }
 function SetZuntInfo(n, m, name) { addOption(n, name); }
@@ -260,6 +277,21 @@ void RegisterPostingRoutes(httplib::Server& server, const ServiceOptions& option
     });
     server.Post("/boxitem/post.do", [state, &record](const httplib::Request& req, httplib::Response& res) {
         Store(*state, record, req, res);
+    });
+    // A posting form's report of the clip it shows, kept as "shown".
+    server.Post("/boxitem/shown.do", [&record](const httplib::Request& req, httplib::Response& res) {
+        nlohmann::json shown = nlohmann::json::parse(req.body, nullptr, false);
+        if (!shown.is_object()) {
+            res.status = 400;
+            return;
+        }
+        nlohmann::json entry = nlohmann::json::object();
+        for (const char* field : {"form", "scrap", "title", "address", "files", "text", "fileList"}) {
+            const auto it = shown.find(field);
+            entry[field] = it != shown.end() && it->is_string() ? it->get<std::string>() : std::string();
+        }
+        record.Add("shown", entry);
+        res.status = 204;
     });
     // The body is the address of the stored post: the notifier opens it when the member asks.
     server.Get("/boxitem/board/postDone.vm", [](const httplib::Request& req, httplib::Response& res) {

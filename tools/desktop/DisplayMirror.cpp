@@ -18,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/shm.h>
@@ -68,6 +70,7 @@ struct XDisplay {
     bool shm = false;
     XIM im = nullptr;
     xcb_atom_t wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8 = 0, motif_hints = 0;
+    xcb_atom_t tray_selection = 0, tray_opcode = 0, manager = 0, xembed_info = 0;
     bool put_pending = false; // a shared-memory put the server may not have read yet
 
     ~XDisplay()
@@ -141,6 +144,23 @@ struct Mirror {
     }
 };
 
+// One notification-area icon docked in the display's system tray: a window of ours that the tray
+// took in, drawn at whatever size the tray gives it.
+struct DockedIcon {
+    shell::TrayIcon icon;
+    xcb_window_t window = 0;
+    xcb_gcontext_t gc = 0;
+    int width = shell::kTrayIconSide, height = shell::kTrayIconSide;
+
+    void Destroy(XDisplay& x)
+    {
+        if (gc)
+            xcb_free_gc(x.c, gc);
+        if (window)
+            xcb_destroy_window(x.c, window);
+    }
+};
+
 namespace {
 
 // X speaks 16-bit coordinates and sizes; the session may place a window (or a region's
@@ -148,6 +168,14 @@ namespace {
 int16_t XCoord(LONG v) { return static_cast<int16_t>(std::clamp<LONG>(v, INT16_MIN, INT16_MAX)); }
 uint16_t XExtent(LONG v) { return static_cast<uint16_t>(std::clamp<LONG>(v, 1, INT16_MAX)); }
 uint32_t ConfigureValue(int v) { return static_cast<uint32_t>(v); }
+
+// The notification area's face, behind a docked icon until it is drawn.
+uint32_t TrayFacePixel()
+{
+    std::uint32_t pixel = 0;
+    shell::DrawTrayIcon(shell::TrayIcon{}, 1, 1, &pixel);
+    return pixel & 0xFFFFFFu;
+}
 
 bool Framed(const desktop::WindowRow& row) { return (row.style & WS_CAPTION) == WS_CAPTION; }
 
@@ -394,6 +422,8 @@ DisplayMirror::~DisplayMirror()
         mirror->Destroy(*m_x);
     if (m_strip)
         m_strip->Destroy(*m_x);
+    for (auto& [key, docked] : m_docked)
+        docked->Destroy(*m_x);
     if (m_clip_window) {
         xcb_ungrab_pointer(m_x->c, XCB_CURRENT_TIME);
         xcb_destroy_window(m_x->c, m_clip_window);
@@ -432,10 +462,18 @@ bool DisplayMirror::Open(const std::string& display, std::string* error)
     x->net_wm_name = x->Atom("_NET_WM_NAME");
     x->utf8 = x->Atom("UTF8_STRING");
     x->motif_hints = x->Atom("_MOTIF_WM_HINTS");
+    x->tray_selection = x->Atom(("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x->dpy))).c_str());
+    x->tray_opcode = x->Atom("_NET_SYSTEM_TRAY_OPCODE");
+    x->manager = x->Atom("MANAGER");
+    x->xembed_info = x->Atom("_XEMBED_INFO");
+    // A tray that starts later says so to the root window's structure listeners.
+    const uint32_t root_events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x->c, x->screen->root, XCB_CW_EVENT_MASK, &root_events);
     XSetLocaleModifiers("");
     x->im = XOpenIM(x->dpy, nullptr, nullptr, nullptr);
     m_x = std::move(x);
     FollowDisplayGeometry();
+    FindTray();
     return true;
 }
 
@@ -571,8 +609,13 @@ void DisplayMirror::FollowProcesses()
         if (m_owners.count(pid) || m_ended.count(pid) || pid == 0)
             continue;
         int fd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
-        if (fd >= 0)
+        if (fd >= 0) {
             m_owners[pid] = fd;
+        } else if (errno == ESRCH) {
+            // Gone already, between the read of its rows and now.
+            m_ended.insert(pid);
+            m_table_changed = true;
+        }
     }
 }
 
@@ -647,15 +690,27 @@ void DisplayMirror::SyncWindows()
     SyncStrip();
 }
 
+void DisplayMirror::DropStrip()
+{
+    if (m_strip)
+        m_strip->Destroy(*m_x);
+    m_strip.reset();
+    m_strip_key.clear();
+}
+
 void DisplayMirror::SyncStrip()
 {
+    // The display's own tray takes the icons; the strip would only show them twice.
+    if (m_tray_owner && m_seen_window) {
+        DropStrip();
+        SyncDocked();
+        return;
+    }
+    UndockAll();
     RECT bar = shell::TaskbarRect();
     RECT screen = desktop::ScreenRect();
     if (bar.right <= bar.left || bar.bottom <= bar.top || !m_seen_window) {
-        if (m_strip)
-            m_strip->Destroy(*m_x);
-        m_strip.reset();
-        m_strip_key.clear();
+        DropStrip();
         return;
     }
     // Drawn again only when the strip or an icon changed: the icons' places and pixels say all.
@@ -704,8 +759,16 @@ void DisplayMirror::StripButton(const void* x_button_event)
         return;
     POINT point{event.x_root, event.y_root};
     shell::TrayIcon icon;
-    if (!shell::TrayIconAt(point, &icon) || !icon.callback)
+    if (shell::TrayIconAt(point, &icon))
+        TrayButton(icon, &event);
+}
+
+void DisplayMirror::TrayButton(const shell::TrayIcon& icon, const void* x_button_event)
+{
+    const auto& event = *static_cast<const XButtonEvent*>(x_button_event);
+    if ((event.button != Button1 && event.button != Button3) || !icon.callback)
         return;
+    POINT point{event.x_root, event.y_root};
     bool down = event.type == ButtonPress;
     bool left = event.button == Button1;
     UINT mouse = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
@@ -720,6 +783,110 @@ void DisplayMirror::StripButton(const void* x_button_event)
     }
     SetCursorPos(point.x, point.y);
     PostMessage(icon.hwnd, icon.callback, icon.id, static_cast<LPARAM>(mouse));
+}
+
+void DisplayMirror::FindTray()
+{
+    auto* reply = xcb_get_selection_owner_reply(m_x->c, xcb_get_selection_owner(m_x->c, m_x->tray_selection), nullptr);
+    const xcb_window_t owner = reply ? reply->owner : XCB_NONE;
+    std::free(reply);
+    if (owner == m_tray_owner)
+        return;
+    // Icons docked in a tray that went or was replaced start again in the new one.
+    UndockAll();
+    m_tray_owner = owner;
+    if (owner) {
+        // Its end comes as the destruction of the window that holds the selection.
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_x->c, owner, XCB_CW_EVENT_MASK, &events);
+    }
+    m_table_changed = true;
+}
+
+void DisplayMirror::UndockAll()
+{
+    for (auto& [key, docked] : m_docked)
+        docked->Destroy(*m_x);
+    m_docked.clear();
+}
+
+// Each icon a window of its own that asks the tray to dock it; a changed picture or tip is drawn
+// again, an icon that went leaves the tray.
+void DisplayMirror::SyncDocked()
+{
+    std::set<std::pair<HWND, UINT>> alive;
+    for (const shell::TrayIcon& icon : shell::TrayIcons()) {
+        if (icon.pixels.empty())
+            continue;
+        const std::pair<HWND, UINT> key{icon.hwnd, icon.id};
+        alive.insert(key);
+        auto& docked = m_docked[key];
+        if (docked) {
+            if (docked->icon.pixels != icon.pixels || docked->icon.tip != icon.tip) {
+                docked->icon = icon;
+                DrawDocked(*docked);
+            }
+            docked->icon = icon;
+            continue;
+        }
+        docked = std::make_unique<DockedIcon>();
+        docked->icon = icon;
+        docked->window = xcb_generate_id(m_x->c);
+        const uint32_t values[] = {TrayFacePixel(), XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                                       XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(m_x->c, m_x->screen->root_depth, docked->window, m_x->screen->root, 0, 0, shell::kTrayIconSide,
+                          shell::kTrayIconSide, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_x->screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        docked->gc = xcb_generate_id(m_x->c);
+        xcb_create_gc(m_x->c, docked->gc, docked->window, 0, nullptr);
+        // XEmbed version 0, mapped once embedded.
+        const uint32_t info[2] = {0, 1};
+        xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, docked->window, m_x->xembed_info, m_x->xembed_info, 32, 2,
+                            info);
+        const auto length = static_cast<uint32_t>(icon.tip.size());
+        xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, docked->window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
+                            icon.tip.data());
+        xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, docked->window, m_x->net_wm_name, m_x->utf8, 8, length,
+                            icon.tip.data());
+        const char klass[] = "desktop-show\0desktop-show";
+        xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, docked->window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            sizeof klass, klass);
+        xcb_client_message_event_t dock{};
+        dock.response_type = XCB_CLIENT_MESSAGE;
+        dock.format = 32;
+        dock.window = static_cast<xcb_window_t>(m_tray_owner);
+        dock.type = m_x->tray_opcode;
+        dock.data.data32[0] = XCB_CURRENT_TIME;
+        dock.data.data32[1] = 0; // SYSTEM_TRAY_REQUEST_DOCK
+        dock.data.data32[2] = docked->window;
+        xcb_send_event(m_x->c, 0, static_cast<xcb_window_t>(m_tray_owner), XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&dock));
+    }
+    for (auto it = m_docked.begin(); it != m_docked.end();) {
+        if (alive.count(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->Destroy(*m_x);
+        it = m_docked.erase(it);
+    }
+}
+
+void DisplayMirror::DrawDocked(DockedIcon& docked)
+{
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(docked.width) * docked.height);
+    shell::DrawTrayIcon(docked.icon, docked.width, docked.height, pixels.data());
+    xcb_put_image(m_x->c, XCB_IMAGE_FORMAT_Z_PIXMAP, docked.window, docked.gc, static_cast<uint16_t>(docked.width),
+                  static_cast<uint16_t>(docked.height), 0, 0, 0, m_x->screen->root_depth,
+                  static_cast<uint32_t>(pixels.size() * 4), reinterpret_cast<const uint8_t*>(pixels.data()));
+}
+
+DockedIcon* DisplayMirror::DockedOf(unsigned long window)
+{
+    for (auto& [key, docked] : m_docked)
+        if (docked->window == window)
+            return docked.get();
+    return nullptr;
 }
 
 void DisplayMirror::Restack(const std::vector<HWND>& order)
@@ -809,6 +976,30 @@ void DisplayMirror::HandleEvents()
                 StripButton(&event.xbutton);
             else if (event.type == Expose && event.xexpose.count == 0)
                 m_strip_key.clear();
+            continue;
+        }
+        if (event.type == ClientMessage && event.xclient.message_type == m_x->manager &&
+            static_cast<xcb_atom_t>(event.xclient.data.l[1]) == m_x->tray_selection) {
+            FindTray();
+            continue;
+        }
+        if (event.type == DestroyNotify && m_tray_owner && event.xdestroywindow.window == m_tray_owner) {
+            UndockAll();
+            m_tray_owner = 0;
+            FindTray();
+            m_table_changed = true;
+            continue;
+        }
+        if (DockedIcon* docked = DockedOf(event.xany.window)) {
+            if (event.type == Expose && event.xexpose.count == 0) {
+                DrawDocked(*docked);
+            } else if (event.type == ConfigureNotify) {
+                docked->width = std::max(1, event.xconfigure.width);
+                docked->height = std::max(1, event.xconfigure.height);
+                DrawDocked(*docked);
+            } else if (event.type == ButtonPress || event.type == ButtonRelease) {
+                TrayButton(docked->icon, &event.xbutton);
+            }
             continue;
         }
         if (m_clip_window && event.xany.window == m_clip_window) {

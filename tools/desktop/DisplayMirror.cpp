@@ -1,12 +1,13 @@
 #include "DisplayMirror.h"
 
+#include "DisplayParts.h"
 #include "XKeys.h"
 
 #include <platform/base/Text.h>
 #include <platform/shell/Shell.h>
 #include <platform/user/DesktopSession.h>
-#include <platform/user/SessionWatch.h>
 #include <platform/user/Injection.h>
+#include <platform/user/SessionWatch.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
 
@@ -61,121 +62,11 @@ int DisplayGone(Display*)
     _exit(1);
 }
 
-} // namespace
-
-struct XDisplay {
-    Display* dpy = nullptr;
-    xcb_connection_t* c = nullptr;
-    xcb_screen_t* screen = nullptr;
-    bool shm = false;
-    XIM im = nullptr;
-    xcb_atom_t wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8 = 0, motif_hints = 0;
-    xcb_atom_t tray_selection = 0, tray_opcode = 0, manager = 0, xembed_info = 0;
-    bool put_pending = false; // a shared-memory put the server may not have read yet
-
-    ~XDisplay()
-    {
-        if (im)
-            XCloseIM(im);
-        if (dpy)
-            XCloseDisplay(dpy);
-    }
-
-    xcb_atom_t Atom(const char* name) const
-    {
-        auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-        xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    }
-
-    // A round trip, after which the server has read every shared segment it was given.
-    void Settle()
-    {
-        if (!put_pending)
-            return;
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        put_pending = false;
-    }
-};
-
-// One session window as shown on the display.
-struct Mirror {
-    HWND hwnd = nullptr;
-    xcb_window_t window = 0;
-    xcb_gcontext_t gc = 0;
-    XIC ic = nullptr;
-    desktop::WindowRow row;
-    // The surface as last sent: its generation and its pixels.
-    std::uint64_t generation = 0;
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> shown;
-    std::vector<std::uint32_t> scratch;
-    int surface_fd = -1;
-    // Shared segment of width × height pixels, when the server takes one.
-    int shmid = -1;
-    void* shm_addr = nullptr;
-    xcb_shm_seg_t seg = 0;
-    size_t shm_bytes = 0;
-
-    void DropShared(XDisplay& x)
-    {
-        if (!shm_addr)
-            return;
-        x.Settle();
-        xcb_shm_detach(x.c, seg);
-        shmdt(shm_addr);
-        shm_addr = nullptr;
-        shm_bytes = 0;
-    }
-
-    void Destroy(XDisplay& x)
-    {
-        DropShared(x);
-        if (ic)
-            XDestroyIC(ic);
-        if (gc)
-            xcb_free_gc(x.c, gc);
-        if (window)
-            xcb_destroy_window(x.c, window);
-        if (surface_fd >= 0)
-            close(surface_fd);
-    }
-};
-
-// One notification-area icon docked in the display's system tray: a window of ours that the tray
-// took in, drawn at whatever size the tray gives it.
-struct DockedIcon {
-    shell::TrayIcon icon;
-    xcb_window_t window = 0;
-    xcb_gcontext_t gc = 0;
-    int width = shell::kTrayIconSide, height = shell::kTrayIconSide;
-
-    void Destroy(XDisplay& x)
-    {
-        if (gc)
-            xcb_free_gc(x.c, gc);
-        if (window)
-            xcb_destroy_window(x.c, window);
-    }
-};
-
-namespace {
-
 // X speaks 16-bit coordinates and sizes; the session may place a window (or a region's
 // rectangle) anywhere, and the display clips what lies beyond.
 int16_t XCoord(LONG v) { return static_cast<int16_t>(std::clamp<LONG>(v, INT16_MIN, INT16_MAX)); }
 uint16_t XExtent(LONG v) { return static_cast<uint16_t>(std::clamp<LONG>(v, 1, INT16_MAX)); }
 uint32_t ConfigureValue(int v) { return static_cast<uint32_t>(v); }
-
-// The notification area's face, behind a docked icon until it is drawn.
-uint32_t TrayFacePixel()
-{
-    std::uint32_t pixel = 0;
-    shell::DrawTrayIcon(shell::TrayIcon{}, 1, 1, &pixel);
-    return pixel & 0xFFFFFFu;
-}
 
 bool Framed(const desktop::WindowRow& row) { return (row.style & WS_CAPTION) == WS_CAPTION; }
 
@@ -243,35 +134,6 @@ void ApplyShape(XDisplay& x, const Mirror& m)
                          static_cast<uint32_t>(rects.size()), rects.data());
 }
 
-std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
-{
-    auto m = std::make_unique<Mirror>();
-    m->hwnd = row.hwnd;
-    m->row = row;
-    m->window = xcb_generate_id(x.c);
-    const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
-    const uint32_t values[] = {
-        x.screen->black_pixel, Framed(row) ? 0u : 1u,
-        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-            XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(x.c, x.screen->root_depth, m->window, x.screen->root, XCoord(row.rect.left),
-                      XCoord(row.rect.top), XExtent(row.rect.right - row.rect.left),
-                      XExtent(row.rect.bottom - row.rect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      x.screen->root_visual, mask, values);
-    SetTitle(x, *m);
-    if (Framed(row))
-        DescribeManaged(x, *m);
-    ApplyShape(x, *m);
-    m->gc = xcb_generate_id(x.c);
-    xcb_create_gc(x.c, m->gc, m->window, 0, nullptr);
-    if (x.im)
-        m->ic = XCreateIC(x.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-                          static_cast<Window>(m->window), XNFocusWindow, static_cast<Window>(m->window), nullptr);
-    xcb_map_window(x.c, m->window);
-    return m;
-}
-
 void UpdateMirror(XDisplay& x, Mirror& m, const desktop::WindowRow& row)
 {
     const RECT& a = m.row.rect;
@@ -291,76 +153,6 @@ void UpdateMirror(XDisplay& x, Mirror& m, const desktop::WindowRow& row)
         ApplyShape(x, m);
     if (retitle)
         SetTitle(x, m);
-}
-
-void AttachShared(XDisplay& x, Mirror& m)
-{
-    size_t bytes = static_cast<size_t>(m.width) * m.height * 4;
-    if (!x.shm || bytes == 0 || bytes > kMaxSharedBytes)
-        return;
-    m.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (m.shmid < 0)
-        return;
-    m.shm_addr = shmat(m.shmid, nullptr, 0);
-    if (m.shm_addr == reinterpret_cast<void*>(-1)) {
-        m.shm_addr = nullptr;
-        shmctl(m.shmid, IPC_RMID, nullptr);
-        return;
-    }
-    m.seg = xcb_generate_id(x.c);
-    auto cookie = xcb_shm_attach_checked(x.c, m.seg, static_cast<uint32_t>(m.shmid), 0);
-    xcb_generic_error_t* error = xcb_request_check(x.c, cookie);
-    // Once the server holds it, the segment goes when both sides let go, whatever ends us.
-    shmctl(m.shmid, IPC_RMID, nullptr);
-    if (error) {
-        std::free(error);
-        shmdt(m.shm_addr);
-        m.shm_addr = nullptr;
-        x.shm = false; // a server that refuses one segment (a remote display) refuses them all
-        return;
-    }
-    m.shm_bytes = bytes;
-}
-
-// The strip is the session's own picture below the work area, not a window of any process.
-std::unique_ptr<Mirror> CreateStrip(XDisplay& x, const RECT& bar)
-{
-    desktop::WindowRow row{};
-    row.rect = bar;
-    row.style = WS_POPUP | WS_VISIBLE;
-    row.title = "taskbar";
-    auto m = CreateMirror(x, row);
-    m->width = bar.right - bar.left;
-    m->height = bar.bottom - bar.top;
-    m->shown.assign(static_cast<size_t>(m->width) * m->height, 0);
-    AttachShared(x, *m);
-    return m;
-}
-
-// Sends rows [top, bottom) of the mirror's pixels.
-void PutRows(XDisplay& x, Mirror& m, int top, int bottom)
-{
-    const std::uint32_t* rows = m.shown.data() + static_cast<size_t>(top) * m.width;
-    if (m.shm_addr) {
-        x.Settle();
-        std::memcpy(static_cast<std::uint32_t*>(m.shm_addr) + static_cast<size_t>(top) * m.width, rows,
-                    static_cast<size_t>(bottom - top) * m.width * 4);
-        xcb_shm_put_image(x.c, m.window, m.gc, static_cast<uint16_t>(m.width), static_cast<uint16_t>(m.height), 0,
-                          static_cast<uint16_t>(top), static_cast<uint16_t>(m.width),
-                          static_cast<uint16_t>(bottom - top), 0, static_cast<int16_t>(top), x.screen->root_depth,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m.seg, 0);
-        x.put_pending = true;
-        return;
-    }
-    size_t limit = static_cast<size_t>(xcb_get_maximum_request_length(x.c)) * 4 - 64;
-    int chunk = std::max(1, static_cast<int>(limit / (static_cast<size_t>(m.width) * 4)));
-    for (int y = top; y < bottom; y += chunk) {
-        int n = std::min(chunk, bottom - y);
-        xcb_put_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, m.window, m.gc, static_cast<uint16_t>(m.width),
-                      static_cast<uint16_t>(n), 0, static_cast<int16_t>(y), 0, x.screen->root_depth,
-                      static_cast<uint32_t>(static_cast<size_t>(n) * m.width * 4),
-                      reinterpret_cast<const uint8_t*>(m.shown.data() + static_cast<size_t>(y) * m.width));
-    }
 }
 
 void PassButton(const XButtonEvent& event)
@@ -411,6 +203,91 @@ void PassKey(Mirror& m, XKeyEvent& event)
 }
 
 } // namespace
+
+std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
+{
+    auto m = std::make_unique<Mirror>();
+    m->hwnd = row.hwnd;
+    m->row = row;
+    m->window = xcb_generate_id(x.c);
+    const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    const uint32_t values[] = {
+        x.screen->black_pixel, Framed(row) ? 0u : 1u,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+            XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(x.c, x.screen->root_depth, m->window, x.screen->root, XCoord(row.rect.left),
+                      XCoord(row.rect.top), XExtent(row.rect.right - row.rect.left),
+                      XExtent(row.rect.bottom - row.rect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      x.screen->root_visual, mask, values);
+    SetTitle(x, *m);
+    if (Framed(row))
+        DescribeManaged(x, *m);
+    ApplyShape(x, *m);
+    m->gc = xcb_generate_id(x.c);
+    xcb_create_gc(x.c, m->gc, m->window, 0, nullptr);
+    if (x.im)
+        m->ic = XCreateIC(x.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                          static_cast<Window>(m->window), XNFocusWindow, static_cast<Window>(m->window), nullptr);
+    xcb_map_window(x.c, m->window);
+    return m;
+}
+
+void AttachShared(XDisplay& x, Mirror& m)
+{
+    size_t bytes = static_cast<size_t>(m.width) * m.height * 4;
+    if (!x.shm || bytes == 0 || bytes > kMaxSharedBytes)
+        return;
+    m.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (m.shmid < 0)
+        return;
+    m.shm_addr = shmat(m.shmid, nullptr, 0);
+    if (m.shm_addr == reinterpret_cast<void*>(-1)) {
+        m.shm_addr = nullptr;
+        shmctl(m.shmid, IPC_RMID, nullptr);
+        return;
+    }
+    m.seg = xcb_generate_id(x.c);
+    auto cookie = xcb_shm_attach_checked(x.c, m.seg, static_cast<uint32_t>(m.shmid), 0);
+    xcb_generic_error_t* error = xcb_request_check(x.c, cookie);
+    // Once the server holds it, the segment goes when both sides let go, whatever ends us.
+    shmctl(m.shmid, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        shmdt(m.shm_addr);
+        m.shm_addr = nullptr;
+        x.shm = false; // a server that refuses one segment (a remote display) refuses them all
+        return;
+    }
+    m.shm_bytes = bytes;
+}
+
+// Sends rows [top, bottom) of the mirror's pixels.
+void PutRows(XDisplay& x, Mirror& m, int top, int bottom)
+{
+    const std::uint32_t* rows = m.shown.data() + static_cast<size_t>(top) * m.width;
+    if (m.shm_addr) {
+        x.Settle();
+        std::memcpy(static_cast<std::uint32_t*>(m.shm_addr) + static_cast<size_t>(top) * m.width, rows,
+                    static_cast<size_t>(bottom - top) * m.width * 4);
+        xcb_shm_put_image(x.c, m.window, m.gc, static_cast<uint16_t>(m.width), static_cast<uint16_t>(m.height), 0,
+                          static_cast<uint16_t>(top), static_cast<uint16_t>(m.width),
+                          static_cast<uint16_t>(bottom - top), 0, static_cast<int16_t>(top), x.screen->root_depth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m.seg, 0);
+        x.put_pending = true;
+        return;
+    }
+    size_t limit = static_cast<size_t>(xcb_get_maximum_request_length(x.c)) * 4 - 64;
+    int chunk = std::max(1, static_cast<int>(limit / (static_cast<size_t>(m.width) * 4)));
+    for (int y = top; y < bottom; y += chunk) {
+        int n = std::min(chunk, bottom - y);
+        xcb_put_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, m.window, m.gc, static_cast<uint16_t>(m.width),
+                      static_cast<uint16_t>(n), 0, static_cast<int16_t>(y), 0, x.screen->root_depth,
+                      static_cast<uint32_t>(static_cast<size_t>(n) * m.width * 4),
+                      reinterpret_cast<const uint8_t*>(m.shown.data() + static_cast<size_t>(y) * m.width));
+    }
+}
+
 
 DisplayMirror::DisplayMirror() = default;
 
@@ -522,7 +399,9 @@ int DisplayMirror::Run()
         }
         if (m_seen_window && m_mirrors.empty() && desktop::ChildRows(nullptr).empty())
             return 0;
-        if (XEventsQueued(m_x->dpy, QueuedAlready) > 0)
+        // Events that came in with a reply wait in the connection's queue, not on the socket:
+        // the wait would sleep through them.
+        if (XEventsQueued(m_x->dpy, QueuedAfterReading) > 0)
             continue;
         std::vector<pollfd> fds{{ConnectionNumber(m_x->dpy), POLLIN, 0}};
         if (watching)
@@ -688,205 +567,6 @@ void DisplayMirror::SyncWindows()
     }
     Restack(order);
     SyncStrip();
-}
-
-void DisplayMirror::DropStrip()
-{
-    if (m_strip)
-        m_strip->Destroy(*m_x);
-    m_strip.reset();
-    m_strip_key.clear();
-}
-
-void DisplayMirror::SyncStrip()
-{
-    // The display's own tray takes the icons; the strip would only show them twice.
-    if (m_tray_owner && m_seen_window) {
-        DropStrip();
-        SyncDocked();
-        return;
-    }
-    UndockAll();
-    RECT bar = shell::TaskbarRect();
-    RECT screen = desktop::ScreenRect();
-    if (bar.right <= bar.left || bar.bottom <= bar.top || !m_seen_window) {
-        DropStrip();
-        return;
-    }
-    // Drawn again only when the strip or an icon changed: the icons' places and pixels say all.
-    std::vector<std::uint32_t> key{static_cast<std::uint32_t>(bar.left), static_cast<std::uint32_t>(bar.top),
-                                   static_cast<std::uint32_t>(bar.right), static_cast<std::uint32_t>(bar.bottom)};
-    for (const shell::TrayIcon& icon : shell::TrayIcons()) {
-        key.insert(key.end(), {static_cast<std::uint32_t>(icon.rect.left), static_cast<std::uint32_t>(icon.rect.top),
-                               static_cast<std::uint32_t>(icon.width), static_cast<std::uint32_t>(icon.height)});
-        key.insert(key.end(), icon.pixels.begin(), icon.pixels.end());
-    }
-    bool moved = m_strip && std::memcmp(&m_strip->row.rect, &bar, sizeof bar) != 0;
-    if (moved) {
-        m_strip->Destroy(*m_x);
-        m_strip.reset();
-    }
-    if (!m_strip) {
-        m_strip = CreateStrip(*m_x, bar);
-        m_strip_key.clear();
-    }
-    if (key == m_strip_key)
-        return;
-    m_strip_key = std::move(key);
-    int width = screen.right - screen.left, height = screen.bottom - screen.top;
-    m_strip_screen.assign(static_cast<size_t>(width) * height, 0xFF000000u);
-    shell::DrawTaskbar(width, height, m_strip_screen.data());
-    Mirror& m = *m_strip;
-    for (int y = 0; y < m.height; ++y) {
-        int sy = bar.top - screen.top + y;
-        if (sy < 0 || sy >= height)
-            continue;
-        for (int x = 0; x < m.width; ++x) {
-            int sx = bar.left - screen.left + x;
-            m.shown[static_cast<size_t>(y) * m.width + x] =
-                sx >= 0 && sx < width ? m_strip_screen[static_cast<size_t>(sy) * width + sx] : 0xFF000000u;
-        }
-    }
-    PutRows(*m_x, m, 0, m.height);
-}
-
-// Each press and release is the callback message the taskbar posts, as it comes: a second left
-// press on the same icon within the double-click time is the double click.
-void DisplayMirror::StripButton(const void* x_button_event)
-{
-    const auto& event = *static_cast<const XButtonEvent*>(x_button_event);
-    if (event.button != Button1 && event.button != Button3)
-        return;
-    POINT point{event.x_root, event.y_root};
-    shell::TrayIcon icon;
-    if (shell::TrayIconAt(point, &icon))
-        TrayButton(icon, &event);
-}
-
-void DisplayMirror::TrayButton(const shell::TrayIcon& icon, const void* x_button_event)
-{
-    const auto& event = *static_cast<const XButtonEvent*>(x_button_event);
-    if ((event.button != Button1 && event.button != Button3) || !icon.callback)
-        return;
-    POINT point{event.x_root, event.y_root};
-    bool down = event.type == ButtonPress;
-    bool left = event.button == Button1;
-    UINT mouse = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
-    if (down && left) {
-        bool again = icon.hwnd == m_last_press_owner && icon.id == m_last_press_id &&
-                     event.time - m_last_press_time <= GetDoubleClickTime();
-        if (again)
-            mouse = WM_LBUTTONDBLCLK;
-        m_last_press_owner = again ? nullptr : icon.hwnd;
-        m_last_press_id = icon.id;
-        m_last_press_time = event.time;
-    }
-    SetCursorPos(point.x, point.y);
-    PostMessage(icon.hwnd, icon.callback, icon.id, static_cast<LPARAM>(mouse));
-}
-
-void DisplayMirror::FindTray()
-{
-    auto* reply = xcb_get_selection_owner_reply(m_x->c, xcb_get_selection_owner(m_x->c, m_x->tray_selection), nullptr);
-    const xcb_window_t owner = reply ? reply->owner : XCB_NONE;
-    std::free(reply);
-    if (owner == m_tray_owner)
-        return;
-    // Icons docked in a tray that went or was replaced start again in the new one.
-    UndockAll();
-    m_tray_owner = owner;
-    if (owner) {
-        // Its end comes as the destruction of the window that holds the selection.
-        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_x->c, owner, XCB_CW_EVENT_MASK, &events);
-    }
-    m_table_changed = true;
-}
-
-void DisplayMirror::UndockAll()
-{
-    for (auto& [key, docked] : m_docked)
-        docked->Destroy(*m_x);
-    m_docked.clear();
-}
-
-// Each icon a window of its own that asks the tray to dock it; a changed picture or tip is drawn
-// again, an icon that went leaves the tray.
-void DisplayMirror::SyncDocked()
-{
-    std::set<std::pair<HWND, UINT>> alive;
-    for (const shell::TrayIcon& icon : shell::TrayIcons()) {
-        if (icon.pixels.empty())
-            continue;
-        const std::pair<HWND, UINT> key{icon.hwnd, icon.id};
-        alive.insert(key);
-        auto& docked = m_docked[key];
-        if (docked) {
-            if (docked->icon.pixels != icon.pixels || docked->icon.tip != icon.tip) {
-                docked->icon = icon;
-                DrawDocked(*docked);
-            }
-            docked->icon = icon;
-            continue;
-        }
-        docked = std::make_unique<DockedIcon>();
-        docked->icon = icon;
-        docked->window = xcb_generate_id(m_x->c);
-        const uint32_t values[] = {TrayFacePixel(), XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
-                                                       XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-        xcb_create_window(m_x->c, m_x->screen->root_depth, docked->window, m_x->screen->root, 0, 0, shell::kTrayIconSide,
-                          shell::kTrayIconSide, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_x->screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        docked->gc = xcb_generate_id(m_x->c);
-        xcb_create_gc(m_x->c, docked->gc, docked->window, 0, nullptr);
-        // XEmbed version 0, mapped once embedded.
-        const uint32_t info[2] = {0, 1};
-        xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, docked->window, m_x->xembed_info, m_x->xembed_info, 32, 2,
-                            info);
-        const auto length = static_cast<uint32_t>(icon.tip.size());
-        xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, docked->window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
-                            icon.tip.data());
-        xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, docked->window, m_x->net_wm_name, m_x->utf8, 8, length,
-                            icon.tip.data());
-        const char klass[] = "desktop-show\0desktop-show";
-        xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, docked->window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            sizeof klass, klass);
-        xcb_client_message_event_t dock{};
-        dock.response_type = XCB_CLIENT_MESSAGE;
-        dock.format = 32;
-        dock.window = static_cast<xcb_window_t>(m_tray_owner);
-        dock.type = m_x->tray_opcode;
-        dock.data.data32[0] = XCB_CURRENT_TIME;
-        dock.data.data32[1] = 0; // SYSTEM_TRAY_REQUEST_DOCK
-        dock.data.data32[2] = docked->window;
-        xcb_send_event(m_x->c, 0, static_cast<xcb_window_t>(m_tray_owner), XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&dock));
-    }
-    for (auto it = m_docked.begin(); it != m_docked.end();) {
-        if (alive.count(it->first)) {
-            ++it;
-            continue;
-        }
-        it->second->Destroy(*m_x);
-        it = m_docked.erase(it);
-    }
-}
-
-void DisplayMirror::DrawDocked(DockedIcon& docked)
-{
-    std::vector<std::uint32_t> pixels(static_cast<size_t>(docked.width) * docked.height);
-    shell::DrawTrayIcon(docked.icon, docked.width, docked.height, pixels.data());
-    xcb_put_image(m_x->c, XCB_IMAGE_FORMAT_Z_PIXMAP, docked.window, docked.gc, static_cast<uint16_t>(docked.width),
-                  static_cast<uint16_t>(docked.height), 0, 0, 0, m_x->screen->root_depth,
-                  static_cast<uint32_t>(pixels.size() * 4), reinterpret_cast<const uint8_t*>(pixels.data()));
-}
-
-DockedIcon* DisplayMirror::DockedOf(unsigned long window)
-{
-    for (auto& [key, docked] : m_docked)
-        if (docked->window == window)
-            return docked.get();
-    return nullptr;
 }
 
 void DisplayMirror::Restack(const std::vector<HWND>& order)

@@ -750,7 +750,13 @@ TEST_F(DesktopShow, DocksTheIconsInTheDisplaysSystemTrayAndPassesItsClicks)
             expected.push_back(screen.pixels[static_cast<size_t>(y) * 1280 + x] & 0xFFFFFFu);
     const RECT docked = tray.IconRect(0);
     const RECT middle{docked.left + 4, docked.top + 4, docked.left + 20, docked.top + 20};
-    EXPECT_TRUE(PumpUntil([&] { return m_display.Pixels(middle) == expected; }));
+    EXPECT_TRUE(PumpUntil([&] { return m_display.Pixels(middle) == expected; })) << [&] {
+        const std::vector<std::uint32_t> got = m_display.Pixels(docked);
+        char text[64];
+        std::snprintf(text, sizeof text, "shown %06x at the corner, %06x in the middle", got.empty() ? 0 : got[0],
+                      got.size() > 300 ? got[300] : 0);
+        return std::string(text);
+    }();
     const std::vector<std::uint32_t> corner = m_display.Pixels({docked.left, docked.top, docked.left + 1, docked.top + 1});
     EXPECT_EQ(corner, (std::vector<std::uint32_t>{expected[0]})) << "the face of the notification area around it";
     // The tray as the display shows it, four times its size, left in the build folder to look at.

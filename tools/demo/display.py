@@ -252,7 +252,7 @@ def process_name(pid):
             argv = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
     except OSError:
         return "?"
-    # A program that rewrites its command line (the web engine's helpers) leaves it as one text.
+    # A program that rewrites its command line (the web engine's child processes) leaves it as one text.
     if len(argv) == 1:
         argv = argv[0].split()
     if not argv:

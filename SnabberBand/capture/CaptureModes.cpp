@@ -72,6 +72,10 @@ bool CZuntCaptureWnd::BeginCapture(int mode)
 bool CZuntCaptureWnd::EndCapture()
 {
     CloseGuideTips();
+    if (m_mode == kModeArea && m_dragging) {
+        ClipCursor(nullptr);
+        SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    }
     m_dragging = false;
     if (HWND notifier = FindWindow(kNotifierWindowClass, nullptr))
         SendMessage(notifier, Wmz().miniSnabberShow, 1, 0);
@@ -330,6 +334,8 @@ void CZuntCaptureWnd::PressArea(POINT screen)
         return;
     }
     ShowMiniSnabber(false);
+    // The band cannot leave the page: the cursor stays over it until the release or the end.
+    ClipCursor(&window);
     m_anchor = screen;
     ScreenToClient(m_server, &m_anchor);
     m_scroll = {0, 0};
@@ -397,6 +403,7 @@ void CZuntCaptureWnd::DragArea(POINT screen)
 
 void CZuntCaptureWnd::ReleaseArea()
 {
+    ClipCursor(nullptr);
     if (IsRectEmpty(&m_highlight))
         return; // a click without a drag: the capture goes on
     HDC dc = GetDC(m_server);

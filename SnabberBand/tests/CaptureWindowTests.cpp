@@ -14,6 +14,7 @@
 #include <platform/gdiplus/ImageCodecs.h>
 #include <platform/kernel/Path.h>
 #include <platform/registry/Registry.h>
+#include <platform/user/DesktopSession.h>
 #include <platform/user/Injection.h>
 #include <platform/web/WebBrowser.h>
 #include <platform/web/WebPicture.h>
@@ -619,6 +620,51 @@ TEST_F(CaptureWindow, AnAreaDraggedPastTheBottomScrollsAndIsPicturedWhereThePage
     ASSERT_EQ(CapturePageRect(browser_->Page(), RECT{100, 400, 300, kFrameHeight - 5 + scrolled}, &expected), S_OK);
     for (size_t i : {size_t{0}, picture.pixels.size() / 2, picture.pixels.size() - 1})
         EXPECT_NEAR(static_cast<int>(picture.pixels[i] & 0xFF), static_cast<int>(expected.pixels[i] & 0xFF), 10) << i;
+}
+
+// The area's drag holds the cursor over the page from the press on, and every way out of the
+// drag lets it go; a click without a drag lets it go too and keeps the capture armed.
+TEST_F(CaptureWindow, AnAreaDragConfinesTheCursorToThePageUntilItEnds)
+{
+    ASSERT_TRUE(browser_->Load(Url("/tall")));
+    RECT page{};
+    GetWindowRect(browser_->Page()->Window(), &page);
+    const RECT screen = desktop::ScreenRect();
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        bool still_capturing;
+        size_t scraps;
+    } cases[] = {
+        {"release after a drag", [&] { Mouse(WM_MOUSEMOVE, {200, 160}); Mouse(WM_LBUTTONUP, {200, 160}); }, false, 1},
+        {"release without a drag", [&] { Mouse(WM_LBUTTONUP, {100, 100}); }, true, 0},
+        {"right press", [&] { Mouse(WM_MOUSEMOVE, {200, 160}); Mouse(WM_RBUTTONDOWN, {200, 160}); }, false, 0},
+        {"cancel mode", [&] { Mouse(WM_MOUSEMOVE, {200, 160}); SendMessage(*capture_, WM_CANCELMODE, 0, 0); }, false, 0},
+    };
+    for (const Case& c : cases) {
+        g_heard.clear();
+        Capture(kCaptureArea);
+        ASSERT_TRUE(capture_->Capturing()) << c.name;
+        RECT clip{};
+        GetClipCursor(&clip);
+        EXPECT_EQ(clip, screen) << c.name << ": armed, the cursor is free";
+        Mouse(WM_LBUTTONDOWN, {100, 100});
+        GetClipCursor(&clip);
+        EXPECT_EQ(clip, page) << c.name << ": pressed, the cursor stays over the page";
+        c.end();
+        GetClipCursor(&clip);
+        EXPECT_EQ(clip, screen) << c.name;
+        EXPECT_EQ(capture_->Capturing(), c.still_capturing) << c.name;
+        EXPECT_EQ(Scraps().size(), c.scraps) << c.name;
+        SendMessage(*capture_, WM_RBUTTONDOWN, 0, 0);
+    }
+    // A press beside the page ends the capture and confines nothing.
+    Capture(kCaptureArea);
+    Mouse(WM_LBUTTONDOWN, {-20, -20});
+    RECT clip{};
+    GetClipCursor(&clip);
+    EXPECT_EQ(clip, screen);
+    EXPECT_FALSE(capture_->Capturing());
 }
 
 TEST_F(CaptureWindow, RequestsThatMeanNothingChangeNothingAndARunningCaptureKeepsItsMode)

@@ -92,5 +92,8 @@ bool ClickTrayIcon(const TrayIcon& icon, TrayClick click);
 
 // The strip and its icons drawn over a picture of the screen (0xAARRGGBB rows).
 void DrawTaskbar(int width, int height, std::uint32_t* pixels);
+// One icon as the notification area draws it, centred in a picture of its own (width × height,
+// opaque) over the area's face: what a system tray of the display is given to show.
+void DrawTrayIcon(const TrayIcon& icon, int width, int height, std::uint32_t* pixels);
 
 } // namespace win::shell

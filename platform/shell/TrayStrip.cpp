@@ -107,4 +107,16 @@ void DrawTaskbar(int width, int height, std::uint32_t* pixels)
         DrawIcon(canvas, icon);
 }
 
+void DrawTrayIcon(const TrayIcon& icon, int width, int height, std::uint32_t* pixels)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    Canvas canvas{width, height, pixels};
+    canvas.Fill(RECT{0, 0, width, height}, Opaque(kAreaFace));
+    TrayIcon centred = icon;
+    centred.rect.left = (width - kTrayIconSide) / 2;
+    centred.rect.top = (height - kTrayIconSide) / 2;
+    DrawIcon(canvas, centred);
+}
+
 } // namespace win::shell

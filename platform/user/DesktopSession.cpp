@@ -50,7 +50,7 @@ sqlite3_int64 IdOf(HWND hwnd)
 }
 
 // The start time of a process in clock ticks since boot, which tells a live process from a
-// newer one that reuses its number; 0 when it is gone.
+// newer one that reuses its number; 0 when it is gone or has ended.
 long long ProcessStart(DWORD pid)
 {
     char path[64];
@@ -65,6 +65,9 @@ long long ProcessStart(DWORD pid)
     // The command name may hold spaces and parentheses: fields start after the last ')'.
     const char* p = std::strrchr(buffer, ')');
     if (!p)
+        return 0;
+    // A process that ended but whose parent has not reaped it yet owns nothing any more.
+    if (p[1] == ' ' && (p[2] == 'Z' || p[2] == 'X'))
         return 0;
     int field = 2;
     for (; *p && field < 22; ++p)

@@ -8,7 +8,9 @@
 //   "screen"      "WIDTHxHEIGHT", default "1280x1024";
 //   "work-area"   "LEFT,TOP,RIGHT,BOTTOM", default the screen less 30 pixels at the bottom;
 //   "os-version"  "MAJOR.MINOR[.BUILD][ PLATFORM]", default "5.1.2600 2" (PLATFORM as
-//                 VER_PLATFORM_*: 0 Win32s, 1 the 95 family, 2 NT).
+//                 VER_PLATFORM_*: 0 Win32s, 1 the 95 family, 2 NT);
+//   "clip"        "LEFT,TOP,RIGHT,BOTTOM" while ClipCursor confines the cursor, empty when it is
+//                 free.
 
 #include <platform/base/Types.h>
 

@@ -6,10 +6,12 @@
 #include <platform/kernel/Thread.h>
 #include <platform/user/Injection.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -17,6 +19,30 @@
 #include <unistd.h>
 
 namespace win {
+
+namespace user {
+
+std::optional<RECT> CursorClip()
+{
+    const RECT screen = desktop::ScreenRect();
+    RECT clip{};
+    if (std::sscanf(desktop::Setting("clip").c_str(), "%d,%d,%d,%d", &clip.left, &clip.top, &clip.right,
+                    &clip.bottom) != 4 ||
+        !IntersectRect(&clip, &clip, &screen))
+        return std::nullopt;
+    return clip;
+}
+
+// A free cursor goes wherever it is put, off the screen too, as it always has here.
+POINT ConfinedPoint(POINT point)
+{
+    const std::optional<RECT> clip = CursorClip();
+    if (!clip)
+        return point;
+    return {std::clamp(point.x, clip->left, clip->right - 1), std::clamp(point.y, clip->top, clip->bottom - 1)};
+}
+
+} // namespace user
 
 using user::kActivateRequest;
 using user::kDeactivated;
@@ -452,7 +478,38 @@ BOOL GetCursorPos(POINT* point)
     return TRUE;
 }
 
-BOOL SetCursorPos(int x, int y) { return desktop::SetSetting("cursor", std::to_string(x) + "," + std::to_string(y)); }
+BOOL SetCursorPos(int x, int y)
+{
+    const POINT at = user::ConfinedPoint({x, y});
+    return desktop::SetSetting("cursor", std::to_string(at.x) + "," + std::to_string(at.y));
+}
+
+BOOL ClipCursor(const RECT* rect)
+{
+    if (!rect)
+        return desktop::SetSetting("clip", "");
+    const RECT screen = desktop::ScreenRect();
+    RECT clip{};
+    if (!IntersectRect(&clip, rect, &screen)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!desktop::SetSetting("clip", std::to_string(clip.left) + "," + std::to_string(clip.top) + "," +
+                                         std::to_string(clip.right) + "," + std::to_string(clip.bottom)))
+        return FALSE;
+    // The cursor is inside at once, as it is on Windows, not only at the next move.
+    POINT cursor;
+    GetCursorPos(&cursor);
+    return SetCursorPos(cursor.x, cursor.y);
+}
+
+BOOL GetClipCursor(RECT* rect)
+{
+    if (!rect)
+        return FALSE;
+    *rect = user::CursorClip().value_or(desktop::ScreenRect());
+    return TRUE;
+}
 
 SHORT GetKeyState(int virtual_key)
 {
@@ -551,6 +608,8 @@ bool Deliver(HWND target, UINT message, WPARAM wparam, POINT point, int hit)
 
 bool MouseEvent(UINT message, POINT point)
 {
+    // Input beyond the confinement arrives where the cursor stops, at its edge.
+    point = user::ConfinedPoint(point);
     SetCursorPos(point.x, point.y);
     int hit = HTCLIENT;
     HWND target = SettingWindow("capture");

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace win {
@@ -403,6 +404,9 @@ void FinishDC(HDC hdc)
     }
     DeleteDC(hdc);
     __atomic_add_fetch(&surface->header()->generation, 1, __ATOMIC_RELEASE);
+    // The change time tells a follower of the session (SessionWatch.h) that the pixels moved,
+    // which the writes through the mapping do not.
+    futimens(surface->fd, nullptr);
 }
 
 // Whether an update region (window coordinates) lies wholly in the window's client area.

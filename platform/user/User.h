@@ -177,6 +177,13 @@ BOOL ReleaseCapture();
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
+// The cursor's confinement, one for the session as the screen is one (the setting "clip"): while
+// it is set, the cursor and every mouse event injected into the session stay inside the rectangle
+// (its right and bottom edges outside, as with every RECT), cut to the screen; a rectangle that
+// misses the screen fails. NULL releases it. GetClipCursor gives the rectangle, or the screen when
+// the cursor is free.
+BOOL ClipCursor(const RECT* rect);
+BOOL GetClipCursor(RECT* rect);
 SHORT GetKeyState(int virtual_key);
 // A second press of the same button within this time and kDoubleClickSlop pixels of the first is
 // a double click.

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,10 @@ bool AnyPaintPending(DWORD tid);
 bool ScreenRectOf(HWND hwnd, RECT* rect);
 // The client area of a window of any process, in screen coordinates.
 bool ScreenClientOf(HWND hwnd, RECT* rect);
+// The session's cursor confinement, cut to the screen; nothing while the cursor is free.
+std::optional<RECT> CursorClip();
+// The point moved to the nearest one inside the confinement.
+POINT ConfinedPoint(POINT point);
 
 // A message sent to a window of another thread, waiting for its answer.
 struct SentMessage {

@@ -21,6 +21,7 @@ constexpr int kNavRowHeight = 30;
 constexpr int kNavButtonWidth = 56;
 constexpr int kGap = 3;
 constexpr int kFrameX = 40, kFrameY = 30, kFrameWidth = 1040, kFrameHeight = 800;
+RECT g_placement{kFrameX, kFrameY, kFrameX + kFrameWidth, kFrameY + kFrameHeight};
 
 enum Command : int {
     kBack = 101,
@@ -60,6 +61,7 @@ HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int id)
 
 const std::vector<BrowserFrame*>& BrowserFrame::Frames() { return AllFrames(); }
 void BrowserFrame::QuitWithLastFrame(bool quit) { g_quit_with_last = quit; }
+void BrowserFrame::SetPlacement(const RECT& rect) { g_placement = rect; }
 
 BrowserFrame* BrowserFrame::Open(const std::string& url)
 {
@@ -85,8 +87,8 @@ bool BrowserFrame::Create()
     }();
     if (!frame_class || !strip_class)
         return false;
-    if (!CreateEx(0, kFrameClass, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kFrameX, kFrameY, kFrameWidth, kFrameHeight,
-                  nullptr))
+    if (!CreateEx(0, kFrameClass, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, g_placement.left, g_placement.top,
+                  g_placement.right - g_placement.left, g_placement.bottom - g_placement.top, nullptr))
         return false;
     AllFrames().push_back(this);
     back_ = Child(m_hWnd, "BUTTON", "뒤로", BS_PUSHBUTTON, kBack);

@@ -24,6 +24,9 @@ public:
     // A new frame showing url (nothing loaded when it is empty); null when the window could not
     // be made. The frame deletes itself when its window goes.
     static BrowserFrame* Open(const std::string& url);
+    // Where the frames of this process open (screen coordinates, the whole window); without it,
+    // a place of our own near the top left.
+    static void SetPlacement(const win::RECT& rect);
     // Frame-wide keys and the menu: true when msg was handled and must not be dispatched.
     static bool PreTranslate(win::MSG* msg);
     static const std::vector<BrowserFrame*>& Frames();

@@ -1,18 +1,46 @@
-// The browser stand-in: browser [address]. One window to begin with; Ctrl+N opens another in
-// the same process. Ends when its last window closes.
+// The browser stand-in: browser [--window LEFT,TOP,WIDTH,HEIGHT] [address]. One window to begin
+// with; Ctrl+N opens another in the same process, in the same place. Ends when its last window
+// closes.
 
 #include "BrowserFrame.h"
 
 #include <platform/com/Com.h>
 #include <platform/user/User.h>
 
+#include <cstdio>
+#include <cstring>
+
 using namespace win;
+
+namespace {
+
+bool ParsePlacement(const char* text, RECT* rect)
+{
+    int left = 0, top = 0, width = 0, height = 0;
+    char end = 0;
+    if (std::sscanf(text, "%d,%d,%d,%d%c", &left, &top, &width, &height, &end) != 4 || width <= 0 || height <= 0)
+        return false;
+    *rect = {left, top, left + width, top + height};
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    int next = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--window") == 0) {
+        RECT placement{};
+        if (!ParsePlacement(argv[2], &placement)) {
+            std::fprintf(stderr, "browser: --window takes LEFT,TOP,WIDTH,HEIGHT\n");
+            return 2;
+        }
+        browser::BrowserFrame::SetPlacement(placement);
+        next = 3;
+    }
     if (CoInitialize(nullptr) != S_OK)
         return 1;
-    if (!browser::BrowserFrame::Open(argc > 1 ? argv[1] : "about:blank")) {
+    if (!browser::BrowserFrame::Open(argc > next ? argv[next] : "about:blank")) {
         CoUninitialize();
         return 1;
     }

@@ -143,7 +143,7 @@ def panel_point(road, panel, name):
     return left + LOGIN_POINTS[name][0], top + LOGIN_POINTS[name][1]
 
 
-def walk(road, display, demo):
+def walk(road, display, demo, idle_seconds=0):
     ok = True
 
     @road.step("화면에 보이는 세션", "Xvfb 화면에 알림이, 알림 영역의 아이콘, 툴바가 달린 브라우저가 세션 그대로 보입니다.")
@@ -213,7 +213,94 @@ def walk(road, display, demo):
         return shot
 
     ok &= clipped
+    if not ok or not idle_seconds:
+        return ok
+
+    @road.step("가만히 있는 세션", f"아무것도 하지 않는 {idle_seconds}초 동안 데모의 프로세스마다 쓰는 처리기 시간과 "
+               "깨어나는 횟수를 잽니다. 화면 보기(desktop show)는 세션에 바뀐 것이 없으면 잠들어 있습니다.")
+    def idle():
+        rows = idle_costs(road, demo, idle_seconds)
+        for cpu, wakes, pid, name in rows:
+            if name.startswith("desktop show") and wakes > idle_seconds:
+                raise StepFailed(f"desktop show woke {wakes} times in {idle_seconds} s of nothing")
+        return display.picture(os.path.join(road.report, "display-04-idle.png"))
+
+    ok &= idle
     return ok
+
+
+def process_cost(pid):
+    """(processor seconds, wakes) of a process so far, its threads together; None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        wakes = 0
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        wakes += int(line.split(":")[1])
+        return cpu, wakes
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            argv = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
+    except OSError:
+        return "?"
+    # A program that rewrites its command line (the web engine's child processes) leaves it as one text.
+    if len(argv) == 1:
+        argv = argv[0].split()
+    if not argv:
+        return "?"
+    name = os.path.basename(argv[0])
+    kind = next((a for a in argv[1:] if a.startswith("--type=")), "")
+    return f"{name} {kind[7:]}".strip() if kind else " ".join([name] + argv[1:2])
+
+
+def family(roots):
+    """The processes given and all their descendants."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    found, todo = set(), list(roots)
+    while todo:
+        pid = todo.pop()
+        if pid not in found:
+            found.add(pid)
+            todo += children.get(pid, [])
+    return found
+
+
+def idle_costs(road, demo, seconds):
+    """What each process of the demo costs over `seconds` in which nothing happens: printed, one
+    line each, costliest first; the whole as one line at the end."""
+    pids = family({demo.process.pid} | session_processes(road))
+    before = {pid: process_cost(pid) for pid in pids}
+    time.sleep(seconds)
+    rows = []
+    for pid, start in before.items():
+        end = process_cost(pid)
+        if start and end:
+            rows.append((end[0] - start[0], end[1] - start[1], pid, process_name(pid)))
+    rows.sort(reverse=True)
+    for cpu, wakes, pid, name in rows:
+        print(f"display: idle {seconds} s  {cpu / seconds * 100:6.2f} % processor  {wakes / seconds:8.1f} wakes/s  "
+              f"{pid:>7}  {name}", flush=True)
+    total = sum(r[0] for r in rows)
+    print(f"display: idle {seconds} s  {total / seconds * 100:6.2f} % processor in all, "
+          f"{sum(r[1] for r in rows) / seconds:.1f} wakes/s, {len(rows)} processes", flush=True)
+    return rows
 
 
 def running(pid):
@@ -237,6 +324,8 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--data", required=True)
     parser.add_argument("--report", required=True)
+    parser.add_argument("--idle", type=int, default=0, metavar="SECONDS",
+                        help="at the end, what each process costs over that many seconds of nothing")
     args = parser.parse_args()
     data = os.path.abspath(args.data)
     os.makedirs(data, exist_ok=True)
@@ -270,7 +359,7 @@ def main():
         for old in os.listdir(road.report):
             if old.startswith(("display-", "session-")):
                 os.remove(os.path.join(road.report, old))
-        ok = walk(road, display, demo)
+        ok = walk(road, display, demo, args.idle)
     finally:
         session = session_processes(road) if road else set()
         status = demo.interrupt()

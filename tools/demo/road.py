@@ -110,13 +110,16 @@ class Road:
         self.desktop("screenshot", path, *([window] if window else []))
         return os.path.basename(path)
 
-    def settled_screenshot(self, name, window, seconds=90.0):
-        """A window's picture once two pictures in a row are the same."""
+    def settled_screenshot(self, name, window, seconds=90.0, after=0.0):
+        """A window's picture once two pictures in a row are the same (not before `after`, a
+        time.monotonic() value)."""
         path = os.path.join(self.report, name + ".png")
         last = None
 
         def settled():
             nonlocal last
+            if time.monotonic() < after:
+                return False
             # A window still being shown has no picture yet.
             shot = subprocess.run([os.path.join(self.bin, "desktop"), "screenshot", path, window],
                                   capture_output=True, timeout=60)
@@ -131,8 +134,14 @@ class Road:
         return os.path.basename(path)
 
     def open_browser(self, address):
-        # Another browser window, as a member opens one; it ends with the demo's session.
-        subprocess.Popen([os.path.join(self.bin, "browser"), address], stdout=subprocess.DEVNULL,
+        # Another browser window, as a member opens one, where the first one stands (the demo laid
+        # that out beside the notifier); it ends with the demo's session.
+        place = []
+        first = self.window("IEFrame")
+        if first:
+            left, top, right, bottom = self.rect(first)
+            place = ["--window", f"{left},{top},{right - left},{bottom - top}"]
+        subprocess.Popen([os.path.join(self.bin, "browser"), *place, address], stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL, start_new_session=True)
 
     def close_window(self, handle):
@@ -243,6 +252,19 @@ def sign_in(road):
     return typed
 
 
+# The windows the demo lays out side by side: none may cover another (its caption, its buttons).
+LAID_OUT = {"IEFrame": "the browser", "ZuntNotiClientClass": "the notifier", "MyBoardWindow": "the billboard"}
+
+
+def check_layout(road):
+    shown = [(LAID_OUT[cls], road.rect(handle)) for depth, handle, _, cls, _, visible in road.windows()
+             if depth == 0 and visible and cls in LAID_OUT]
+    for i, (name, a) in enumerate(shown):
+        for other, b in shown[i + 1:]:
+            if a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]:
+                raise StepFailed(f"{name} at {a} and {other} at {b} cover each other")
+
+
 def page_shown(road, title):
     return road.window("IEFrame", title) is not None
 
@@ -265,18 +287,46 @@ def page_rect(road, frame):
 
 
 SCRAP_FORM, NEW_POST_FORM = "내 준트에 담기", "글 쓰기"
+# A picture clip shows its file in the form's list of pictures, and the page's title.
+PICTURE_SHOWN = {"scrap": lambda v: v == "photo", "fileList": lambda v: ".jpg" in v.lower(),
+                 "pictures": lambda v: isinstance(v, int) and v >= 1}
 
 
 def posting_dialog(road, heading):
     return road.window("#32770", heading + " - ") or road.window("FwHtmlDialog", heading + " - ")
 
 
-def store_clip(road, name, expect, heading=SCRAP_FORM):
-    """The posting page that came up with a clip: shown, stored with 담기, checked at the service."""
+def clip_shown(road, before, shows):
+    """A condition: the posting page's report of what its document shows (after `before` reports)
+    once it holds the step's clip."""
+    def shown():
+        for report in road.received().get("shown", [])[before:]:
+            if all(test(report.get(field, "")) for field, test in shows.items()):
+                return report
+        return None
+    return shown
+
+
+def shown_reports(road):
+    """How many reports of the posting pages the service has: taken before the member's action,
+    since the page may take its clip before the action's injected input returns."""
+    return len(road.received().get("shown", []))
+
+
+def store_clip(road, name, expect, reports, heading=SCRAP_FORM, shows=None):
+    """The posting page that came up with a clip: pictured once the clip is in its document (a
+    report after `reports`), stored with 담기, checked at the service."""
     before = len(road.posts())
     dialog = road.wait(lambda: posting_dialog(road, heading), "the posting page", seconds=60)
-    # The page takes the clip once it has loaded and laid it out: the picture then stops changing.
-    shot = road.settled_screenshot(name, dialog)
+    # The form says what its document shows once it has drawn the clip; a form that never shows
+    # this step's clip fails the step, whatever its picture looks like.
+    try:
+        road.wait(clip_shown(road, reports, shows or {}), "the clip in the posting page", seconds=60)
+    except StepFailed as failure:
+        got = road.received().get("shown", [])[reports:]
+        raise StepFailed(f"{failure}; the page showed {got}") from None
+    # The drawn page reaches the window's picture with the next frame: then it stops changing.
+    shot = road.settled_screenshot(name, dialog, after=time.monotonic() + 0.3)
     left, top, right, bottom = road.rect(dialog)
     # Enter in the title box sends the form, as 담기 would; the box stands at the same place
     # whatever the clip (the button moves down with a list of pictures).
@@ -317,6 +367,9 @@ def walk(road):
                "알림이는 웹 로그인을 마치고 알림 서버에 접속합니다.")
     def signed_in():
         sign_in(road)
+        # The billboard opens with the sign-in, beside the browser and below the notifier.
+        road.wait(lambda: road.window("MyBoardWindow"), "the billboard", seconds=20)
+        check_layout(road)
         return road.screenshot("02-signed-in")
 
     ok &= signed_in
@@ -328,20 +381,23 @@ def walk(road):
                "담기 창에 들어옵니다. '담기'를 누르면 내 준트에 보관됩니다.")
     def selection():
         page = page_rect(road, article)
+        reports = shown_reports(road)
         # The lead paragraph: from its first letter across most of its line.
         road.desktop("drag", page[0] + 122, page[1] + 202, page[0] + 540, page[1] + 202, 12)
         road.desktop("click", *band_point(road, BAND_CONTENT))
         return store_clip(road, "03-selection", {"scrap": lambda v: v == "styled",
-                                                 "content": lambda v: "항구" in v})
+                                                 "content": lambda v: "항구" in v},
+                          reports, shows={"scrap": lambda v: v == "styled", "text": lambda v: "항구" in v})
 
     ok &= selection
 
     @road.step("주소 담기", "'주소' 단추를 누르면 페이지의 주소와 제목이 담깁니다.")
     def address():
+        reports = shown_reports(road)
         road.desktop("click", *band_point(road, BAND_ADDRESS))
         return store_clip(road, "06-address", {"scrap": lambda v: v == "url",
                                                "address": lambda v: v.endswith("/samples/article.html")},
-                          NEW_POST_FORM)
+                          reports, NEW_POST_FORM, shows={"scrap": lambda v: v == "url", "text": lambda v: ARTICLE_TITLE in v})
 
     ok &= address
 
@@ -353,9 +409,11 @@ def walk(road):
         page = page_rect(road, article)
         point = ((page[0] + page[2]) // 2, page[1] + 480)
         road.desktop("move", *point)
+        reports = shown_reports(road)
         road.desktop("click", *point)
         return store_clip(road, "04-element", {"scrap": lambda v: v == "photo",
-                                               "files": lambda v: v.lower().endswith(".jpg")})
+                                               "files": lambda v: v.lower().endswith(".jpg")},
+                          reports, shows=PICTURE_SHOWN)
 
     ok &= element
 
@@ -367,9 +425,11 @@ def walk(road):
         items = road.rect(road.wait(menu, "the picture button's menu"))
         road.desktop("click", (items[0] + items[2]) // 2, items[1] + (items[3] - items[1]) * 3 // 4)
         page = page_rect(road, article)
+        reports = shown_reports(road)
         road.desktop("drag", page[0] + 300, page[1] + 120, page[0] + 900, page[1] + 420, 10)
         shot = store_clip(road, "05-area", {"scrap": lambda v: v == "photo",
-                                            "files": lambda v: v.lower().endswith(".jpg")})
+                                            "files": lambda v: v.lower().endswith(".jpg")},
+                          reports, shows=PICTURE_SHOWN)
         # Back to picking an element, as the member had it.
         road.desktop("click", *band_point(road, BAND_PICTURE_ARROW))
         items = road.rect(road.wait(menu, "the picture button's menu"))

@@ -1,11 +1,13 @@
 #include "DisplayMirror.h"
 
+#include "DisplayParts.h"
 #include "XKeys.h"
 
 #include <platform/base/Text.h>
 #include <platform/shell/Shell.h>
 #include <platform/user/DesktopSession.h>
 #include <platform/user/Injection.h>
+#include <platform/user/SessionWatch.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
 
@@ -17,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -24,6 +27,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -33,19 +39,12 @@ namespace desktop_show {
 
 namespace {
 
-// How often the window table is read (moves, stacking, new and closed windows) and how long the
-// loop sleeps between looks at the surfaces' generation counters.
-constexpr int kRowsIntervalMs = 30;
-constexpr int kPollMs = 2;
+// Without the session's change notification (no inotify), how often the session is looked at.
+constexpr int kFallbackPollMs = 30;
+constexpr int kEndedRetryMs = 20;
 // Surfaces above this size go through ordinary image requests instead of a shared segment.
 constexpr size_t kMaxSharedBytes = 64u << 20;
 constexpr int kWheelDelta = 120;
-
-long long NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 volatile std::sig_atomic_t g_signalled = 0;
 void OnSignal(int) { g_signalled = 1; }
@@ -62,90 +61,6 @@ int DisplayGone(Display*)
     std::fprintf(stderr, "desktop show: the display went away\n");
     _exit(1);
 }
-
-} // namespace
-
-struct XDisplay {
-    Display* dpy = nullptr;
-    xcb_connection_t* c = nullptr;
-    xcb_screen_t* screen = nullptr;
-    bool shm = false;
-    XIM im = nullptr;
-    xcb_atom_t wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8 = 0, motif_hints = 0;
-    bool put_pending = false; // a shared-memory put the server may not have read yet
-
-    ~XDisplay()
-    {
-        if (im)
-            XCloseIM(im);
-        if (dpy)
-            XCloseDisplay(dpy);
-    }
-
-    xcb_atom_t Atom(const char* name) const
-    {
-        auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-        xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    }
-
-    // A round trip, after which the server has read every shared segment it was given.
-    void Settle()
-    {
-        if (!put_pending)
-            return;
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        put_pending = false;
-    }
-};
-
-// One session window as shown on the display.
-struct Mirror {
-    HWND hwnd = nullptr;
-    xcb_window_t window = 0;
-    xcb_gcontext_t gc = 0;
-    XIC ic = nullptr;
-    desktop::WindowRow row;
-    // The surface as last sent: its generation and its pixels.
-    std::uint64_t generation = 0;
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> shown;
-    std::vector<std::uint32_t> scratch;
-    int surface_fd = -1;
-    // Shared segment of width × height pixels, when the server takes one.
-    int shmid = -1;
-    void* shm_addr = nullptr;
-    xcb_shm_seg_t seg = 0;
-    size_t shm_bytes = 0;
-
-    void DropShared(XDisplay& x)
-    {
-        if (!shm_addr)
-            return;
-        x.Settle();
-        xcb_shm_detach(x.c, seg);
-        shmdt(shm_addr);
-        shm_addr = nullptr;
-        shm_bytes = 0;
-    }
-
-    void Destroy(XDisplay& x)
-    {
-        DropShared(x);
-        if (ic)
-            XDestroyIC(ic);
-        if (gc)
-            xcb_free_gc(x.c, gc);
-        if (window)
-            xcb_destroy_window(x.c, window);
-        if (surface_fd >= 0)
-            close(surface_fd);
-    }
-};
-
-namespace {
 
 // X speaks 16-bit coordinates and sizes; the session may place a window (or a region's
 // rectangle) anywhere, and the display clips what lies beyond.
@@ -171,9 +86,13 @@ bool SameRegion(const desktop::WindowRow& a, const desktop::WindowRow& b)
     return true;
 }
 
+// The window's text names it on the display; a window without text goes by its class, so that a
+// window list or a tool such as xdotool can still tell the session's windows apart.
+const std::string& NameOf(const desktop::WindowRow& row) { return row.title.empty() ? row.class_name : row.title; }
+
 void SetTitle(XDisplay& x, const Mirror& m)
 {
-    const std::string& title = m.row.title;
+    const std::string& title = NameOf(m.row);
     auto length = static_cast<uint32_t>(title.size());
     xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
                         title.data());
@@ -184,7 +103,6 @@ void SetTitle(XDisplay& x, const Mirror& m)
 // its own frame, so the manager is asked for no decorations and for the session's position.
 void DescribeManaged(XDisplay& x, Mirror& m)
 {
-    SetTitle(x, m);
     xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, x.wm_protocols, XCB_ATOM_ATOM, 32, 1, &x.wm_delete);
     const uint32_t motif[5] = {2, 0, 0, 0, 0}; // flags: decorations given; decorations: none
     xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, x.motif_hints, x.motif_hints, 32, 5, motif);
@@ -216,34 +134,6 @@ void ApplyShape(XDisplay& x, const Mirror& m)
                          static_cast<uint32_t>(rects.size()), rects.data());
 }
 
-std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
-{
-    auto m = std::make_unique<Mirror>();
-    m->hwnd = row.hwnd;
-    m->row = row;
-    m->window = xcb_generate_id(x.c);
-    const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
-    const uint32_t values[] = {
-        x.screen->black_pixel, Framed(row) ? 0u : 1u,
-        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-            XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(x.c, x.screen->root_depth, m->window, x.screen->root, XCoord(row.rect.left),
-                      XCoord(row.rect.top), XExtent(row.rect.right - row.rect.left),
-                      XExtent(row.rect.bottom - row.rect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      x.screen->root_visual, mask, values);
-    if (Framed(row))
-        DescribeManaged(x, *m);
-    ApplyShape(x, *m);
-    m->gc = xcb_generate_id(x.c);
-    xcb_create_gc(x.c, m->gc, m->window, 0, nullptr);
-    if (x.im)
-        m->ic = XCreateIC(x.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-                          static_cast<Window>(m->window), XNFocusWindow, static_cast<Window>(m->window), nullptr);
-    xcb_map_window(x.c, m->window);
-    return m;
-}
-
 void UpdateMirror(XDisplay& x, Mirror& m, const desktop::WindowRow& row)
 {
     const RECT& a = m.row.rect;
@@ -257,84 +147,12 @@ void UpdateMirror(XDisplay& x, Mirror& m, const desktop::WindowRow& row)
                              values);
     }
     bool reshape = !SameRegion(m.row, row);
-    bool retitle = Framed(row) && row.title != m.row.title;
+    bool retitle = NameOf(row) != NameOf(m.row);
     m.row = row;
     if (reshape)
         ApplyShape(x, m);
     if (retitle)
         SetTitle(x, m);
-}
-
-void AttachShared(XDisplay& x, Mirror& m)
-{
-    size_t bytes = static_cast<size_t>(m.width) * m.height * 4;
-    if (!x.shm || bytes == 0 || bytes > kMaxSharedBytes)
-        return;
-    m.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (m.shmid < 0)
-        return;
-    m.shm_addr = shmat(m.shmid, nullptr, 0);
-    if (m.shm_addr == reinterpret_cast<void*>(-1)) {
-        m.shm_addr = nullptr;
-        shmctl(m.shmid, IPC_RMID, nullptr);
-        return;
-    }
-    m.seg = xcb_generate_id(x.c);
-    auto cookie = xcb_shm_attach_checked(x.c, m.seg, static_cast<uint32_t>(m.shmid), 0);
-    xcb_generic_error_t* error = xcb_request_check(x.c, cookie);
-    // Once the server holds it, the segment goes when both sides let go, whatever ends us.
-    shmctl(m.shmid, IPC_RMID, nullptr);
-    if (error) {
-        std::free(error);
-        shmdt(m.shm_addr);
-        m.shm_addr = nullptr;
-        x.shm = false; // a server that refuses one segment (a remote display) refuses them all
-        return;
-    }
-    m.shm_bytes = bytes;
-}
-
-// The strip is the session's own picture below the work area, not a window of any process.
-std::unique_ptr<Mirror> CreateStrip(XDisplay& x, const RECT& bar)
-{
-    desktop::WindowRow row{};
-    row.rect = bar;
-    row.style = WS_POPUP | WS_VISIBLE;
-    auto m = CreateMirror(x, row);
-    const char title[] = "taskbar";
-    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m->window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        sizeof title - 1, title);
-    m->width = bar.right - bar.left;
-    m->height = bar.bottom - bar.top;
-    m->shown.assign(static_cast<size_t>(m->width) * m->height, 0);
-    AttachShared(x, *m);
-    return m;
-}
-
-// Sends rows [top, bottom) of the mirror's pixels.
-void PutRows(XDisplay& x, Mirror& m, int top, int bottom)
-{
-    const std::uint32_t* rows = m.shown.data() + static_cast<size_t>(top) * m.width;
-    if (m.shm_addr) {
-        x.Settle();
-        std::memcpy(static_cast<std::uint32_t*>(m.shm_addr) + static_cast<size_t>(top) * m.width, rows,
-                    static_cast<size_t>(bottom - top) * m.width * 4);
-        xcb_shm_put_image(x.c, m.window, m.gc, static_cast<uint16_t>(m.width), static_cast<uint16_t>(m.height), 0,
-                          static_cast<uint16_t>(top), static_cast<uint16_t>(m.width),
-                          static_cast<uint16_t>(bottom - top), 0, static_cast<int16_t>(top), x.screen->root_depth,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m.seg, 0);
-        x.put_pending = true;
-        return;
-    }
-    size_t limit = static_cast<size_t>(xcb_get_maximum_request_length(x.c)) * 4 - 64;
-    int chunk = std::max(1, static_cast<int>(limit / (static_cast<size_t>(m.width) * 4)));
-    for (int y = top; y < bottom; y += chunk) {
-        int n = std::min(chunk, bottom - y);
-        xcb_put_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, m.window, m.gc, static_cast<uint16_t>(m.width),
-                      static_cast<uint16_t>(n), 0, static_cast<int16_t>(y), 0, x.screen->root_depth,
-                      static_cast<uint32_t>(static_cast<size_t>(n) * m.width * 4),
-                      reinterpret_cast<const uint8_t*>(m.shown.data() + static_cast<size_t>(y) * m.width));
-    }
 }
 
 void PassButton(const XButtonEvent& event)
@@ -386,6 +204,91 @@ void PassKey(Mirror& m, XKeyEvent& event)
 
 } // namespace
 
+std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
+{
+    auto m = std::make_unique<Mirror>();
+    m->hwnd = row.hwnd;
+    m->row = row;
+    m->window = xcb_generate_id(x.c);
+    const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    const uint32_t values[] = {
+        x.screen->black_pixel, Framed(row) ? 0u : 1u,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+            XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(x.c, x.screen->root_depth, m->window, x.screen->root, XCoord(row.rect.left),
+                      XCoord(row.rect.top), XExtent(row.rect.right - row.rect.left),
+                      XExtent(row.rect.bottom - row.rect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      x.screen->root_visual, mask, values);
+    SetTitle(x, *m);
+    if (Framed(row))
+        DescribeManaged(x, *m);
+    ApplyShape(x, *m);
+    m->gc = xcb_generate_id(x.c);
+    xcb_create_gc(x.c, m->gc, m->window, 0, nullptr);
+    if (x.im)
+        m->ic = XCreateIC(x.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                          static_cast<Window>(m->window), XNFocusWindow, static_cast<Window>(m->window), nullptr);
+    xcb_map_window(x.c, m->window);
+    return m;
+}
+
+void AttachShared(XDisplay& x, Mirror& m)
+{
+    size_t bytes = static_cast<size_t>(m.width) * m.height * 4;
+    if (!x.shm || bytes == 0 || bytes > kMaxSharedBytes)
+        return;
+    m.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (m.shmid < 0)
+        return;
+    m.shm_addr = shmat(m.shmid, nullptr, 0);
+    if (m.shm_addr == reinterpret_cast<void*>(-1)) {
+        m.shm_addr = nullptr;
+        shmctl(m.shmid, IPC_RMID, nullptr);
+        return;
+    }
+    m.seg = xcb_generate_id(x.c);
+    auto cookie = xcb_shm_attach_checked(x.c, m.seg, static_cast<uint32_t>(m.shmid), 0);
+    xcb_generic_error_t* error = xcb_request_check(x.c, cookie);
+    // Once the server holds it, the segment goes when both sides let go, whatever ends us.
+    shmctl(m.shmid, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        shmdt(m.shm_addr);
+        m.shm_addr = nullptr;
+        x.shm = false; // a server that refuses one segment (a remote display) refuses them all
+        return;
+    }
+    m.shm_bytes = bytes;
+}
+
+// Sends rows [top, bottom) of the mirror's pixels.
+void PutRows(XDisplay& x, Mirror& m, int top, int bottom)
+{
+    const std::uint32_t* rows = m.shown.data() + static_cast<size_t>(top) * m.width;
+    if (m.shm_addr) {
+        x.Settle();
+        std::memcpy(static_cast<std::uint32_t*>(m.shm_addr) + static_cast<size_t>(top) * m.width, rows,
+                    static_cast<size_t>(bottom - top) * m.width * 4);
+        xcb_shm_put_image(x.c, m.window, m.gc, static_cast<uint16_t>(m.width), static_cast<uint16_t>(m.height), 0,
+                          static_cast<uint16_t>(top), static_cast<uint16_t>(m.width),
+                          static_cast<uint16_t>(bottom - top), 0, static_cast<int16_t>(top), x.screen->root_depth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m.seg, 0);
+        x.put_pending = true;
+        return;
+    }
+    size_t limit = static_cast<size_t>(xcb_get_maximum_request_length(x.c)) * 4 - 64;
+    int chunk = std::max(1, static_cast<int>(limit / (static_cast<size_t>(m.width) * 4)));
+    for (int y = top; y < bottom; y += chunk) {
+        int n = std::min(chunk, bottom - y);
+        xcb_put_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, m.window, m.gc, static_cast<uint16_t>(m.width),
+                      static_cast<uint16_t>(n), 0, static_cast<int16_t>(y), 0, x.screen->root_depth,
+                      static_cast<uint32_t>(static_cast<size_t>(n) * m.width * 4),
+                      reinterpret_cast<const uint8_t*>(m.shown.data() + static_cast<size_t>(y) * m.width));
+    }
+}
+
+
 DisplayMirror::DisplayMirror() = default;
 
 DisplayMirror::~DisplayMirror()
@@ -396,6 +299,14 @@ DisplayMirror::~DisplayMirror()
         mirror->Destroy(*m_x);
     if (m_strip)
         m_strip->Destroy(*m_x);
+    for (auto& [key, docked] : m_docked)
+        docked->Destroy(*m_x);
+    if (m_clip_window) {
+        xcb_ungrab_pointer(m_x->c, XCB_CURRENT_TIME);
+        xcb_destroy_window(m_x->c, m_clip_window);
+    }
+    for (const auto& [pid, fd] : m_owners)
+        close(fd);
     xcb_flush(m_x->c);
 }
 
@@ -428,10 +339,18 @@ bool DisplayMirror::Open(const std::string& display, std::string* error)
     x->net_wm_name = x->Atom("_NET_WM_NAME");
     x->utf8 = x->Atom("UTF8_STRING");
     x->motif_hints = x->Atom("_MOTIF_WM_HINTS");
+    x->tray_selection = x->Atom(("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x->dpy))).c_str());
+    x->tray_opcode = x->Atom("_NET_SYSTEM_TRAY_OPCODE");
+    x->manager = x->Atom("MANAGER");
+    x->xembed_info = x->Atom("_XEMBED_INFO");
+    // A tray that starts later says so to the root window's structure listeners.
+    const uint32_t root_events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x->c, x->screen->root, XCB_CW_EVENT_MASK, &root_events);
     XSetLocaleModifiers("");
     x->im = XOpenIM(x->dpy, nullptr, nullptr, nullptr);
     m_x = std::move(x);
     FollowDisplayGeometry();
+    FindTray();
     return true;
 }
 
@@ -456,9 +375,21 @@ void DisplayMirror::FollowDisplayGeometry()
                                          std::to_string(work.right) + "," + std::to_string(work.bottom));
 }
 
+// Sleeps until the display, the session (SessionWatch.h) or the end of a process that owns a
+// shown window has something to say: a session where nothing happens costs nothing.
 int DisplayMirror::Run()
 {
-    int fd = ConnectionNumber(m_x->dpy);
+    const bool watching = m_watch.Open();
+    sigset_t blocked, during_wait;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    // The signals come only inside the wait, so that one arriving between the check and the
+    // wait is not slept through.
+    sigprocmask(SIG_BLOCK, &blocked, &during_wait);
+    sigdelset(&during_wait, SIGINT);
+    sigdelset(&during_wait, SIGTERM);
+    m_table_changed = true;
     while (!g_signalled) {
         HandleEvents();
         Sync();
@@ -468,22 +399,144 @@ int DisplayMirror::Run()
         }
         if (m_seen_window && m_mirrors.empty() && desktop::ChildRows(nullptr).empty())
             return 0;
-        pollfd p{fd, POLLIN, 0};
-        poll(&p, 1, kPollMs);
+        // Events that came in with a reply wait in the connection's queue, not on the socket:
+        // the wait would sleep through them.
+        if (XEventsQueued(m_x->dpy, QueuedAfterReading) > 0)
+            continue;
+        std::vector<pollfd> fds{{ConnectionNumber(m_x->dpy), POLLIN, 0}};
+        if (watching)
+            fds.push_back({m_watch.Fd(), POLLIN, 0});
+        for (const auto& [pid, fd] : m_owners)
+            fds.push_back({fd, POLLIN, 0});
+        // A process seen to end may still read as alive for a moment (its exit not finished):
+        // its rows are looked at again shortly, until they go.
+        const bool retry = !watching || !m_ended.empty();
+        timespec soon{0, (watching ? kEndedRetryMs : kFallbackPollMs) * 1000000L};
+        if (ppoll(fds.data(), fds.size(), retry ? &soon : nullptr, &during_wait) <= 0) {
+            m_table_changed = retry;
+            continue;
+        }
+        // A process ended: its rows go at the next read. Its descriptor stays readable, so it is
+        // let go at once.
+        for (size_t i = watching ? 2 : 1; i < fds.size(); ++i) {
+            if (!fds[i].revents)
+                continue;
+            for (auto it = m_owners.begin(); it != m_owners.end(); ++it)
+                if (it->second == fds[i].fd) {
+                    m_ended.insert(it->first);
+                    close(it->second);
+                    m_owners.erase(it);
+                    break;
+                }
+            m_table_changed = true;
+        }
+        if (watching && fds[1].revents)
+            TakeSessionChanges();
     }
     return 0;
 }
 
+void DisplayMirror::TakeSessionChanges()
+{
+    desktop::SessionChanges changes = m_watch.Take();
+    m_table_changed |= changes.table || changes.everything;
+    // A surface made or replaced for a shown window opens anew.
+    for (HWND hwnd : changes.surfaces) {
+        auto it = m_mirrors.find(hwnd);
+        if (it != m_mirrors.end() && it->second->surface_fd >= 0) {
+            struct stat open_one {}, named {};
+            if (fstat(it->second->surface_fd, &open_one) != 0 ||
+                stat(desktop::SurfacePath(hwnd).c_str(), &named) != 0 || open_one.st_ino != named.st_ino) {
+                close(it->second->surface_fd);
+                it->second->surface_fd = -1;
+            }
+        }
+    }
+}
+
 void DisplayMirror::Sync()
 {
-    long long now = NowMs();
-    if (now - m_last_rows_ms >= kRowsIntervalMs) {
-        m_last_rows_ms = now;
+    if (m_table_changed) {
+        m_table_changed = false;
         SyncWindows();
+        FollowProcesses();
+        FollowClip();
     }
     for (auto& [hwnd, mirror] : m_mirrors)
         SyncPixels(*mirror);
     xcb_flush(m_x->c);
+}
+
+// A pidfd for each process that owns a shown window becomes readable when the process ends,
+// which is how a window of a process killed without a word leaves the display at once.
+void DisplayMirror::FollowProcesses()
+{
+    std::map<DWORD, bool> wanted;
+    for (const auto& [hwnd, mirror] : m_mirrors)
+        wanted[mirror->row.pid] = true;
+    for (auto it = m_owners.begin(); it != m_owners.end();) {
+        if (wanted.count(it->first)) {
+            ++it;
+            continue;
+        }
+        close(it->second);
+        it = m_owners.erase(it);
+    }
+    // A number whose rows are gone may come back as another process.
+    std::erase_if(m_ended, [&](DWORD pid) { return !wanted.count(pid); });
+    for (const auto& [pid, yes] : wanted) {
+        if (m_owners.count(pid) || m_ended.count(pid) || pid == 0)
+            continue;
+        int fd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+        if (fd >= 0) {
+            m_owners[pid] = fd;
+        } else if (errno == ESRCH) {
+            // Gone already, between the read of its rows and now.
+            m_ended.insert(pid);
+            m_table_changed = true;
+        }
+    }
+}
+
+// X confines a pointer only to a window, for as long as a grab lasts: the confinement is an
+// input-only window of the clip's place below every other, and a grab of the pointer that
+// confines it there and reports events to our windows as usual.
+void DisplayMirror::FollowClip()
+{
+    RECT clip{};
+    GetClipCursor(&clip);
+    const RECT screen = desktop::ScreenRect();
+    const bool confined = !EqualRect(&clip, &screen);
+    if (confined && m_clip_window && EqualRect(&clip, &m_clip))
+        return;
+    if (!confined) {
+        if (m_clip_window) {
+            xcb_ungrab_pointer(m_x->c, XCB_CURRENT_TIME);
+            xcb_destroy_window(m_x->c, m_clip_window);
+            m_clip_window = 0;
+        }
+        return;
+    }
+    if (m_clip_window)
+        xcb_destroy_window(m_x->c, m_clip_window);
+    m_clip = clip;
+    m_clip_window = xcb_generate_id(m_x->c);
+    const uint32_t values[] = {1u, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                       XCB_EVENT_MASK_POINTER_MOTION};
+    xcb_create_window(m_x->c, XCB_COPY_FROM_PARENT, m_clip_window, m_x->screen->root, XCoord(clip.left),
+                      XCoord(clip.top), XExtent(clip.right - clip.left), XExtent(clip.bottom - clip.top), 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                      values);
+    const uint32_t below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(m_x->c, m_clip_window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    xcb_map_window(m_x->c, m_clip_window);
+    auto cookie = xcb_grab_pointer(m_x->c, 1, m_clip_window,
+                                   XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                       XCB_EVENT_MASK_POINTER_MOTION,
+                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, m_clip_window, XCB_NONE, XCB_CURRENT_TIME);
+    // Another client's grab (a menu of another program) wins; the session's own input stays
+    // confined all the same.
+    std::free(xcb_grab_pointer_reply(m_x->c, cookie, nullptr));
 }
 
 void DisplayMirror::SyncWindows()
@@ -514,81 +567,6 @@ void DisplayMirror::SyncWindows()
     }
     Restack(order);
     SyncStrip();
-}
-
-void DisplayMirror::SyncStrip()
-{
-    RECT bar = shell::TaskbarRect();
-    RECT screen = desktop::ScreenRect();
-    if (bar.right <= bar.left || bar.bottom <= bar.top || !m_seen_window) {
-        if (m_strip)
-            m_strip->Destroy(*m_x);
-        m_strip.reset();
-        m_strip_key.clear();
-        return;
-    }
-    // Drawn again only when the strip or an icon changed: the icons' places and pixels say all.
-    std::vector<std::uint32_t> key{static_cast<std::uint32_t>(bar.left), static_cast<std::uint32_t>(bar.top),
-                                   static_cast<std::uint32_t>(bar.right), static_cast<std::uint32_t>(bar.bottom)};
-    for (const shell::TrayIcon& icon : shell::TrayIcons()) {
-        key.insert(key.end(), {static_cast<std::uint32_t>(icon.rect.left), static_cast<std::uint32_t>(icon.rect.top),
-                               static_cast<std::uint32_t>(icon.width), static_cast<std::uint32_t>(icon.height)});
-        key.insert(key.end(), icon.pixels.begin(), icon.pixels.end());
-    }
-    bool moved = m_strip && std::memcmp(&m_strip->row.rect, &bar, sizeof bar) != 0;
-    if (moved) {
-        m_strip->Destroy(*m_x);
-        m_strip.reset();
-    }
-    if (!m_strip) {
-        m_strip = CreateStrip(*m_x, bar);
-        m_strip_key.clear();
-    }
-    if (key == m_strip_key)
-        return;
-    m_strip_key = std::move(key);
-    int width = screen.right - screen.left, height = screen.bottom - screen.top;
-    m_strip_screen.assign(static_cast<size_t>(width) * height, 0xFF000000u);
-    shell::DrawTaskbar(width, height, m_strip_screen.data());
-    Mirror& m = *m_strip;
-    for (int y = 0; y < m.height; ++y) {
-        int sy = bar.top - screen.top + y;
-        if (sy < 0 || sy >= height)
-            continue;
-        for (int x = 0; x < m.width; ++x) {
-            int sx = bar.left - screen.left + x;
-            m.shown[static_cast<size_t>(y) * m.width + x] =
-                sx >= 0 && sx < width ? m_strip_screen[static_cast<size_t>(sy) * width + sx] : 0xFF000000u;
-        }
-    }
-    PutRows(*m_x, m, 0, m.height);
-}
-
-// Each press and release is the callback message the taskbar posts, as it comes: a second left
-// press on the same icon within the double-click time is the double click.
-void DisplayMirror::StripButton(const void* x_button_event)
-{
-    const auto& event = *static_cast<const XButtonEvent*>(x_button_event);
-    if (event.button != Button1 && event.button != Button3)
-        return;
-    POINT point{event.x_root, event.y_root};
-    shell::TrayIcon icon;
-    if (!shell::TrayIconAt(point, &icon) || !icon.callback)
-        return;
-    bool down = event.type == ButtonPress;
-    bool left = event.button == Button1;
-    UINT mouse = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
-    if (down && left) {
-        bool again = icon.hwnd == m_last_press_owner && icon.id == m_last_press_id &&
-                     event.time - m_last_press_time <= GetDoubleClickTime();
-        if (again)
-            mouse = WM_LBUTTONDBLCLK;
-        m_last_press_owner = again ? nullptr : icon.hwnd;
-        m_last_press_id = icon.id;
-        m_last_press_time = event.time;
-    }
-    SetCursorPos(point.x, point.y);
-    PostMessage(icon.hwnd, icon.callback, icon.id, static_cast<LPARAM>(mouse));
 }
 
 void DisplayMirror::Restack(const std::vector<HWND>& order)
@@ -678,6 +656,38 @@ void DisplayMirror::HandleEvents()
                 StripButton(&event.xbutton);
             else if (event.type == Expose && event.xexpose.count == 0)
                 m_strip_key.clear();
+            continue;
+        }
+        if (event.type == ClientMessage && event.xclient.message_type == m_x->manager &&
+            static_cast<xcb_atom_t>(event.xclient.data.l[1]) == m_x->tray_selection) {
+            FindTray();
+            continue;
+        }
+        if (event.type == DestroyNotify && m_tray_owner && event.xdestroywindow.window == m_tray_owner) {
+            UndockAll();
+            m_tray_owner = 0;
+            FindTray();
+            m_table_changed = true;
+            continue;
+        }
+        if (DockedIcon* docked = DockedOf(event.xany.window)) {
+            if (event.type == Expose && event.xexpose.count == 0) {
+                DrawDocked(*docked);
+            } else if (event.type == ConfigureNotify) {
+                docked->width = std::max(1, event.xconfigure.width);
+                docked->height = std::max(1, event.xconfigure.height);
+                DrawDocked(*docked);
+            } else if (event.type == ButtonPress || event.type == ButtonRelease) {
+                TrayButton(docked->icon, &event.xbutton);
+            }
+            continue;
+        }
+        if (m_clip_window && event.xany.window == m_clip_window) {
+            // Beside the session's windows but inside the confinement: input all the same.
+            if (event.type == MotionNotify)
+                desktop::MouseMove({event.xmotion.x_root, event.xmotion.y_root});
+            else if (event.type == ButtonPress || event.type == ButtonRelease)
+                PassButton(event.xbutton);
             continue;
         }
         Mirror* m = MirrorOf(event.xany.window);

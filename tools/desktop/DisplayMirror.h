@@ -5,14 +5,20 @@
 // window's surface that changed since the last look are sent to it, through shared memory where
 // the server offers it; mouse and keyboard input on those X windows goes back into the session
 // through the same injection that `desktop click` and `desktop type` use. The session never
-// learns that it is shown. The taskbar strip below the work area, with the notification area's
-// icons, is shown as well, and a click on an icon is the taskbar's click.
+// learns that it is shown. Where the display has a system tray (an owner of the selection
+// _NET_SYSTEM_TRAY_S<screen>), each notification-area icon is docked there by the freedesktop
+// system-tray protocol (XEmbed), drawn as the session draws it; without one, the taskbar strip
+// below the work area is shown with the icons. Either way a click on an icon is the taskbar's
+// click.
 
 #include <platform/base/Types.h>
+#include <platform/shell/Shell.h>
+#include <platform/user/SessionWatch.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +26,7 @@ namespace desktop_show {
 
 struct XDisplay;
 struct Mirror;
+struct DockedIcon;
 
 class DisplayMirror {
 public:
@@ -39,6 +46,10 @@ private:
     // One pass: takes the session's windows and surfaces as they stand and brings the display to
     // match.
     void Sync();
+    void TakeSessionChanges();
+    void FollowProcesses();
+    // The session's cursor confinement held on the display's pointer too.
+    void FollowClip();
     void FollowDisplayGeometry();
     void SyncWindows();
     void SyncPixels(Mirror& mirror);
@@ -48,7 +59,15 @@ private:
     // The taskbar strip with the notification area's icons, drawn as the session's screenshots
     // draw it, in a window of its own above the others; clicks on an icon reach its owner.
     void SyncStrip();
+    void DropStrip();
     void StripButton(const void* x_button_event);
+    // The display's system tray: who owns it now, the icons docked in it, and their input.
+    void FindTray();
+    void SyncDocked();
+    void UndockAll();
+    void DrawDocked(DockedIcon& docked);
+    DockedIcon* DockedOf(unsigned long window);
+    void TrayButton(const win::shell::TrayIcon& icon, const void* x_button_event);
 
     std::unique_ptr<XDisplay> m_x;
     std::map<win::HWND, std::unique_ptr<Mirror>> m_mirrors;
@@ -56,11 +75,18 @@ private:
     std::unique_ptr<Mirror> m_strip;
     std::vector<std::uint32_t> m_strip_key; // what the strip was last drawn from
     std::vector<std::uint32_t> m_strip_screen;
+    unsigned long m_tray_owner = 0;
+    std::map<std::pair<win::HWND, win::UINT>, std::unique_ptr<DockedIcon>> m_docked;
     win::HWND m_last_press_owner = nullptr;
     unsigned m_last_press_id = 0;
     unsigned long m_last_press_time = 0;
     bool m_seen_window = false;
-    long long m_last_rows_ms = -1000;
+    win::desktop::SessionWatch m_watch;
+    bool m_table_changed = true;
+    std::map<win::DWORD, int> m_owners; // pid → pidfd of the processes whose windows are shown
+    std::set<win::DWORD> m_ended;       // processes whose end was seen
+    unsigned long m_clip_window = 0;    // the confining window while the session confines the cursor
+    win::RECT m_clip{};
 };
 
 // The command's entry: `desktop show`.

@@ -17,7 +17,9 @@
 //                                                    (class:NAME finds child windows too)
 //   desktop set NAME VALUE | desktop get NAME         the session's settings
 //   desktop show                                     the session on the X display ($DISPLAY), until
-//                                                    its last window closes
+//                                                    its last window closes; the icons docked in the
+//                                                    display's system tray where it has one
+//                                                    (DisplayMirror.h)
 //   desktop dialogs | press | set-text | pick | wait   dialogs and message boxes (Dialogs.h)
 //   desktop start                                    the session's start: the Run values of HKLM and
 //                                                    HKCU are started (SessionStart.h)

@@ -2,7 +2,8 @@
 // the box selector and the box-creation form, the comment list, the notice board and the pages
 // that confirm a stored post. Each form calls window.external.Init once it can take the
 // notifier's script calls, and defines the functions those calls name. What a form posts is
-// stored and kept in the record ("posts", "blog_posts", "boxes_made") for the control interface.
+// stored and kept in the record ("posts", "blog_posts", "boxes_made") for the control interface,
+// and what a posting form shows once a clip is in it ("shown").
 //
 // Every text of the service's data is put into the pages as text (textContent, option labels);
 // the clipped markup is shown rebuilt from an allow-list in a shadow tree, where none of its
@@ -150,8 +151,35 @@ function showFiles(files) {
   $('files').value = files;
   $('filelist').textContent = files ? '그림: ' + files.split('|').join(', ') : '';
 }
+// What the form shows, read from its document once the clip has been drawn, goes to the service:
+// a walk through the system knows from it that the form took its clip, not only that it opened.
+// Pictures are waited for: the report counts those that came up.
+function reportShown() {
+  requestAnimationFrame(function () { requestAnimationFrame(function () {
+    var images = previewTree().querySelectorAll('img'), pending = 0;
+    function send() {
+      var text = '', pictures = 0;
+      previewTree().childNodes.forEach(function (node) { if (node.tagName !== 'STYLE') text += node.textContent; });
+      images.forEach(function (image) { if (image.complete && image.naturalWidth > 0) pictures++; });
+      var shown = {form: document.title, scrap: $('scrap').value, title: $('title').value,
+                   address: $('address').value, files: $('files').value, text: text, pictures: pictures,
+                   fileList: $('filelist').textContent};
+      fetch('/boxitem/shown.do', {method: 'POST', body: JSON.stringify(shown),
+                                  headers: {'Content-Type': 'application/json'}}).catch(function () {});
+    }
+    function loaded() { if (--pending === 0) send(); }
+    images.forEach(function (image) {
+      if (image.complete) return;
+      pending++;
+      image.addEventListener('load', loaded);
+      image.addEventListener('error', loaded);
+    });
+    if (!pending) send();
+  }); });
+}
 function AddStyledContent(style, markup, address, title, unused, kind, files) {
   $('scrap').value = 'styled'; showMarkup(style, markup); showSource(address, title); showFiles(files);
+  reportShown();
 }
 function AddScrappedPhoto(file, address, title) {
   $('scrap').value = 'photo'; showFiles(file); showSource(address, title);
@@ -160,6 +188,7 @@ function AddScrappedPhoto(file, address, title) {
   picture.setAttribute('src', 'file:///' + file); picture.setAttribute('alt', title);
   body.appendChild(picture);
   showPreview('', body);
+  reportShown();
 }
 function AddScrappedUrl(address, title) {
   $('scrap').value = 'url'; showSource(address, title);
@@ -167,6 +196,7 @@ function AddScrappedUrl(address, title) {
   var body = document.createElement('div'), link = document.createElement('a');
   link.href = address; link.textContent = title || address; body.appendChild(link);
   showPreview('', body);
+  reportShown();
 }
 function AddBoxList(n, name) { addOption(n, name); }
 function SetZuntInfo(n, m, name) { addOption(n, name); }
@@ -309,6 +339,21 @@ void RegisterPostingRoutes(httplib::Server& server, const ServiceOptions& option
     });
     server.Post("/boxitem/post.do", [state, &record](const httplib::Request& req, httplib::Response& res) {
         Store(*state, record, req, res);
+    });
+    // A posting form's report of the clip it shows, kept as "shown".
+    server.Post("/boxitem/shown.do", [&record](const httplib::Request& req, httplib::Response& res) {
+        nlohmann::json shown = nlohmann::json::parse(req.body, nullptr, false);
+        if (!shown.is_object()) {
+            res.status = 400;
+            return;
+        }
+        nlohmann::json entry = nlohmann::json::object();
+        for (const char* field : {"form", "scrap", "title", "address", "files", "text", "fileList"}) {
+            const auto it = shown.find(field);
+            entry[field] = it != shown.end() && it->is_string() ? it->get<std::string>() : std::string();
+        }
+        record.Add("shown", entry);
+        res.status = 204;
     });
     // The body is the address of the stored post: the notifier opens it when the member asks.
     server.Get("/boxitem/board/postDone.vm", [](const httplib::Request& req, httplib::Response& res) {

@@ -302,3 +302,55 @@ TEST(Windows, InputOutsideAFilterStaysQueued)
         DispatchMessage(&msg);
     DestroyWindow(hwnd);
 }
+
+TEST(Windows, TheConfinedCursorAndInjectedInputStayInsideTheClip)
+{
+    HWND hwnd = Popup(600, 600, 40, 40, WS_EX_TOPMOST);
+    HWND beside = Popup(700, 600, 40, 40, WS_EX_TOPMOST);
+    ASSERT_TRUE(SetCursorPos(900, 100));
+    const RECT clip{600, 600, 640, 640};
+    ASSERT_TRUE(ClipCursor(&clip));
+    RECT read{};
+    ASSERT_TRUE(GetClipCursor(&read));
+    EXPECT_EQ(read, clip);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor, (POINT{639, 600})) << "the cursor goes inside when the clip is set";
+
+    struct Case {
+        POINT asked, got;
+    } cases[] = {{{610, 620}, {610, 620}}, {{900, 900}, {639, 639}}, {{-5, 610}, {600, 610}}, {{720, 610}, {639, 610}}};
+    for (const Case& c : cases) {
+        SetCursorPos(c.asked.x, c.asked.y);
+        GetCursorPos(&cursor);
+        EXPECT_EQ(cursor, c.got) << c.asked.x << "," << c.asked.y;
+        // Injected at the point asked, the press reaches the window under the point the cursor
+        // stopped at, never the one beside.
+        ASSERT_TRUE(desktop::MouseButton(WM_LBUTTONDOWN, c.asked));
+        MSG msg;
+        ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+        EXPECT_EQ(msg.hwnd, hwnd);
+        EXPECT_EQ(msg.lParam, MAKELPARAM(c.got.x - 600, c.got.y - 600));
+        desktop::MouseButton(WM_LBUTTONUP, c.asked);
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+
+    const RECT overhanging{1200, 1000, 1400, 1100};
+    ASSERT_TRUE(ClipCursor(&overhanging));
+    GetClipCursor(&read);
+    EXPECT_EQ(read, (RECT{1200, 1000, 1280, 1024}));
+    const RECT off{2000, 2000, 2100, 2100};
+    EXPECT_FALSE(ClipCursor(&off));
+    GetClipCursor(&read);
+    EXPECT_EQ(read, (RECT{1200, 1000, 1280, 1024}));
+
+    ASSERT_TRUE(ClipCursor(nullptr));
+    GetClipCursor(&read);
+    EXPECT_EQ(read, (RECT{0, 0, 1280, 1024}));
+    SetCursorPos(720, 610);
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor, (POINT{720, 610}));
+    DestroyWindow(beside);
+    DestroyWindow(hwnd);
+}

@@ -10,11 +10,17 @@
 #include <platform/user/WindowSurface.h>
 #include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
+#include <tools/desktop/PngWriter.h>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -22,6 +28,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace win;
 
@@ -491,6 +499,316 @@ TEST_F(DesktopShow, ShowsTheTaskbarAndPassesClicksOnItsIcons)
     std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 100));
     clicks({"click", "--repeat", "2", "--delay", "40", "1"},
            {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+
+    Shell_NotifyIcon(NIM_DELETE, &data);
+    DestroyIcon(data.hIcon);
+    DestroyWindow(hwnd);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+// What a process has cost so far: its processor time and how often it went to sleep and woke.
+struct ProcessCost {
+    double cpu_seconds = 0;
+    long wakes = 0;
+};
+
+ProcessCost CostOf(pid_t pid)
+{
+    ProcessCost cost;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t close = text.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        unsigned long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                utime = std::stoul(field);
+            if (i == 15)
+                stime = std::stoul(field);
+        }
+        cost.cpu_seconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    // Every thread's voluntary switches: each one is a sleep that ended.
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                cost.wakes += std::stol(line.substr(line.find(':') + 1));
+    }
+    return cost;
+}
+
+// Nothing changes, nothing is done: the show sleeps until the session or the display has news,
+// and the news still reaches the display at once.
+TEST_F(DesktopShow, SleepsWhileNothingHappensAndWakesForAChange)
+{
+    HWND hwnd = MakeWindow("쉬는 창", WS_POPUP | WS_CAPTION, {200, 200, 500, 400});
+    Pump();
+    StartShow();
+    ASSERT_TRUE(DisplayMatchesSession({200, 200, 500, 400}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ProcessCost before = CostOf(m_show->pid());
+    constexpr int kIdleMs = 2000;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));
+    const ProcessCost after = CostOf(m_show->pid());
+    std::printf("desktop show idle over %d ms: %.3f s of processor, %ld wakes\n", kIdleMs,
+                after.cpu_seconds - before.cpu_seconds, after.wakes - before.wakes);
+    EXPECT_LE(after.wakes - before.wakes, 4);
+    EXPECT_LT(after.cpu_seconds - before.cpu_seconds, 0.05);
+
+    g_fill = RGB(214, 120, 40);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+    SetWindowPos(hwnd, nullptr, 260, 240, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    const DWORD changed = GetTickCount();
+    EXPECT_TRUE(DisplayMatchesSession({200, 200, 560, 440}));
+    EXPECT_LT(GetTickCount() - changed, 1000u);
+    g_fill = RGB(38, 92, 160);
+    DestroyWindow(hwnd);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+// Each window is named on the display by its text, or by its class when it has none, and the
+// name follows the text.
+TEST_F(DesktopShow, NamesEachWindowByItsTextOrItsClass)
+{
+    HWND framed = MakeWindow("준트 알림", WS_POPUP | WS_CAPTION, {100, 100, 300, 200});
+    HWND popup = MakeWindow("팝업 이름", WS_POPUP, {400, 100, 500, 200});
+    HWND nameless = MakeWindow("", WS_POPUP, {600, 100, 700, 200});
+    Pump();
+    StartShow();
+    ASSERT_TRUE(DisplayMatchesSession({100, 100, 700, 200}));
+    auto names = [&] {
+        std::vector<std::string> shown;
+        for (xcb_window_t w : m_display.Shown())
+            shown.push_back(m_display.Title(w));
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    std::vector<std::string> expected{"ShowTestPanel", "준트 알림", "팝업 이름"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(PumpUntil([&] { return names() == expected; }));
+    SetWindowText(popup, "바뀐 이름");
+    expected = {"ShowTestPanel", "준트 알림", "바뀐 이름"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(PumpUntil([&] { return names() == expected; }));
+    DestroyWindow(nameless);
+    DestroyWindow(popup);
+    DestroyWindow(framed);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+// The session's cursor confinement holds the display's pointer as well, until it is released.
+TEST_F(DesktopShow, HoldsThePointerInsideTheSessionsCursorConfinement)
+{
+    HWND hwnd = MakeWindow("가두기", WS_POPUP, {300, 300, 500, 450});
+    Pump();
+    StartShow();
+    ASSERT_TRUE(DisplayMatchesSession({300, 300, 500, 450}));
+    auto pointer = [&] {
+        auto* reply = xcb_query_pointer_reply(m_display.c(), xcb_query_pointer(m_display.c(), m_display.root()), nullptr);
+        POINT at{reply ? reply->root_x : -1, reply ? reply->root_y : -1};
+        std::free(reply);
+        return at;
+    };
+    const RECT clip{300, 300, 500, 450};
+    ASSERT_TRUE(ClipCursor(&clip));
+    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "350", "350"}), 0);
+    // The grab follows the setting through the session's notification: wait until it holds.
+    EXPECT_TRUE(PumpUntil([&] {
+        XClient(m_display, {"/usr/bin/xdotool", "mousemove", "900", "900"});
+        return pointer() == POINT{499, 449};
+    })) << pointer().x << "," << pointer().y;
+    ASSERT_TRUE(ClipCursor(nullptr));
+    EXPECT_TRUE(PumpUntil([&] {
+        XClient(m_display, {"/usr/bin/xdotool", "mousemove", "900", "900"});
+        return pointer() == POINT{900, 900};
+    })) << pointer().x << "," << pointer().y;
+    DestroyWindow(hwnd);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
+{
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// A small system tray of the test's own, as a desktop panel keeps one: it owns the tray selection
+// of screen 0 and takes in the icon windows that ask to be docked (the freedesktop system-tray
+// protocol), each at 24 x 24 in a row of its own window at the bottom right.
+class TrayHost {
+public:
+    static constexpr RECT kPlace{1100, 980, 1260, 1020};
+    static constexpr int kSide = 24;
+
+    explicit TrayHost(const Display& display) : m_c(display.c())
+    {
+        m_window = xcb_generate_id(m_c);
+        const uint32_t values[] = {0x303846u, 1u, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, display.root(), kPlace.left, kPlace.top,
+                          kPlace.right - kPlace.left, kPlace.bottom - kPlace.top, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                          values);
+        xcb_map_window(m_c, m_window);
+        m_selection = InternAtom(m_c, "_NET_SYSTEM_TRAY_S0");
+        m_opcode = InternAtom(m_c, "_NET_SYSTEM_TRAY_OPCODE");
+        xcb_set_selection_owner(m_c, m_window, m_selection, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+    }
+    ~TrayHost() { Close(); }
+
+    void Close()
+    {
+        if (!m_window)
+            return;
+        xcb_destroy_window(m_c, m_window);
+        xcb_flush(m_c);
+        m_window = 0;
+    }
+
+    // Takes in the icons whose dock requests have come; how many it holds.
+    size_t Dock()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
+            if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                if (message->type == m_opcode && message->data.data32[1] == 0)
+                    Embed(message->data.data32[2]);
+            }
+            std::free(event);
+        }
+        return m_icons.size();
+    }
+    // Where the n-th icon is on the screen.
+    RECT IconRect(size_t n) const
+    {
+        const LONG left = kPlace.left + 8 + static_cast<LONG>(n) * (kSide + 4), top = kPlace.top + 8;
+        return {left, top, left + kSide, top + kSide};
+    }
+
+private:
+    void Embed(xcb_window_t icon)
+    {
+        const RECT r = IconRect(m_icons.size());
+        xcb_reparent_window(m_c, icon, m_window, static_cast<int16_t>(r.left - kPlace.left),
+                            static_cast<int16_t>(r.top - kPlace.top));
+        const uint32_t size[] = {kSide, kSide};
+        xcb_configure_window(m_c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        xcb_map_window(m_c, icon);
+        xcb_flush(m_c);
+        m_icons.push_back(icon);
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_selection = 0, m_opcode = 0;
+    std::vector<xcb_window_t> m_icons;
+};
+
+// Where the display has a system tray, the session's icons are docked in it, drawn as the
+// session's notification area draws them, and its clicks reach the icon's owner as the taskbar's
+// do; the strip is not shown meanwhile, and comes back when the tray goes.
+TEST_F(DesktopShow, DocksTheIconsInTheDisplaysSystemTrayAndPassesItsClicks)
+{
+    HWND hwnd = MakeWindow("트레이 주인", WS_POPUP, {100, 100, 300, 200});
+    std::vector<std::uint32_t> bell(16 * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((x - 8) * (x - 8) + (y - 8) * (y - 8) < 40)
+                bell[static_cast<size_t>(y) * 16 + x] = 0xFFFF7A1A;
+            else if ((x - 8) * (x - 8) + (y - 8) * (y - 8) < 56)
+                bell[static_cast<size_t>(y) * 16 + x] = 0x80FF7A1A; // a soft edge, blended over the face
+    NOTIFYICONDATA data{};
+    data.hWnd = hwnd;
+    data.uID = 9;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayCallback;
+    data.hIcon = CreateIconFromPixels(16, 16, bell.data());
+    std::strcpy(data.szTip, "준트 알림이");
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &data));
+    Pump();
+    TrayHost tray(m_display);
+    StartShow();
+    ASSERT_TRUE(PumpUntil([&] { return tray.Dock() == 1; })) << "no icon asked to be docked";
+
+    // The middle 16 x 16 of the docked icon is what the strip shows of it.
+    std::vector<shell::TrayIcon> icons = shell::TrayIcons();
+    ASSERT_EQ(icons.size(), 1u);
+    desktop::Image screen;
+    screen.width = 1280;
+    screen.height = 1024;
+    screen.pixels.assign(1280 * 1024, 0xFF000000u);
+    shell::DrawTaskbar(screen.width, screen.height, screen.pixels.data());
+    std::vector<std::uint32_t> expected;
+    for (LONG y = icons[0].rect.top; y < icons[0].rect.bottom; ++y)
+        for (LONG x = icons[0].rect.left; x < icons[0].rect.right; ++x)
+            expected.push_back(screen.pixels[static_cast<size_t>(y) * 1280 + x] & 0xFFFFFFu);
+    const RECT docked = tray.IconRect(0);
+    const RECT middle{docked.left + 4, docked.top + 4, docked.left + 20, docked.top + 20};
+    EXPECT_TRUE(PumpUntil([&] { return m_display.Pixels(middle) == expected; })) << [&] {
+        const std::vector<std::uint32_t> got = m_display.Pixels(docked);
+        char text[64];
+        std::snprintf(text, sizeof text, "shown %06x at the corner, %06x in the middle", got.empty() ? 0 : got[0],
+                      got.size() > 300 ? got[300] : 0);
+        return std::string(text);
+    }();
+    const std::vector<std::uint32_t> corner = m_display.Pixels({docked.left, docked.top, docked.left + 1, docked.top + 1});
+    EXPECT_EQ(corner, (std::vector<std::uint32_t>{expected[0]})) << "the face of the notification area around it";
+    // The tray as the display shows it, four times its size, left in the build folder to look at.
+    const std::vector<std::uint32_t> host = m_display.Pixels(TrayHost::kPlace);
+    desktop::Image picture;
+    picture.width = (TrayHost::kPlace.right - TrayHost::kPlace.left) * 4;
+    picture.height = (TrayHost::kPlace.bottom - TrayHost::kPlace.top) * 4;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.pixels.push_back(0xFF000000u | host[static_cast<size_t>(y / 4) * (picture.width / 4) + x / 4]);
+    std::string error;
+    EXPECT_TRUE(WritePng(std::string(DISPLAY_TEST_OUTPUT_DIR) + "/desktop-show-tray.png", picture, &error)) << error;
+    auto strip_shown = [&] {
+        bool shown = false;
+        auto* tree = xcb_query_tree_reply(m_display.c(), xcb_query_tree(m_display.c(), m_display.root()), nullptr);
+        for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t w = xcb_query_tree_children(tree)[i];
+            auto* a = xcb_get_window_attributes_reply(m_display.c(), xcb_get_window_attributes(m_display.c(), w), nullptr);
+            shown |= a && a->map_state == XCB_MAP_STATE_VIEWABLE && m_display.Title(w) == "taskbar";
+            std::free(a);
+        }
+        std::free(tree);
+        return shown;
+    };
+    EXPECT_FALSE(strip_shown());
+
+    const POINT centre{(docked.left + docked.right) / 2, (docked.top + docked.bottom) / 2};
+    auto clicks = [&](std::vector<std::string> buttons, std::vector<LPARAM> expected_messages) {
+        g_seen.clear();
+        std::vector<std::string> argv{"/usr/bin/xdotool", "mousemove", std::to_string(centre.x),
+                                      std::to_string(centre.y)};
+        argv.insert(argv.end(), buttons.begin(), buttons.end());
+        ASSERT_EQ(XClient(m_display, argv), 0);
+        ASSERT_TRUE(PumpUntil([&] { return g_seen.size() >= expected_messages.size(); }));
+        std::vector<LPARAM> got;
+        for (const MSG& m : g_seen) {
+            EXPECT_EQ(m.message, kTrayCallback);
+            EXPECT_EQ(m.wParam, 9u);
+            got.push_back(m.lParam);
+        }
+        EXPECT_EQ(got, expected_messages);
+    };
+    clicks({"click", "3"}, {WM_RBUTTONDOWN, WM_RBUTTONUP});
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor, centre) << "the owner's menu opens where the member clicked";
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 100));
+    clicks({"click", "--repeat", "2", "--delay", "40", "1"},
+           {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+
+    tray.Close();
+    EXPECT_TRUE(PumpUntil(strip_shown)) << "without a tray the strip shows the icons again";
 
     Shell_NotifyIcon(NIM_DELETE, &data);
     DestroyIcon(data.hIcon);

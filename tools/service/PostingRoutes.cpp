@@ -352,6 +352,8 @@ void RegisterPostingRoutes(httplib::Server& server, const ServiceOptions& option
             const auto it = shown.find(field);
             entry[field] = it != shown.end() && it->is_string() ? it->get<std::string>() : std::string();
         }
+        const auto pictures = shown.find("pictures");
+        entry["pictures"] = pictures != shown.end() && pictures->is_number_integer() ? pictures->get<int>() : 0;
         record.Add("shown", entry);
         res.status = 204;
     });

@@ -99,8 +99,15 @@ WindowProber::WindowProber(win::HWND window) : m_window(window)
     });
 }
 
-WindowProber::~WindowProber() { Stop(); }
+WindowProber::~WindowProber()
+{
+    Stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
 
+// Not joined here: a test stops its probers one after the other, and a join that waited for a send
+// under way would leave the window's thread unanswering while the next prober still counts.
 void WindowProber::Stop()
 {
     if (!m_stopped) {
@@ -109,8 +116,6 @@ void WindowProber::Stop()
         m_stopped = true;
     }
     m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
 }
 
 } // namespace testsupport

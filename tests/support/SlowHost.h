@@ -49,7 +49,7 @@ public:
     WindowProber(const WindowProber&) = delete;
     WindowProber& operator=(const WindowProber&) = delete;
     // Stops probing; the counts are those of this moment, so that a send still under way, which
-    // this thread no longer answers, does not count.
+    // this thread no longer answers, does not count. The prober's thread ends with the object.
     void Stop();
     int Sent() const { return m_stopped ? m_sent_at_stop : m_sent.load(); }
     int Unanswered() const { return m_stopped ? m_unanswered_at_stop : m_unanswered.load(); }

@@ -4,6 +4,12 @@ function(zunt_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
     if(ZUNT_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
+        # GCC's flow-based warnings fire on inlined standard-library code at -O2 and change with
+        # every inlining decision; they stay warnings so that an optimised build never breaks on them.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized -Wno-error=restrict
+                                                     -Wno-error=stringop-overflow -Wno-error=array-bounds)
+        endif()
     endif()
 endfunction()
 

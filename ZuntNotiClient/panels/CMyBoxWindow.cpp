@@ -5,6 +5,8 @@
 #include <ZuntNotiClient/window/CMyMainWindow.h>
 #include <platform/gdi/Gdi.h>
 
+#include <vector>
+
 using namespace win;
 
 namespace {
@@ -23,16 +25,15 @@ bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 } // namespace
 
-std::string ShortenTitle(const std::string& title, const std::function<bool(const std::string&)>& fits)
+std::string ShortenTitle(const std::string& title, const std::function<bool(std::size_t kept)>& fits)
 {
-    std::string shortened = title;
-    while (!shortened.empty() && !fits(shortened + CMyBoxWindow::kEllipsis)) {
-        std::size_t cut = shortened.size() - 1;
-        while (cut > 0 && IsContinuation(static_cast<unsigned char>(shortened[cut])))
-            --cut;
-        shortened.erase(cut);
+    std::size_t kept = title.size();
+    while (kept > 0 && !fits(kept)) {
+        --kept;
+        while (kept > 0 && IsContinuation(static_cast<unsigned char>(title[kept])))
+            --kept;
     }
-    return shortened + CMyBoxWindow::kEllipsis;
+    return title.substr(0, kept) + CMyBoxWindow::kEllipsis;
 }
 
 CMyBoxWindow::CMyBoxWindow() = default;
@@ -474,8 +475,11 @@ LRESULT CMyBoxWindow::OnDoubleClick()
 void CMyBoxWindow::FitTitle(HDC hdc, BoxItem& box)
 {
     box.fitted = true;
+    // Every prefix's width from one pass over the title, so that a title of thousands of
+    // characters is cut in the time it takes to measure it once.
     SIZE title{}, dots{};
-    GetTextExtentPoint32(hdc, box.title.c_str(), static_cast<int>(box.title.size()), &title);
+    std::vector<int> extents(box.title.size());
+    GetTextExtentExPoint(hdc, box.title.c_str(), static_cast<int>(box.title.size()), 0, nullptr, extents.data(), &title);
     GetTextExtentPoint32(hdc, kEllipsis, 3, &dots);
     RECT client;
     GetClientRect(Tree(), &client);
@@ -483,10 +487,9 @@ void CMyBoxWindow::FitTitle(HDC hdc, BoxItem& box)
     if (client.right - reserve - kFitReserve >= title.cx)
         return;
     const int room = client.right - reserve - kShortenReserve;
-    SetItemText(box.item, ShortenTitle(box.title, [&](const std::string& text) {
-                    SIZE size{};
-                    GetTextExtentPoint32(hdc, text.c_str(), static_cast<int>(text.size()), &size);
-                    return size.cx <= room;
+    // Advances add up: a prefix with the dots after it is as wide as the two apart.
+    SetItemText(box.item, ShortenTitle(box.title, [&](std::size_t kept) {
+                    return (kept ? extents[kept - 1] : 0) + dots.cx <= room;
                 }));
 }
 

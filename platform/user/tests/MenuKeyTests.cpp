@@ -380,3 +380,63 @@ TEST(MenuKeys, AMenuOpenedFromTheKeyboardTakesTheKeysChoiceAndNoStrayRelease)
     DestroyMenu(g_keyboard_menu);
     DestroyWindow(owner);
 }
+
+// The same for a menu bar's menu that the keyboard opened with its first item lit.
+TEST(MenuKeys, ABarsMenuOpenedFromTheKeyboardTakesTheKeysChoiceAndNoStrayRelease)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = BarOwnerProc;
+    wc.lpszClassName = "MenuBarOwner";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    RegisterClass(&wc); // the bar test above may have registered it
+    HWND hwnd = CreateWindowEx(0, "MenuBarOwner", "메뉴", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 200,
+                               200, 320, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetMenu(hwnd, LoadMenuIndirect(kBar, std::size(kBar))));
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    // Where the first menu comes up, found once with the keys.
+    struct Probe {
+        RECT rect{};
+    } probe;
+    PumpUntil(CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            desktop::PressKey(VK_F10);
+            desktop::PressKey(VK_DOWN);
+            if (HWND popup = FindWindow(kPopupMenuClass, nullptr))
+                GetWindowRect(popup, &static_cast<Probe*>(p)->rect);
+            desktop::PressKey(VK_ESCAPE);
+            desktop::PressKey(VK_ESCAPE);
+            return 0;
+        },
+        &probe, 0, nullptr));
+    ASSERT_FALSE(IsRectEmpty(&probe.rect));
+    // The pointer rests over the second item ("저장", 102).
+    const POINT second{probe.rect.left + 20, probe.rect.top + kMenuItemHeight + kMenuItemHeight / 2};
+    using G = Gesture;
+    const G f10{G::Key, VK_F10}, down{G::Key, VK_DOWN}, enter{G::Key, VK_RETURN}, escape{G::Key, VK_ESCAPE};
+    const G release{G::Release}, press{G::Press}, still{G::MoveInPlace};
+    struct Case {
+        const char* what;
+        std::vector<Gesture> steps;
+        WPARAM command; // 0: none
+    } cases[] = {
+        {"a release leaves the lit first item to Enter", {f10, down, release, enter}, 101},
+        {"a pointer that does not move leaves it too", {f10, down, still, enter}, 101},
+        {"a release where the pointer rests picks nothing", {f10, down, still, release, escape, escape}, 0},
+        {"a click where the pointer rests picks that item", {f10, down, press, release}, 102},
+    };
+    for (const Case& c : cases) {
+        SetCursorPos(second.x, second.y);
+        SetForegroundWindow(hwnd);
+        SetFocus(hwnd);
+        g_heard = {};
+        Scripted script{second, second, c.steps};
+        PumpUntil(CreateThread(nullptr, 0, Perform, &script, 0, nullptr));
+        EXPECT_EQ(g_heard.commands, c.command ? std::vector<WPARAM>{c.command} : std::vector<WPARAM>{}) << c.what;
+        if (!c.command) {
+            EXPECT_TRUE(script.open_after_release) << c.what;
+        }
+    }
+    DestroyWindow(hwnd);
+}

@@ -5,8 +5,6 @@
 #include <ZuntNotiClient/window/CMyMainWindow.h>
 #include <platform/gdi/Gdi.h>
 
-#include <vector>
-
 using namespace win;
 
 namespace {
@@ -475,22 +473,19 @@ LRESULT CMyBoxWindow::OnDoubleClick()
 void CMyBoxWindow::FitTitle(HDC hdc, BoxItem& box)
 {
     box.fitted = true;
-    // Every prefix's width from one pass over the title, so that a title of thousands of
-    // characters is cut in the time it takes to measure it once.
     SIZE title{}, dots{};
-    std::vector<int> extents(box.title.size());
-    GetTextExtentExPoint(hdc, box.title.c_str(), static_cast<int>(box.title.size()), 0, nullptr, extents.data(), &title);
     GetTextExtentPoint32(hdc, kEllipsis, 3, &dots);
     RECT client;
     GetClientRect(Tree(), &client);
     const int reserve = box.new_posts ? dots.cx : 0;
+    const int room = client.right - reserve - kShortenReserve;
+    // One pass over the title measures it and finds how much of it fits with the dots after it
+    // (advances add up), so that a title of thousands of characters costs one measuring.
+    int fit = 0;
+    GetTextExtentExPoint(hdc, box.title.c_str(), static_cast<int>(box.title.size()), room - dots.cx, &fit, nullptr, &title);
     if (client.right - reserve - kFitReserve >= title.cx)
         return;
-    const int room = client.right - reserve - kShortenReserve;
-    // Advances add up: a prefix with the dots after it is as wide as the two apart.
-    SetItemText(box.item, ShortenTitle(box.title, [&](std::size_t kept) {
-                    return (kept ? extents[kept - 1] : 0) + dots.cx <= room;
-                }));
+    SetItemText(box.item, ShortenTitle(box.title, [fit](std::size_t kept) { return kept <= static_cast<std::size_t>(fit); }));
 }
 
 LRESULT CMyBoxWindow::OnCustomDraw(NMTVCUSTOMDRAW* draw)

@@ -19,6 +19,7 @@
 #include <platform/user/Injection.h>
 #include <platform/user/WindowSurface.h>
 #include <shared/channels/ZuntChannels.h>
+#include <tools/desktop/PngWriter.h>
 
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
@@ -268,6 +269,19 @@ TEST_F(Panels, ALongBoxTitleIsCutOnItsFirstPaintInTimeInProportionToItsLength)
                 long_title);
     // A floor of a millisecond under the short title keeps a very fast machine from failing.
     EXPECT_LT(long_title, 15 * std::max(short_title, 1.0));
+
+    // The cut title as the panel shows it, for a person to look at.
+    std::string title;
+    for (int i = 0; i < 500; ++i)
+        title += "아주 긴 박스 제목 ";
+    boxes.AddBox(7, next_box, title, 3003, 1);
+    boxes.SetNewMark(next_box, true);
+    boxes.RemoveEmptyTexts();
+    UpdateWindow(host);
+    desktop::Image shot;
+    std::string error;
+    ASSERT_TRUE(desktop::CaptureWindow(host, &shot));
+    EXPECT_TRUE(WritePng(std::string(TEST_OUTPUT_DIR) + "/box-tree-long-title.png", shot, &error)) << error;
 }
 
 TEST_F(Panels, ClicksOnTheTreeOpenBoxesAndClearMarks)

@@ -444,10 +444,13 @@ TEST_F(HtmlDialogTest, OnlyTheServicesOwnPagesOpenTheMembersBrowser)
         }
         EXPECT_EQ(value, "null") << c.script;
     }
-    // Only the last of these reaches the member's browser: those before it came first and did not.
+    // Only the last of these, a link of the service's page aimed at a new window, reaches the
+    // member's browser: those before it came first and did not.
     selector.Navigate(base + "/myzunt/box.do");
     ASSERT_TRUE(PageShows(selector, "location.href + document.readyState", base + "/myzunt/box.do" + "complete"));
-    selector.Browser()->ExecScript("window.open('/boxitem/view.do?postID=9')");
+    selector.Browser()->ExecScript("document.body.insertAdjacentHTML('beforeend', "
+                                   "'<a id=post target=_blank href=/boxitem/view.do?postID=9>post</a>');"
+                                   "document.getElementById('post').click();");
     EXPECT_TRUE(Pump([&] {
         return m_browser.Opened() == base + "/boxitem/view.do?postID=5\n" + base + "/boxitem/view.do?postID=9\n";
     })) << m_browser.Opened();

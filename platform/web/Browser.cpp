@@ -374,6 +374,9 @@ bool Browser::Start()
     alive_ = true;
     reader_ = std::thread([this] { ReadLoop(); });
     CallResult version = Call("Browser.getVersion", Json::object(), {}, kStartTimeoutMs);
+    // The bridge keeps pages from opening windows; one that gets past it (a page that stopped
+    // the click from reaching the bridge) is closed as soon as it is made.
+    Post("Target.setDiscoverTargets", {{"discover", true}});
     return version.ok;
 }
 
@@ -452,6 +455,12 @@ void Browser::Dispatch(const std::string& text)
         return;
     }
     const std::string method = message.value("method", "");
+    if (method == "Target.targetCreated" || method == "Target.targetInfoChanged" || method == "Target.targetDestroyed") {
+        const Json& info = message["params"]["targetInfo"];
+        if (method == "Target.targetCreated" && info.is_object() && !info.value("openerId", "").empty())
+            Post("Target.closeTarget", {{"targetId", info.value("targetId", "")}});
+        return;
+    }
     // The debugger is on only for the bridge's pause: the scripts it reports, one event each,
     // interest nobody.
     if (method == "Debugger.scriptParsed" || method == "Debugger.scriptFailedToParse" || method == "Debugger.resumed")

@@ -35,7 +35,7 @@ namespace {
 // share one document model on Windows). The address bar's popup pages stay off: the hidden window
 // keeps them loaded and drawing in a renderer of their own, which took a core from the pages.
 // The browser's own services that serve a member of the browser, not a page (hints, shopping and
-// parcel tracking, the segmentation of its user, casting, reports of hangs and of reliability,
+// parcel tracking, the segmentation of its user, casting, reports of hung pages and of reliability,
 // pings) are off: their work, much of it put off until a while after the start, would run while
 // the host sits idle, in every process of the browser.
 const char* const kFlags[] = {
@@ -44,7 +44,7 @@ const char* const kFlags[] = {
     "--disable-site-isolation-trials",
     "--disable-features=IsolateOrigins,site-per-process,Translate,WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
     "WebUIOmniboxFullPopup,OptimizationHints,SegmentationPlatform,ShoppingList,ParcelTracking,MediaRouter,"
-    "DialMediaRouteProvider,HangWatcher",
+    "DialMediaRouteProvider",
     "--disable-extensions", "--disable-component-extensions-with-background-pages", "--disable-default-apps",
     "--mute-audio", "--hide-scrollbars=false",
     "--remote-debugging-pipe", "--font-render-hinting=none", "--force-color-profile=srgb",

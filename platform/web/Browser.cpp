@@ -34,16 +34,23 @@ namespace {
 // renderer process for all frames (frames of every origin share one protocol session, as they
 // share one document model on Windows). The address bar's popup pages stay off: the hidden window
 // keeps them loaded and drawing in a renderer of their own, which took a core from the pages.
+// The browser's own services that serve a member of the browser, not a page (hints, shopping and
+// parcel tracking, the segmentation of its user, casting, reports of hung pages and of reliability,
+// pings) are off: their work, much of it put off until a while after the start, would run while
+// the host sits idle, in every process of the browser.
 const char* const kFlags[] = {
     "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
     "--disable-site-isolation-trials",
     "--disable-features=IsolateOrigins,site-per-process,Translate,WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
-    "WebUIOmniboxFullPopup",
-    "--disable-extensions", "--disable-default-apps", "--mute-audio", "--hide-scrollbars=false",
+    "WebUIOmniboxFullPopup,OptimizationHints,SegmentationPlatform,ShoppingList,ParcelTracking,MediaRouter,"
+    "DialMediaRouteProvider",
+    "--disable-extensions", "--disable-component-extensions-with-background-pages", "--disable-default-apps",
+    "--mute-audio", "--hide-scrollbars=false",
     "--remote-debugging-pipe", "--font-render-hinting=none", "--force-color-profile=srgb",
     "--disable-breakpad", "--disable-crash-reporter", "--noerrdialogs", "--password-store=basic",
-    "--use-mock-keychain",
+    "--use-mock-keychain", "--disable-hang-monitor", "--disable-domain-reliability", "--metrics-recording-only",
+    "--no-pings",
 };
 
 // Profiles are named so; the marker says the folder's owner holds the lock on it (flock on the

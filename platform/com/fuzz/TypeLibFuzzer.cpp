@@ -1,13 +1,19 @@
 // Feeds arbitrary bytes to the type-library reader, as a library file or a binary's section would
-// bring them. It must never crash; a library it takes must be written back to the very same bytes
+// bring them; bytes that begin as an ELF file are read as LoadTypeLib reads a binary, through its
+// section. It must never crash; a library it takes must be written back to the very same bytes
 // (the layout has one form for each library), and every question a host asks of it must be
 // answered within its bounds.
 
 #include <platform/com/TypeLib.h>
 #include <platform/com/TypeLibData.h>
+#include <platform/resources/FileSection.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace win;
@@ -101,12 +107,36 @@ void Check(const std::uint8_t* data, std::size_t size)
     }
 }
 
+// The bytes as a binary on disk: a file in memory, so that nothing is left behind.
+void CheckBinary(const std::uint8_t* data, std::size_t size)
+{
+    static const int fd = memfd_create("typelib", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
+        std::abort();
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    DWORD error = 0;
+    auto section = ReadFileSection(path.c_str(), ".zunt_typelib", kTypeLibHeaderSize, kMaxTypeLibSize, error);
+    if (!section)
+        return;
+    if (section->size() < kTypeLibHeaderSize || section->size() > kMaxTypeLibSize || section->size() > size)
+        std::abort();
+    // The first library, and one no block has, which walks past every block.
+    for (DWORD resource : {1u, 0xFFFFu}) {
+        auto library = FindTypeLib(section->data(), section->size(), resource);
+        ComPtr<ITypeLib> object;
+        if (library && SUCCEEDED(TypeLibFromContents(std::move(*library), object.Put())))
+            AskLibrary(object.Get());
+    }
+}
+
 } // namespace
 
 // The bytes as they came, and again with the total size they declare made true, so that a
 // mutation that grows or shrinks a library still reaches the fields behind the header.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (size >= 4 && std::memcmp(data, "\x7f" "ELF", 4) == 0)
+        return CheckBinary(data, size), 0;
     Check(data, size);
     if (size >= kTypeLibHeaderSize) {
         std::vector<std::uint8_t> sized(data, data + size);

@@ -14,6 +14,35 @@
 using namespace win;
 using namespace canvas_geometry;
 
+namespace {
+
+// One axis of the canvas: a rectangle's two edges along it, and a point's and a size's coordinate
+// on it. A bar scrolls along its own axis and stands beside the content on the other.
+struct Axis {
+    LONG RECT::*low;
+    LONG RECT::*high;
+    LONG POINT::*at;
+    LONG SIZE::*extent;
+};
+constexpr Axis kAxes[2] = {{&RECT::left, &RECT::right, &POINT::x, &SIZE::cx},
+                           {&RECT::top, &RECT::bottom, &POINT::y, &SIZE::cy}};
+
+int Across(int axis) { return axis == kHorizontal ? kVertical : kHorizontal; }
+
+// The rectangle from along_low to along_high on the axis and from across_low to across_high on
+// the other.
+RECT Span(int axis, int along_low, int along_high, int across_low, int across_high)
+{
+    RECT r{};
+    r.*kAxes[axis].low = along_low;
+    r.*kAxes[axis].high = along_high;
+    r.*kAxes[Across(axis)].low = across_low;
+    r.*kAxes[Across(axis)].high = across_high;
+    return r;
+}
+
+} // namespace
+
 void CCanvas::UpdateScrollBars(bool reset)
 {
     if (!document_) {
@@ -41,23 +70,15 @@ void CCanvas::UpdateScrollBars(bool reset)
         total_height = document_->GetImageHeight();
         total_width = document_->GetImageWidth();
     }
-    Scroll& v = scroll_[kVertical];
-    if (c.cy < total_height) {
-        v.shown = true;
-        v.max = total_height;
-        v.page = c.cy;
-        v.pos = reset ? 0 : std::clamp(v.pos, 0, total_height - c.cy);
-    } else {
-        v = Scroll{};
-    }
-    Scroll& h = scroll_[kHorizontal];
-    if (c.cx < total_width) {
-        h.shown = true;
-        h.max = total_width;
-        h.page = c.cx;
-        h.pos = reset ? 0 : std::clamp(h.pos, 0, total_width - c.cx);
-    } else {
-        h = Scroll{};
+    // A bar shows where the content is longer than the client area, and keeps its position on it.
+    const SIZE total{total_width, total_height};
+    for (int bar : {kVertical, kHorizontal}) {
+        Scroll& s = scroll_[bar];
+        const int page = c.*kAxes[bar].extent, length = total.*kAxes[bar].extent;
+        if (page < length)
+            s = Scroll{true, length, page, reset ? 0 : std::clamp(s.pos, 0, length - page)};
+        else
+            s = Scroll{};
     }
     ShowScrollBars();
 }
@@ -121,13 +142,13 @@ bool CCanvas::OnScrollBarPress(POINT client)
         const Scroll& s = scroll_[bar];
         if (!s.shown)
             continue;
-        const bool vertical = bar == kVertical;
-        if (vertical ? client.x < client_.right : client.y < client_.bottom)
+        const Axis &along = kAxes[bar], &across = kAxes[Across(bar)];
+        if (client.*across.at < client_.*across.high)
             continue;
-        if (vertical ? client.y >= client_.bottom : client.x >= client_.right)
-            return true;
-        const int length = vertical ? client_.bottom : client_.right;
-        const int at = vertical ? client.y : client.x;
+        if (client.*along.at >= client_.*along.high)
+            return true; // the corner between the bars
+        const int length = client_.*along.high;
+        const int at = client.*along.at;
         const int thumb = s.pos * length / std::max(s.max, 1);
         OnScroll(bar, at < thumb ? SB_PAGEUP : SB_PAGEDOWN, 0);
         return true;
@@ -137,14 +158,13 @@ bool CCanvas::OnScrollBarPress(POINT client)
 
 void CCanvas::EnsureVisible(const RECT& r)
 {
-    if (r.left < 0)
-        OnScroll(kHorizontal, SB_DRAG_UP, kEdgeStep);
-    else if (r.right > client_.right)
-        OnScroll(kHorizontal, SB_DRAG_DOWN, kEdgeStep);
-    if (r.top < 0)
-        OnScroll(kVertical, SB_DRAG_UP, kEdgeStep);
-    else if (r.bottom > client_.bottom)
-        OnScroll(kVertical, SB_DRAG_DOWN, kEdgeStep);
+    for (int axis : {kHorizontal, kVertical}) {
+        const Axis& a = kAxes[axis];
+        if (r.*a.low < 0)
+            OnScroll(axis, SB_DRAG_UP, kEdgeStep);
+        else if (r.*a.high > client_.*a.high)
+            OnScroll(axis, SB_DRAG_DOWN, kEdgeStep);
+    }
 }
 
 void CCanvas::DrawScrollBars(HDC dc)
@@ -153,17 +173,16 @@ void CCanvas::DrawScrollBars(HDC dc)
         const Scroll& s = scroll_[bar];
         if (!s.shown)
             continue;
-        const bool vertical = bar == kVertical;
-        const RECT track = vertical ? RECT{client_.right, 0, client_.right + kBarWidth, client_.bottom}
-                                    : RECT{0, client_.bottom, client_.right, client_.bottom + kBarWidth};
+        const Axis &along = kAxes[bar], &across = kAxes[Across(bar)];
+        const int beside = client_.*across.high;
+        const RECT track = Span(bar, 0, client_.*along.high, beside, beside + kBarWidth);
         HBRUSH back = CreateSolidBrush(kBarTrack);
         FillRect(dc, &track, back);
         DeleteObject(back);
-        const int length = vertical ? client_.bottom : client_.right;
+        const int length = client_.*along.high;
         const int a = s.pos * length / std::max(s.max, 1);
         const int b = std::max(a + 12, (s.pos + s.page) * length / std::max(s.max, 1));
-        const RECT thumb = vertical ? RECT{track.left + 3, a + 2, track.right - 3, b - 2}
-                                    : RECT{a + 2, track.top + 3, b - 2, track.bottom - 3};
+        const RECT thumb = Span(bar, a + 2, b - 2, track.*across.low + 3, track.*across.high - 3);
         HBRUSH fill = CreateSolidBrush(kBarThumb);
         HGDIOBJ old_brush = SelectObject(dc, fill);
         HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));

@@ -165,11 +165,9 @@ TypeLibType read_type(Reader& r)
     t.help = r.text();
     t.flags = r.u16();
     const DWORD members = r.count(kMemberLeast);
-    const DWORD bases = r.u32();
+    const DWORD bases = r.count(kBaseLeast);
     for (DWORD i = 0; i < members && r.ok(); ++i)
         t.members.push_back(read_member(r));
-    if (bases > kMaxTypeLibEntries)
-        r.fail();
     for (DWORD i = 0; i < bases && r.ok(); ++i) {
         TypeLibBase b;
         b.type = r.u32();

@@ -103,120 +103,193 @@ void RunMoveSizeLoop(HWND hwnd, WPARAM command, POINT start)
 
 } // namespace user
 
+namespace {
+
+LRESULT OnSetText(HWND hwnd, WPARAM wparam, LPARAM lparam)
+{
+    LRESULT done = user::DefaultText(hwnd, WM_SETTEXT, wparam, lparam);
+    if ((GetWindowLong(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
+        SendMessage(hwnd, WM_NCPAINT, 1, 0);
+    return done;
+}
+
+void OnNcDestroy(HWND hwnd)
+{
+    user::ForgetScrollBars(hwnd);
+    user::ForgetMenuBar(hwnd);
+}
+
+// A press on the frame starts what that part of it does: moving, the menu bar, a scroll bar, sizing.
+void OnNcButtonDown(HWND hwnd, WPARAM hit, POINT at)
+{
+    const LPARAM point = MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
+    if (hit == HTCAPTION)
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, point);
+    else if (hit == HTMENU)
+        user::TrackMenuBar(hwnd, at);
+    else if (hit == HTVSCROLL || hit == HTHSCROLL)
+        user::TrackScrollBar(hwnd, hit == HTVSCROLL ? SB_VERT : SB_HORZ, at);
+    else if (WPARAM edge = SizeEdgeOfHit(static_cast<LRESULT>(hit)))
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | edge, point);
+}
+
+// lParam is the screen point a move or size starts from (0: where the cursor is), or the key of
+// SC_KEYMENU (0: the bar itself, a space: the system menu).
+void OnSysCommand(HWND hwnd, WPARAM command, LPARAM param)
+{
+    switch (command & 0xFFF0) {
+    case SC_MOVE:
+    case SC_SIZE: {
+        POINT start = user::PointParam(param);
+        if (!param)
+            GetCursorPos(&start);
+        user::RunMoveSizeLoop(hwnd, command, start);
+        break;
+    }
+    case SC_CLOSE:
+        SendMessage(hwnd, WM_CLOSE, 0, 0);
+        break;
+    case SC_MINIMIZE:
+        ShowWindow(hwnd, SW_MINIMIZE);
+        break;
+    case SC_RESTORE:
+        ShowWindow(hwnd, SW_RESTORE);
+        break;
+    case SC_KEYMENU:
+        if (param == ' ')
+            user::TrackSystemMenu(hwnd);
+        else
+            user::KeyMenuBar(hwnd, static_cast<WPARAM>(param));
+        break;
+    default:
+        break;
+    }
+}
+
+// Alt+Space: the system menu, Alt+letter: the bar's menu, of the focus's framed window.
+void OnSysChar(HWND hwnd, WPARAM key)
+{
+    SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(key));
+}
+
+void OnSysKeyDown(HWND hwnd, WPARAM key)
+{
+    if (key == VK_F4)
+        SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+// Alt or F10 pressed alone enters the menu bar.
+void OnSysKeyUp(HWND hwnd, WPARAM key)
+{
+    if ((key == VK_MENU || key == VK_F10) && user::TakeMenuKey(key))
+        SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+}
+
+// WM_MOVE and WM_SIZE tell where the client area is and its size.
+void OnWindowPosChanged(HWND hwnd, const WINDOWPOS& wp)
+{
+    RECT insets = user::ClientInsets(hwnd);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    if (!(wp.flags & SWP_NOMOVE))
+        SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(wp.x + insets.left), static_cast<WORD>(wp.y + insets.top)));
+    if (!(wp.flags & SWP_NOSIZE))
+        SendMessage(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED,
+                    MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+}
+
+// Whatever the window was tracking ends with the capture it held.
+void OnCancelMode(HWND hwnd)
+{
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+}
+
+// A window activated while minimised leaves the focus where it was.
+void OnActivate(HWND hwnd, WORD state, bool minimized)
+{
+    if (state != WA_INACTIVE && !minimized)
+        SetFocus(hwnd);
+}
+
+void OnPaint(HWND hwnd)
+{
+    PAINTSTRUCT paint;
+    BeginPaint(hwnd, &paint);
+    EndPaint(hwnd, &paint);
+}
+
+// The class brush fills the client area; without one the window keeps what was there.
+LRESULT OnEraseBackground(HWND hwnd, HDC hdc)
+{
+    auto w = user::LocalWindow(hwnd);
+    if (!w || !w->cls->background)
+        return 0;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(hdc, &client, w->cls->background);
+    return 1;
+}
+
+} // namespace
+
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     LRESULT framed = 0;
     if (user::DefaultFrame(hwnd, message, wparam, lparam, &framed))
         return framed;
     switch (message) {
-    case WM_SETTEXT: {
-        LRESULT done = user::DefaultText(hwnd, message, wparam, lparam);
-        if ((GetWindowLong(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
-            SendMessage(hwnd, WM_NCPAINT, 1, 0);
-        return done;
-    }
-    case WM_SETICON:
+    case WM_SETTEXT:           // LRESULT OnSetText(hwnd, WPARAM, LPARAM text)
+        return OnSetText(hwnd, wparam, lparam);
+    case WM_SETICON:           // LRESULT DefaultIcon(hwnd, message, WPARAM, LPARAM)
     case WM_GETICON:
         return user::DefaultIcon(hwnd, message, wparam, lparam);
-    case WM_NCCREATE:
+    case WM_NCCREATE:          // LRESULT DefaultText(hwnd, message, WPARAM, LPARAM)
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
         return user::DefaultText(hwnd, message, wparam, lparam);
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
-    case WM_NCDESTROY:
-        user::ForgetScrollBars(hwnd);
-        user::ForgetMenuBar(hwnd);
+    case WM_NCDESTROY:         // void OnNcDestroy(hwnd)
+        OnNcDestroy(hwnd);
         return 0;
-    case WM_NCLBUTTONDOWN: {
-        POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-        if (wparam == HTCAPTION)
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lparam);
-        else if (wparam == HTMENU)
-            user::TrackMenuBar(hwnd, p);
-        else if (wparam == HTVSCROLL || wparam == HTHSCROLL)
-            user::TrackScrollBar(hwnd, wparam == HTVSCROLL ? SB_VERT : SB_HORZ, p);
-        else if (WPARAM edge = SizeEdgeOfHit(static_cast<LRESULT>(wparam)))
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | edge, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+    case WM_NCLBUTTONDOWN:     // void OnNcButtonDown(hwnd, WPARAM hit, POINT at)
+        OnNcButtonDown(hwnd, wparam, user::PointParam(lparam));
         return 0;
-    }
-    case WM_SYSCOMMAND: {
-        WPARAM command = wparam & 0xFFF0;
-        POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-        if (command == SC_MOVE || command == SC_SIZE) {
-            if (!lparam)
-                GetCursorPos(&p);
-            user::RunMoveSizeLoop(hwnd, wparam, p);
-        } else if (command == SC_CLOSE) {
-            SendMessage(hwnd, WM_CLOSE, 0, 0);
-        } else if (command == SC_MINIMIZE) {
-            ShowWindow(hwnd, SW_MINIMIZE);
-        } else if (command == SC_RESTORE) {
-            ShowWindow(hwnd, SW_RESTORE);
-        } else if (command == SC_KEYMENU && lparam == ' ') {
-            user::TrackSystemMenu(hwnd);
-        } else if (command == SC_KEYMENU) {
-            user::KeyMenuBar(hwnd, static_cast<WPARAM>(lparam));
-        }
+    case WM_SYSCOMMAND:        // void OnSysCommand(hwnd, WPARAM command, LPARAM point_or_key)
+        OnSysCommand(hwnd, wparam, lparam);
         return 0;
-    }
-    case WM_SYSCHAR: // Alt+Space: the system menu, Alt+letter: the bar's menu, of the focus's framed window
-        SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wparam));
+    case WM_SYSCHAR:           // void OnSysChar(hwnd, WPARAM key)
+        OnSysChar(hwnd, wparam);
         return 0;
-    case WM_SYSKEYDOWN:
-        if (wparam == VK_F4)
-            SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+    case WM_SYSKEYDOWN:        // void OnSysKeyDown(hwnd, WPARAM key)
+        OnSysKeyDown(hwnd, wparam);
         return 0;
-    case WM_SYSKEYUP: // Alt or F10 pressed alone enters the menu bar
-        if ((wparam == VK_MENU || wparam == VK_F10) && user::TakeMenuKey(wparam))
-            SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+    case WM_SYSKEYUP:          // void OnSysKeyUp(hwnd, WPARAM key)
+        OnSysKeyUp(hwnd, wparam);
         return 0;
-    case WM_WINDOWPOSCHANGED: {
-        // WM_MOVE and WM_SIZE tell where the client area is and its size.
-        const auto* wp = reinterpret_cast<const WINDOWPOS*>(lparam);
-        RECT insets = user::ClientInsets(hwnd);
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        if (!(wp->flags & SWP_NOMOVE))
-            SendMessage(hwnd, WM_MOVE, 0,
-                        MAKELPARAM(static_cast<WORD>(wp->x + insets.left), static_cast<WORD>(wp->y + insets.top)));
-        if (!(wp->flags & SWP_NOSIZE))
-            SendMessage(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED,
-                        MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+    case WM_WINDOWPOSCHANGED:  // void OnWindowPosChanged(hwnd, const WINDOWPOS&)
+        OnWindowPosChanged(hwnd, *reinterpret_cast<const WINDOWPOS*>(lparam));
         return 0;
-    }
-    case WM_CANCELMODE:
-        // Whatever the window was tracking ends with the capture it held.
-        if (GetCapture() == hwnd)
-            ReleaseCapture();
+    case WM_CANCELMODE:        // void OnCancelMode(hwnd)
+        OnCancelMode(hwnd);
         return 0;
     case WM_MOUSEACTIVATE:
         return MA_ACTIVATE;
-    case WM_ACTIVATE:
-        if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam))
-            SetFocus(hwnd);
+    case WM_ACTIVATE:          // void OnActivate(hwnd, WORD state, bool minimized)
+        OnActivate(hwnd, LOWORD(wparam), HIWORD(wparam) != 0);
         return 0;
-    case WM_SETCURSOR:
+    case WM_SETCURSOR:         // LRESULT DefaultSetCursor(hwnd, WPARAM, LPARAM)
         return user::DefaultSetCursor(hwnd, wparam, lparam);
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(hwnd, &paint);
-        EndPaint(hwnd, &paint);
+    case WM_PAINT:             // void OnPaint(hwnd)
+        OnPaint(hwnd);
         return 0;
-    }
-    case WM_ERASEBKGND: {
-        auto w = user::LocalWindow(hwnd);
-        if (!w || !w->cls->background)
-            return 0;
-        RECT client;
-        GetClientRect(hwnd, &client);
-        FillRect(reinterpret_cast<HDC>(wparam), &client, w->cls->background);
-        return 1;
-    }
+    case WM_ERASEBKGND:        // LRESULT OnEraseBackground(hwnd, HDC)
+        return OnEraseBackground(hwnd, reinterpret_cast<HDC>(wparam));
     case WM_QUERYENDSESSION:
         return TRUE;
-    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLORMSGBOX:    // LRESULT DefaultControlColour(message, HDC)
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN:

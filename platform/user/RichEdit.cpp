@@ -238,11 +238,11 @@ LONG CharAt(const std::vector<Line>& lines, POINT p, const std::u16string* text 
     return last;
 }
 
-// The character position nearest a client point given as a mouse message's lParam (the point may
-// lie outside the window while the mouse is captured).
-LONG CharAtPoint(HWND hwnd, const Rich& r, LPARAM lparam)
+// The character position nearest a client point (the point may lie outside the window while the
+// mouse is captured).
+LONG CharAtPoint(HWND hwnd, const Rich& r, POINT at)
 {
-    return CharAt(ScreenLayout(hwnd, r), {GET_X_LPARAM(lparam) - kInset, GET_Y_LPARAM(lparam) - kInset}, &r.text);
+    return CharAt(ScreenLayout(hwnd, r), {at.x - kInset, at.y - kInset}, &r.text);
 }
 
 // Draws lines [from, to) of the layout at origin; selected characters highlighted when asked.
@@ -590,135 +590,259 @@ LRESULT OnChar(HWND hwnd, Rich& r, WPARAM code)
     return 0;
 }
 
+void OnCreate(Rich& r, const CREATESTRUCT* cs)
+{
+    r.default_format.face = "MS Shell Dlg";
+    r.typing = r.default_format;
+    if (cs && cs->lpszName && *cs->lpszName) {
+        r.text = Paragraphs(cs->lpszName);
+        r.formats.assign(r.text.size(), r.default_format);
+    }
+}
+
+LRESULT DialogCode(HWND hwnd)
+{
+    return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL | (Multiline(hwnd) ? DLGC_WANTALLKEYS : 0);
+}
+
+void OnFocus(HWND hwnd, Rich& r, bool focused)
+{
+    r.focused = focused;
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void OnButtonDown(HWND hwnd, Rich& r, WPARAM keys, POINT at)
+{
+    SetFocus(hwnd);
+    LONG position = CharAtPoint(hwnd, r, at);
+    SetSelection(hwnd, r, (keys & MK_SHIFT) ? r.anchor : position, position);
+    r.typing_step = false; // a click starts a new step, grouped or not
+    // The drag that follows selects, wherever the mouse goes until the button comes up.
+    SetCapture(hwnd);
+    r.selecting = true;
+}
+
+void OnMouseMove(HWND hwnd, Rich& r, WPARAM keys, POINT at)
+{
+    if (r.selecting && (keys & MK_LBUTTON))
+        SetSelection(hwnd, r, r.anchor, CharAtPoint(hwnd, r, at));
+}
+
+void OnButtonUp(Rich& r)
+{
+    if (!r.selecting)
+        return;
+    r.selecting = false;
+    ReleaseCapture();
+}
+
+// New text takes the default format and forgets the undo steps of the text before.
+BOOL OnSetText(HWND hwnd, Rich& r, const char* text)
+{
+    r.text = Paragraphs(text ? text : "");
+    if (!Multiline(hwnd))
+        r.text.erase(std::remove(r.text.begin(), r.text.end(), u'\r'), r.text.end());
+    r.formats.assign(r.text.size(), r.default_format);
+    r.typing = r.default_format;
+    r.anchor = r.caret = 0;
+    r.undo.clear();
+    r.redo.clear();
+    Changed(hwnd, r);
+    return TRUE;
+}
+
+// The characters copied, without the terminator that always follows them.
+LRESULT OnGetText(const Rich& r, size_t size, char* out)
+{
+    std::string text = TextWithLineEnds(r);
+    if (!out || size == 0)
+        return 0;
+    size_t n = std::min<size_t>(text.size(), size - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return static_cast<LRESULT>(n);
+}
+
+// The answer packs both ends in 16 bits each; the pointers take them whole.
+LRESULT OnGetSel(const Rich& r, DWORD* start, DWORD* end)
+{
+    if (start)
+        *start = static_cast<DWORD>(SelStart(r));
+    if (end)
+        *end = static_cast<DWORD>(SelEnd(r));
+    return MAKELONG(std::min<LONG>(SelStart(r), 0xFFFF), std::min<LONG>(SelEnd(r), 0xFFFF));
+}
+
+void OnExGetSel(const Rich& r, CHARRANGE* range)
+{
+    if (range)
+        *range = {SelStart(r), SelEnd(r)};
+}
+
+// The answer is the selection's end after it.
+LRESULT OnExSetSel(HWND hwnd, Rich& r, const CHARRANGE* range)
+{
+    if (range)
+        SetSelection(hwnd, r, range->cpMin, range->cpMax);
+    return SelEnd(r);
+}
+
+void OnReplaceSel(HWND hwnd, Rich& r, const char* text)
+{
+    Replace(hwnd, r, Paragraphs(text ? text : ""), false);
+}
+
+LRESULT OnGetCharFormat(const Rich& r, WPARAM scope, CHARFORMAT* cf)
+{
+    if (!cf || cf->cbSize != sizeof(CHARFORMAT))
+        return 0;
+    if (scope == SCF_SELECTION)
+        SelectionFormat(r, cf);
+    else
+        Fill(cf, r.default_format, CFM_ALL);
+    return cf->dwMask;
+}
+
+// The answer is the mask before.
+DWORD OnSetEventMask(Rich& r, DWORD mask)
+{
+    DWORD old = r.event_mask;
+    r.event_mask = mask;
+    return old;
+}
+
+// The answer is the colour before; asking for the system's colour forgets the one given.
+COLORREF OnSetBackground(HWND hwnd, Rich& r, bool system, COLORREF colour)
+{
+    COLORREF old = r.background == CLR_INVALID ? GetSysColor(COLOR_WINDOW) : r.background;
+    r.background = system ? CLR_INVALID : colour;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return old;
+}
+
+void OnSetTypingGroup(Rich& r, bool on)
+{
+    r.group_typing = on;
+    r.typing_step = false;
+}
+
+void OnEmptyUndoBuffer(Rich& r)
+{
+    r.undo.clear();
+    r.redo.clear();
+}
+
+BOOL OnSetReadOnly(HWND hwnd, bool read_only)
+{
+    DWORD style = Style(hwnd);
+    SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(read_only ? style | ES_READONLY : style & ~ES_READONLY));
+    return TRUE;
+}
+
+// Line -1 is the caret's; a line past the last gives -1.
+LRESULT OnLineIndex(HWND hwnd, const Rich& r, LONG line)
+{
+    auto lines = ScreenLayout(hwnd, r);
+    if (line == -1)
+        return lines[LineOf(lines, r.caret)].first;
+    return line >= 0 && line < static_cast<LONG>(lines.size()) ? lines[static_cast<size_t>(line)].first : -1;
+}
+
+// A negative position asks for the caret's line.
+LRESULT OnLineFromChar(HWND hwnd, const Rich& r, LONG at)
+{
+    auto lines = ScreenLayout(hwnd, r);
+    return static_cast<LRESULT>(LineOf(lines, at < 0 ? r.caret : Clamp(r, at)));
+}
+
+void OnCopy(HWND hwnd, Rich& r, bool cut)
+{
+    if (r.anchor == r.caret)
+        return;
+    SetClipboardText(FromUtf16Lossy(r.text.substr(static_cast<size_t>(SelStart(r)), static_cast<size_t>(SelEnd(r) - SelStart(r)))));
+    if (cut && !(Style(hwnd) & ES_READONLY))
+        Replace(hwnd, r, u"", false);
+}
+
+void OnPaste(HWND hwnd, Rich& r)
+{
+    if (!(Style(hwnd) & ES_READONLY))
+        Replace(hwnd, r, Paragraphs(ClipboardText()), false);
+}
+
 LRESULT Handle(HWND hwnd, Rich& r, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    auto text = reinterpret_cast<const char*>(lparam);
     switch (message) {
-    case WM_CREATE:
-        r.default_format.face = "MS Shell Dlg";
-        r.typing = r.default_format;
-        if (auto* cs = reinterpret_cast<CREATESTRUCT*>(lparam); cs && cs->lpszName && *cs->lpszName) {
-            r.text = Paragraphs(cs->lpszName);
-            r.formats.assign(r.text.size(), r.default_format);
-        }
+    case WM_CREATE:          // void OnCreate(r, const CREATESTRUCT*)
+        OnCreate(r, reinterpret_cast<const CREATESTRUCT*>(lparam));
         return 0;
-    case WM_PAINT:
+    case WM_PAINT:           // void Paint(hwnd, r)
         Paint(hwnd, r);
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL | (Multiline(hwnd) ? DLGC_WANTALLKEYS : 0);
-    case WM_SETFOCUS:
+    case WM_GETDLGCODE:      // LRESULT DialogCode(hwnd)
+        return DialogCode(hwnd);
+    case WM_SETFOCUS:        // void OnFocus(hwnd, r, bool focused)
+        OnFocus(hwnd, r, true);
+        return 0;
     case WM_KILLFOCUS:
-        r.focused = message == WM_SETFOCUS;
-        InvalidateRect(hwnd, nullptr, TRUE);
+        OnFocus(hwnd, r, false);
         return 0;
-    case WM_LBUTTONDOWN: {
-        SetFocus(hwnd);
-        LONG at = CharAtPoint(hwnd, r, lparam);
-        SetSelection(hwnd, r, (wparam & MK_SHIFT) ? r.anchor : at, at);
-        r.typing_step = false; // a click starts a new step, grouped or not
-        // The drag that follows selects, wherever the mouse goes until the button comes up.
-        SetCapture(hwnd);
-        r.selecting = true;
+    case WM_LBUTTONDOWN:     // void OnButtonDown(hwnd, r, WPARAM keys, POINT at)
+        OnButtonDown(hwnd, r, wparam, PointParam(lparam));
         return 0;
-    }
-    case WM_MOUSEMOVE:
-        if (r.selecting && (wparam & MK_LBUTTON))
-            SetSelection(hwnd, r, r.anchor, CharAtPoint(hwnd, r, lparam));
+    case WM_MOUSEMOVE:       // void OnMouseMove(hwnd, r, WPARAM keys, POINT at)
+        OnMouseMove(hwnd, r, wparam, PointParam(lparam));
         return 0;
-    case WM_LBUTTONUP:
-        if (r.selecting) {
-            r.selecting = false;
-            ReleaseCapture();
-        }
+    case WM_LBUTTONUP:       // void OnButtonUp(r)
+        OnButtonUp(r);
         return 0;
     case WM_CAPTURECHANGED:
         r.selecting = false;
         return 0;
-    case WM_KEYDOWN:
+    case WM_KEYDOWN:         // LRESULT OnKey(hwnd, r, WPARAM key)
         return OnKey(hwnd, r, wparam);
-    case WM_CHAR:
+    case WM_CHAR:            // LRESULT OnChar(hwnd, r, WPARAM code)
         return OnChar(hwnd, r, wparam);
-    case WM_SETTEXT: {
-        r.text = Paragraphs(lparam ? reinterpret_cast<const char*>(lparam) : "");
-        if (!Multiline(hwnd))
-            r.text.erase(std::remove(r.text.begin(), r.text.end(), u'\r'), r.text.end());
-        r.formats.assign(r.text.size(), r.default_format);
-        r.typing = r.default_format;
-        r.anchor = r.caret = 0;
-        r.undo.clear();
-        r.redo.clear();
-        Changed(hwnd, r);
-        return TRUE;
-    }
-    case WM_GETTEXT: {
-        std::string text = TextWithLineEnds(r);
-        if (!lparam || wparam == 0)
-            return 0;
-        size_t n = std::min<size_t>(text.size(), wparam - 1);
-        std::memcpy(reinterpret_cast<char*>(lparam), text.data(), n);
-        reinterpret_cast<char*>(lparam)[n] = '\0';
-        return static_cast<LRESULT>(n);
-    }
+    case WM_SETTEXT:         // BOOL OnSetText(hwnd, r, const char* text)
+        return OnSetText(hwnd, r, text);
+    case WM_GETTEXT:         // LRESULT OnGetText(r, size_t size, char* out)
+        return OnGetText(r, static_cast<size_t>(wparam), reinterpret_cast<char*>(lparam));
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(TextWithLineEnds(r).size());
-    case EM_GETSEL:
-        if (wparam)
-            *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(SelStart(r));
-        if (lparam)
-            *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(SelEnd(r));
-        return MAKELONG(std::min<LONG>(SelStart(r), 0xFFFF), std::min<LONG>(SelEnd(r), 0xFFFF));
-    case EM_SETSEL:
+    case EM_GETSEL:          // LRESULT OnGetSel(r, DWORD* start, DWORD* end)
+        return OnGetSel(r, reinterpret_cast<DWORD*>(wparam), reinterpret_cast<DWORD*>(lparam));
+    case EM_SETSEL:          // void SetSelection(hwnd, r, LONG anchor, LONG caret)
         SetSelection(hwnd, r, static_cast<LONG>(wparam), static_cast<LONG>(lparam));
         return 0;
-    case EM_EXGETSEL:
-        if (auto* range = reinterpret_cast<CHARRANGE*>(lparam))
-            *range = {SelStart(r), SelEnd(r)};
+    case EM_EXGETSEL:        // void OnExGetSel(r, CHARRANGE*)
+        OnExGetSel(r, reinterpret_cast<CHARRANGE*>(lparam));
         return 0;
-    case EM_EXSETSEL: {
-        const auto* range = reinterpret_cast<const CHARRANGE*>(lparam);
-        if (!range)
-            return SelEnd(r);
-        SetSelection(hwnd, r, range->cpMin, range->cpMax);
-        return SelEnd(r);
-    }
-    case EM_REPLACESEL:
-        Replace(hwnd, r, Paragraphs(lparam ? reinterpret_cast<const char*>(lparam) : ""), false);
+    case EM_EXSETSEL:        // LRESULT OnExSetSel(hwnd, r, const CHARRANGE*)
+        return OnExSetSel(hwnd, r, reinterpret_cast<const CHARRANGE*>(lparam));
+    case EM_REPLACESEL:      // void OnReplaceSel(hwnd, r, const char* text)
+        OnReplaceSel(hwnd, r, text);
         return 0;
-    case EM_SETCHARFORMAT:
+    case EM_SETCHARFORMAT:   // LRESULT SetCharFormat(hwnd, r, WPARAM scope, const CHARFORMAT*)
         return SetCharFormat(hwnd, r, wparam, reinterpret_cast<const CHARFORMAT*>(lparam));
-    case EM_GETCHARFORMAT: {
-        auto* cf = reinterpret_cast<CHARFORMAT*>(lparam);
-        if (!cf || cf->cbSize != sizeof(CHARFORMAT))
-            return 0;
-        if (wparam == SCF_SELECTION)
-            SelectionFormat(r, cf);
-        else
-            Fill(cf, r.default_format, CFM_ALL);
-        return cf->dwMask;
-    }
-    case EM_SETEVENTMASK: {
-        DWORD old = r.event_mask;
-        r.event_mask = static_cast<DWORD>(lparam);
-        return old;
-    }
+    case EM_GETCHARFORMAT:   // LRESULT OnGetCharFormat(r, WPARAM scope, CHARFORMAT*)
+        return OnGetCharFormat(r, wparam, reinterpret_cast<CHARFORMAT*>(lparam));
+    case EM_SETEVENTMASK:    // DWORD OnSetEventMask(r, DWORD mask)
+        return OnSetEventMask(r, static_cast<DWORD>(lparam));
     case EM_GETEVENTMASK:
         return r.event_mask;
-    case EM_REQUESTRESIZE:
+    case EM_REQUESTRESIZE:   // void RequestResize(hwnd, r, bool always)
         RequestResize(hwnd, r, true);
         return 0;
-    case EM_SETBKGNDCOLOR: {
-        COLORREF old = r.background == CLR_INVALID ? GetSysColor(COLOR_WINDOW) : r.background;
-        r.background = wparam ? CLR_INVALID : static_cast<COLORREF>(lparam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return old;
-    }
+    case EM_SETBKGNDCOLOR:   // COLORREF OnSetBackground(hwnd, r, bool system, COLORREF colour)
+        return OnSetBackground(hwnd, r, wparam != 0, static_cast<COLORREF>(lparam));
     case EM_CANUNDO:
         return !r.undo.empty();
     case EM_CANREDO:
         return !r.redo.empty();
-    case EM_UNDO:
+    case EM_UNDO:            // bool Restore(hwnd, r, from, to)
     case WM_UNDO:
         return Restore(hwnd, r, r.undo, r.redo);
     case EM_REDO:
@@ -726,48 +850,32 @@ LRESULT Handle(HWND hwnd, Rich& r, UINT message, WPARAM wparam, LPARAM lparam)
     case EM_STOPGROUPTYPING:
         r.typing_step = false;
         return 0;
-    case EM_SETTYPINGGROUP:
-        r.group_typing = wparam != 0;
-        r.typing_step = false;
+    case EM_SETTYPINGGROUP:  // void OnSetTypingGroup(r, bool on)
+        OnSetTypingGroup(r, wparam != 0);
         return 0;
-    case EM_EMPTYUNDOBUFFER:
-        r.undo.clear();
-        r.redo.clear();
+    case EM_EMPTYUNDOBUFFER: // void OnEmptyUndoBuffer(r)
+        OnEmptyUndoBuffer(r);
         return 0;
-    case EM_SETREADONLY: {
-        DWORD style = Style(hwnd);
-        SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(wparam ? style | ES_READONLY : style & ~ES_READONLY));
-        return TRUE;
-    }
+    case EM_SETREADONLY:     // BOOL OnSetReadOnly(hwnd, bool read_only)
+        return OnSetReadOnly(hwnd, wparam != 0);
     case EM_GETLINECOUNT:
         return static_cast<LRESULT>(ScreenLayout(hwnd, r).size());
-    case EM_LINEINDEX: {
-        auto lines = ScreenLayout(hwnd, r);
-        LONG line = static_cast<LONG>(wparam);
-        if (line == -1)
-            return lines[LineOf(lines, r.caret)].first;
-        return line >= 0 && line < static_cast<LONG>(lines.size()) ? lines[static_cast<size_t>(line)].first : -1;
-    }
-    case EM_LINEFROMCHAR: {
-        auto lines = ScreenLayout(hwnd, r);
-        LONG at = static_cast<LONG>(wparam) < 0 ? r.caret : Clamp(r, static_cast<LONG>(wparam));
-        return static_cast<LRESULT>(LineOf(lines, at));
-    }
-    case EM_FORMATRANGE:
+    case EM_LINEINDEX:       // LRESULT OnLineIndex(hwnd, r, LONG line)
+        return OnLineIndex(hwnd, r, static_cast<LONG>(wparam));
+    case EM_LINEFROMCHAR:    // LRESULT OnLineFromChar(hwnd, r, LONG at)
+        return OnLineFromChar(hwnd, r, static_cast<LONG>(wparam));
+    case EM_FORMATRANGE:     // LRESULT FormatRange(r, BOOL render, const FORMATRANGE*)
         return FormatRange(r, static_cast<BOOL>(wparam), reinterpret_cast<const FORMATRANGE*>(lparam));
     case EM_DISPLAYBAND:
         return lparam ? TRUE : FALSE;
-    case WM_COPY:
-    case WM_CUT:
-        if (r.anchor != r.caret) {
-            SetClipboardText(FromUtf16Lossy(r.text.substr(static_cast<size_t>(SelStart(r)), static_cast<size_t>(SelEnd(r) - SelStart(r)))));
-            if (message == WM_CUT && !(Style(hwnd) & ES_READONLY))
-                Replace(hwnd, r, u"", false);
-        }
+    case WM_COPY:            // void OnCopy(hwnd, r, bool cut)
+        OnCopy(hwnd, r, false);
         return 0;
-    case WM_PASTE:
-        if (!(Style(hwnd) & ES_READONLY))
-            Replace(hwnd, r, Paragraphs(ClipboardText()), false);
+    case WM_CUT:
+        OnCopy(hwnd, r, true);
+        return 0;
+    case WM_PASTE:           // void OnPaste(hwnd, r)
+        OnPaste(hwnd, r);
         return 0;
     default:
         return DefWindowProc(hwnd, message, wparam, lparam);

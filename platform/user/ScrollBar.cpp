@@ -56,9 +56,37 @@ BarState Write(HWND hwnd, int bar, Change change)
     return state;
 }
 
-int Highest(const BarState& s) { return std::max(s.min, s.max - std::max(0, static_cast<int>(s.page) - 1)); }
+// A range may run from INT_MIN to INT_MAX and a page be as long, which an int does not hold: the
+// range and what is reckoned from it are 64-bit.
+long long RangeOf(const BarState& s) { return static_cast<long long>(s.max) - s.min + 1; }
+
+// The last position at which a whole page still fits, never before the start.
+int Highest(const BarState& s)
+{
+    const long long last = static_cast<long long>(s.max) - std::max<long long>(0, static_cast<long long>(s.page) - 1);
+    return static_cast<int>(std::max<long long>(s.min, last));
+}
+
+// How far the position can travel.
+long long Span(const BarState& s) { return static_cast<long long>(Highest(s)) - s.min; }
 
 void Clamp(BarState& s) { s.pos = std::clamp(s.pos, s.min, Highest(s)); }
+
+// Takes what a SCROLLINFO sets as the classic control does: a range whose end comes before its
+// start ends where it starts, the page is at most the range, and the position lies between the
+// start and the last place a whole page fits.
+void Apply(BarState& b, const SCROLLINFO& info)
+{
+    if (info.fMask & SIF_RANGE) {
+        b.min = info.nMin;
+        b.max = std::max(info.nMin, info.nMax);
+    }
+    if (info.fMask & SIF_PAGE)
+        b.page = static_cast<UINT>(std::min<long long>(info.nPage, RangeOf(b)));
+    if (info.fMask & SIF_POS)
+        b.pos = info.nPos;
+    Clamp(b);
+}
 
 enum Part { kNone, kArrowUp, kPageUp, kThumb, kPageDown, kArrowDown };
 
@@ -85,7 +113,7 @@ Geometry Measure(RECT bar, bool vertical, const BarState& s)
     g.shaft_start = start + g.arrow;
     g.shaft_end = start + length - g.arrow;
     int shaft = g.shaft_end - g.shaft_start;
-    long long range = static_cast<long long>(s.max) - s.min + 1;
+    long long range = RangeOf(s);
     g.has_thumb = shaft >= kMinThumb && s.max > s.min && !(s.disabled == ESB_DISABLE_BOTH);
     if (!g.has_thumb)
         return g;
@@ -93,9 +121,9 @@ Geometry Measure(RECT bar, bool vertical, const BarState& s)
                                                                      kMinThumb, shaft))
                             : std::min(across, shaft);
     int travel = shaft - g.thumb_length;
-    int span = Highest(s) - s.min;
-    int at = s.tracking ? s.track : s.pos;
-    g.thumb_start = g.shaft_start + (span > 0 ? static_cast<int>(static_cast<long long>(travel) * (at - s.min) / span) : 0);
+    long long span = Span(s);
+    long long at = s.tracking ? s.track : s.pos;
+    g.thumb_start = g.shaft_start + (span > 0 ? static_cast<int>(travel * (at - s.min) / span) : 0);
     return g;
 }
 
@@ -120,10 +148,10 @@ Part PartAt(const Geometry& g, POINT p)
 int PositionAt(const Geometry& g, const BarState& s, int thumb_start)
 {
     int travel = g.shaft_end - g.shaft_start - g.thumb_length;
-    int span = Highest(s) - s.min;
+    long long span = Span(s);
     if (travel <= 0 || span <= 0)
         return s.min;
-    long long p = s.min + (static_cast<long long>(thumb_start - g.shaft_start) * span + travel / 2) / travel;
+    long long p = s.min + ((thumb_start - g.shaft_start) * span + travel / 2) / travel;
     return static_cast<int>(std::clamp<long long>(p, s.min, Highest(s)));
 }
 
@@ -462,17 +490,7 @@ int OnSetScrollInfo(HWND hwnd, bool redraw, const SCROLLINFO* info)
 {
     if (!info)
         return 0;
-    BarState s = Write(hwnd, SB_CTL, [&](BarState& b) {
-        if (info->fMask & SIF_RANGE) {
-            b.min = info->nMin;
-            b.max = std::max(info->nMin, info->nMax);
-        }
-        if (info->fMask & SIF_PAGE)
-            b.page = std::min<UINT>(info->nPage, static_cast<UINT>(b.max - b.min + 1));
-        if (info->fMask & SIF_POS)
-            b.pos = info->nPos;
-        Clamp(b);
-    });
+    BarState s = Write(hwnd, SB_CTL, [&](BarState& b) { Apply(b, *info); });
     if (redraw)
         InvalidateRect(hwnd, nullptr, TRUE);
     return s.pos;
@@ -619,20 +637,10 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw)
         return 0;
     if (bar == SB_CTL)
         return static_cast<int>(SendMessage(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
-    user::BarState s = user::Write(hwnd, bar, [&](user::BarState& b) {
-        if (info->fMask & SIF_RANGE) {
-            b.min = info->nMin;
-            b.max = std::max(info->nMin, info->nMax);
-        }
-        if (info->fMask & SIF_PAGE)
-            b.page = std::min<UINT>(info->nPage, static_cast<UINT>(b.max - b.min + 1));
-        if (info->fMask & SIF_POS)
-            b.pos = info->nPos;
-        user::Clamp(b);
-    });
+    user::BarState s = user::Write(hwnd, bar, [&](user::BarState& b) { user::Apply(b, *info); });
     if (info->fMask & (SIF_RANGE | SIF_PAGE)) {
         // The bar is needed while the page leaves part of the range out of view.
-        bool needed = s.max > s.min && (s.page == 0 || s.page <= static_cast<UINT>(s.max - s.min));
+        bool needed = s.max > s.min && (s.page == 0 || s.page < user::RangeOf(s));
         user::SetShown(hwnd, bar, needed || (info->fMask & SIF_DISABLENOSCROLL));
         user::Write(hwnd, bar, [&](user::BarState& b) {
             b.disabled = (!needed && (info->fMask & SIF_DISABLENOSCROLL)) ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH;

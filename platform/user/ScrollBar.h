@@ -7,7 +7,9 @@
 // SB_THUMBPOSITION (GetScrollInfo's SIF_TRACKPOS gives it whole), the control in lParam, and
 // SB_ENDSCROLL when the button comes up. The program moves the position itself, as on Windows.
 // A window's bar hides (its style bit goes) when the page covers the range, unless
-// SIF_DISABLENOSCROLL keeps it shown.
+// SIF_DISABLENOSCROLL keeps it shown. Any numbers are taken, as another process may send them: a
+// range whose end comes before its start ends at its start, the page is cut to the range (which
+// may hold every int), and the position lies between the start and the last place a page fits.
 
 #include <platform/user/UserTypes.h>
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -190,4 +191,52 @@ TEST(ScrollBarControls, TellTheirParentAndAnswerTheirMessages)
     cctest::Pump();
     EXPECT_EQ(parent.scrolls.size(), 2u);
     DestroyWindow(bar);
+}
+
+// Any process may send a bar its numbers. A range from INT_MIN to INT_MAX holds more positions
+// than an int counts, and a page may be as long as a UINT; the bar keeps the page within the
+// range and the position where a whole page fits, and draws itself, whatever it is given.
+TEST(ScrollBarControls, ExtremeNumbersAreKeptInBoundsAndDrawn)
+{
+    constexpr int kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
+    constexpr UINT kLongest = std::numeric_limits<UINT>::max();
+    struct Case {
+        int min, max;
+        UINT page;
+        int pos;
+        int want_max;
+        UINT want_page;
+        int want_pos;
+    } cases[] = {
+        {kLow, kHigh, 0, kHigh, kHigh, 0, kHigh},                       // every int a position
+        {kLow, kHigh, 0, kLow, kHigh, 0, kLow},
+        {kLow, kHigh, kLongest, 0, kHigh, kLongest, kLow + 1},          // a page of all but two
+        {kLow, kHigh, 0x80000000u, kHigh, kHigh, 0x80000000u, 0},       // half of them
+        {-1, kHigh, 1, kLow, kHigh, 1, -1},
+        {kHigh, kLow, kLongest, kLow, kHigh, 1, kHigh},                 // the end before the start
+        {kLow, kLow + 10, kLongest, kHigh, kLow + 10, 11, kLow},        // a page longer than the range
+        {kHigh - 1, kHigh, 5, 0, kHigh, 2, kHigh - 1},
+    };
+    cctest::Parent parent{80, 80, 200, 200, "스크롤 막대"};
+    ASSERT_TRUE(ShowScrollBar(parent.hwnd(), SB_VERT, TRUE));
+    HWND control = CreateWindowEx(0, WC_SCROLLBAR, "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 17, 150,
+                                  parent.hwnd(), nullptr, nullptr, nullptr);
+    ASSERT_NE(control, nullptr);
+    struct Bar {
+        HWND hwnd;
+        int which;
+    } bars[] = {{control, SB_CTL}, {parent.hwnd(), SB_VERT}};
+    for (const Bar& bar : bars)
+        for (const Case& c : cases) {
+            SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, c.min, c.max, c.page, c.pos, 0};
+            EXPECT_EQ(SetScrollInfo(bar.hwnd, bar.which, &info, TRUE), c.want_pos) << bar.which << " " << c.pos;
+            cctest::Pump(); // the bar paints with these numbers
+            SCROLLINFO out{sizeof out, SIF_ALL, 0, 0, 0, 0, 0};
+            ASSERT_TRUE(GetScrollInfo(bar.hwnd, bar.which, &out));
+            EXPECT_EQ(out.nMin, c.min) << bar.which;
+            EXPECT_EQ(out.nMax, c.want_max) << bar.which << " " << c.min;
+            EXPECT_EQ(out.nPage, c.want_page) << bar.which << " " << c.min;
+            EXPECT_EQ(out.nPos, c.want_pos) << bar.which << " " << c.min;
+        }
+    DestroyWindow(control);
 }

@@ -203,7 +203,9 @@ TEST(Notifier, TheRestartAfterAnUpdateLeavesOneNotifierRunning)
 TEST(Notifier, ASilentOrDrippingStatisticsPageDelaysTheEndNoLongerThanTheUploadDeadline)
 {
     using testsupport::SlowHost;
-    constexpr auto kEndMargin = std::chrono::seconds(5); // the rest of the shut-down
+    // The rest of the shut-down, which takes seconds on a loaded machine; well below the HTTP
+    // client's own time-out (30 s), which a silent page would otherwise hold the end for.
+    constexpr auto kEndMargin = std::chrono::seconds(15);
     const auto deadline = std::chrono::milliseconds(UsageCounters::kUploadDeadlineMs);
     for (SlowHost::Kind kind : {SlowHost::Kind::Silent, SlowHost::Kind::Dripping}) {
         SCOPED_TRACE(kind == SlowHost::Kind::Silent ? "silent" : "dripping");

@@ -1,5 +1,6 @@
 #include <ZuntNotiClient/connection/CMisc.h>
 
+#include <ZuntNotiClient/connection/AnsweringWait.h>
 #include <ZuntNotiClient/connection/CServiceRequest.h>
 #include <platform/base/Text.h>
 #include <platform/registry/Registry.h>
@@ -108,7 +109,12 @@ int CMisc::WebLogout()
 
 int CMisc::WebLogout(const CServiceEndpoints& endpoints)
 {
-    CServiceRequest::Answer answer;
-    CServiceRequest::Get(endpoints.LogoutUrl(), &answer);
+    const std::string url = endpoints.LogoutUrl();
+    RunAnswering(
+        [&](HANDLE cancel) {
+            CServiceRequest::Answer answer;
+            CServiceRequest::Get(url, &answer, cancel);
+        },
+        kSignOutDeadlineMs);
     return 1;
 }

@@ -31,7 +31,11 @@ public:
     static constexpr win::DWORD kSignInDeadlineMs = 30000;
     static win::DWORD SignInDeadline();
 
-    // Calls the sign-out page and reads its answer; returns 1 whatever happened.
+    // Calls the sign-out page and reads its answer; returns 1 whatever happened. The request runs
+    // on a worker for at most kSignOutDeadlineMs, however the server drips, while the calling
+    // thread answers its windows (RunAnswering): the member who signs out or quits waits no
+    // longer.
+    static constexpr win::DWORD kSignOutDeadlineMs = 3000;
     static int WebLogout();
     static int WebLogout(const CServiceEndpoints& endpoints);
 

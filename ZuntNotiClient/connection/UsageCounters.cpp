@@ -1,5 +1,6 @@
 #include <ZuntNotiClient/connection/UsageCounters.h>
 
+#include <ZuntNotiClient/connection/AnsweringWait.h>
 #include <ZuntNotiClient/connection/CServiceRequest.h>
 #include <platform/registry/Registry.h>
 
@@ -95,11 +96,24 @@ BOOL UsageCounters::Upload(const CServiceEndpoints& endpoints)
     const std::string list = Format();
     if (list.empty())
         return FALSE;
-    CServiceRequest::Answer answer;
-    if (!CServiceRequest::Get(endpoints.StatisticsUrl(list), &answer))
+    // The counts are read and changed on this thread only: the worker gets the address, and what
+    // the windows count while it waits stays for the next upload.
+    std::map<int, int> sent;
+    for (int id = kFirstId; id <= kLastId; ++id)
+        sent[id] = Get(id);
+    const std::string url = endpoints.StatisticsUrl(list);
+    bool taken = false;
+    const WaitEnd end = RunAnswering(
+        [&](HANDLE cancel) {
+            CServiceRequest::Answer answer;
+            taken = CServiceRequest::Get(url, &answer, cancel) && answer.status == 200 &&
+                    (answer.contentLength != 0 || !answer.body.empty());
+        },
+        kUploadDeadlineMs);
+    if (end != WaitEnd::Done || !taken)
         return FALSE;
-    if (answer.status != 200 || (answer.contentLength == 0 && answer.body.empty()))
-        return FALSE;
-    Reset();
+    for (const auto& [id, count] : sent)
+        if ((Table()[id] -= count) == 0)
+            Table().erase(id);
     return TRUE;
 }

@@ -33,8 +33,15 @@ public:
     // Counts the settings that are on (identifiers 52 to 58) from the registry.
     static void CountSettings();
 
-    // Sends the list to the statistics page and resets the counts when the service answered
-    // 200 with a body. Nothing is sent when nothing was counted. TRUE when reset.
+    // How long an upload may hold the notifier's UI thread (at the hour and when the main window
+    // closes, where the member waits for the program to end), however the statistics page drips:
+    // past it the upload is dropped and the counts are kept for the next one.
+    static constexpr win::DWORD kUploadDeadlineMs = 3000;
+
+    // Sends the list to the statistics page and takes the sent counts off when the service
+    // answered 200 with a body. Nothing is sent when nothing was counted. TRUE when taken. The
+    // request runs on a worker for at most kUploadDeadlineMs while the calling thread answers its
+    // windows (RunAnswering).
     static win::BOOL Upload(const CServiceEndpoints& endpoints);
     static win::BOOL Upload() { return Upload(CServiceEndpoints::Load()); }
 };

@@ -6,6 +6,7 @@
 #include "../window/NotiStandIns.h"
 
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
+#include <ZuntNotiClient/connection/UsageCounters.h>
 #include <platform/registry/Registry.h>
 
 #include <platform/user/DesktopSession.h>
@@ -14,13 +15,11 @@
 #include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
 #include <tests/support/HostileMessages.h>
+#include <tests/support/SlowHost.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -145,34 +144,16 @@ TEST(Notifier, EveryChannelMessageFromAnotherProcessWithAnyParametersLeavesItRun
     EXPECT_EQ(notifier.WaitPumping(std::chrono::seconds(60)), 0) << "seed " << testsupport::HostileSeed();
 }
 
-// A listener that takes connections and never answers: an update host that holds its answer.
-class SilentHost {
-public:
-    SilentHost()
-    {
-        m_fd = ::socket(AF_INET, ::SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        ::bind(m_fd, reinterpret_cast<::sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 8);
-        ::getsockname(m_fd, reinterpret_cast<::sockaddr*>(&a), &length);
-        m_port = ntohs(a.sin_port);
+// Whether the host was asked (a connection taken) within the bound.
+bool AskedWithin(const testsupport::SlowHost& host, std::chrono::milliseconds bound)
+{
+    for (auto end = std::chrono::steady_clock::now() + bound; std::chrono::steady_clock::now() < end;) {
+        if (host.Connections() > 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ~SilentHost() { ::close(m_fd); }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    // Whether a connection waits to be taken, within timeout_ms.
-    bool Asked(int timeout_ms) const
-    {
-        pollfd p{m_fd, POLLIN, 0};
-        return ::poll(&p, 1, timeout_ms) == 1;
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
+    return false;
+}
 
 HWND NotifierWindowOf(pid_t pid, std::chrono::milliseconds bound)
 {
@@ -192,7 +173,7 @@ TEST(Notifier, TheRestartAfterAnUpdateLeavesOneNotifierRunning)
 {
     // The old notifier's self-update waits on a host that never answers its manifest.
     constexpr char kInstallKey[] = "Software\\Orvane\\Zunt";
-    SilentHost host;
+    testsupport::SlowHost host(testsupport::SlowHost::Kind::Silent);
     const std::string base = host.Base();
     SHSetValue(HKEY_LOCAL_MACHINE, kInstallKey, "UpdateHost", REG_SZ, base.c_str(), static_cast<DWORD>(base.size()));
     const DWORD deadline = 60000;
@@ -201,7 +182,7 @@ TEST(Notifier, TheRestartAfterAnUpdateLeavesOneNotifierRunning)
     Child old({NOTIFIER_PROGRAM});
     HWND hwnd = WaitForNotifierWindow();
     ASSERT_NE(hwnd, nullptr);
-    ASSERT_TRUE(host.Asked(10000));
+    ASSERT_TRUE(AskedWithin(host, std::chrono::seconds(10)));
 
     // What the updater does: WM_QUIT to the notifier, then, once done, a new notifier.
     ASSERT_TRUE(PostMessage(hwnd, WM_QUIT, 0, 0));
@@ -215,6 +196,37 @@ TEST(Notifier, TheRestartAfterAnUpdateLeavesOneNotifierRunning)
     EXPECT_EQ(fresh.WaitPumping(), 0);
     for (const char* name : {"UpdateHost", "RequestDeadline"})
         SHDeleteValue(HKEY_LOCAL_MACHINE, kInstallKey, name);
+}
+
+// However the statistics page holds its answer, the usage upload made when the main window
+// closes keeps the notifier's end within the upload's deadline.
+TEST(Notifier, ASilentOrDrippingStatisticsPageDelaysTheEndNoLongerThanTheUploadDeadline)
+{
+    using testsupport::SlowHost;
+    // The rest of the shut-down, which takes seconds on a loaded machine; well below the HTTP
+    // client's own time-out (30 s), which a silent page would otherwise hold the end for.
+    constexpr auto kEndMargin = std::chrono::seconds(15);
+    const auto deadline = std::chrono::milliseconds(UsageCounters::kUploadDeadlineMs);
+    for (SlowHost::Kind kind : {SlowHost::Kind::Silent, SlowHost::Kind::Dripping}) {
+        SCOPED_TRACE(kind == SlowHost::Kind::Silent ? "silent" : "dripping");
+        SlowHost host(kind, 200);
+        const std::string base = host.Base();
+        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "StatisticsBase", REG_SZ, base.c_str(),
+                   static_cast<DWORD>(base.size() + 1));
+        Child notifier({NOTIFIER_PROGRAM});
+        HWND hwnd = WaitForNotifierWindow();
+        ASSERT_NE(hwnd, nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(PostMessage(hwnd, WM_QUIT, 0, 0));
+        EXPECT_EQ(notifier.WaitPumping(std::chrono::duration_cast<std::chrono::milliseconds>(deadline + kEndMargin)),
+                  0);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GT(host.Connections(), 0) << "the counts (the mini bar's setting at least) were sent";
+        EXPECT_GE(took, deadline);
+        EXPECT_LT(took, deadline + kEndMargin);
+    }
+    const char nowhere[] = "http://127.0.0.1:9";
+    SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "StatisticsBase", REG_SZ, nowhere, sizeof nowhere);
 }
 
 TEST(Notifier, ScrapsFromAnotherProcessReachTheMainWindowIntact)

@@ -309,11 +309,14 @@ BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpar
 {
     MSG msg{nullptr, message, wparam, lparam, GetTickCount(), CursorPoint(), GetCurrentProcessId(), GetCurrentThreadId()};
     if (thread_id == GetCurrentThreadId()) {
-        ThreadQueue::Current().Post(msg);
-        return TRUE;
+        if (ThreadQueue::Current().Post(msg))
+            return TRUE;
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
     }
     if (!ThreadQueue::Current().PostTo(thread_id, msg)) {
-        SetLastError(ERROR_INVALID_THREAD_ID);
+        if (GetLastError() != ERROR_NOT_ENOUGH_QUOTA)
+            SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
     return TRUE;
@@ -373,6 +376,7 @@ BOOL TranslateMessage(const MSG* msg)
     MSG c = *msg;
     c.message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     c.wParam = ch;
+    // A full queue loses the character, as it would any post.
     ThreadQueue::Current().Post(c);
     return TRUE;
 }

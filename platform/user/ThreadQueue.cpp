@@ -153,13 +153,16 @@ void ThreadQueue::Wake()
     [[maybe_unused]] ssize_t n = write(m_wake, &one, sizeof one);
 }
 
-void ThreadQueue::Post(const MSG& msg)
+bool ThreadQueue::Post(const MSG& msg)
 {
     {
         std::lock_guard guard(m_lock);
+        if (m_posted.size() >= kPostedMessageLimit)
+            return false;
         m_posted.push_back(msg);
     }
     Wake();
+    return true;
 }
 
 void ThreadQueue::PushSent(std::shared_ptr<SentMessage> sent)
@@ -374,7 +377,8 @@ void ThreadQueue::HandleFrame(const Frame& frame, const BYTE* payload, size_t si
         MSG msg{hwnd, frame.message, static_cast<WPARAM>(frame.wparam), static_cast<LPARAM>(frame.lparam),
                 frame.time, {frame.x, frame.y}, peer, frame.sender_tid};
         std::lock_guard guard(m_lock);
-        m_posted.push_back(msg);
+        if (m_posted.size() < kPostedMessageLimit)
+            m_posted.push_back(msg);
         break;
     }
     case kSend: {
@@ -643,8 +647,10 @@ bool ThreadQueue::SendTo(DWORD target_tid, bool same_process, const MSG& msg, DW
 bool ThreadQueue::PostTo(DWORD target_tid, const MSG& msg)
 {
     if (auto target = ForThread(target_tid)) {
-        target->Post(msg);
-        return true;
+        if (target->Post(msg))
+            return true;
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return false;
     }
     Connection* connection = Outgoing(target_tid);
     if (!connection) {

@@ -127,6 +127,11 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT flags, UINT timeout_ms,
                            DWORD_PTR* result);
 BOOL SendNotifyMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// A thread's queue holds at most this many posted messages, as on Windows: a post to a full queue
+// fails with ERROR_NOT_ENOUGH_QUOTA, so that no poster (another process among them) grows a
+// queue without end. A post from another process does not wait for the receiver, so one that
+// finds the queue full is dropped there; the poster is not told.
+inline constexpr DWORD kPostedMessageLimit = 10000;
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam);
 void PostQuitMessage(int exit_code);

@@ -242,8 +242,9 @@ public:
     DWORD tid() const { return m_tid; }
     int wait_fd() const { return m_epoll; }
 
-    // Called from any thread of the process.
-    void Post(const MSG& msg);
+    // Called from any thread of the process. False, with nothing queued, when the queue holds
+    // kPostedMessageLimit posted messages already.
+    bool Post(const MSG& msg);
     void PushSent(std::shared_ptr<SentMessage> sent);
     void PushInput(const InputEvent& event);
     void Wake();
@@ -266,6 +267,8 @@ public:
     // time ran out (ERROR_TIMEOUT).
     bool SendTo(DWORD target_tid, bool same_process, const MSG& msg, DWORD timeout_ms, LRESULT* result,
                 bool internal = false);
+    // False with ERROR_NOT_ENOUGH_QUOTA for a full queue of this process, with
+    // ERROR_INVALID_WINDOW_HANDLE when the thread cannot be reached.
     bool PostTo(DWORD target_tid, const MSG& msg);
     bool InjectTo(DWORD target_tid, const InputEvent& event, DWORD timeout_ms);
 

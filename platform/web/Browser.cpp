@@ -51,7 +51,20 @@ const char* const kFlags[] = {
     "--disable-breakpad", "--disable-crash-reporter", "--noerrdialogs", "--password-store=basic",
     "--use-mock-keychain", "--disable-hang-monitor", "--disable-domain-reliability", "--metrics-recording-only",
     "--no-pings",
+    // No crash reporter: Debian's build starts two handler processes per browser otherwise, each
+    // in a session of its own (out of reach of the group kill), whatever the switches above say.
+    // The browser takes the crashpad switch; its helpers never inherit it and, started without
+    // the handler's descriptor, die at their own crashpad set-up, so every helper is started
+    // through the launcher below, which adds the switch. Without the zygote, every helper is
+    // started that way (a zygote's children set crashpad up regardless).
+    "--disable-crashpad-for-testing", "--no-zygote",
 };
+
+// Starts a helper with the crashpad switch added. The browser splits a launcher at blanks only
+// (each word kept as it is, quotes and all), so the script is one word with tabs between its own
+// words; the helper's program and arguments follow it as $0 and $@.
+constexpr char kHelperLauncher[] = "/bin/sh -c exec\t\"$0\"\t\"$@\"\t--disable-crashpad-for-testing";
+const char* const kLauncherFlags[] = {"--renderer-cmd-prefix=", "--utility-cmd-prefix=", "--gpu-launcher="};
 
 // Profiles are named so; the marker says the folder's owner holds the lock on it (flock on the
 // folder), which goes with the owner however it ends.
@@ -332,6 +345,8 @@ bool Browser::Start()
     std::vector<std::string> args{Executable()};
     for (const char* flag : kFlags)
         args.push_back(flag);
+    for (const char* flag : kLauncherFlags)
+        args.push_back(std::string(flag) + kHelperLauncher);
     args.push_back("--user-data-dir=" + profile_);
     args.push_back("about:blank");
     std::vector<char*> argv;

@@ -43,6 +43,7 @@ class Gallery(Road):
     def __init__(self, args):
         super().__init__(args)
         self.pictures = []  # (group, title, file or None, error or None)
+        self.sizes = {}  # file: (width, height) of what it shows, as the session had it then
         self.held = []  # gallery_windows programs showing a window
 
     def installed(self, program):
@@ -66,10 +67,19 @@ class Gallery(Road):
                 shot = self.settled_screenshot(name, target, seconds=30)
             else:
                 shot = self.screenshot(name, target)
+            self.sizes[shot] = self.shown_size(target)
             self.pictures.append((group, title, shot, None))
         except (StepFailed, subprocess.SubprocessError, OSError) as failure:
             self.pictures.append((group, title, None, str(failure)))
             print(f"gallery: FAIL {title}: {failure}", flush=True)
+
+    def shown_size(self, target):
+        """The size of a window (a handle or class:NAME), or of the screen without one."""
+        if target:
+            left, top, right, bottom = self.rect(target)
+            return right - left, bottom - top
+        width, _, height = self.desktop("get", "screen").partition("x")
+        return (int(width), int(height)) if width.isdigit() and height.isdigit() else (1280, 1024)
 
     def steady_screenshot(self, name, target, seconds=30.0):
         """A window's picture once two pictures taken half a second apart agree."""
@@ -130,22 +140,52 @@ class Gallery(Road):
         for group, items in groups.items():
             figures = []
             for title, shot, error in items:
-                body = (f'<img src="{html.escape(shot)}" alt="{html.escape(title)}">' if shot
-                        else f'<p class="failed">실패: {html.escape(error or "")}</p>')
+                body = (f'<img src="{html.escape(shot)}" alt="{html.escape(title)}">' if shot else "") + (
+                    f'<p class="failed">실패: {html.escape(error)}</p>' if error else "")
                 figures.append(f"<figure>{body}<figcaption>{html.escape(title)}</figcaption></figure>")
             sections.append(f"<section><h2>{html.escape(group)}</h2>{''.join(figures)}</section>")
         failed = sum(1 for p in self.pictures if p[3])
-        page = ("<!DOCTYPE html>\n<html lang=\"ko\"><head><meta charset=\"utf-8\"><title>준트 화면 모음</title>"
-                "<style>body{font-family:NanumGothic,sans-serif;background:#F4F6FA;color:#23324A;margin:0}"
-                "header{background:linear-gradient(#2F5D9A,#4C80C4);color:#fff;padding:14px 28px}"
-                "section{background:#fff;border:1px solid #B9C6DA;border-radius:6px;margin:18px auto;"
-                "max-width:1320px;padding:12px 24px}figure{display:inline-block;vertical-align:top;margin:8px}"
-                "figure img{border:1px solid #B9C6DA;max-width:1280px}figcaption{font-size:13px;color:#4A5A73}"
-                ".failed{color:#C0392B;font-weight:bold}</style></head>\n<body><header><h1>준트 화면 모음</h1>"
-                f"<p>{time.strftime('%Y-%m-%d %H:%M:%S')} · 그림 {len(self.pictures) - failed}장, "
-                f"실패 {failed}개</p></header>\n" + "\n".join(sections) + "\n</body></html>\n")
-        with open(os.path.join(self.report, "index.html"), "w", encoding="utf-8") as out:
-            out.write(page)
+        demo.write_page(self.report, "준트 화면 모음", f"그림 {len(self.pictures) - failed}장, 실패 {failed}개",
+                        "\n".join(sections),
+                        "figure{display:inline-block;vertical-align:top;margin:8px}"
+                        "figure img{border:1px solid #B9C6DA;max-width:1280px}"
+                        "figcaption{font-size:13px;color:#4A5A73}")
+
+    def check_pictures(self):
+        """Each picture taken is looked at by the checks of PICTURE_CHECKS; a picture that fails
+        one counts as not taken, with what was found. Prints a line a picture."""
+        for index, (group, title, shot, error) in enumerate(self.pictures):
+            if not shot:
+                continue
+            found = picture_facts(os.path.join(self.report, shot))
+            expected = self.sizes.get(shot)
+            faults = [fault for check in PICTURE_CHECKS if (fault := check(found, expected))]
+            size = f"{found['width']}x{found['height']}" if found else "?"
+            print(f"gallery: {'FAIL' if faults else 'ok  '} {size:>9} {found.get('colours', 0) if found else 0:>7} "
+                  f"colours  {shot}{': ' + '; '.join(faults) if faults else ''}", flush=True)
+            if faults:
+                self.pictures[index] = (group, title, shot, "; ".join(faults))
+
+
+def picture_facts(path):
+    """A PNG's width, height and number of colours (ImageMagick's identify), or None."""
+    done = subprocess.run(["identify", "-format", "%w %h %k", path], capture_output=True, text=True, timeout=120)
+    try:
+        width, height, colours = (int(v) for v in done.stdout.split())
+    except ValueError:
+        return None
+    return {"width": width, "height": height, "colours": colours}
+
+
+# What every picture of the gallery must be, each a check of (facts, expected size) giving what is
+# wrong, or None: readable, of the size of what it shows (the window, the part cut from it, the
+# screen), and not blank (a window that never painted is one colour).
+PICTURE_CHECKS = (
+    lambda found, expected: None if found else "the picture cannot be read",
+    lambda found, expected: None if not found or not expected or (found["width"], found["height"]) == expected
+    else f"{found['width']}x{found['height']} instead of {expected[0]}x{expected[1]}",
+    lambda found, expected: None if not found or found["colours"] > 1 else "blank: one colour only",
+)
 
 
 # --- the notifier ---
@@ -469,6 +509,8 @@ def main():
     args = parser.parse_args()
     g = Gallery(args)
     ok = walk(g)
+    g.check_pictures()
+    ok = ok and all(error is None for *_, error in g.pictures)
     g.write_index()
     print(f"gallery: {len(g.pictures)} pictures in {os.path.join(g.report, 'index.html')}", flush=True)
     return 0 if ok else 1

@@ -218,16 +218,25 @@ class Road:
             images = "".join(f'<img src="{html.escape(p)}" alt="{html.escape(title)}">' for p in pictures if p)
             rows.append(f'<section><h2>{number}. {html.escape(title)}</h2><p>{html.escape(caption)}</p>'
                         f'{state}{images}</section>')
-        page = ("<!DOCTYPE html>\n<html lang=\"ko\"><head><meta charset=\"utf-8\"><title>준트 데모 보고서</title>"
-                "<style>body{font-family:NanumGothic,sans-serif;background:#F4F6FA;color:#23324A;margin:0}"
-                "header{background:linear-gradient(#2F5D9A,#4C80C4);color:#fff;padding:14px 28px}"
-                "section{background:#fff;border:1px solid #B9C6DA;border-radius:6px;margin:18px auto;"
-                "max-width:1320px;padding:12px 24px}img{max-width:100%;border:1px solid #B9C6DA;margin:6px 0}"
-                ".failed{color:#C0392B;font-weight:bold}</style></head>\n<body><header><h1>준트 데모 보고서</h1>"
-                f"<p>{time.strftime('%Y-%m-%d %H:%M:%S')} · 단계 {len(self.steps)}개, "
-                f"실패 {sum(1 for s in self.steps if s[3])}개</p></header>\n" + "\n".join(rows) + "\n</body></html>\n")
-        with open(os.path.join(self.report, "index.html"), "w", encoding="utf-8") as out:
-            out.write(page)
+        failed = sum(1 for s in self.steps if s[3])
+        write_page(self.report, "준트 데모 보고서", f"단계 {len(self.steps)}개, 실패 {failed}개", "\n".join(rows),
+                   "img{max-width:100%;border:1px solid #B9C6DA;margin:6px 0}")
+
+
+def write_page(folder, title, summary, body, style=""):
+    """The index.html of a report folder, in the shell every report of the demo shares: a header
+    with the title, the time and the summary, then the body's sections; `style` adds rules."""
+    page = ("<!DOCTYPE html>\n<html lang=\"ko\"><head><meta charset=\"utf-8\">"
+            f"<title>{html.escape(title)}</title>"
+            "<style>body{font-family:NanumGothic,sans-serif;background:#F4F6FA;color:#23324A;margin:0}"
+            "header{background:linear-gradient(#2F5D9A,#4C80C4);color:#fff;padding:14px 28px}"
+            "section{background:#fff;border:1px solid #B9C6DA;border-radius:6px;margin:18px auto;"
+            "max-width:1320px;padding:12px 24px}.failed{color:#C0392B;font-weight:bold}" + style +
+            f"</style></head>\n<body><header><h1>{html.escape(title)}</h1>"
+            f"<p>{time.strftime('%Y-%m-%d %H:%M:%S')} · {html.escape(summary)}</p></header>\n" + body +
+            "\n</body></html>\n")
+    with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as out:
+        out.write(page)
 
 
 # --- pieces of the walk ---

@@ -1,11 +1,16 @@
 #include <ZuntNotiClient/connection/CMisc.h>
 #include <ZuntNotiClient/connection/UsageCounters.h>
 #include <platform/registry/Registry.h>
+#include <platform/user/User.h>
+#include <tests/support/FreshSession.h>
+#include <tests/support/SlowHost.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -141,6 +146,53 @@ TEST_F(SettingsTest, StartUpValueAndAutoLoginCount)
     UsageCounters::CountSettings();
     EXPECT_EQ(UsageCounters::Get(52), 1);
     EXPECT_EQ(UsageCounters::Get(53), 1);
+}
+
+// The sign-out and the usage upload hold the calling thread no longer than their deadlines,
+// however the server holds its answer, and its windows answer meanwhile; an upload given up
+// keeps its counts for the next one.
+TEST(ServiceWaits, ASilentOrDrippingServerHoldsTheThreadNoLongerThanTheDeadline)
+{
+    using testsupport::SlowHost;
+    testsupport::SessionRoot();
+    UsageCounters::Reset();
+    win::HWND window =
+        win::CreateWindowEx(0, "STATIC", "", win::WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* name;
+        win::DWORD deadline_ms;
+        std::function<void(const CServiceEndpoints&)> run;
+    };
+    const Case cases[] = {
+        {"sign-out", CMisc::kSignOutDeadlineMs,
+         [](const CServiceEndpoints& endpoints) { EXPECT_EQ(CMisc::WebLogout(endpoints), 1); }},
+        {"usage upload", UsageCounters::kUploadDeadlineMs,
+         [](const CServiceEndpoints& endpoints) {
+             UsageCounters::Count(33);
+             EXPECT_FALSE(UsageCounters::Upload(endpoints));
+             EXPECT_EQ(UsageCounters::Get(33), 1);
+             UsageCounters::Reset();
+         }},
+    };
+    for (const Case& c : cases)
+        for (SlowHost::Kind kind : {SlowHost::Kind::Silent, SlowHost::Kind::Dripping}) {
+            SCOPED_TRACE(std::string(c.name) + (kind == SlowHost::Kind::Silent ? ", silent" : ", dripping"));
+            SlowHost host(kind, 200);
+            CServiceEndpoints endpoints;
+            endpoints.signInServer = endpoints.serviceBase = endpoints.statisticsBase = host.Base();
+            testsupport::WindowProber prober(window);
+            const auto start = std::chrono::steady_clock::now();
+            c.run(endpoints);
+            const auto took = std::chrono::steady_clock::now() - start;
+            prober.Stop();
+            EXPECT_GT(host.Connections(), 0);
+            EXPECT_GE(took, std::chrono::milliseconds(c.deadline_ms));
+            EXPECT_LT(took, std::chrono::milliseconds(c.deadline_ms + 1500));
+            EXPECT_GT(prober.Sent(), 10);
+            EXPECT_EQ(prober.Unanswered(), 0);
+        }
+    win::DestroyWindow(window);
 }
 
 } // namespace

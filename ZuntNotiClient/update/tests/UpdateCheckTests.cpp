@@ -26,8 +26,6 @@
 #include <tests/support/Pump.h>
 #include <tests/support/SlowHost.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,29 +68,6 @@ void WriteFile(const fs::path& path, const std::string& text)
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
-
-// A listener that takes connections and never answers: a host that hangs.
-class SilentHost {
-public:
-    SilentHost()
-    {
-        m_fd = ::socket(AF_INET, ::SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        ::bind(m_fd, reinterpret_cast<::sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 8);
-        ::getsockname(m_fd, reinterpret_cast<::sockaddr*>(&a), &length);
-        m_port = ntohs(a.sin_port);
-    }
-    ~SilentHost() { close(m_fd); }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 // The skinned box's Yes: of its picture buttons (which carry no identifier) the left one of the
 // bottom row; the close button sits at the top.
@@ -330,7 +305,7 @@ TEST_F(UpdateCheckTest, AnUpdateNoticeWithTheSameVersionUpdatesThroughTheEngine)
 
 TEST_F(UpdateCheckTest, TheUiThreadWaitsOnlyForOneBoundedRequest)
 {
-    SilentHost silent;
+    testsupport::SlowHost silent(testsupport::SlowHost::Kind::Silent);
     ASSERT_TRUE(m_window->CreateMainWindow());
     // A version page that never comes: the read gives up at the setting.
     SetMachineNumber(kVersionPageTimeoutValue, 300);

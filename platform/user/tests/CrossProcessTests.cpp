@@ -252,3 +252,31 @@ TEST(CrossProcess, ADialogBeingMadeIsSeenByAnotherProcessThatMayWriteMeanwhile)
     ASSERT_TRUE(PostMessage(server.hwnd, WM_QUIT, 0, 0));
     EXPECT_EQ(helper.Wait(), 0);
 }
+
+// A queue takes at most kPostedMessageLimit posted messages from another process too: the posts
+// past it are dropped where they arrive, so a flood from outside cannot grow it without end, and
+// once they are taken there is room again.
+TEST(CrossProcess, PostsFromAnotherProcessPastTheQueueLimitAreDropped)
+{
+    Helper helper("server");
+    const Server server = Parse(helper);
+    ASSERT_NE(server.hwnd, nullptr);
+    // The helper holds what is posted to it (WM_USER + 11), then takes and counts it (+ 12).
+    auto held = [&](DWORD posts) {
+        if (!PostMessage(server.hwnd, WM_USER + 11, 0, 0))
+            return LRESULT{-1};
+        bool holding = false;
+        for (int i = 0; i < 2000 && !holding; ++i)
+            holding = SendMessage(server.hwnd, WM_USER + 14, 0, 0) == 1;
+        if (!holding)
+            return LRESULT{-1};
+        for (DWORD i = 0; i < posts; ++i)
+            if (!PostMessage(server.hwnd, WM_USER + 13, i, 0))
+                return LRESULT{-2};
+        return SendMessage(server.hwnd, WM_USER + 12, 0, 0);
+    };
+    EXPECT_EQ(held(kPostedMessageLimit + 50), static_cast<LRESULT>(kPostedMessageLimit));
+    EXPECT_EQ(held(1), 1);
+    ASSERT_TRUE(PostMessage(server.hwnd, WM_QUIT, 0, 0));
+    EXPECT_EQ(helper.Wait(), 0);
+}

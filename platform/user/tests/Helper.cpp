@@ -1,6 +1,7 @@
 // The other process of the window layer's tests: a window server that answers what the tests
 // send, until a WM_QUIT is posted to it.
 
+#include <platform/kernel/Sync.h>
 #include <platform/user/User.h>
 
 #include <cstdio>
@@ -12,6 +13,33 @@ namespace {
 
 UINT g_ping = 0;
 DWORD g_posted_from = 0; // the process that posted the last WM_USER + 7
+bool g_holding = false;  // inside WM_USER + 11
+bool g_released = false;
+
+// Reads what comes (and answers what is sent) without taking a posted message, until a count
+// (WM_USER + 12) lets go, 20 s at most.
+void HoldPosts()
+{
+    g_holding = true;
+    g_released = false;
+    MSG msg;
+    for (int i = 0; i < 20000 && !g_released; ++i) {
+        PeekMessage(&msg, nullptr, WM_USER + 14, WM_USER + 14, PM_NOREMOVE);
+        Sleep(1);
+    }
+    g_holding = false;
+}
+
+// Takes the queued WM_USER + 13 posts off the queue without handling them: their number.
+LRESULT CountHeldPosts()
+{
+    LRESULT count = 0;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_USER + 13, WM_USER + 13, PM_REMOVE))
+        ++count;
+    g_released = true;
+    return count;
+}
 
 // Who sent the message being handled: the process in the low 32 bits, the thread in the high.
 LRESULT Origin()
@@ -59,6 +87,13 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     }
     case WM_USER + 10:
         return InMessageFromOwnProcess();
+    case WM_USER + 11: // posted: hold the posts that follow in the queue
+        HoldPosts();
+        return 0;
+    case WM_USER + 12:
+        return CountHeldPosts();
+    case WM_USER + 14:
+        return g_holding ? 1 : 0;
     default:
         return DefWindowProc(hwnd, message, wparam, lparam);
     }

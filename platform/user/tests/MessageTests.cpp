@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace win;
@@ -74,6 +76,52 @@ TEST(Messages, PostedMessagesKeepTheirOrderAndFiltersPickAmongThem)
     DestroyWindow(hwnd);
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(SendMessage(hwnd, WM_USER + 10, 1, 2), 0);
+}
+
+// A thread's queue takes kPostedMessageLimit posted messages and refuses the next with
+// ERROR_NOT_ENOUGH_QUOTA, however it is posted to, and takes posts again once one is taken.
+TEST(Messages, AFullQueueRefusesThePostPastTheLimitWithTheQuotaError)
+{
+    HWND hwnd = MakeWindow();
+    const DWORD self = GetCurrentThreadId();
+    struct Case {
+        const char* name;
+        bool to_window;          // PostMessage, else PostThreadMessage
+        bool from_other_thread;
+    };
+    const Case cases[] = {
+        {"PostMessage from the thread", true, false},
+        {"PostThreadMessage from the thread", false, false},
+        {"PostMessage from another thread", true, true},
+        {"PostThreadMessage from another thread", false, true},
+    };
+    using Outcome = std::pair<BOOL, DWORD>; // the result, and the error of a refusal
+    auto post = [&](const Case& c) {
+        auto once = [&] {
+            const BOOL ok = c.to_window ? PostMessage(hwnd, WM_USER + 3, 0, 0) : PostThreadMessage(self, WM_USER + 3, 0, 0);
+            return Outcome{ok, ok ? 0 : GetLastError()};
+        };
+        if (!c.from_other_thread)
+            return once();
+        Outcome outcome;
+        std::thread([&] { outcome = once(); }).join();
+        return outcome;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (DWORD i = 0; i + 1 < kPostedMessageLimit; ++i)
+            ASSERT_TRUE(PostMessage(hwnd, WM_USER + 3, 0, 0)) << i;
+        EXPECT_EQ(post(c), (Outcome{TRUE, 0})) << "the last place";
+        EXPECT_EQ(post(c), (Outcome{FALSE, ERROR_NOT_ENOUGH_QUOTA}));
+        MSG msg;
+        ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(post(c), (Outcome{TRUE, 0})) << "room again";
+        DWORD queued = 0;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            ++queued;
+        EXPECT_EQ(queued, kPostedMessageLimit);
+    }
+    DestroyWindow(hwnd);
 }
 
 TEST(Messages, QuitComesAfterThePostedMessagesWithItsCode)

@@ -6,6 +6,7 @@
 #include <tests/support/FreshSession.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,8 @@
 #include <vector>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -54,17 +57,53 @@ struct Helper {
     int browser = 0;
 };
 
-// The helper program with its own browser, with HOME set to `home`.
-Helper StartHelper(const std::string& home)
+// The helper program with its own browser, with HOME set to `home`; with an address, the helper
+// shows that page before it tells its browser's pid.
+Helper StartHelper(const std::string& home, const std::string& url = {})
 {
     Helper started;
-    FILE* out = popen(("HOME='" + home + "' " WEB_TEST_ORPHAN " & echo $!").c_str(), "r");
+    FILE* out = popen(("HOME='" + home + "' " WEB_TEST_ORPHAN " " + url + " & echo $!").c_str(), "r");
     if (!out)
         return started;
     if (std::fscanf(out, "%d %d", &started.pid, &started.browser) != 2)
         started = Helper{};
     pclose(out);
     return started;
+}
+
+struct EngineProcess {
+    int pid = 0;
+    int group = 0;
+    std::string program; // the file name of its first argument
+};
+
+// The processes whose command line names `profile`: the browser and every helper it started for
+// it (a crash reporter names its report folder inside the profile).
+std::vector<EngineProcess> ProcessesNaming(const std::string& profile)
+{
+    std::vector<EngineProcess> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (line.find(profile) == std::string::npos)
+            continue;
+        // The group is the third field after the program's name, which ends at the last ')'.
+        std::ifstream stat(entry.path() / "stat");
+        const std::string fields((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        EngineProcess process;
+        process.pid = std::stoi(name);
+        const std::size_t close = fields.rfind(')');
+        if (close != std::string::npos)
+            std::sscanf(fields.c_str() + close + 1, " %*c %*d %d", &process.group);
+        const std::string first = line.substr(0, line.find('\0'));
+        process.program = first.substr(first.rfind('/') + 1);
+        found.push_back(process);
+    }
+    return found;
 }
 
 } // namespace
@@ -183,4 +222,50 @@ TEST(Browser, LeavesNothingOutsideItsProfileAndTheProfilesOfEndedProcessesAreSwe
     EXPECT_TRUE(GroupGone(living.browser, 5000));
     std::error_code error;
     EXPECT_TRUE(std::filesystem::is_empty(home, error)) << "the browsers wrote into the home folder";
+}
+
+// A page session (a document fetched from a server through the browser's network helper and
+// drawn by a renderer) starts no crash reporter: every process of the browser is in its group,
+// so none outlives it, and nothing is written in the home folder.
+TEST(Browser, APageSessionStartsNoCrashReporterAndLeavesNoProcessOrFileBehind)
+{
+    const std::string home = testsupport::SessionRoot() + "/page-home";
+    std::filesystem::create_directories(home);
+    httplib::Server server;
+    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<title>shown</title><p>a page</p>", "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    const std::set<std::string> before = Profiles();
+
+    const Helper helper = StartHelper(home, "http://127.0.0.1:" + std::to_string(port) + "/");
+    std::string profile;
+    for (const std::string& made : Profiles())
+        if (!before.count(made))
+            profile = made;
+    std::vector<EngineProcess> processes = ProcessesNaming(profile);
+    if (helper.pid > 0)
+        kill(helper.pid, SIGKILL);
+    server.stop();
+    serving.join();
+    ASSERT_GT(helper.browser, 0) << "the page did not come up";
+    ASSERT_FALSE(profile.empty());
+
+    // The browser, a renderer and the network helper at least.
+    EXPECT_GE(processes.size(), 3u);
+    for (const EngineProcess& process : processes) {
+        EXPECT_NE(process.program, "chrome_crashpad_handler") << process.pid;
+        EXPECT_EQ(process.group, helper.browser) << process.program << " " << process.pid;
+    }
+    EXPECT_TRUE(GroupGone(helper.browser, 5000));
+    processes = ProcessesNaming(profile);
+    for (const EngineProcess& process : processes)
+        ADD_FAILURE() << process.program << " " << process.pid << " outlived the browser";
+    for (const EngineProcess& process : processes)
+        kill(process.pid, SIGKILL);
+    std::error_code error;
+    EXPECT_FALSE(std::filesystem::exists(home + "/.config/chromium"));
+    EXPECT_TRUE(std::filesystem::is_empty(home, error)) << "the browser wrote into the home folder";
 }

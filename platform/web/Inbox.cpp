@@ -61,8 +61,12 @@ void Inbox::Wake()
             pump = pump_;
         }
     }
-    if (pump)
-        PostMessage(pump, kWebWork, 0, 0);
+    // A queue filled to its bound (by another process, say) refuses the post: the next wake posts
+    // again, where a flag left set would hold every later piece of work back for good.
+    if (pump && !PostMessage(pump, kWebWork, 0, 0)) {
+        std::lock_guard lock(mutex_);
+        posted_ = false;
+    }
 }
 
 void Inbox::Signal()
@@ -110,9 +114,7 @@ void Inbox::EnsurePump()
     SetWindowLongPtr(pump, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     std::lock_guard lock(mutex_);
     pump_ = pump;
-    posted_ = !work_.empty();
-    if (posted_)
-        PostMessage(pump_, kWebWork, 0, 0);
+    posted_ = !work_.empty() && PostMessage(pump_, kWebWork, 0, 0);
 }
 
 LRESULT Inbox::PumpProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)

@@ -1,7 +1,10 @@
 #include <platform/web/Browser.h>
+#include <platform/web/Inbox.h>
+#include <platform/user/User.h>
 
 #include <platform/kernel/File.h>
 #include <platform/kernel/Path.h>
+#include <platform/kernel/Thread.h>
 
 #include <tests/support/FreshSession.h>
 
@@ -268,4 +271,26 @@ TEST(Browser, APageSessionStartsNoCrashReporterAndLeavesNoProcessOrFileBehind)
     std::error_code error;
     EXPECT_FALSE(std::filesystem::exists(home + "/.config/chromium"));
     EXPECT_TRUE(std::filesystem::is_empty(home, error)) << "the browser wrote into the home folder";
+}
+
+// Work pushed while the thread's queue was full (its bound reached by a flood of posts) must not
+// hold back the work pushed after the queue drained.
+TEST(Inbox, WorkPushedWhileTheQueueWasFullDoesNotHoldBackLaterWork)
+{
+    using namespace win;
+    testsupport::SessionRoot();
+    Inbox& inbox = Inbox::Current();
+    inbox.EnsurePump();
+    while (PostThreadMessage(GetCurrentThreadId(), WM_NULL, 0, 0)) {
+    }
+    int ran = 0;
+    inbox.Push([&] { ++ran; });
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    EXPECT_EQ(ran, 0); // its wake-up was refused
+    inbox.Push([&] { ++ran; });
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    EXPECT_EQ(ran, 2);
 }

@@ -5,9 +5,7 @@
 #include <ZuntThumbnail/CZuntThumbnailPropPage.h>
 #include <ZuntThumbnail/ZuntThumbnailIds.h>
 
-#include <platform/com/ClassRegistration.h>
 #include <platform/com/InprocServer.h>
-#include <platform/com/TypeLib.h>
 #include <platform/kernel/Module.h>
 
 #include <atomic>
@@ -21,26 +19,12 @@ std::atomic<long> server_locks{0};
 
 std::string library_path() { return ModuleFileOf(reinterpret_cast<const void*>(&library_path)); }
 
-ComPtr<ITypeLib> type_library()
-{
-    ComPtr<ITypeLib> library;
-    LoadZuntThumbnailLib(library.Put());
-    return library;
-}
+ComPtr<ITypeLib> type_library() { return LoadedTypeLib(&LoadZuntThumbnailLib); }
 
 ClassRegistration control_class()
 {
-    ClassRegistration r;
-    r.clsid = CLSID_ZuntThumbnail;
-    r.description = kControlTypeName;
-    r.server_path = library_path();
-    r.prog_id = kControlProgId;
-    r.type_library = LIBID_ZuntThumbnailLib;
-    r.version = "1.0";
-    r.control = true;
-    r.toolbox_bitmap = r.server_path + ", " + std::to_string(kToolboxBitmapId);
-    r.misc_status = kControlMiscStatus;
-    return r;
+    return ControlClassRegistration(CLSID_ZuntThumbnail, kControlTypeName, library_path(), kControlProgId,
+                                    LIBID_ZuntThumbnailLib, kToolboxBitmapId, kControlMiscStatus);
 }
 
 ClassRegistration property_page_class()

@@ -6,9 +6,7 @@
 #include <QvImgZunt/control/QvImgZuntIds.h>
 #include <QvImgZunt/ui/UiBitmaps.h>
 
-#include <platform/com/ClassRegistration.h>
 #include <platform/com/InprocServer.h>
-#include <platform/com/TypeLib.h>
 #include <platform/kernel/Module.h>
 
 #include <atomic>
@@ -21,27 +19,14 @@ std::atomic<long> server_locks{0};
 
 std::string LibraryPath() { return ModuleFileOf(reinterpret_cast<const void*>(&LibraryPath)); }
 
-ComPtr<ITypeLib> Library()
-{
-    ComPtr<ITypeLib> library;
-    LoadQvImgZuntLib(library.Put());
-    return library;
-}
+ComPtr<ITypeLib> Library() { return LoadedTypeLib(&LoadQvImgZuntLib); }
 
 ClassRegistration ControlClass()
 {
-    ClassRegistration r;
-    r.clsid = CLSID_QvImgZuntCtl;
-    r.description = kEditorTypeName;
-    r.server_path = LibraryPath();
-    r.prog_id = kEditorProgId;
+    ClassRegistration r = ControlClassRegistration(CLSID_QvImgZuntCtl, kEditorTypeName, LibraryPath(), kEditorProgId,
+                                                   LIBID_QvImgZuntLib, kEditorToolboxBitmapId, kEditorMiscStatus);
     r.version_independent_prog_id = kEditorIndependentProgId;
     r.programmable = true;
-    r.type_library = LIBID_QvImgZuntLib;
-    r.version = "1.0";
-    r.control = true;
-    r.toolbox_bitmap = r.server_path + ", 102";
-    r.misc_status = kEditorMiscStatus;
     return r;
 }
 

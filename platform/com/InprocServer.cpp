@@ -25,6 +25,30 @@ HRESULT GetServedClassObject(std::initializer_list<ServedClass> classes, std::at
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
+ComPtr<ITypeLib> LoadedTypeLib(HRESULT (*load)(ITypeLib** library))
+{
+    ComPtr<ITypeLib> library;
+    load(library.Put());
+    return library;
+}
+
+ClassRegistration ControlClassRegistration(REFCLSID clsid, const std::string& description, const std::string& server_path,
+                                           const std::string& prog_id, REFGUID type_library, int toolbox_bitmap,
+                                           DWORD misc_status)
+{
+    ClassRegistration r;
+    r.clsid = clsid;
+    r.description = description;
+    r.server_path = server_path;
+    r.prog_id = prog_id;
+    r.type_library = type_library;
+    r.version = "1.0";
+    r.control = true;
+    r.toolbox_bitmap = server_path + ", " + std::to_string(toolbox_bitmap);
+    r.misc_status = misc_status;
+    return r;
+}
+
 HRESULT RegisterSafeControlCategories(REFCLSID clsid, const CATID& scripting, const CATID& initializing)
 {
     const std::vector<CATEGORYINFO> categories = {

@@ -42,26 +42,17 @@ HRESULT texts(DispatchCall& call, std::initializer_list<std::string*> out)
     return S_OK;
 }
 
-using Member = DispatchMember<CZuntThumbnailCtrl>;
-template <HRESULT (CZuntThumbnailCtrl::*F)(DispatchCall&)>
-HRESULT call_member(CZuntThumbnailCtrl& c, DispatchCall& call)
-{
-    return (c.*F)(call);
-}
-
 } // namespace
 
 CZuntThumbnailCtrl::CZuntThumbnailCtrl(SitePolicy policy, UploadWorker::TransportFactory transports,
                                        UploadWorker::ThreadStarter starter)
-    : OleControl(CLSID_ZuntThumbnail), events_(*this, DIID__DZuntThumbnailEvents),
-      policy_(std::move(policy)),
+    : policy_(std::move(policy)),
       worker_(*this,
               transports ? std::move(transports)
                          : UploadWorker::TransportFactory(
                                [limits = TransportLimitsFromSettings()] { return CreateCurlTransport(limits); }),
               std::move(starter))
 {
-    ++live_;
     face_.Load();
     if (face_.IsLoaded())
         SetInitialSize(face_.Size().cx, face_.Size().cy);
@@ -72,107 +63,40 @@ CZuntThumbnailCtrl::~CZuntThumbnailCtrl()
 {
     worker_.Stop();
     InPlaceDeactivate();
-    --live_;
 }
 
-HRESULT CZuntThumbnailCtrl::Create(REFIID iid, void** object)
+const fw::ScriptedControlIds& CZuntThumbnailCtrl::Ids()
 {
-    auto* control = new (std::nothrow) CZuntThumbnailCtrl;
-    if (!control)
-        return E_OUTOFMEMORY;
-    HRESULT hr = control->QueryInterface(iid, object);
-    control->Release();
-    return hr;
+    static constexpr fw::ScriptedControlIds ids{CLSID_ZuntThumbnail, DIID__DZuntThumbnail, DIID__DZuntThumbnailEvents,
+                                                ZuntThumbnailLibTypeInfo};
+    return ids;
 }
 
-HRESULT CZuntThumbnailCtrl::QueryInterface(REFIID iid, void** object)
+void* CZuntThumbnailCtrl::OwnInterface(REFIID iid)
 {
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID__DZuntThumbnail)
-        *object = static_cast<IDispatch*>(this);
-    else if (iid == IID_IConnectionPointContainer)
-        *object = static_cast<IConnectionPointContainer*>(this);
-    else if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2)
-        *object = static_cast<IProvideClassInfo2*>(this);
-    else if (iid == IID_IZuntThumbnailHost)
-        *object = static_cast<IZuntThumbnailHost*>(this);
-    else
-        return QueryBaseInterface(iid, object);
-    AddRef();
-    return S_OK;
-}
-
-ULONG CZuntThumbnailCtrl::AddRef() { return ++references_; }
-
-ULONG CZuntThumbnailCtrl::Release()
-{
-    ULONG left = --references_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT CZuntThumbnailCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                   EXCEPINFO* exception, UINT* arg_error)
-{
-    if (!policy_.AllowsPage(page_url_))
-        return E_ACCESSDENIED;
-    return DispatchObject::Invoke(id, iid, lcid, flags, params, result, exception, arg_error);
-}
-
-HRESULT CZuntThumbnailCtrl::EnumConnectionPoints(IEnumConnectionPoints** points)
-{
-    if (points)
-        *points = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT CZuntThumbnailCtrl::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
-{
-    if (!point)
-        return E_POINTER;
-    if (iid != DIID__DZuntThumbnailEvents)
-        return *point = nullptr, CONNECT_E_NOCONNECTION;
-    *point = &events_;
-    AddRef();
-    return S_OK;
-}
-
-HRESULT CZuntThumbnailCtrl::TypeInfo(ITypeInfo** info) { return ZuntThumbnailLibTypeInfo(DIID__DZuntThumbnail, info); }
-
-HRESULT CZuntThumbnailCtrl::GetClassInfo(ITypeInfo** info) { return ZuntThumbnailLibTypeInfo(CLSID_ZuntThumbnail, info); }
-
-HRESULT CZuntThumbnailCtrl::GetGUID(DWORD kind, GUID* guid)
-{
-    if (!guid)
-        return E_POINTER;
-    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID)
-        return *guid = GUID_NULL, E_INVALIDARG;
-    *guid = DIID__DZuntThumbnailEvents;
-    return S_OK;
+    return iid == IID_IZuntThumbnailHost ? static_cast<IZuntThumbnailHost*>(this) : nullptr;
 }
 
 const DispatchTable<CZuntThumbnailCtrl>& CZuntThumbnailCtrl::Table()
 {
     using C = CZuntThumbnailCtrl;
     static const DispatchTable<C> table{{
-        {DISPID_GetThumbnail, DISPATCH_METHOD, call_member<&C::GetThumbnail>},
-        {DISPID_DeleteThumbnail, DISPATCH_METHOD, call_member<&C::DeleteThumbnail>},
-        {DISPID_GetFileSize, DISPATCH_METHOD, call_member<&C::GetFileSize>},
-        {DISPID_AddUploadFile, DISPATCH_METHOD, call_member<&C::AddUploadFile>},
-        {DISPID_InitFormVariable, DISPATCH_METHOD, call_member<&C::InitFormVariable>},
-        {DISPID_AddFormVariable, DISPATCH_METHOD, call_member<&C::AddFormVariable>},
-        {DISPID_Action, DISPATCH_PROPERTYGET, call_member<&C::GetAction>},
-        {DISPID_Action, DISPATCH_PROPERTYPUT, call_member<&C::PutAction>},
-        {DISPID_Cookie, DISPATCH_PROPERTYGET, call_member<&C::GetCookie>},
-        {DISPID_Cookie, DISPATCH_PROPERTYPUT, call_member<&C::PutCookie>},
-        {DISPID_Submit, DISPATCH_METHOD, call_member<&C::Submit>},
-        {DISPID_OpenPictureDir, DISPATCH_METHOD, call_member<&C::OpenPictureDir>},
-        {DISPID_GetFlashSnapshot, DISPATCH_METHOD, call_member<&C::GetFlashSnapshot>},
-        {DISPID_AddCachedPathDomain, DISPATCH_METHOD, call_member<&C::AddCachedPathDomain>},
-        {DISPID_GetCachedPath, DISPATCH_METHOD, call_member<&C::GetCachedPath>},
-        {DISPID_GetImageWH, DISPATCH_METHOD, call_member<&C::GetImageWH>},
+        {DISPID_GetThumbnail, DISPATCH_METHOD, Method<&C::GetThumbnail>},
+        {DISPID_DeleteThumbnail, DISPATCH_METHOD, Method<&C::DeleteThumbnail>},
+        {DISPID_GetFileSize, DISPATCH_METHOD, Method<&C::GetFileSize>},
+        {DISPID_AddUploadFile, DISPATCH_METHOD, Method<&C::AddUploadFile>},
+        {DISPID_InitFormVariable, DISPATCH_METHOD, Method<&C::InitFormVariable>},
+        {DISPID_AddFormVariable, DISPATCH_METHOD, Method<&C::AddFormVariable>},
+        {DISPID_Action, DISPATCH_PROPERTYGET, GetTextProperty<&C::action_>},
+        {DISPID_Action, DISPATCH_PROPERTYPUT, PutTextProperty<&C::action_>},
+        {DISPID_Cookie, DISPATCH_PROPERTYGET, GetTextProperty<&C::cookie_>},
+        {DISPID_Cookie, DISPATCH_PROPERTYPUT, Method<&C::PutCookie>},
+        {DISPID_Submit, DISPATCH_METHOD, Method<&C::Submit>},
+        {DISPID_OpenPictureDir, DISPATCH_METHOD, Method<&C::OpenPictureDir>},
+        {DISPID_GetFlashSnapshot, DISPATCH_METHOD, Method<&C::GetFlashSnapshot>},
+        {DISPID_AddCachedPathDomain, DISPATCH_METHOD, Method<&C::AddCachedPathDomain>},
+        {DISPID_GetCachedPath, DISPATCH_METHOD, Method<&C::GetCachedPath>},
+        {DISPID_GetImageWH, DISPATCH_METHOD, Method<&C::GetImageWH>},
     }};
     return table;
 }
@@ -238,26 +162,6 @@ HRESULT CZuntThumbnailCtrl::AddFormVariable(DispatchCall& call)
     if (HRESULT hr = texts(call, {&name, &value}); FAILED(hr))
         return hr;
     variables_.push_back({name, value});
-    return S_OK;
-}
-
-HRESULT CZuntThumbnailCtrl::GetAction(DispatchCall& call)
-{
-    call.SetResultUtf8(action_);
-    return S_OK;
-}
-
-HRESULT CZuntThumbnailCtrl::PutAction(DispatchCall& call)
-{
-    if (HRESULT hr = call.GetPutUtf8(action_); FAILED(hr))
-        return hr;
-    SetModifiedFlag();
-    return S_OK;
-}
-
-HRESULT CZuntThumbnailCtrl::GetCookie(DispatchCall& call)
-{
-    call.SetResultUtf8(cookie_);
     return S_OK;
 }
 

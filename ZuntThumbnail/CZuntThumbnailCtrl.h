@@ -20,9 +20,7 @@
 #include <ZuntThumbnail/UploadWorker.h>
 #include <ZuntThumbnail/ZuntThumbnailIds.h>
 
-#include <platform/com/ConnectionPoint.h>
-#include <platform/com/DispatchTable.h>
-#include <platform/framework/OleControl.h>
+#include <platform/framework/ScriptedControl.h>
 
 #include <condition_variable>
 #include <deque>
@@ -36,11 +34,7 @@ namespace zunt {
 // The version of the control's property map.
 inline constexpr win::DWORD kPropertyMapVersion = 0x10000;
 
-class CZuntThumbnailCtrl final : public win::DispatchObject<CZuntThumbnailCtrl>,
-                                 public win::IConnectionPointContainer,
-                                 public win::IProvideClassInfo2,
-                                 public IZuntThumbnailHost,
-                                 public fw::OleControl,
+class CZuntThumbnailCtrl final : public fw::ScriptedControl<CZuntThumbnailCtrl, IZuntThumbnailHost>,
                                  private IUploadPoster {
 public:
     explicit CZuntThumbnailCtrl(SitePolicy policy = SitePolicy::FromSettings(),
@@ -48,18 +42,8 @@ public:
                                 UploadWorker::ThreadStarter starter = {});
     ~CZuntThumbnailCtrl();
 
-    // Creates a control for the class factory, answering iid.
-    static win::HRESULT Create(win::REFIID iid, void** object);
-
-    win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
-    win::ULONG AddRef() override;
-    win::ULONG Release() override;
-    win::HRESULT Invoke(win::DISPID id, win::REFIID iid, win::LCID lcid, win::WORD flags, win::DISPPARAMS* params,
-                        win::VARIANT* result, win::EXCEPINFO* exception, win::UINT* arg_error) override;
-    win::HRESULT EnumConnectionPoints(win::IEnumConnectionPoints** points) override;
-    win::HRESULT FindConnectionPoint(win::REFIID iid, win::IConnectionPoint** point) override;
-    win::HRESULT GetClassInfo(win::ITypeInfo** info) override;
-    win::HRESULT GetGUID(win::DWORD kind, win::GUID* guid) override;
+    // The class, _DZuntThumbnail and its events, and the type library that describes them.
+    static const fw::ScriptedControlIds& Ids();
 
     void SetPageUrl(const std::string& url) override;
     void SetUploadPoster(IUploadPoster* poster) override;
@@ -72,10 +56,6 @@ public:
     int RefusedDrops() override { return drop_target_ ? drop_target_->RefusedDrops() : 0; }
 
     static const win::DispatchTable<CZuntThumbnailCtrl>& Table();
-    // _DZuntThumbnail as the type library describes it.
-    static win::HRESULT TypeInfo(win::ITypeInfo** info);
-    // Controls alive in the process, for DllCanUnloadNow.
-    static long LiveCount() { return live_; }
 
 protected:
     int OnCreate(win::CREATESTRUCT* cs) override;
@@ -86,6 +66,8 @@ protected:
     win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
 
 private:
+    bool ServesPage() const override { return policy_.AllowsPage(page_url_); }
+    void* OwnInterface(win::REFIID iid) override;
     win::BOOL Post(win::UINT message, win::WPARAM wparam) override;
 
     win::HRESULT GetThumbnail(win::DispatchCall& call);
@@ -94,9 +76,6 @@ private:
     win::HRESULT AddUploadFile(win::DispatchCall& call);
     win::HRESULT InitFormVariable(win::DispatchCall& call);
     win::HRESULT AddFormVariable(win::DispatchCall& call);
-    win::HRESULT GetAction(win::DispatchCall& call);
-    win::HRESULT PutAction(win::DispatchCall& call);
-    win::HRESULT GetCookie(win::DispatchCall& call);
     win::HRESULT PutCookie(win::DispatchCall& call);
     win::HRESULT Submit(win::DispatchCall& call);
     win::HRESULT OpenPictureDir(win::DispatchCall& call);
@@ -115,9 +94,6 @@ private:
     void offer(const std::string& path);
     bool offered_by_member(const std::string& path) const;
 
-    static inline std::atomic<long> live_{0};
-    std::atomic<win::ULONG> references_{1};
-    win::ConnectionPoint events_;
     SitePolicy policy_;
     std::string page_url_;
     std::string action_;

@@ -19,20 +19,7 @@ namespace {
 const char* const kPictureExtensions[] = {".gif", ".jpg", ".bmp", ".png", ".jpeg"};
 
 // Saves as JPEG of quality 100; false when the encoder is missing or the file was not written.
-bool save_jpeg(G::Image& picture, const std::string& path)
-{
-    auto encoder = G::FindEncoder(u"image/jpeg");
-    if (!encoder)
-        return false;
-    win::ULONG quality = kJpegQuality;
-    G::EncoderParameters params{};
-    params.Count = 1;
-    params.Parameter[0].Guid = G::EncoderQuality;
-    params.Parameter[0].NumberOfValues = 1;
-    params.Parameter[0].Type = G::EncoderParameterValueTypeLong;
-    params.Parameter[0].Value = &quality;
-    return picture.Save(path.c_str(), &*encoder, &params) == G::Ok;
-}
+bool save_jpeg(G::Image& picture, const std::string& path) { return G::SaveJpeg(picture, path.c_str(), kJpegQuality) == G::Ok; }
 
 bool draw_thumbnail(G::Image& picture, G::Bitmap& thumbnail, const SourceRect& s)
 {

@@ -5,16 +5,10 @@
 #include <ZuntThumbnail/CZuntThumbnailPropPage.h>
 #include <ZuntThumbnail/ZuntThumbnailIds.h>
 
-#include <platform/com/ClassFactory.h>
-#include <platform/com/ClassRegistration.h>
-#include <platform/com/ComponentCategories.h>
-#include <platform/com/TypeLib.h>
+#include <platform/com/InprocServer.h>
 #include <platform/kernel/Module.h>
 
-#include <dlfcn.h>
-
 #include <atomic>
-#include <utility>
 
 using namespace win;
 using namespace zunt;
@@ -23,35 +17,14 @@ namespace {
 
 std::atomic<long> server_locks{0};
 
-std::string library_path()
-{
-    Dl_info info{};
-    dladdr(reinterpret_cast<void*>(&library_path), &info);
-    char path[MAX_PATH] = {};
-    DWORD n = GetModuleFileName(reinterpret_cast<HMODULE>(info.dli_fbase), path, sizeof path);
-    return std::string(path, n < sizeof path ? n : 0);
-}
+std::string library_path() { return ModuleFileOf(reinterpret_cast<const void*>(&library_path)); }
 
-ComPtr<ITypeLib> type_library()
-{
-    ComPtr<ITypeLib> library;
-    LoadZuntThumbnailLib(library.Put());
-    return library;
-}
+ComPtr<ITypeLib> type_library() { return LoadedTypeLib(&LoadZuntThumbnailLib); }
 
 ClassRegistration control_class()
 {
-    ClassRegistration r;
-    r.clsid = CLSID_ZuntThumbnail;
-    r.description = kControlTypeName;
-    r.server_path = library_path();
-    r.prog_id = kControlProgId;
-    r.type_library = LIBID_ZuntThumbnailLib;
-    r.version = "1.0";
-    r.control = true;
-    r.toolbox_bitmap = r.server_path + ", " + std::to_string(kToolboxBitmapId);
-    r.misc_status = kControlMiscStatus;
-    return r;
+    return ControlClassRegistration(CLSID_ZuntThumbnail, kControlTypeName, library_path(), kControlProgId,
+                                    LIBID_ZuntThumbnailLib, kToolboxBitmapId, kControlMiscStatus);
 }
 
 ClassRegistration property_page_class()
@@ -64,38 +37,13 @@ ClassRegistration property_page_class()
     return r;
 }
 
-HRESULT register_categories()
-{
-    std::vector<CATEGORYINFO> categories = {
-        {CATID_SafeForScripting, 0x409, u"Controls that are safely scriptable"},
-        {CATID_SafeForInitializing, 0x409, u"Controls safely initializable from persistent data"},
-    };
-    if (FAILED(RegisterCategories(categories)) ||
-        FAILED(RegisterClassImplCategories(CLSID_ZuntThumbnail, {CATID_SafeForScripting, CATID_SafeForInitializing})))
-        return SELFREG_E_CLASS;
-    return S_OK;
-}
-
 } // namespace
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    ClassFactory::Creator creator;
-    if (clsid == CLSID_ZuntThumbnail)
-        creator = &CZuntThumbnailCtrl::Create;
-    else if (clsid == CLSID_ZuntThumbnailPropPage)
-        creator = &CZuntThumbnailPropPage::Create;
-    else
-        return CLASS_E_CLASSNOTAVAILABLE;
-    ClassFactory* factory = ClassFactory::Create(std::move(creator), &server_locks);
-    if (!factory)
-        return E_OUTOFMEMORY;
-    HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return GetServedClassObject({{CLSID_ZuntThumbnail, &CZuntThumbnailCtrl::Create},
+                                 {CLSID_ZuntThumbnailPropPage, &CZuntThumbnailPropPage::Create}},
+                                &server_locks, clsid, iid, object);
 }
 
 extern "C" HRESULT DllCanUnloadNow()
@@ -111,7 +59,7 @@ extern "C" HRESULT DllRegisterServer()
         return SELFREG_E_TYPELIB;
     if (FAILED(RegisterComClass(control_class())) || FAILED(RegisterComClass(property_page_class())))
         return SELFREG_E_CLASS;
-    return register_categories();
+    return RegisterSafeControlCategories(CLSID_ZuntThumbnail, CATID_SafeForScripting, CATID_SafeForInitializing);
 }
 
 extern "C" HRESULT DllUnregisterServer()

@@ -96,6 +96,11 @@ win::BOOL JpegSaveFile(const char* path, int quality, const win::BYTE* pixels, i
 // bitmap first). TRUE when encoded.
 win::BOOL JpegEncodeMemory(std::vector<win::BYTE>& out, int quality, const win::BYTE* pixels, int width, int height,
                            int stride, int bytesPerPixel);
+// The same, but given up once more than `limit` bytes are out and more are to come (FALSE with
+// *over set), so that a size loop learns that a quality does not fit without paying for all of it.
+// A JPEG that was finished is given whatever its size.
+win::BOOL JpegEncodeMemoryWithin(std::vector<win::BYTE>& out, std::size_t limit, bool* over, int quality,
+                                 const win::BYTE* pixels, int width, int height, int stride, int bytesPerPixel);
 
 // The control's own callbacks.
 win::BYTE* ImgAllocPixels(int width, int height, win::DWORD flags, int* stride);

@@ -38,6 +38,8 @@ inline constexpr int kLzwMinCodeSizeHigh = 11;
 inline constexpr unsigned kJpegMarkerLimit = 0x10000;
 inline constexpr std::size_t kJpegMessageBytes = 200;
 inline constexpr long kJpegMaxLibraryMemory = 512L << 20;
+// A JPEG written into memory starts with this much room and doubles it as it goes.
+inline constexpr std::size_t kJpegOutputChunkBytes = 16384;
 inline constexpr int kJpegMaxMarkerNumber = 15;
 inline constexpr std::size_t kJpegMaxMarkerBytes = 65533;
 inline constexpr int kJpegMaxEncodeDimension = 65500;

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <dlfcn.h>
 #include <new>
 
 using namespace win;
@@ -31,12 +30,6 @@ constexpr int kVirtualDelete = 0x2E;
 constexpr RECT kCanvasRect{148, 117, 628, 517};
 constexpr RECT kSimpleCanvasRect{148, 3, 628, 403};
 
-template <HRESULT (CQvImgZuntCtl::*F)(DispatchCall&)>
-HRESULT Member(CQvImgZuntCtl& c, DispatchCall& call)
-{
-    return (c.*F)(call);
-}
-
 struct ModeName {
     const char* text;
     int mode;
@@ -45,14 +38,7 @@ struct ModeName {
 constexpr ModeName kModes[] = {{"Flash", MODE_FLASH}, {"Direct", MODE_DIRECT}, {"Simple", MODE_SIMPLE}};
 
 // The library this code is linked into: its resources hold the preview pages.
-std::string ModuleFile()
-{
-    Dl_info info{};
-    dladdr(reinterpret_cast<void*>(&ModuleFile), &info);
-    char path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileName(reinterpret_cast<HMODULE>(info.dli_fbase), path, sizeof path);
-    return std::string(path, n < sizeof path ? n : 0);
-}
+std::string ModuleFile() { return ModuleFileOf(reinterpret_cast<const void*>(&ModuleFile)); }
 
 std::string TempFolder()
 {
@@ -89,11 +75,8 @@ private:
 };
 
 CQvImgZuntCtl::CQvImgZuntCtl(EditorSitePolicy policy)
-    : OleControl(CLSID_QvImgZuntCtl), events_(*this, DIID__ICPQvImgZuntCtlEvents),
-      policy_(std::move(policy)),
-      sign_(policy_.FirstSite()), temp_folder_(TempFolder())
+    : policy_(std::move(policy)), sign_(policy_.FirstSite()), temp_folder_(TempFolder())
 {
-    ++live_;
     canvas_prompts_.to = &prompts_;
     palette_prompts_.to = &prompts_;
     view_.Canvas().SetPrompts(&canvas_prompts_);
@@ -103,110 +86,42 @@ CQvImgZuntCtl::CQvImgZuntCtl(EditorSitePolicy policy)
     SetInitialSize(kEditorExtent.cx, kEditorExtent.cy);
 }
 
-CQvImgZuntCtl::~CQvImgZuntCtl()
+CQvImgZuntCtl::~CQvImgZuntCtl() { InPlaceDeactivate(); }
+
+const fw::ScriptedControlIds& CQvImgZuntCtl::Ids()
 {
-    InPlaceDeactivate();
-    --live_;
+    static constexpr fw::ScriptedControlIds ids{CLSID_QvImgZuntCtl, IID_IQvImgZuntCtl, DIID__ICPQvImgZuntCtlEvents,
+                                                QvImgZuntLibTypeInfo};
+    return ids;
 }
 
-HRESULT CQvImgZuntCtl::Create(REFIID iid, void** object)
+void* CQvImgZuntCtl::OwnInterface(REFIID iid)
 {
-    auto* control = new (std::nothrow) CQvImgZuntCtl;
-    if (!control)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = control->QueryInterface(iid, object);
-    control->Release();
-    return hr;
-}
-
-HRESULT CQvImgZuntCtl::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IQvImgZuntCtl)
-        *object = static_cast<IDispatch*>(this);
-    else if (iid == IID_IConnectionPointContainer)
-        *object = static_cast<IConnectionPointContainer*>(this);
-    else if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2)
-        *object = static_cast<IProvideClassInfo2*>(this);
-    else if (iid == IID_IQvImgZuntHost)
-        *object = static_cast<IQvImgZuntHost*>(this);
-    else if (iid == fw::IID_IViewObject)
-        *object = static_cast<fw::IViewObject*>(this);
-    else
-        return QueryBaseInterface(iid, object);
-    AddRef();
-    return S_OK;
-}
-
-ULONG CQvImgZuntCtl::AddRef() { return ++references_; }
-
-ULONG CQvImgZuntCtl::Release()
-{
-    const ULONG left = --references_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT CQvImgZuntCtl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                              EXCEPINFO* exception, UINT* arg_error)
-{
-    if (!policy_.AllowsPage(page_url_))
-        return E_ACCESSDENIED;
-    return DispatchObject::Invoke(id, iid, lcid, flags, params, result, exception, arg_error);
-}
-
-HRESULT CQvImgZuntCtl::EnumConnectionPoints(IEnumConnectionPoints** points)
-{
-    if (points)
-        *points = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT CQvImgZuntCtl::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
-{
-    if (!point)
-        return E_POINTER;
-    if (iid != DIID__ICPQvImgZuntCtlEvents)
-        return *point = nullptr, CONNECT_E_NOCONNECTION;
-    *point = &events_;
-    AddRef();
-    return S_OK;
-}
-
-HRESULT CQvImgZuntCtl::TypeInfo(ITypeInfo** info) { return QvImgZuntLibTypeInfo(IID_IQvImgZuntCtl, info); }
-
-HRESULT CQvImgZuntCtl::GetClassInfo(ITypeInfo** info) { return QvImgZuntLibTypeInfo(CLSID_QvImgZuntCtl, info); }
-
-HRESULT CQvImgZuntCtl::GetGUID(DWORD kind, GUID* guid)
-{
-    if (!guid)
-        return E_POINTER;
-    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID)
-        return *guid = GUID_NULL, E_INVALIDARG;
-    *guid = DIID__ICPQvImgZuntCtlEvents;
-    return S_OK;
+    if (iid == IID_IQvImgZuntHost)
+        return static_cast<IQvImgZuntHost*>(this);
+    if (iid == fw::IID_IViewObject)
+        return static_cast<fw::IViewObject*>(this);
+    return nullptr;
 }
 
 const DispatchTable<CQvImgZuntCtl>& CQvImgZuntCtl::Table()
 {
     using C = CQvImgZuntCtl;
     static const DispatchTable<C> table{{
-        {DISPID_Mode, DISPATCH_PROPERTYPUT, Member<&C::PutMode>},
-        {DISPID_Mode, DISPATCH_PROPERTYGET, Member<&C::GetMode>},
-        {DISPID_Sign, DISPATCH_PROPERTYPUT, Member<&C::PutSign>},
-        {DISPID_Sign, DISPATCH_PROPERTYGET, Member<&C::GetSign>},
-        {DISPID_MaxUploadSize, DISPATCH_PROPERTYPUT, Member<&C::PutMaxUploadSize>},
-        {DISPID_MaxUploadSize, DISPATCH_PROPERTYGET, Member<&C::GetMaxUploadSize>},
-        {DISPID_Tag, DISPATCH_PROPERTYPUT, Member<&C::PutTag>},
-        {DISPID_Tag, DISPATCH_PROPERTYGET, Member<&C::GetTag>},
-        {DISPID_URL, DISPATCH_PROPERTYPUT, Member<&C::PutURL>},
-        {DISPID_URL, DISPATCH_PROPERTYGET, Member<&C::GetURL>},
-        {DISPID_preview, DISPATCH_METHOD, Member<&C::Preview>},
-        {DISPID_countImage, DISPATCH_METHOD, Member<&C::CountImage>},
-        {DISPID_loadURLs, DISPATCH_METHOD, Member<&C::LoadURLs>},
-        {DISPID_saveAllFiles, DISPATCH_METHOD, Member<&C::SaveAllFiles>},
+        {DISPID_Mode, DISPATCH_PROPERTYPUT, Method<&C::PutMode>},
+        {DISPID_Mode, DISPATCH_PROPERTYGET, GetTextProperty<&C::mode_text_>},
+        {DISPID_Sign, DISPATCH_PROPERTYPUT, PutTextProperty<&C::sign_>},
+        {DISPID_Sign, DISPATCH_PROPERTYGET, GetTextProperty<&C::sign_>},
+        {DISPID_MaxUploadSize, DISPATCH_PROPERTYPUT, Method<&C::PutMaxUploadSize>},
+        {DISPID_MaxUploadSize, DISPATCH_PROPERTYGET, Method<&C::GetMaxUploadSize>},
+        {DISPID_Tag, DISPATCH_PROPERTYPUT, PutTextProperty<&C::tag_>},
+        {DISPID_Tag, DISPATCH_PROPERTYGET, GetTextProperty<&C::tag_>},
+        {DISPID_URL, DISPATCH_PROPERTYPUT, Method<&C::PutURL>},
+        {DISPID_URL, DISPATCH_PROPERTYGET, GetTextProperty<&C::url_>},
+        {DISPID_preview, DISPATCH_METHOD, Method<&C::Preview>},
+        {DISPID_countImage, DISPATCH_METHOD, Method<&C::CountImage>},
+        {DISPID_loadURLs, DISPATCH_METHOD, Method<&C::LoadURLs>},
+        {DISPID_saveAllFiles, DISPATCH_METHOD, Method<&C::SaveAllFiles>},
     }};
     return table;
 }
@@ -273,26 +188,6 @@ HRESULT CQvImgZuntCtl::PutMode(DispatchCall& call)
     return S_OK;
 }
 
-HRESULT CQvImgZuntCtl::GetMode(DispatchCall& call)
-{
-    call.SetResultUtf8(mode_text_);
-    return S_OK;
-}
-
-HRESULT CQvImgZuntCtl::PutSign(DispatchCall& call)
-{
-    if (HRESULT hr = call.GetPutUtf8(sign_); FAILED(hr))
-        return hr;
-    SetModifiedFlag();
-    return S_OK;
-}
-
-HRESULT CQvImgZuntCtl::GetSign(DispatchCall& call)
-{
-    call.SetResultUtf8(sign_);
-    return S_OK;
-}
-
 HRESULT CQvImgZuntCtl::PutMaxUploadSize(DispatchCall& call)
 {
     const VARIANT* value = call.PutValue();
@@ -316,20 +211,6 @@ HRESULT CQvImgZuntCtl::GetMaxUploadSize(DispatchCall& call)
     return S_OK;
 }
 
-HRESULT CQvImgZuntCtl::PutTag(DispatchCall& call)
-{
-    if (HRESULT hr = call.GetPutUtf8(tag_); FAILED(hr))
-        return hr;
-    SetModifiedFlag();
-    return S_OK;
-}
-
-HRESULT CQvImgZuntCtl::GetTag(DispatchCall& call)
-{
-    call.SetResultUtf8(tag_);
-    return S_OK;
-}
-
 HRESULT CQvImgZuntCtl::PutURL(DispatchCall& call)
 {
     std::string url;
@@ -339,12 +220,6 @@ HRESULT CQvImgZuntCtl::PutURL(DispatchCall& call)
         return E_INVALIDARG;
     url_ = url;
     SetModifiedFlag();
-    return S_OK;
-}
-
-HRESULT CQvImgZuntCtl::GetURL(DispatchCall& call)
-{
-    call.SetResultUtf8(url_);
     return S_OK;
 }
 

@@ -15,10 +15,8 @@
 #include <QvImgZunt/output/COutputFiles.h>
 #include <QvImgZunt/pool/CImagePool.h>
 
-#include <platform/com/ConnectionPoint.h>
-#include <platform/com/DispatchTable.h>
-#include <platform/framework/OleControl.h>
 #include <platform/framework/OleDropTarget.h>
+#include <platform/framework/ScriptedControl.h>
 #include <platform/framework/ViewObject.h>
 
 #include <atomic>
@@ -37,31 +35,14 @@ inline constexpr int IDC_MERGE_VIEW = 141;
 // The control's own default size: the strip above a 480 x 400 canvas.
 inline constexpr win::SIZE kEditorExtent = {648, 522};
 
-class CQvImgZuntCtl final : public win::DispatchObject<CQvImgZuntCtl>,
-                            public win::IConnectionPointContainer,
-                            public win::IProvideClassInfo2,
-                            public IQvImgZuntHost,
-                            public fw::OleControl,
-                            public fw::IViewObject,
+class CQvImgZuntCtl final : public fw::ScriptedControl<CQvImgZuntCtl, IQvImgZuntHost, fw::IViewObject>,
                             private CImagePool::CUserCallback {
 public:
     explicit CQvImgZuntCtl(EditorSitePolicy policy = EditorSitePolicy::FromSettings());
     ~CQvImgZuntCtl();
-    static win::HRESULT Create(win::REFIID iid, void** object);
-    static long LiveCount() { return live_; }
+    // The class, IQvImgZuntCtl and its events, and the type library that describes them.
+    static const fw::ScriptedControlIds& Ids();
     static const win::DispatchTable<CQvImgZuntCtl>& Table();
-    // IQvImgZuntCtl as the type library describes it.
-    static win::HRESULT TypeInfo(win::ITypeInfo** info);
-
-    win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
-    win::ULONG AddRef() override;
-    win::ULONG Release() override;
-    win::HRESULT Invoke(win::DISPID id, win::REFIID iid, win::LCID lcid, win::WORD flags, win::DISPPARAMS* params,
-                        win::VARIANT* result, win::EXCEPINFO* exception, win::UINT* arg_error) override;
-    win::HRESULT EnumConnectionPoints(win::IEnumConnectionPoints** points) override;
-    win::HRESULT FindConnectionPoint(win::REFIID iid, win::IConnectionPoint** point) override;
-    win::HRESULT GetClassInfo(win::ITypeInfo** info) override;
-    win::HRESULT GetGUID(win::DWORD kind, win::GUID* guid) override;
 
     void SetPageUrl(const std::string& url) override;
     void SetPrompts(CImagePool::Prompts* prompts) override;
@@ -94,15 +75,9 @@ private:
     void OnImageCountChanged(int count) override;
 
     win::HRESULT PutMode(win::DispatchCall& call);
-    win::HRESULT GetMode(win::DispatchCall& call);
-    win::HRESULT PutSign(win::DispatchCall& call);
-    win::HRESULT GetSign(win::DispatchCall& call);
     win::HRESULT PutMaxUploadSize(win::DispatchCall& call);
     win::HRESULT GetMaxUploadSize(win::DispatchCall& call);
-    win::HRESULT PutTag(win::DispatchCall& call);
-    win::HRESULT GetTag(win::DispatchCall& call);
     win::HRESULT PutURL(win::DispatchCall& call);
-    win::HRESULT GetURL(win::DispatchCall& call);
     win::HRESULT Preview(win::DispatchCall& call);
     win::HRESULT CountImage(win::DispatchCall& call);
     win::HRESULT LoadURLs(win::DispatchCall& call);
@@ -111,7 +86,8 @@ private:
     // The site lock: on a page outside the service's sites the control does nothing at all,
     // neither for script nor for the page's param tags, so no page of another host can make it
     // fetch an address or show a picture.
-    bool ServesPage() const { return policy_.AllowsPage(page_url_); }
+    bool ServesPage() const override { return policy_.AllowsPage(page_url_); }
+    void* OwnInterface(win::REFIID iid) override;
     void ForgetPageSettings();
 
     void SetModeText(const std::string& text);
@@ -129,9 +105,6 @@ private:
 
     class DropTarget;
 
-    static inline std::atomic<long> live_{0};
-    std::atomic<win::ULONG> references_{1};
-    win::ConnectionPoint events_;
     EditorSitePolicy policy_;
     std::string page_url_;
     int mode_ = MODE_NORMAL;

@@ -17,5 +17,7 @@ inline constexpr win::CATID CATID_EditorSafeForInitializing = {0x7DD95802, 0x988
 inline constexpr char kEditorProgId[] = "QvImgZunt.QvImgZuntCtl.1";
 inline constexpr char kEditorIndependentProgId[] = "QvImgZunt.QvImgZuntCtl";
 inline constexpr char kEditorTypeName[] = "QvImgZuntCtl Class";
+// The control's picture in a toolbox: this bitmap resource of the library.
+inline constexpr int kEditorToolboxBitmapId = 102;
 // OLEMISC_RECOMPOSEONRESIZE | CANTLINKINSIDE | INSIDEOUT | ACTIVATEWHENVISIBLE | SETCLIENTSITEFIRST.
 inline constexpr win::DWORD kEditorMiscStatus = 0x20191;

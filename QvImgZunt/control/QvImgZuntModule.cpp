@@ -6,16 +6,10 @@
 #include <QvImgZunt/control/QvImgZuntIds.h>
 #include <QvImgZunt/ui/UiBitmaps.h>
 
-#include <platform/com/ClassFactory.h>
-#include <platform/com/ClassRegistration.h>
-#include <platform/com/ComponentCategories.h>
-#include <platform/com/TypeLib.h>
+#include <platform/com/InprocServer.h>
 #include <platform/kernel/Module.h>
 
-#include <dlfcn.h>
-
 #include <atomic>
-#include <utility>
 
 using namespace win;
 
@@ -23,36 +17,16 @@ namespace {
 
 std::atomic<long> server_locks{0};
 
-std::string LibraryPath()
-{
-    Dl_info info{};
-    dladdr(reinterpret_cast<void*>(&LibraryPath), &info);
-    char path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileName(reinterpret_cast<HMODULE>(info.dli_fbase), path, sizeof path);
-    return std::string(path, n < sizeof path ? n : 0);
-}
+std::string LibraryPath() { return ModuleFileOf(reinterpret_cast<const void*>(&LibraryPath)); }
 
-ComPtr<ITypeLib> Library()
-{
-    ComPtr<ITypeLib> library;
-    LoadQvImgZuntLib(library.Put());
-    return library;
-}
+ComPtr<ITypeLib> Library() { return LoadedTypeLib(&LoadQvImgZuntLib); }
 
 ClassRegistration ControlClass()
 {
-    ClassRegistration r;
-    r.clsid = CLSID_QvImgZuntCtl;
-    r.description = kEditorTypeName;
-    r.server_path = LibraryPath();
-    r.prog_id = kEditorProgId;
+    ClassRegistration r = ControlClassRegistration(CLSID_QvImgZuntCtl, kEditorTypeName, LibraryPath(), kEditorProgId,
+                                                   LIBID_QvImgZuntLib, kEditorToolboxBitmapId, kEditorMiscStatus);
     r.version_independent_prog_id = kEditorIndependentProgId;
     r.programmable = true;
-    r.type_library = LIBID_QvImgZuntLib;
-    r.version = "1.0";
-    r.control = true;
-    r.toolbox_bitmap = r.server_path + ", 102";
-    r.misc_status = kEditorMiscStatus;
     return r;
 }
 
@@ -65,17 +39,7 @@ struct ModuleArt {
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_QvImgZuntCtl)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    ClassFactory* factory = ClassFactory::Create(&CQvImgZuntCtl::Create, &server_locks);
-    if (!factory)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return GetServedClassObject({{CLSID_QvImgZuntCtl, &CQvImgZuntCtl::Create}}, &server_locks, clsid, iid, object);
 }
 
 extern "C" HRESULT DllCanUnloadNow() { return CQvImgZuntCtl::LiveCount() == 0 && server_locks == 0 ? S_OK : S_FALSE; }
@@ -86,14 +50,7 @@ extern "C" HRESULT DllRegisterServer()
         return SELFREG_E_TYPELIB;
     if (FAILED(RegisterComClass(ControlClass())))
         return SELFREG_E_CLASS;
-    std::vector<CATEGORYINFO> categories = {
-        {CATID_EditorSafeForScripting, 0x409, u"Controls that are safely scriptable"},
-        {CATID_EditorSafeForInitializing, 0x409, u"Controls safely initializable from persistent data"},
-    };
-    if (FAILED(RegisterCategories(categories)) ||
-        FAILED(RegisterClassImplCategories(CLSID_QvImgZuntCtl, {CATID_EditorSafeForScripting, CATID_EditorSafeForInitializing})))
-        return SELFREG_E_CLASS;
-    return S_OK;
+    return RegisterSafeControlCategories(CLSID_QvImgZuntCtl, CATID_EditorSafeForScripting, CATID_EditorSafeForInitializing);
 }
 
 extern "C" HRESULT DllUnregisterServer()

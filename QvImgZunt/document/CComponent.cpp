@@ -8,12 +8,16 @@ using namespace win;
 
 void CComponent::DrawFrame(HDC dc, POINT o)
 {
-    if (deselected_)
-        return;
+    if (!deselected_)
+        DrawHandles(dc, o, GetRect());
+}
+
+void CComponent::DrawHandles(HDC dc, POINT o, const RECT& around)
+{
     HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
     HGDIOBJ old_brush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
     for (int i = 0; i < 4; i++) {
-        const RECT h = HandleRect(GetRect(), i);
+        const RECT h = HandleRect(around, i);
         Rectangle(dc, h.left + o.x, h.top + o.y, h.right + o.x, h.bottom + o.y);
     }
     SelectObject(dc, old_brush);

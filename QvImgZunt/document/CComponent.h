@@ -51,6 +51,8 @@ public:
 
 protected:
     void Invalidate() const;
+    // The four handle squares at the corners of `around` (component coordinates, moved by origin).
+    static void DrawHandles(win::HDC dc, win::POINT origin, const win::RECT& around);
     IDocumentHost* host_ = nullptr;
 };
 

@@ -162,6 +162,15 @@ void CTextBox::Offset(int dx, int dy)
     rect_.bottom += dy;
 }
 
+// A stamp's rectangle holds its sign to the pixel, and the canvas draws the sign a pixel up and
+// to the right of it: its frame keeps a clear margin, so that the hatch never touches a letter. A
+// text box's frame lies at its rectangle, where its handles resize it.
+RECT CTextBox::FrameRect() const
+{
+    const int margin = stamp_ ? kStampFrameMargin : 0;
+    return {rect_.left - margin, rect_.top - margin, rect_.right + margin, rect_.bottom + margin};
+}
+
 void CTextBox::DrawFrame(HDC dc, POINT o)
 {
     if (deselected_)
@@ -169,13 +178,15 @@ void CTextBox::DrawFrame(HDC dc, POINT o)
     static const BYTE hatch[16] = {0x11, 0, 0x22, 0, 0x44, 0, 0x88, 0, 0x11, 0, 0x22, 0, 0x44, 0, 0x88, 0};
     HBITMAP bits = CreateBitmap(8, 8, 1, 1, hatch);
     HBRUSH brush = CreatePatternBrush(bits);
-    const int l = rect_.left + o.x, t = rect_.top + o.y, r = rect_.right + o.x, b = rect_.bottom + o.y;
-    const RECT bands[4] = {{l - 4, t - 4, r + 4, t}, {l - 4, b, r + 4, b + 4}, {l - 4, t, l, b}, {r, t, r + 4, b}};
+    const RECT f = FrameRect();
+    const int l = f.left + o.x, t = f.top + o.y, r = f.right + o.x, b = f.bottom + o.y;
+    const int w = kFrameBandWidth;
+    const RECT bands[4] = {{l - w, t - w, r + w, t}, {l - w, b, r + w, b + w}, {l - w, t, l, b}, {r, t, r + w, b}};
     for (const RECT& band : bands)
         FillRect(dc, &band, brush);
     DeleteObject(brush);
     DeleteObject(bits);
-    CComponent::DrawFrame(dc, o);
+    DrawHandles(dc, o, f);
 }
 
 void CTextBox::DrawContent(HDC dc, POINT o)
@@ -198,7 +209,10 @@ bool CTextBox::HitTest(int x, int y, HitRecord& hit)
         hit = {this, HIT_TEXT, 0};
         return true;
     }
-    if (x >= r.left - 4 && x < r.right + 4 && y >= r.top - 4 && y < r.bottom + 4) {
+    // The frame moves the box, its margin included.
+    const RECT f = FrameRect();
+    const int w = kFrameBandWidth;
+    if (x >= f.left - w && x < f.right + w && y >= f.top - w && y < f.bottom + w) {
         hit = {this, HIT_MOVE, 0};
         return true;
     }

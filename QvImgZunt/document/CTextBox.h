@@ -13,6 +13,11 @@
 
 class CTextBox : public CComponent {
 public:
+    // The hatched band of a selected box's frame, and the clear margin between a stamp's sign and
+    // its frame.
+    static constexpr int kFrameBandWidth = 4;
+    static constexpr int kStampFrameMargin = 3;
+
     // A text box starts 110 x 40, a stamp 10 x 10; both grow as their text asks.
     CTextBox(int x, int y, const CharFormat& format, bool stamp, std::unique_ptr<IRichText> text = nullptr);
     CTextBox(const win::RECT& rect, const CharFormat& format, bool stamp, std::unique_ptr<IRichText> text = nullptr);
@@ -59,6 +64,9 @@ public:
     std::string GetTypeName() const override { return balloon_ ? "BALLOONBOX" : "TEXTBOX"; }
 
 private:
+    // The rectangle the frame's bands lie around.
+    win::RECT FrameRect() const;
+
     win::RECT rect_;
     CharFormat format_;
     bool stamp_;

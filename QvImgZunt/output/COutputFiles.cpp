@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -85,10 +86,12 @@ COutputFiles::COutputFiles(IPictureComposite& composite, std::vector<OutputPictu
 {
 }
 
-// The ladder's answer is the best quality whose file fits (the last one when none does). Sizes
-// fall with the quality, so after the first quality the ladder is searched by halves: the same
-// file as trying every step down, in at most five encodings instead of eighteen. Each quality is
-// encoded in memory and only the one kept is written.
+// The ladder's answer is the first quality from the top whose file fits (the last one when none
+// does). Sizes do not fall at every rung: with the standard Huffman tables, a coefficient that a
+// coarser quality rounds to zero can lengthen the code of the next one, so a search by halves
+// could pass over the answer. Every rung is tried in turn, but each trial is encoded in memory
+// and given up at its first byte past the bound, so rungs far above the bound cost little; only
+// the one kept is written.
 JpegLadderResult COutputFiles::SaveSurfaceJpegWithinLimit(const std::string& path, int last, int first,
                                                           const BMPSurface& surface)
 {
@@ -100,39 +103,26 @@ JpegLadderResult COutputFiles::SaveSurfaceJpegWithinLimit(const std::string& pat
     const int stride = surface.Height() > 1 ? static_cast<int>(reinterpret_cast<const BYTE*>(surface.Row(1)) - top)
                                             : surface.Width() * 4;
     const int steps = (first - last) / output::kQualityStep; // index of the last rung
-    std::vector<std::vector<BYTE>> encoded(static_cast<std::size_t>(steps) + 1);
-    auto encode = [&](int rung) {
-        std::vector<BYTE>& jpeg = encoded[static_cast<std::size_t>(rung)];
-        if (jpeg.empty()) {
-            const int quality = std::max(first - rung * output::kQualityStep, last);
-            if (!JpegEncodeMemory(jpeg, quality, top, surface.Width(), surface.Height(), stride, 4))
-                return false;
-            result.encodings++;
-        }
-        return true;
-    };
-    auto fits = [&](int rung) { return encoded[static_cast<std::size_t>(rung)].size() <= max_upload_size_; };
-    if (!encode(0))
-        return result;
-    int low = 0, high = steps;
-    if (!fits(0)) {
-        low = 1;
-        while (low < high) {
-            const int middle = (low + high) / 2;
-            if (!encode(middle))
-                return result;
-            if (fits(middle))
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        if (!encode(low))
+    std::vector<BYTE> jpeg;
+    for (int rung = 0; rung <= steps; rung++) {
+        const int quality = std::max(first - rung * output::kQualityStep, last);
+        // The last rung's file stays whatever its size.
+        const std::size_t limit = rung == steps ? std::numeric_limits<std::size_t>::max() : max_upload_size_;
+        bool over = false;
+        result.trials++;
+        if (!JpegEncodeMemoryWithin(jpeg, limit, &over, quality, top, surface.Width(), surface.Height(), stride, 4)) {
+            if (over)
+                continue;
             return result;
+        }
+        result.encodings++;
+        if (jpeg.size() <= limit) {
+            result.quality = quality;
+            break;
+        }
     }
-    const std::vector<BYTE>& kept = encoded[static_cast<std::size_t>(low)];
-    result.quality = std::max(first - low * output::kQualityStep, last);
-    result.written = WriteBytes(path, kept);
-    result.size = result.written ? static_cast<DWORD>(kept.size()) : 0;
+    result.written = WriteBytes(path, jpeg);
+    result.size = result.written ? static_cast<DWORD>(jpeg.size()) : 0;
     return result;
 }
 

@@ -28,7 +28,9 @@ struct JpegLadderResult {
     bool written = false;
     int quality = 0;     // the quality of the file written
     win::DWORD size = 0; // its size in bytes
-    int encodings = 0;   // how many qualities were encoded to find it
+    int trials = 0;      // how many qualities were tried to find it
+    int encodings = 0;   // how many of them were encoded to the end: the others were given up
+                         // once they had passed the bound
 };
 
 // The file's size in bytes (low 32 bits); 0 when it does not exist or cannot be opened. A missing
@@ -52,8 +54,8 @@ public:
     win::HRESULT SaveAllFiles(int mode, bool merged, std::string& paths);
 
     // Picture i's composite, or with IPictureComposite::kMerged the merged sheet, at falling
-    // qualities from `first` down to `last` until the file fits the bound; the file at `last`
-    // stays whatever its size.
+    // qualities from `first` down to `last` until the file fits the bound, even where a lower
+    // quality would have given a larger file; the file at `last` stays whatever its size.
     JpegLadderResult SaveJpegWithinLimit(const std::string& path, int last, int first, int index);
     JpegLadderResult SaveSurfaceJpegWithinLimit(const std::string& path, int last, int first,
                                                 const BMPSurface& surface);

@@ -104,6 +104,7 @@ private:
     void ScrapPageAddress(bool blog);
     void ScrapPickedContent(const HitResult& hit);
     void ScrapPickedPicture(const HitResult& hit);
+    void TakeOffOutline();
     bool FindTextSelection(win::HtmlDocument* document, win::HtmlSelection* selection);
     std::string TitleOr(const win::HtmlDocument& document);
     bool MakeContentPictures(const win::HtmlElement& element);

@@ -6,6 +6,7 @@
 #include <platform/kernel/File.h>
 #include <platform/kernel/Path.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -81,8 +82,7 @@ std::optional<std::string> SavePictureFile(const WebPicture& picture, std::optio
         picture.pixels.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
         return std::nullopt;
     G::GdiplusSession gdiplus;
-    const auto encoder = G::FindEncoder(u"image/jpeg");
-    if (!gdiplus.Ok() || !encoder)
+    if (!gdiplus.Ok())
         return std::nullopt;
     G::Bitmap bitmap(picture.width, picture.height, G::PixelFormat24bppRGB);
     if (bitmap.GetLastStatus() != G::Ok || !WritePixels(bitmap, picture))
@@ -90,14 +90,11 @@ std::optional<std::string> SavePictureFile(const WebPicture& picture, std::optio
     const auto path = ReserveName();
     if (!path)
         return std::nullopt;
-    ULONG value = quality.value_or(0) > 0 ? static_cast<ULONG>(*quality) : 0;
-    G::EncoderParameters params{};
-    params.Count = 1;
-    params.Parameter[0].Guid = G::EncoderQuality;
-    params.Parameter[0].NumberOfValues = 1;
-    params.Parameter[0].Type = G::EncoderParameterValueTypeLong;
-    params.Parameter[0].Value = &value;
-    if (bitmap.Save(path->c_str(), &*encoder, quality ? &params : nullptr) != G::Ok) {
+    // A quality of 0 or less is the lowest the encoder has, not its default.
+    std::optional<ULONG> value;
+    if (quality)
+        value = static_cast<ULONG>(std::max(*quality, 0));
+    if (G::SaveJpeg(bitmap, path->c_str(), value) != G::Ok) {
         DeleteFile(path->c_str());
         return std::nullopt;
     }

@@ -136,6 +136,15 @@ std::optional<std::string> CZuntCaptureWnd::MakeElementPicture(const HtmlElement
     return SavePictureFile(picture, kElementJpegQuality);
 }
 
+// The outline must not be in the picture, nor the mini bar and the tips over the page.
+void CZuntCaptureWnd::TakeOffOutline()
+{
+    ShowMiniSnabber(false);
+    RECT outline = m_highlight;
+    SetRectEmpty(&m_highlight);
+    InvalidateServer(&outline);
+}
+
 void CZuntCaptureWnd::ScrapPickedPicture(const HitResult& hit)
 {
     const HtmlDocument& document = *hit.document;
@@ -147,11 +156,8 @@ void CZuntCaptureWnd::ScrapPickedPicture(const HitResult& hit)
         DeliverScrap(kScrapAddress, PageAddressCall(address, title), true);
         return;
     }
-    ShowMiniSnabber(false);
-    // The outline must not be in the picture: it is taken off, and the selection is kept aside.
-    RECT outline = m_highlight;
-    SetRectEmpty(&m_highlight);
-    InvalidateServer(&outline);
+    TakeOffOutline();
+    // Nor the page's text selection: it is kept aside while the picture is made.
     HtmlDocument selected = document;
     HtmlSelection selection;
     const bool had_selection = FindTextSelection(&selected, &selection);
@@ -197,34 +203,24 @@ bool CZuntCaptureWnd::MakeContentPictures(const HtmlElement& element)
 void CZuntCaptureWnd::ScrapPickedContent(const HitResult& hit)
 {
     const HtmlDocument& document = *hit.document;
-    std::string markup;
-    hit.element.OuterHtml(&markup);
     std::vector<std::string> sheets;
     if (document.StyleSheets(&sheets) != S_OK) {
         EndCapture();
         return;
     }
+    // A picked picture is scrapped as in picture mode.
+    if (IsImage(hit.element)) {
+        ScrapPickedPicture(hit);
+        return;
+    }
+    std::string markup;
+    hit.element.OuterHtml(&markup);
+    markup = WrapTableMarkup(markup);
     const std::string style = StyleArgument(sheets);
     const std::string title = TitleOr(document);
     std::string address;
     document.Url(&address);
-    markup = WrapTableMarkup(markup);
-    ShowMiniSnabber(false);
-    RECT outline = m_highlight;
-    SetRectEmpty(&m_highlight);
-    InvalidateServer(&outline);
-    if (IsImage(hit.element)) {
-        if (IsClippingListedUrl(address)) {
-            EndCapture();
-            DeliverScrap(kScrapAddress, PageAddressCall(address, title), true);
-            return;
-        }
-        const auto path = MakeElementPicture(hit.element);
-        EndCapture();
-        if (path)
-            DeliverScrap(kScrapContent, PictureCall(ForwardSlashes(*path), address, title), false);
-        return;
-    }
+    TakeOffOutline();
     m_imageList.clear();
     MakeContentPictures(hit.element);
     EndCapture();

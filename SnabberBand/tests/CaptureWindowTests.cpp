@@ -525,33 +525,51 @@ TEST_F(CaptureWindow, WithoutANotifierTheScrapWaitsAndTheInstalledProgramIsStart
     EXPECT_EQ(Scraps()[0].text, PageAddressCall(Url("/styled"), "Styled"));
 }
 
+// An element picked in picture mode, and a picture picked in content mode, arrive alike: as the
+// picture call with the engine's own picture of the element.
 TEST_F(CaptureWindow, PickedElementArrivesAsTheEnginesOwnPicture)
 {
-    ASSERT_TRUE(browser_->Load(Url("/styled")));
-    const nlohmann::json box = Eval("(r => [r.left, r.top, r.width, r.height])(document.getElementById('box').getBoundingClientRect())");
-    const POINT inside{box[0].get<int>() + 50, box[1].get<int>() + 50};
-    Capture(kCaptureElement);
-    ASSERT_TRUE(capture_->Capturing());
-    Mouse(WM_MOUSEMOVE, inside);
-    EXPECT_EQ(capture_->Highlight().right - capture_->Highlight().left, 200);
-    Mouse(WM_LBUTTONDOWN, inside);
-    EXPECT_FALSE(capture_->Capturing());
-    ASSERT_EQ(Scraps().size(), 1u);
-    std::vector<std::string> args;
-    ASSERT_TRUE(PictureArguments(Scraps()[0].text, &args)) << Scraps()[0].text;
-    EXPECT_TRUE(IsPictureName(args[0])) << args[0];
-    EXPECT_EQ(args[1], Url("/styled"));
-    EXPECT_EQ(args[2], "Styled");
-    std::ifstream file(*ToLinuxPath(args[0]), std::ios::binary);
-    const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)), {});
-    Gdiplus::codec::Picture picture;
-    ASSERT_EQ(Gdiplus::codec::DecodeJpeg(bytes, picture), Gdiplus::Ok);
-    EXPECT_EQ(picture.width, 200u);
-    EXPECT_EQ(picture.height, 100u);
-    // The box's blue everywhere, the outline that was on the screen nowhere.
-    for (std::uint32_t p : {picture.pixels[0], picture.pixels[100 * 50 + 100], picture.pixels.back()}) {
-        EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 0x33, 12);
-        EXPECT_NEAR(static_cast<int>(p & 0xFF), 0xCC, 12);
+    struct Case {
+        int kind;
+        const char* element;
+        int width, height;
+        int red, blue;
+    } cases[] = {
+        {kCaptureElement, "document.getElementById('box')", 200, 100, 0x33, 0xCC},
+        {kCaptureSelection, "document.querySelector('#pics img')", 20, 10, 0x22, 0x44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        g_heard.clear();
+        ASSERT_TRUE(browser_->Load(Url("/styled")));
+        Eval("getSelection().removeAllRanges(), true");
+        const nlohmann::json box = Eval(std::string("(r => [r.left, r.top, r.width, r.height])(") + c.element +
+                                        ".getBoundingClientRect())");
+        const POINT inside{box[0].get<int>() + c.width / 2, box[1].get<int>() + c.height / 2};
+        Capture(c.kind);
+        ASSERT_TRUE(capture_->Capturing());
+        Mouse(WM_MOUSEMOVE, inside);
+        EXPECT_EQ(capture_->Highlight().right - capture_->Highlight().left, c.width);
+        Mouse(WM_LBUTTONDOWN, inside);
+        EXPECT_FALSE(capture_->Capturing());
+        ASSERT_EQ(Scraps().size(), 1u);
+        std::vector<std::string> args;
+        ASSERT_TRUE(PictureArguments(Scraps()[0].text, &args)) << Scraps()[0].text;
+        EXPECT_TRUE(IsPictureName(args[0])) << args[0];
+        EXPECT_EQ(args[1], Url("/styled"));
+        EXPECT_EQ(args[2], "Styled");
+        std::ifstream file(*ToLinuxPath(args[0]), std::ios::binary);
+        const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)), {});
+        Gdiplus::codec::Picture picture;
+        ASSERT_EQ(Gdiplus::codec::DecodeJpeg(bytes, picture), Gdiplus::Ok);
+        EXPECT_EQ(picture.width, static_cast<std::uint32_t>(c.width));
+        EXPECT_EQ(picture.height, static_cast<std::uint32_t>(c.height));
+        // The element's colour everywhere, the outline that was on the screen nowhere.
+        const std::size_t middle = static_cast<std::size_t>(c.width) * (c.height / 2) + c.width / 2;
+        for (std::uint32_t p : {picture.pixels[0], picture.pixels[middle], picture.pixels.back()}) {
+            EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), c.red, 12);
+            EXPECT_NEAR(static_cast<int>(p & 0xFF), c.blue, 12);
+        }
     }
 }
 

@@ -34,4 +34,19 @@ std::optional<CLSID> FindEncoder(std::u16string_view mime_type)
     return std::nullopt;
 }
 
+Status SaveJpeg(Image& picture, const char* path, std::optional<ULONG> quality)
+{
+    const auto encoder = FindEncoder(u"image/jpeg");
+    if (!encoder)
+        return UnknownImageFormat;
+    ULONG value = quality.value_or(0);
+    EncoderParameters params{};
+    params.Count = 1;
+    params.Parameter[0].Guid = EncoderQuality;
+    params.Parameter[0].NumberOfValues = 1;
+    params.Parameter[0].Type = EncoderParameterValueTypeLong;
+    params.Parameter[0].Value = &value;
+    return picture.Save(path, &*encoder, quality ? &params : nullptr);
+}
+
 } // namespace win::Gdiplus

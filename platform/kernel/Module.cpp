@@ -269,4 +269,14 @@ DWORD GetModuleFileName(HMODULE module, LPSTR buffer, DWORD size)
     return static_cast<DWORD>(path.size());
 }
 
+std::string ModuleFileOf(const void* address)
+{
+    Dl_info info{};
+    if (!address || !dladdr(address, &info))
+        return {};
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileName(reinterpret_cast<HMODULE>(info.dli_fbase), path, sizeof path);
+    return std::string(path, n < sizeof path ? n : 0);
+}
+
 } // namespace win

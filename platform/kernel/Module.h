@@ -8,6 +8,8 @@
 
 #include <platform/base/Types.h>
 
+#include <string>
+
 namespace win {
 
 using FARPROC = void (*)();
@@ -45,5 +47,9 @@ HMODULE GetModuleHandle(LPCSTR name);
 // too small, the path is cut to size - 1 characters and the result is size, with
 // ERROR_INSUFFICIENT_BUFFER. 0 with ERROR_MOD_NOT_FOUND for an unknown module.
 DWORD GetModuleFileName(HMODULE module, LPSTR buffer, DWORD size);
+
+// Ours: the Windows path of the module that holds the address, so that a library finds its own
+// file from one of its functions; "" when no module holds it or the path passes MAX_PATH.
+std::string ModuleFileOf(const void* address);
 
 } // namespace win

@@ -588,6 +588,84 @@ TEST_F(CanvasInput, TheStampMovesWithoutUndoAndIsDeletedOnRequest)
     EXPECT_EQ(Canvas().GetSelection(), nullptr);
 }
 
+// The selected stamp's frame lies around its sign with a clear margin: no pixel that the sign
+// changes on the screen changes again when the frame is shown, and no pixel of the frame comes
+// within two pixels of the sign, in the palette's first look and in a large bold one.
+TEST_F(CanvasInput, TheSelectedStampsFrameLeavesItsSignReadable)
+{
+    ASSERT_NO_FATAL_FAILURE(Load({{360, 240}}));
+    struct Case {
+        const char* sign;
+        int size;
+        bool bold;
+        COLORREF colour;
+        const char* shot;
+    } cases[] = {
+        {"photo.haneul.kr", 12, false, RGB(0, 0, 0), "qvimgzunt-canvas-stamp-selected.png"},
+        {"한글사진관.kr/{jy}", 24, true, RGB(255, 255, 255), "qvimgzunt-canvas-stamp-selected-large.png"},
+    };
+    constexpr int kClear = 2;
+    auto screen = [&](desktop::Image& image) {
+        InvalidateRect(Canvas().m_hWnd, nullptr, FALSE);
+        UpdateWindow(page_);
+        Pump();
+        return desktop::CaptureWindow(page_, &image);
+    };
+    RECT page{};
+    GetWindowRect(page_, &page);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sign);
+        desktop::Image plain, selected, deselected;
+        ASSERT_TRUE(screen(plain));
+        Choices().sign = c.sign;
+        Choices().text_size = c.size;
+        Choices().bold = c.bold;
+        Choices().text_colour = c.colour;
+        CTextBox* stamp = Canvas().InsertStamp();
+        ASSERT_NE(stamp, nullptr);
+        ASSERT_EQ(Canvas().GetSelection(), stamp);
+        ASSERT_TRUE(screen(selected));
+        ASSERT_NO_FATAL_FAILURE(Shot(c.shot));
+        Canvas().Select(nullptr);
+        ASSERT_TRUE(screen(deselected));
+        // The stamp's surroundings on the screen, wide enough for its frame.
+        const RECT r = stamp->GetRect();
+        const POINT from = OnPicture(r.left - 12, r.top - 12), to = OnPicture(r.right + 12, r.bottom + 12);
+        const int left = from.x - page.left, top = from.y - page.top;
+        const int width = to.x - from.x, height = to.y - from.y;
+        auto at = [&](const desktop::Image& image, int x, int y) {
+            return Rgb(image.pixels[static_cast<std::size_t>(top + y) * image.width + left + x]);
+        };
+        std::vector<bool> sign(static_cast<std::size_t>(width) * height), frame(sign.size());
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                sign[y * width + x] = at(deselected, x, y) != at(plain, x, y);
+                frame[y * width + x] = at(selected, x, y) != at(deselected, x, y);
+            }
+        int letters = 0, framed = 0, covered = 0, crowded = 0;
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                framed += frame[y * width + x];
+                if (!sign[y * width + x])
+                    continue;
+                letters++;
+                covered += frame[y * width + x];
+                bool near = false;
+                for (int dy = -kClear; dy <= kClear; dy++)
+                    for (int dx = -kClear; dx <= kClear; dx++) {
+                        const int nx = x + dx, ny = y + dy;
+                        near |= nx >= 0 && ny >= 0 && nx < width && ny < height && frame[ny * width + nx];
+                    }
+                crowded += near;
+            }
+        EXPECT_GT(letters, 60) << "the sign is drawn";
+        EXPECT_GT(framed, 200) << "the frame is drawn";
+        EXPECT_EQ(covered, 0) << "pixels of the sign under the frame";
+        EXPECT_EQ(crowded, 0) << "pixels of the sign within " << kClear << " pixels of the frame";
+        Doc(0).DeleteStamp();
+    }
+}
+
 // Each effect and each frame changes the composite; taking the effect off, or going back to no
 // frame, gives the plain picture again.
 TEST_F(CanvasInput, EveryEffectAndFrameShowsInTheComposite)

@@ -1,6 +1,7 @@
 // The JPEG reader and writer against libjpeg's own cjpeg and djpeg, the APP15 alpha marker, and
 // damaged data.
 
+#include <QvImgZunt/codec/ImgLimits.h>
 #include <QvImgZunt/codec/tests/CodecTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,37 @@ TEST_F(JpegCodec, SaveTakesBlueGreenRedFromFourByteRows)
     EXPECT_NEAR(static_cast<int>((px >> 16) & 0xFF), 30, 1);
     EXPECT_NEAR(static_cast<int>((px >> 8) & 0xFF), 20, 1);
     EXPECT_NEAR(static_cast<int>(px & 0xFF), 10, 1);
+}
+
+// In memory the JPEG is the file's, byte for byte; with a limit it is given up once it has passed
+// the limit, and a limit it meets changes nothing.
+TEST_F(JpegCodec, MemoryEncodingIsTheFilesAndStopsPastItsLimit)
+{
+    constexpr int kSide = 256;
+    std::vector<win::BYTE> rows;
+    std::uint32_t state = 1;
+    for (int i = 0; i < kSide * kSide * 3; ++i)
+        rows.push_back(static_cast<win::BYTE>((state = state * 1103515245u + 12345u) >> 24));
+    ASSERT_TRUE(JpegSaveFile(Path("noise.jpg").c_str(), 95, rows.data(), kSide, kSide, kSide * 3, 3, nullptr, 0, 0));
+    const Bytes file = codectest::ReadFile(Path("noise.jpg"));
+    ASSERT_GT(file.size(), 2 * imgcodec::kJpegOutputChunkBytes) << "the output grows past its first room";
+    std::vector<win::BYTE> out;
+    ASSERT_TRUE(JpegEncodeMemory(out, 95, rows.data(), kSide, kSide, kSide * 3, 3));
+    EXPECT_EQ(Bytes(out.begin(), out.end()), file);
+    struct Case {
+        std::size_t limit;
+        bool encoded;
+    } cases[] = {{file.size(), true}, {file.size() + 1, true}, {file.size() / 2, false}, {1000, false}, {0, false}};
+    for (const Case& c : cases) {
+        bool over = !c.encoded;
+        EXPECT_EQ(JpegEncodeMemoryWithin(out, c.limit, &over, 95, rows.data(), kSide, kSide, kSide * 3, 3) != 0, c.encoded)
+            << c.limit;
+        EXPECT_EQ(over, !c.encoded) << c.limit;
+        EXPECT_EQ(Bytes(out.begin(), out.end()), c.encoded ? file : Bytes()) << c.limit;
+    }
+    bool over = true;
+    EXPECT_FALSE(JpegEncodeMemoryWithin(out, 0, &over, 95, nullptr, kSide, kSide, kSide * 3, 3));
+    EXPECT_FALSE(over) << "a refused call is no JPEG past its limit";
 }
 
 TEST_F(JpegCodec, SaveRefusesBadArgumentsAndPaths)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace win;
@@ -71,6 +72,31 @@ TEST_F(OutputFiles, LadderStopsAtTheFirstQualityThatFits)
         while (stepwise > 10 && unbounded.SaveJpegWithinLimit(path, stepwise, stepwise, 0).size > bound)
             stepwise -= 5;
         EXPECT_EQ(r.quality, stepwise) << "bound " << bound;
+    }
+}
+
+// Fine noise gives sizes that rise at some rungs. The answer is still the first quality from the
+// top whose file fits, never a lower one past a rung that rose.
+TEST_F(OutputFiles, LadderKeepsTheFirstQualityThatFitsWhereSizesRise)
+{
+    FakeComposite noise{{{16, 16, 0x808080, false, 37}}};
+    const std::string path = prefix.TempFolder() + "noise.jpg";
+    std::vector<DWORD> sizes; // each quality's file, written alone
+    for (int quality = 95; quality >= 10; quality -= 5)
+        sizes.push_back(COutputFiles(noise, Pictures(1), prefix.TempFolder(), kLarge)
+                            .SaveJpegWithinLimit(path, quality, quality, 0)
+                            .size);
+    ASSERT_EQ(sizes.size(), 18u);
+    ASSERT_FALSE(std::is_sorted(sizes.rbegin(), sizes.rend())) << "the fixture's sizes fall at every rung";
+    for (const DWORD bound : sizes) {
+        const auto fits = std::find_if(sizes.begin(), sizes.end(), [&](DWORD size) { return size <= bound; });
+        const int rung = static_cast<int>(fits - sizes.begin());
+        COutputFiles files(noise, Pictures(1), prefix.TempFolder(), bound);
+        const JpegLadderResult r = files.SaveJpegWithinLimit(path, 10, 95, 0);
+        EXPECT_TRUE(r.written);
+        EXPECT_EQ(r.quality, 95 - 5 * rung) << "bound " << bound;
+        EXPECT_EQ(r.size, *fits) << "bound " << bound;
+        EXPECT_EQ(r.trials, rung + 1) << "bound " << bound;
     }
 }
 

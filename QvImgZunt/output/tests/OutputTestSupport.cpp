@@ -27,6 +27,18 @@ DWORD PictureColour(DWORD rgb, int x, int y)
     return 0xFF000000u | channel(16) | channel(8) | channel(0);
 }
 
+// Red, green and blue in turn, each from the next number of a linear congruential generator.
+static DWORD NoisyColour(DWORD rgb, std::uint32_t& state)
+{
+    DWORD colour = 0xFF000000u;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        state = state * 1103515245u + 12345u;
+        const int v = static_cast<int>((rgb >> shift) & 0xFF) + static_cast<int>((state >> 16) % 41) - 20;
+        colour |= static_cast<DWORD>(v < 0 ? 0 : (v > 255 ? 255 : v)) << shift;
+    }
+    return colour;
+}
+
 SIZE FakeComposite::PictureSize(int index) const
 {
     if (index < 0 || index >= PictureCount())
@@ -56,10 +68,11 @@ bool FakeComposite::Compose(int index, ImageSurface& out)
     const FakePicture& p = pictures_[static_cast<std::size_t>(index)];
     if (out.CreateFilled(0xFFFFFFFF, p.width, p.height) != 0)
         return false;
+    std::uint32_t state = p.noise;
     for (int y = 0; y < p.height; y++) {
         DWORD* row = out.Row(y);
         for (int x = 0; x < p.width; x++)
-            row[x] = PictureColour(p.rgb, x, y);
+            row[x] = p.noise ? NoisyColour(p.rgb, state) : PictureColour(p.rgb, x, y);
     }
     return true;
 }

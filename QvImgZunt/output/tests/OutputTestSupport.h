@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct FakePicture {
     int width = 0, height = 0;
     win::DWORD rgb = 0;
     bool broken = false; // Compose fails
+    // Not 0: each channel of each pixel is the colour's own, moved by up to 20 at random from this
+    // seed, so that the picture is fine noise.
+    std::uint32_t noise = 0;
 };
 
 class FakeComposite : public IPictureComposite {

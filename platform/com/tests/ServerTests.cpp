@@ -4,12 +4,14 @@
 #include <platform/com/Com.h>
 #include <platform/com/ComponentCategories.h>
 #include <platform/com/ConnectionPoint.h>
+#include <platform/com/InprocServer.h>
 #include <platform/com/RegistryText.h>
 
 #include <platform/kernel/Module.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 using namespace win;
@@ -162,6 +164,41 @@ TEST(ComRuntime, LocalServerClassObjectsAreFoundUntilRevoked)
     EXPECT_EQ(CoCreateInstance(kCounter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, none.PutVoid()), REGDB_E_CLASSNOTREG);
     factory->Release();
     CoUninitialize();
+}
+
+// A server's class object is served for its own classes only, each with its own creation
+// function, and its LockServer counts for the server.
+TEST(InprocServer, AClassObjectIsServedForTheServersOwnClassesOnly)
+{
+    const CLSID other = {0x2A1F0C3B, 0x5D21, 0x4E0A, {0x9B, 0x11, 0x3C, 0x55, 0x10, 0x6E, 0x7A, 0x04}};
+    std::atomic<long> locks{0};
+    int made = 0, made_other = 0;
+    auto create = [&](int& count) {
+        return [&count](REFIID, void** out) {
+            ++count;
+            *out = nullptr;
+            return E_NOINTERFACE;
+        };
+    };
+    const auto served = [&](REFCLSID clsid, void** object) {
+        return GetServedClassObject({{other, create(made_other)}, {kCounter, create(made)}}, &locks, clsid, IID_IClassFactory,
+                                    object);
+    };
+    const CLSID unknown = {0x2A1F0C3B, 0x5D21, 0x4E0A, {0x9B, 0x11, 0x3C, 0x55, 0x10, 0x6E, 0x7A, 0x05}};
+    void* object = &locks;
+    EXPECT_EQ(served(unknown, &object), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(served(kCounter, nullptr), E_POINTER);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(served(kCounter, factory.PutVoid()), S_OK);
+    ComPtr<IUnknown> none;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, none.PutVoid()), E_NOINTERFACE);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(made_other, 0);
+    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+    EXPECT_EQ(locks, 1);
+    EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+    EXPECT_EQ(locks, 0);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <platform/gdi/Gdi.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 using namespace win;
@@ -287,6 +289,17 @@ TEST_F(Pictures, JpegRoundTripAtAQuality)
     const CLSID unknown{1, 2, 3, {4}};
     EXPECT_NE(src->Save(path.c_str(), &unknown), Ok);
     EXPECT_EQ(src->Save(win::ToWindowsPath(Path("no/such/folder.jpg")).c_str(), &jpeg), Win32Error);
+
+    // The JPEG helper writes the same bytes: at a quality, and with none at the encoder's default.
+    auto bytes_of = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string helped = win::ToWindowsPath(Path("helped.jpg"));
+    ASSERT_EQ(win::Gdiplus::SaveJpeg(*src, helped.c_str(), 95), Ok);
+    EXPECT_EQ(bytes_of(Path("helped.jpg")), fine);
+    ASSERT_EQ(win::Gdiplus::SaveJpeg(*src, helped.c_str(), std::nullopt), Ok);
+    EXPECT_EQ(bytes_of(Path("helped.jpg")), bytes_of(Path("thumb.jpg")));
 }
 
 } // namespace

@@ -92,6 +92,23 @@ TEST(Module, FileNamesAreWindowsPaths)
     EXPECT_EQ(std::string(small), expected.substr(0, 4));
 }
 
+// A library finds its own file from one of its functions, not the program's that loaded it.
+TEST(Module, AnAddressNamesTheFileOfItsModule)
+{
+    HMODULE module = LoadLibrary(module_windows_path().c_str());
+    ASSERT_NE(module, nullptr);
+    const void* answer = reinterpret_cast<const void*>(GetProcAddress(module, "kernel_test_module_answer"));
+    char path[MAX_PATH];
+    ASSERT_GT(GetModuleFileName(module, path, MAX_PATH), 0u);
+    EXPECT_EQ(ModuleFileOf(answer), path);
+    ASSERT_GT(GetModuleFileName(nullptr, path, MAX_PATH), 0u);
+    EXPECT_EQ(ModuleFileOf(reinterpret_cast<const void*>(&function_of_the_test_program)), path);
+    int on_the_stack = 0;
+    EXPECT_EQ(ModuleFileOf(&on_the_stack), "");
+    EXPECT_EQ(ModuleFileOf(nullptr), "");
+    FreeLibrary(module);
+}
+
 TEST(Module, FailuresAreReported)
 {
     EXPECT_EQ(LoadLibrary("C:\\none\\missing.dll"), nullptr);

@@ -121,7 +121,7 @@ struct Setup {
 
 Setup* setup = nullptr;
 
-// The engine as the updater drives it; false when the run failed or fetched more than it should.
+// The engine as the updater drives it; false when the run failed.
 bool RunEngine(CUpdateProgressWnd& progress)
 {
     setup->file_requests = 0;
@@ -130,11 +130,16 @@ bool RunEngine(CUpdateProgressWnd& progress)
     engine.SetProgress(&progress);
     engine.SetPaceMilliseconds(0);
     engine.SetManifestUrl(kUpdaterManifestPath);
-    bool ran = engine.Run() == 1;
-    // The server logs a request after its answer has gone: the last one may come a little later.
+    return engine.Run() == 1;
+}
+
+// Whether the last run fetched the changed files and no other. The server logs a request after
+// its answer has gone, so the last one may come a little later: this waits for it, untimed.
+bool FetchedOnlyTheChanged()
+{
     for (int i = 0; i < 200 && setup->file_requests < kChanged; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return ran && setup->file_requests == kChanged;
+    return setup->file_requests == kChanged;
 }
 
 std::string CurlCommand()
@@ -158,8 +163,11 @@ void BM_UpdaterRun(benchmark::State& state)
         state.PauseTiming();
         setup->InstallVersionOne();
         state.ResumeTiming();
-        if (!RunEngine(progress))
+        bool ran = RunEngine(progress);
+        state.PauseTiming();
+        if (!ran || !FetchedOnlyTheChanged())
             state.SkipWithError("the run failed or fetched more than the changed files");
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kChanged * kFileBytes));
 }
@@ -175,7 +183,8 @@ void BM_CurlChangedFiles(benchmark::State& state)
 }
 BENCHMARK(BM_CurlChangedFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-// The two in turns (the reinstallation of version 1 before each round is not timed).
+// The two in turns (the reinstallation of version 1 before each round and the check of what the
+// engine fetched are not timed).
 void BM_UpdaterBesideCurl(benchmark::State& state)
 {
     fw::App app;
@@ -183,11 +192,15 @@ void BM_UpdaterBesideCurl(benchmark::State& state)
     CUpdateProgressWnd progress(nullptr, "준트스내버 업데이트 중 ...", true);
     progress.SetSavePosition(false);
     CurlRatio ratio(CurlCommand());
+    bool fetched_right = true;
     for (auto _ : state) {
         setup->InstallVersionOne();
         ratio.Round([&] { return RunEngine(progress); });
+        fetched_right = FetchedOnlyTheChanged() && fetched_right;
     }
     ratio.Report(state, "engine");
+    if (!fetched_right)
+        state.SkipWithError("a run fetched more than the changed files");
 }
 BENCHMARK(BM_UpdaterBesideCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
 

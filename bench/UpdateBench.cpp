@@ -202,7 +202,7 @@ void BM_UpdaterBesideCurl(benchmark::State& state)
     if (!fetched_right)
         state.SkipWithError("a run fetched more than the changed files");
 }
-BENCHMARK(BM_UpdaterBesideCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(BM_UpdaterBesideCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(8);
 
 } // namespace
 

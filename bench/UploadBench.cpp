@@ -181,7 +181,7 @@ void BM_ControlBesideCurl(benchmark::State& state)
         ratio.Round([&] { return control.Upload(); });
     ratio.Report(state, "control");
 }
-BENCHMARK(BM_ControlBesideCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
+BENCHMARK(BM_ControlBesideCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(12);
 
 } // namespace
 

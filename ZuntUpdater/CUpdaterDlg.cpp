@@ -121,7 +121,7 @@ void CUpdaterDlg::OnBnClickedUpdate()
 {
     bool updated = RunUpdate();
     std::string folder = ReadMachineText(kInstallKeyPath, kTivaroPathValue, kTivaroPathBufferSize);
-    std::string file = ReadMachineText(kInstallKeyPath, kTivaroFileNameValue, 255);
+    std::string file = ReadMachineText(kInstallKeyPath, kTivaroFileNameValue, kTivaroFileNameBufferSize);
     if (updated && (folder.empty() || file.empty()))
         m_outcome = UpdateOutcome::Failed;
     Finish(updated && m_outcome == UpdateOutcome::Updated);

@@ -9,12 +9,6 @@
 
 using namespace win;
 
-std::string UpdateHost()
-{
-    std::string host = ReadMachineText(kInstallKeyPath, kUpdateHostValue, kTivaroPathBufferSize);
-    return host.empty() ? kDefaultUpdateHost : host;
-}
-
 std::optional<DWORD> PackageVersionToWrite(const std::string& version_text)
 {
     long value = std::strtol(version_text.c_str(), nullptr, 10);
@@ -31,7 +25,7 @@ std::string NotifierCommandLine(const std::string& folder, const std::string& fi
 bool StartNotifier()
 {
     std::string folder = ReadMachineText(kInstallKeyPath, kTivaroPathValue, kTivaroPathBufferSize);
-    std::string file = ReadMachineText(kInstallKeyPath, kTivaroFileNameValue, 255);
+    std::string file = ReadMachineText(kInstallKeyPath, kTivaroFileNameValue, kTivaroFileNameBufferSize);
     if (folder.empty() || file.empty())
         return false;
     std::string command = NotifierCommandLine(folder, file);

@@ -10,12 +10,6 @@
 // The key under which the class library keeps the programs' profiles (the progress window's place).
 inline constexpr char kAppRegistryKey[] = "로컬 응용 프로그램 마법사에서 생성한 응용 프로그램";
 
-// HKLM Software\Orvane\Zunt UpdateHost: "http://host[:port]", the update host's base address,
-// written by the setup. Loopback when missing: the real host is not ours to name.
-inline constexpr char kUpdateHostValue[] = "UpdateHost";
-inline constexpr char kDefaultUpdateHost[] = "http://127.0.0.1";
-std::string UpdateHost();
-
 // The PackageVersion a good run writes: the decimal number at the start of the manifest's Version
 // (leading blanks, a sign, digits). Nothing when the manifest had no Version or it reads 0, so the
 // old value stays: a run that cannot name its version must not look like an installed one, or the

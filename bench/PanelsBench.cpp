@@ -1,6 +1,8 @@
 // The notifier's panels under load: a box tree of 2,000 boxes built from one box-tree packet as
-// the main window's dispatch builds it (target: under 50 ms), and a billboard page of 1,000
-// notices converted from CP949 and parsed as the billboard reads it (target: under 10 ms).
+// the main window's dispatch builds it (target: under 50 ms), a billboard page of 1,000
+// notices converted from CP949 and parsed as the billboard reads it (target: under 10 ms), and
+// the first paint of a linked box whose title of 2,000 or 20,000 characters is cut to the panel
+// (target: under 10 ms for 20,000, growing with the title's length, no faster).
 // The box tree's packet object is made from its body directly: 2,000 entries need more than the
 // reader's receive limit for one packet.
 
@@ -79,6 +81,62 @@ void BM_BoardFeedOf1000Notices(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_BoardFeedOf1000Notices)->Unit(benchmark::kMillisecond);
+
+LRESULT BenchHostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+void PumpPanels()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+void BM_FirstPaintOfALongBoxTitle(benchmark::State& state)
+{
+    testsupport::SessionRoot();
+    Gdiplus::GdiplusStartupInput input{};
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    InstallNotifierPanels();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = BenchHostProc;
+    wc.lpszClassName = "PanelsBenchHost";
+    RegisterClass(&wc);
+    HWND host = CreateWindowEx(0, "PanelsBenchHost", "", WS_POPUP | WS_VISIBLE, 100, 100, 280, 355, nullptr, nullptr,
+                               nullptr, nullptr);
+    {
+        CMyBoxWindow boxes;
+        if (!boxes.Create(host)) {
+            state.SkipWithError("no box panel");
+            DestroyWindow(host);
+            return;
+        }
+        boxes.Show(true);
+        boxes.SetBoxEntry(7, "일곱", 1);
+        PumpPanels();
+        std::string title;
+        for (int64_t i = 0; i < state.range(0); ++i)
+            title += i % 8 == 7 ? " " : i % 2 ? "박" : "스";
+        long box = 100;
+        for (auto _ : state) {
+            boxes.AddBox(7, box, title, 3003, 0);
+            UpdateWindow(boxes.Tree());
+            state.PauseTiming();
+            boxes.RemoveBox(box++, 7);
+            PumpPanels();
+            state.ResumeTiming();
+        }
+        state.SetComplexityN(state.range(0));
+    }
+    DestroyWindow(host);
+    Gdiplus::GdiplusShutdown(token);
+}
+BENCHMARK(BM_FirstPaintOfALongBoxTitle)->Arg(2000)->Arg(20000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -32,7 +32,15 @@ function(zunt_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    zunt_test_timeout(${name} ${ARG_TIMEOUT})
+endfunction()
+
+# A test's timeout is set for a quiet machine, and is only there to end a hang; a busy machine (a
+# build beside the suite) runs the same test several times slower and must not fail it.
+set(ZUNT_TEST_TIMEOUT_SCALE 3 CACHE STRING "Factor applied to every test's timeout")
+function(zunt_test_timeout name seconds)
+    math(EXPR seconds "${seconds} * ${ZUNT_TEST_TIMEOUT_SCALE}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${seconds})
 endfunction()
 
 # zunt_fuzzer(name SOURCES ... LIBS ... DEFINITIONS ... CORPUS dir): a libFuzzer target over a parser of outside

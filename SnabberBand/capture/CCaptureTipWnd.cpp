@@ -41,16 +41,6 @@ HBITMAP ToBitmap(G::Bitmap* picture, SIZE* size)
     return bitmap;
 }
 
-void Blend(HDC target, HBITMAP bitmap, SIZE size, POINT at)
-{
-    HDC source = CreateCompatibleDC(target);
-    HGDIOBJ old = SelectObject(source, bitmap);
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(target, at.x, at.y, size.cx, size.cy, source, 0, 0, size.cx, size.cy, blend);
-    SelectObject(source, old);
-    DeleteDC(source);
-}
-
 } // namespace
 
 void CloseGuideTips()
@@ -138,8 +128,8 @@ void CCaptureTipWnd::OnPaint()
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_hWnd, &ps);
-    Blend(dc, m_bubble, m_bubbleSize, {0, 0});
-    Blend(dc, m_text, m_textSize, m_above ? kTextAbove : kTextBelow);
+    BlendBitmap(dc, m_bubble, m_bubbleSize, {0, 0});
+    BlendBitmap(dc, m_text, m_textSize, m_above ? kTextAbove : kTextBelow);
     EndPaint(m_hWnd, &ps);
 }
 

@@ -3,9 +3,9 @@
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <platform/base/Errors.h>
 #include <platform/registry/Registry.h>
+#include <shared/installer/InstallRecord.h>
 
 #include <cstring>
-#include <vector>
 
 using namespace win;
 
@@ -36,17 +36,6 @@ const Default* Find(const char* name)
 const char* KeyOf(const Default* d)
 {
     return d && d->where == Where::Toolbar ? kToolbarKey : CServiceEndpoints::kSettingsKey;
-}
-
-// A text value of HKLM "Software\Orvane\Zunt" read into size bytes; empty when missing.
-std::string InstallText(const char* name, DWORD size)
-{
-    std::vector<char> buffer(size + 1, '\0');
-    DWORD type = 0, length = size;
-    if (SHGetValue(HKEY_LOCAL_MACHINE, kInstallKey, name, &type, buffer.data(), &length) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    return std::string(buffer.data(), strnlen(buffer.data(), length));
 }
 
 } // namespace
@@ -95,8 +84,8 @@ bool StartsWithSession()
 
 std::string StartupCommand()
 {
-    const std::string folder = InstallText("TivaroPath", kTivaroPathSize);
-    const std::string file = InstallText("TivaroFileName", kTivaroFileNameSize);
+    const std::string folder = ReadMachineText(kInstallKeyPath, kTivaroPathValue, kTivaroPathBufferSize);
+    const std::string file = ReadMachineText(kInstallKeyPath, kTivaroFileNameValue, kTivaroFileNameBufferSize);
     if (folder.empty() || file.empty())
         return {};
     return "\"" + folder + "\\" + file + "\"";

@@ -16,10 +16,6 @@ inline constexpr char kToolbarKey[] = "Software\\Orvane\\Zunt\\Toolbar";
 // HKLM: the programs started with every session.
 inline constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr char kRunValue[] = "ZuntTV";
-// HKLM "Software\Orvane\Zunt": where the setup put the notifier.
-inline constexpr char kInstallKey[] = "Software\\Orvane\\Zunt";
-inline constexpr win::DWORD kTivaroPathSize = 260;
-inline constexpr win::DWORD kTivaroFileNameSize = 255;
 inline constexpr win::DWORD kRunValueReadSize = 260;
 
 // ButtonFlag bits, one per toolbar button.

@@ -7,6 +7,7 @@
 #include <ZuntNotiClient/connection/NotiProtocol.h>
 #include <ZuntNotiClient/connection/UsageCounters.h>
 #include <ZuntNotiClient/window/CMyMainWindow.h>
+#include <ZuntNotiClient/window/EdgeSnap.h>
 #include <ZuntNotiClient/window/MainWindowSettings.h>
 #include <platform/base/Text.h>
 #include <platform/gdi/Gdi.h>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 using namespace win;
 
@@ -32,13 +32,6 @@ std::string Format(const char* format, long a, long b, long c = 0, long d = 0)
     char text[256];
     std::snprintf(text, sizeof text, format, a, b, c, d);
     return text;
-}
-
-// Snaps value to target when within the distance (inclusive).
-void Snap(int& value, int target)
-{
-    if (std::abs(value - target) <= CMyBoardWindow::kSnapDistance)
-        value = target;
 }
 
 } // namespace
@@ -279,37 +272,15 @@ void CMyBoardWindow::OnWindowPosChanging(WINDOWPOS* pos)
     const int height = (pos->flags & SWP_NOSIZE) ? r.bottom - r.top : pos->cy;
     const RECT wanted{pos->x, pos->y, pos->x + width, pos->y + height};
     const RECT work = MainWindowSettings::WorkAreaNear(wanted, MONITOR_DEFAULTTONULL);
-    int x = pos->x, y = pos->y;
-    auto snap_left = [&](int edge) { Snap(x, edge); };
-    auto snap_right = [&](int edge) {
-        int right = x + width;
-        Snap(right, edge);
-        x = right - width;
-    };
-    auto snap_top = [&](int edge) { Snap(y, edge); };
-    auto snap_bottom = [&](int edge) {
-        int bottom = y + height;
-        Snap(bottom, edge);
-        y = bottom - height;
-    };
-    snap_left(work.left);
-    snap_right(work.right);
-    snap_top(work.top);
-    snap_bottom(work.bottom);
+    POINT at{pos->x, pos->y};
+    EdgeSnap::Inside(at, SIZE{width, height}, work, kSnapDistance);
     if (m_main && m_main->m_hWnd) {
         RECT main;
         GetWindowRect(m_main->m_hWnd, &main);
-        snap_left(main.right);
-        snap_left(main.left);
-        snap_right(main.right);
-        snap_right(main.left);
-        snap_top(main.top);
-        snap_top(main.bottom);
-        snap_bottom(main.top);
-        snap_bottom(main.bottom);
+        EdgeSnap::Beside(at, SIZE{width, height}, main, kSnapDistance);
     }
-    pos->x = x;
-    pos->y = y;
+    pos->x = at.x;
+    pos->y = at.y;
 }
 
 void CMyBoardWindow::OnNcLButtonDblClk()

@@ -23,16 +23,15 @@ bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 } // namespace
 
-std::string ShortenTitle(const std::string& title, const std::function<bool(const std::string&)>& fits)
+std::string ShortenTitle(const std::string& title, const std::function<bool(std::size_t kept)>& fits)
 {
-    std::string shortened = title;
-    while (!shortened.empty() && !fits(shortened + CMyBoxWindow::kEllipsis)) {
-        std::size_t cut = shortened.size() - 1;
-        while (cut > 0 && IsContinuation(static_cast<unsigned char>(shortened[cut])))
-            --cut;
-        shortened.erase(cut);
+    std::size_t kept = title.size();
+    while (kept > 0 && !fits(kept)) {
+        --kept;
+        while (kept > 0 && IsContinuation(static_cast<unsigned char>(title[kept])))
+            --kept;
     }
-    return shortened + CMyBoxWindow::kEllipsis;
+    return title.substr(0, kept) + CMyBoxWindow::kEllipsis;
 }
 
 CMyBoxWindow::CMyBoxWindow() = default;
@@ -475,19 +474,18 @@ void CMyBoxWindow::FitTitle(HDC hdc, BoxItem& box)
 {
     box.fitted = true;
     SIZE title{}, dots{};
-    GetTextExtentPoint32(hdc, box.title.c_str(), static_cast<int>(box.title.size()), &title);
     GetTextExtentPoint32(hdc, kEllipsis, 3, &dots);
     RECT client;
     GetClientRect(Tree(), &client);
     const int reserve = box.new_posts ? dots.cx : 0;
+    const int room = client.right - reserve - kShortenReserve;
+    // One pass over the title measures it and finds how much of it fits with the dots after it
+    // (advances add up), so that a title of thousands of characters costs one measuring.
+    int fit = 0;
+    GetTextExtentExPoint(hdc, box.title.c_str(), static_cast<int>(box.title.size()), room - dots.cx, &fit, nullptr, &title);
     if (client.right - reserve - kFitReserve >= title.cx)
         return;
-    const int room = client.right - reserve - kShortenReserve;
-    SetItemText(box.item, ShortenTitle(box.title, [&](const std::string& text) {
-                    SIZE size{};
-                    GetTextExtentPoint32(hdc, text.c_str(), static_cast<int>(text.size()), &size);
-                    return size.cx <= room;
-                }));
+    SetItemText(box.item, ShortenTitle(box.title, [fit](std::size_t kept) { return kept <= static_cast<std::size_t>(fit); }));
 }
 
 LRESULT CMyBoxWindow::OnCustomDraw(NMTVCUSTOMDRAW* draw)

@@ -128,6 +128,6 @@ private:
     win::POINT m_saved_origin{};
 };
 
-// The title cut, one character at a time from its end, until `fits` accepts it with "..." after
-// it; never splits a UTF-8 sequence and stops at an empty title.
-std::string ShortenTitle(const std::string& title, const std::function<bool(const std::string&)>& fits);
+// The title cut, one character at a time from its end, until `fits` accepts its first `kept`
+// bytes with "..." after them; never splits a UTF-8 sequence and stops at an empty title.
+std::string ShortenTitle(const std::string& title, const std::function<bool(std::size_t kept)>& fits);

@@ -4,6 +4,7 @@
 #include <ZuntNotiClient/NotiMessages.h>
 #include <ZuntNotiClient/connection/UsageCounters.h>
 #include <ZuntNotiClient/window/CMyMainWindow.h>
+#include <ZuntNotiClient/window/EdgeSnap.h>
 #include <ZuntNotiClient/window/MainWindowSettings.h>
 #include <platform/gdi/Gdi.h>
 #include <shared/channels/ZuntChannels.h>
@@ -296,16 +297,10 @@ void CMyMiniSnabber::OnWindowPosChanging(WINDOWPOS* pos)
         x = work.right - width;
     if (y + height > work.bottom)
         y = work.bottom - height;
-    if (std::abs(x - work.left) <= kSnapDistance)
-        x = work.left;
-    if (std::abs(x + width - work.right) <= kSnapDistance)
-        x = work.right - width;
-    if (std::abs(y - work.top) <= kSnapDistance)
-        y = work.top;
-    if (std::abs(y + height - work.bottom) <= kSnapDistance)
-        y = work.bottom - height;
-    pos->x = x;
-    pos->y = y;
+    POINT at{x, y};
+    EdgeSnap::Inside(at, SIZE{width, height}, work, kSnapDistance);
+    pos->x = at.x;
+    pos->y = at.y;
 }
 
 void CMyMiniSnabber::OnEraseBkgnd(HDC hdc)

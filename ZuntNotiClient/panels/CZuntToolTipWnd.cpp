@@ -15,18 +15,6 @@ RECT WorkAreaAt(POINT at)
     return MainWindowSettings::WorkAreaNear(RECT{at.x, at.y, at.x + 1, at.y + 1}, MONITOR_DEFAULTTONEAREST);
 }
 
-void Blend(HDC hdc, HBITMAP bitmap, SIZE size, POINT at)
-{
-    if (!bitmap)
-        return;
-    HDC memory = CreateCompatibleDC(hdc);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(hdc, at.x, at.y, size.cx, size.cy, memory, 0, 0, size.cx, size.cy, blend);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-}
-
 } // namespace
 
 CZuntToolTipWnd::~CZuntToolTipWnd()
@@ -107,8 +95,8 @@ void CZuntToolTipWnd::OnPaint()
 {
     PAINTSTRUCT paint;
     HDC hdc = BeginPaint(m_hWnd, &paint);
-    Blend(hdc, m_balloon, m_balloon_size, {0, 0});
-    Blend(hdc, m_text, m_text_size, m_above ? kTextAbove : kTextBelow);
+    BlendBitmap(hdc, m_balloon, m_balloon_size, {0, 0});
+    BlendBitmap(hdc, m_text, m_text_size, m_above ? kTextAbove : kTextBelow);
     EndPaint(m_hWnd, &paint);
 }
 

@@ -6,54 +6,21 @@
 #include <platform/kernel/Handles.h>
 #include <platform/kernel/Process.h>
 #include <platform/kernel/Sync.h>
-#include <platform/registry/Registry.h>
 #include <shared/installer/CWebInstaller.h>
+#include <shared/installer/InstallRecord.h>
 #include <shared/skin/CMyMessageDlg.h>
 
 #include <cctype>
-#include <cstring>
 
 using namespace win;
 
-namespace {
-
-constexpr char kInstallKey[] = "Software\\Orvane\\Zunt";
-constexpr DWORD kTivaroPathSize = 260;
-
-std::string MachineText(const char* name, DWORD size)
-{
-    std::string buffer(size + 1, '\0');
-    DWORD type = 0, length = size;
-    if (SHGetValue(HKEY_LOCAL_MACHINE, kInstallKey, name, &type, buffer.data(), &length) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    buffer.resize(strnlen(buffer.data(), length));
-    return buffer;
-}
-
-std::optional<DWORD> MachineNumber(const char* name)
-{
-    DWORD value = 0, type = 0, size = sizeof value;
-    if (SHGetValue(HKEY_LOCAL_MACHINE, kInstallKey, name, &type, &value, &size) != ERROR_SUCCESS || type != REG_DWORD)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
-std::string UpdateHostSetting()
-{
-    std::string host = MachineText(kUpdateHostValue, kTivaroPathSize);
-    return host.empty() ? kDefaultUpdateHost : host;
-}
-
 DWORD VersionPageTimeoutSetting()
 {
-    const auto value = MachineNumber(kVersionPageTimeoutValue);
+    const auto value = ReadMachineNumber(kInstallKeyPath, kVersionPageTimeoutValue);
     return value && *value ? *value : kDefaultVersionPageTimeoutMs;
 }
 
-std::optional<DWORD> InstalledPackageVersion() { return MachineNumber("PackageVersion"); }
+std::optional<DWORD> InstalledPackageVersion() { return ReadMachineNumber(kInstallKeyPath, kPackageVersionValue); }
 
 CUpdateCheck::~CUpdateCheck()
 {
@@ -89,7 +56,7 @@ void CUpdateCheck::Run(CMyMainWindow* main)
         return;
     }
     std::string page;
-    const std::string url = UpdateHostSetting() + kVersionPagePath;
+    const std::string url = UpdateHost() + kVersionPagePath;
     if (RunAnswering([&](HANDLE cancel) { page = ReadPageText(url, cancel); }, VersionPageTimeoutSetting()) ==
         WaitEnd::Quit)
         return; // the notifier is ending: no update of any kind
@@ -112,7 +79,7 @@ void CUpdateCheck::OfferUpdater(CMyMainWindow* main)
     m_outcome = Outcome::Offered;
     if (!AskToUpdate(main))
         return;
-    const std::string folder = MachineText("TivaroPath", kTivaroPathSize);
+    const std::string folder = ReadMachineText(kInstallKeyPath, kTivaroPathValue, kTivaroPathBufferSize);
     if (folder.empty())
         return;
     const std::string program = folder + "\\" + kUpdaterProgram;
@@ -132,7 +99,7 @@ void CUpdateCheck::StartSelfUpdate()
         m_cancel = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_running = true;
     ++m_self_updates;
-    m_worker = std::thread([this, host = UpdateHostSetting()] {
+    m_worker = std::thread([this, host = UpdateHost()] {
         CWebInstaller engine(InstallerVariant::Notifier);
         engine.SetUpdateHost(host);
         engine.SetCancelEvent(m_cancel);

@@ -20,8 +20,6 @@
 #include <thread>
 
 // HKLM "Software\Orvane\Zunt" values the check reads.
-inline constexpr char kUpdateHostValue[] = "UpdateHost";             // "http://host[:port]"
-inline constexpr char kDefaultUpdateHost[] = "http://127.0.0.1";
 inline constexpr char kVersionPageTimeoutValue[] = "VersionPageTimeout"; // REG_DWORD, milliseconds
 inline constexpr win::DWORD kDefaultVersionPageTimeoutMs = 10000;
 // A version page is a number; nothing past this much of it is read.
@@ -65,8 +63,7 @@ private:
 
 std::unique_ptr<IUpdateCheck> MakeUpdateCheck();
 
-// The update host's base address and the version page's bound, from the settings.
-std::string UpdateHostSetting();
+// The version page's bound, from the setting (the update host is the installer engine's UpdateHost).
 win::DWORD VersionPageTimeoutSetting();
 std::optional<win::DWORD> InstalledPackageVersion();
 // CMyMainWindow::GetTextFromUrl with a cancel event for its request.

@@ -1,5 +1,6 @@
 #include "CMyMainWindow.h"
 
+#include "EdgeSnap.h"
 #include "MainWindowSettings.h"
 #include "NotiStandIns.h"
 
@@ -12,7 +13,6 @@
 #include <shared/skin/SkinImage.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 using namespace win;
 
@@ -43,15 +43,6 @@ HRGN CornerCutRegion(int width, int height)
         at(0, 0, 2, 2);
     }
     return region;
-}
-
-// Snaps value to target when it lies within the snap distance (inclusive).
-bool Snap(int& value, int target)
-{
-    if (std::abs(value - target) > CMyMainWindow::kSnapDistance)
-        return false;
-    value = target;
-    return true;
 }
 
 } // namespace
@@ -329,17 +320,17 @@ void CMyMainWindow::OnWindowPosChanging(WINDOWPOS* pos)
                 bottom = top + kMinimumHeight;
         }
         if (top != now.top)
-            Snap(top, work.top);
+            EdgeSnap::Edge(top, work.top, kSnapDistance);
         if (bottom != now.bottom)
-            Snap(bottom, work.bottom);
+            EdgeSnap::Edge(bottom, work.bottom, kSnapDistance);
         if (board_shown && m_board_docked) {
             if (m_dock_flags & 1) {
                 int board_top = top - (b.bottom - b.top);
-                if (Snap(board_top, work.top))
+                if (EdgeSnap::Edge(board_top, work.top, kSnapDistance))
                     top = board_top + (b.bottom - b.top);
             } else if (m_dock_flags == 2) {
                 int board_bottom = bottom + (b.bottom - b.top);
-                if (Snap(board_bottom, work.bottom))
+                if (EdgeSnap::Edge(board_bottom, work.bottom, kSnapDistance))
                     bottom = board_bottom - (b.bottom - b.top);
                 m_dock_offset.y += (bottom - top) - (now.bottom - now.top);
                 SetWindowPos(board, nullptr, now.left + m_dock_offset.x, top + m_dock_offset.y, 0, 0,
@@ -352,52 +343,24 @@ void CMyMainWindow::OnWindowPosChanging(WINDOWPOS* pos)
     }
     if (pos->flags & SWP_NOMOVE)
         return;
-    const int w = pos->cx ? pos->cx : now.right - now.left, h = pos->cy ? pos->cy : now.bottom - now.top;
-    int left = pos->x, top = pos->y;
-    int right = left + w, bottom = top + h;
-    auto snap_x = [&](int target, bool right_edge) {
-        int v = right_edge ? right : left;
-        if (Snap(v, target)) {
-            left = right_edge ? v - w : v;
-            right = left + w;
-        }
-    };
-    auto snap_y = [&](int target, bool bottom_edge) {
-        int v = bottom_edge ? bottom : top;
-        if (Snap(v, target)) {
-            top = bottom_edge ? v - h : v;
-            bottom = top + h;
-        }
-    };
-    snap_x(work.left, false);
-    snap_x(work.right, true);
-    snap_y(work.top, false);
-    snap_y(work.bottom, true);
+    const SIZE size{pos->cx ? pos->cx : now.right - now.left, pos->cy ? pos->cy : now.bottom - now.top};
+    POINT at{pos->x, pos->y};
+    EdgeSnap::Inside(at, size, work, kSnapDistance);
     if (board_shown && !m_board_docked) {
-        snap_x(b.right, false);
-        snap_x(b.left, false);
-        snap_x(b.right, true);
-        snap_x(b.left, true);
-        snap_y(b.top, false);
-        snap_y(b.bottom, false);
-        snap_y(b.top, true);
-        snap_y(b.bottom, true);
+        EdgeSnap::Beside(at, size, b, kSnapDistance);
     } else if (board_shown) {
         // The docked billboard's own edges snap to the work area, and this window follows it.
-        const int bx = left + m_dock_offset.x, by = top + m_dock_offset.y;
         const int bw = b.right - b.left, bh = b.bottom - b.top;
-        int edge = 0;
-        if ((m_dock_flags & 4) && Snap(edge = bx, work.left))
-            left += work.left - bx;
-        else if ((m_dock_flags & 8) && Snap(edge = bx + bw, work.right))
-            left += work.right - (bx + bw);
-        if ((m_dock_flags & 1) && Snap(edge = by, work.top))
-            top += work.top - by;
-        else if (m_dock_flags == 2 && Snap(edge = by + bh, work.bottom))
-            top += work.bottom - (by + bh);
+        int bx = at.x + m_dock_offset.x, by = at.y + m_dock_offset.y;
+        if (((m_dock_flags & 4) && EdgeSnap::Span(bx, bw, false, work.left, kSnapDistance)) ||
+            ((m_dock_flags & 8) && EdgeSnap::Span(bx, bw, true, work.right, kSnapDistance)))
+            at.x = bx - m_dock_offset.x;
+        if (((m_dock_flags & 1) && EdgeSnap::Span(by, bh, false, work.top, kSnapDistance)) ||
+            (m_dock_flags == 2 && EdgeSnap::Span(by, bh, true, work.bottom, kSnapDistance)))
+            at.y = by - m_dock_offset.y;
     }
-    pos->x = left;
-    pos->y = top;
+    pos->x = at.x;
+    pos->y = at.y;
 }
 
 void CMyMainWindow::UpdateDocking()

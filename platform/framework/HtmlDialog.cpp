@@ -1,5 +1,9 @@
 #include <platform/framework/HtmlDialog.h>
 
+#include <platform/kernel/Process.h>
+
+#include <cctype>
+
 namespace fw {
 
 using namespace win;
@@ -37,6 +41,15 @@ std::string HtmlDialog::CurrentUrl() const { return m_browser ? m_browser->Locat
 HRESULT HtmlDialog::ExecScript(const std::string& code)
 {
     return m_browser ? m_browser->ExecScript(code) : E_FAIL;
+}
+
+void HtmlDialog::OnNewWindow(const std::string& url)
+{
+    std::string scheme = url.substr(0, url.find(':'));
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "http" || scheme == "https")
+        ShellExecute(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void HtmlDialog::FitBrowser()

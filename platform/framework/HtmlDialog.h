@@ -4,7 +4,9 @@
 // (platform/web) filling its client area. The derived class answers the page's window.external
 // with its own dispatch object (SetExternalDispatch), decides per document who may call it
 // (CanAccessExternal, by default nobody), and hears the browser's navigation events as virtual
-// handlers. Everything runs on the thread that made the dialog.
+// handlers. A new window that a page it allows asks for opens in the member's browser, as the
+// control's own host would give it one (OnNewWindow). Everything runs on the thread that made
+// the dialog.
 
 #include <platform/framework/Dialog.h>
 #include <platform/web/WebBrowser.h>
@@ -47,6 +49,10 @@ protected:
         (void)url, (void)top_level;
         return false;
     }
+    // A page that may call the dialog asked for a new window. By default a web address (http or
+    // https) opens in the member's browser; nothing else is handed to the shell, which would run
+    // a program or open a file for it.
+    virtual void OnNewWindow(const std::string& url);
     // The page's size requests (the browser's WindowSetWidth and WindowSetHeight events).
     virtual void OnWindowSetWidth(long width) { (void)width; }
     virtual void OnWindowSetHeight(long height) { (void)height; }
@@ -68,6 +74,7 @@ private:
     {
         return CanAccessExternal(url, top_level);
     }
+    void NewWindow3(win::WebBrowser*, const std::string& url, const std::string&) override { OnNewWindow(url); }
     void WindowSetWidth(win::WebBrowser*, long width) override { OnWindowSetWidth(width); }
     void WindowSetHeight(win::WebBrowser*, long height) override { OnWindowSetHeight(height); }
     void FitBrowser();

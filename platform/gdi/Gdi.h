@@ -119,6 +119,11 @@ inline constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
 int EnumFontFamiliesEx(HDC hdc, const LOGFONT* font, FONTENUMPROC proc, LPARAM data, DWORD flags);
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count);
 BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, SIZE* size);
+// In one pass over the text: how many of its bytes, in whole characters, fit within max_extent
+// (fit, when not null) and the width up to the end of the character each byte belongs to (dx,
+// when not null, count entries), so that a caller cutting text to a width needs no measuring
+// of ever shorter prefixes. Counts are bytes of UTF-8, as everywhere in this layer.
+BOOL GetTextExtentExPoint(HDC hdc, LPCSTR text, int count, int max_extent, int* fit, int* dx, SIZE* size);
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics);
 int GetTextFace(HDC hdc, int size, LPSTR face);
 // With DT_MODIFYSTRING the text is written back through the pointer, as on Windows: the buffer

@@ -8,6 +8,7 @@
 
 #include <platform/base/Errors.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace win {
@@ -139,6 +140,29 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, SIZE* size)
     if (!font)
         return FALSE;
     *size = {font->Measure(TextArg(text, count)), font->Metrics().tmHeight};
+    return TRUE;
+}
+
+BOOL GetTextExtentExPoint(HDC hdc, LPCSTR text, int count, int max_extent, int* fit, int* dx, SIZE* size)
+{
+    DeviceContext* dc = DeviceContext::FromHandle(hdc);
+    FontInstance* font = dc && size && (text || count == 0) ? InstanceOf(*dc->font) : nullptr;
+    if (!font)
+        return FALSE;
+    const std::string_view s = TextArg(text, count);
+    int width = 0;
+    int fitting = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
+        width += font->GlyphFor(NextCodePoint(s, i)).advance;
+        if (width <= max_extent && fitting == static_cast<int>(start))
+            fitting = static_cast<int>(i);
+        if (dx)
+            std::fill(dx + start, dx + i, width);
+    }
+    if (fit)
+        *fit = fitting;
+    *size = {width, font->Metrics().tmHeight};
     return TRUE;
 }
 

@@ -90,10 +90,35 @@ public:
     int folder_fd = -1;
     long long own_start = 0;
     std::map<DWORD, bool> alive; // pid → whether it lived when last looked at
-    // Window trees by their root as last read, and the state of the table they were read in:
-    // the data version moves with other processes' commits, the change count with our own.
+    // What was read of the table, kept for as long as the table stands as it was read: window
+    // trees by their root, the children of a parent in z-order, and the processes that own rows.
+    // The session is looked at far more often than it changes (a watcher polling for the
+    // foreground window, every paint), and each read is a query with a sort of its own.
     std::map<sqlite3_int64, std::vector<WindowRow>> trees;
+    std::map<sqlite3_int64, std::vector<WindowRow>> children;
+    std::optional<std::vector<std::pair<DWORD, long long>>> owners;
+    // The state of the table those were read in: the data version moves with other processes'
+    // commits, the change count with our own.
     std::pair<sqlite3_int64, sqlite3_int64> trees_read_at{-1, -1};
+
+    // Forgets what was read when the table changed since; false when its state cannot be told
+    // (nothing read may then be kept).
+    bool Refresh()
+    {
+        sqlite3_stmt* version = Prepare("PRAGMA data_version");
+        const sqlite3_int64 data_version =
+            version && sqlite3_step(version) == SQLITE_ROW ? sqlite3_column_int64(version, 0) : -1;
+        if (version)
+            sqlite3_reset(version);
+        const std::pair<sqlite3_int64, sqlite3_int64> now{data_version, sqlite3_total_changes64(db)};
+        if (data_version < 0 || now != trees_read_at) {
+            trees.clear();
+            children.clear();
+            owners.reset();
+            trees_read_at = data_version < 0 ? std::pair<sqlite3_int64, sqlite3_int64>{-1, -1} : now;
+        }
+        return data_version >= 0;
+    }
 
     sqlite3_stmt* Prepare(const char* sql)
     {
@@ -197,17 +222,23 @@ constexpr const char* kColumns =
 // Drops the rows of processes that ended, with their queue sockets. Runs with the lock held.
 void PurgeDead(Store& store)
 {
-    sqlite3_stmt* s = store.Prepare("SELECT DISTINCT pid, start FROM windows");
-    if (!s)
-        return;
+    const bool known = store.Refresh();
+    if (!known || !store.owners) {
+        sqlite3_stmt* s = store.Prepare("SELECT DISTINCT pid, start FROM windows");
+        if (!s)
+            return;
+        std::vector<std::pair<DWORD, long long>> owners;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            owners.emplace_back(static_cast<DWORD>(sqlite3_column_int64(s, 0)), sqlite3_column_int64(s, 1));
+        sqlite3_reset(s);
+        store.owners = std::move(owners);
+    }
     std::vector<std::pair<DWORD, long long>> dead;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        auto pid = static_cast<DWORD>(sqlite3_column_int64(s, 0));
-        long long start = sqlite3_column_int64(s, 1);
+    for (auto [pid, start] : *store.owners)
         if (!store.IsAlive(pid, start))
             dead.emplace_back(pid, start);
-    }
-    sqlite3_reset(s);
+    if (!known)
+        store.owners.reset();
     for (auto [pid, start] : dead) {
         sqlite3_stmt* t = store.Prepare("SELECT DISTINCT tid FROM windows WHERE pid = ? AND start = ?");
         sqlite3_bind_int64(t, 1, pid);
@@ -253,7 +284,7 @@ bool RunStatement(Store& store, const char* sql)
 void Rollback(Store& store)
 {
     RunStatement(store, "ROLLBACK");
-    store.trees_read_at = {-1, -1}; // trees read inside the transaction may be gone with it
+    store.trees_read_at = {-1, -1}; // rows read inside the transaction may be gone with it
 }
 
 // The statements of one operation in one transaction: other processes see the operation whole,
@@ -414,6 +445,10 @@ std::vector<WindowRow> ChildRows(HWND parent)
     std::lock_guard guard(store->lock);
     if (!parent)
         PurgeDead(*store);
+    const bool known = store->Refresh();
+    if (known)
+        if (auto it = store->children.find(IdOf(parent)); it != store->children.end())
+            return it->second;
     static const std::string sql = std::string("SELECT ") + kColumns +
                                    " FROM windows WHERE parent = ? ORDER BY (exstyle & 8) != 0 AND parent = 0 DESC, z DESC";
     sqlite3_stmt* s = store->Prepare(sql.c_str());
@@ -421,6 +456,8 @@ std::vector<WindowRow> ChildRows(HWND parent)
     while (sqlite3_step(s) == SQLITE_ROW)
         rows.push_back(ReadRow(s));
     sqlite3_reset(s);
+    if (known)
+        store->children[IdOf(parent)] = rows;
     return rows;
 }
 
@@ -433,17 +470,10 @@ std::vector<WindowRow> DescendantRows(HWND root)
     std::lock_guard guard(store->lock);
     // A window is invalidated at every change of what it shows, far more often than any window
     // of the session moves or comes and goes: the tree is read again only after a change.
-    sqlite3_stmt* version = store->Prepare("PRAGMA data_version");
-    const sqlite3_int64 data_version = version && sqlite3_step(version) == SQLITE_ROW ? sqlite3_column_int64(version, 0) : -1;
-    if (version)
-        sqlite3_reset(version);
-    const std::pair<sqlite3_int64, sqlite3_int64> now{data_version, sqlite3_total_changes64(store->db)};
-    if (data_version < 0 || now != store->trees_read_at) {
-        store->trees.clear();
-        store->trees_read_at = now;
-    } else if (auto known = store->trees.find(IdOf(root)); known != store->trees.end()) {
-        return known->second;
-    }
+    const bool known = store->Refresh();
+    if (known)
+        if (auto it = store->trees.find(IdOf(root)); it != store->trees.end())
+            return it->second;
     static const std::string sql =
         std::string("WITH RECURSIVE tree(id) AS (SELECT id FROM windows WHERE parent = ?1 UNION ALL "
                     "SELECT windows.id FROM windows JOIN tree ON windows.parent = tree.id) SELECT ") +
@@ -453,7 +483,7 @@ std::vector<WindowRow> DescendantRows(HWND root)
     while (sqlite3_step(s) == SQLITE_ROW)
         rows.push_back(ReadRow(s));
     sqlite3_reset(s);
-    if (data_version >= 0)
+    if (known)
         store->trees[IdOf(root)] = rows;
     return rows;
 }

@@ -141,8 +141,10 @@ struct Tracking {
     bool escaped = false; // left by Escape, back to the bar
     // The release of the press that opened the menu lands where the menu may now lie: it
     // chooses nothing until the pointer has moved from where the menu opened or a button went
-    // down inside the menu's loop.
-    POINT opened_at{};
+    // down inside the menu's loop. A move that finds the pointer where it was (a window came or
+    // went under a resting pointer) is no move: it lights no item, so the item the keys chose in
+    // a menu opened from the keyboard stays chosen.
+    POINT pointer{}; // where the pointer was last seen, at first where the menu opened
     bool armed = false;
 };
 
@@ -339,12 +341,15 @@ bool MenuInput(Tracking& t, const MSG& msg)
     bool up = msg.message == WM_LBUTTONUP || (msg.message == WM_RBUTTONUP && (t.flags & TPM_RIGHTBUTTON));
     POINT on_screen = point;
     ClientToScreen(t.popup, &on_screen);
-    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
-        (msg.message == WM_MOUSEMOVE && (on_screen.x != t.opened_at.x || on_screen.y != t.opened_at.y)))
-        t.armed = true;
+    const bool moved = msg.message == WM_MOUSEMOVE && (on_screen.x != t.pointer.x || on_screen.y != t.pointer.y);
     if (msg.message == WM_MOUSEMOVE)
-        SetHot(t, index);
-    else if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) && index < 0)
+        t.pointer = on_screen;
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || moved)
+        t.armed = true;
+    if (msg.message == WM_MOUSEMOVE) {
+        if (moved)
+            SetHot(t, index);
+    } else if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) && index < 0)
         t.done = true;
     else if (up && t.armed && index >= 0 && Selectable(t.menu->items[static_cast<size_t>(index)])) {
         t.chosen = t.menu->items[static_cast<size_t>(index)].id;
@@ -600,7 +605,7 @@ bool Track(Tracking& t, HMENU handle, UINT flags, int x, int y, HWND owner)
     SetWindowLongPtr(t.popup, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&t));
     ShowWindow(t.popup, SW_SHOWNOACTIVATE);
     UpdateWindow(t.popup);
-    GetCursorPos(&t.opened_at);
+    GetCursorPos(&t.pointer);
     SetCapture(t.popup);
     RunMenuLoop(t);
     SetWindowLongPtr(t.popup, GWLP_USERDATA, 0);

@@ -4,8 +4,9 @@
 // loop of the calling thread. Items may be owner-drawn: the owner window measures them with
 // WM_MEASUREITEM and draws them with WM_DRAWITEM, as the skinned programs do.
 //
-// Kept small: no menu bars on windows, no keyboard navigation inside a menu other than Escape,
-// no cascading into submenus while tracking (a popup item is shown but not opened).
+// A window's menu bar lives in MenuBar.cpp, the keys inside a tracked menu (arrows, Home, End,
+// Enter, Escape, mnemonics) in MenuKeys.cpp. Kept small: no cascading into submenus while
+// tracking (a popup item is shown but not opened).
 
 #include <platform/base/Types.h>
 #include <platform/user/UserTypes.h>

@@ -34,16 +34,23 @@ namespace {
 // renderer process for all frames (frames of every origin share one protocol session, as they
 // share one document model on Windows). The address bar's popup pages stay off: the hidden window
 // keeps them loaded and drawing in a renderer of their own, which took a core from the pages.
+// The browser's own services that serve a member of the browser, not a page (hints, shopping and
+// parcel tracking, the segmentation of its user, casting, reports of hung pages and of reliability,
+// pings) are off: their work, much of it put off until a while after the start, would run while
+// the host sits idle, in every process of the browser.
 const char* const kFlags[] = {
     "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
     "--disable-site-isolation-trials",
     "--disable-features=IsolateOrigins,site-per-process,Translate,WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
-    "WebUIOmniboxFullPopup",
-    "--disable-extensions", "--disable-default-apps", "--mute-audio", "--hide-scrollbars=false",
+    "WebUIOmniboxFullPopup,OptimizationHints,SegmentationPlatform,ShoppingList,ParcelTracking,MediaRouter,"
+    "DialMediaRouteProvider",
+    "--disable-extensions", "--disable-component-extensions-with-background-pages", "--disable-default-apps",
+    "--mute-audio", "--hide-scrollbars=false",
     "--remote-debugging-pipe", "--font-render-hinting=none", "--force-color-profile=srgb",
     "--disable-breakpad", "--disable-crash-reporter", "--noerrdialogs", "--password-store=basic",
-    "--use-mock-keychain",
+    "--use-mock-keychain", "--disable-hang-monitor", "--disable-domain-reliability", "--metrics-recording-only",
+    "--no-pings",
 };
 
 // Profiles are named so; the marker says the folder's owner holds the lock on it (flock on the
@@ -374,6 +381,9 @@ bool Browser::Start()
     alive_ = true;
     reader_ = std::thread([this] { ReadLoop(); });
     CallResult version = Call("Browser.getVersion", Json::object(), {}, kStartTimeoutMs);
+    // The bridge keeps pages from opening windows; one that gets past it (a page that stopped
+    // the click from reaching the bridge) is closed as soon as it is made.
+    Post("Target.setDiscoverTargets", {{"discover", true}});
     return version.ok;
 }
 
@@ -452,6 +462,12 @@ void Browser::Dispatch(const std::string& text)
         return;
     }
     const std::string method = message.value("method", "");
+    if (method == "Target.targetCreated" || method == "Target.targetInfoChanged" || method == "Target.targetDestroyed") {
+        const Json& info = message["params"]["targetInfo"];
+        if (method == "Target.targetCreated" && info.is_object() && !info.value("openerId", "").empty())
+            Post("Target.closeTarget", {{"targetId", info.value("targetId", "")}});
+        return;
+    }
     // The debugger is on only for the bridge's pause: the scripts it reports, one event each,
     // interest nobody.
     if (method == "Debugger.scriptParsed" || method == "Debugger.scriptFailedToParse" || method == "Debugger.resumed")

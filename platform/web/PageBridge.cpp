@@ -169,6 +169,20 @@ void PageSession::AnswerCall(const std::string& frame, const std::string& kind, 
         return;
     }
     const bool allowed = frame_url && events_->AllowExternal(owner_, *frame_url, frame == top_frame_);
+    if (kind == "open") {
+        // Only a document that may call the host may have it open a window.
+        Json body = Json::parse(text, nullptr, false);
+        if (!allowed || !body.is_object() || !body.contains("url") || !body["url"].is_string()) {
+            reply(403, "Access is denied.", "text/plain");
+            return;
+        }
+        auto keep = shared_from_this();
+        ++bridge_depth_;
+        events_->NewWindow3(owner_, body["url"].get<std::string>(), *frame_url);
+        --bridge_depth_;
+        reply(200, "{\"value\":null}", "application/json");
+        return;
+    }
     // Any page may make and script the controls whose classes say they are safe for it; the
     // host's own object and everything else need the host's leave.
     const bool object_call = kind == "embed" || kind == "create" || kind == "place" || kind == "get" ||

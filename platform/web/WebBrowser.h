@@ -59,6 +59,14 @@ public:
     // height, as the page gave them. The window is the host's to change, or not.
     virtual void WindowSetWidth(WebBrowser*, long width) { (void)width; }
     virtual void WindowSetHeight(WebBrowser*, long height) { (void)height; }
+    // A document the host allows (AllowExternal) asked for a new window: window.open, or a link or
+    // a form aimed at a window that no frame of the page is named. url is absolute; context is
+    // the asking document's address. The control makes no window of its own: opening one
+    // elsewhere is the host's choice. A form that posts reaches nobody (its body has nowhere to go).
+    virtual void NewWindow3(WebBrowser*, const std::string& url, const std::string& context)
+    {
+        (void)url, (void)context;
+    }
     // The top document's title is another now: a new document's, or one its script set. A
     // document without a title is named by its address.
     virtual void TitleChange(WebBrowser*, const std::string& title) { (void)title; }

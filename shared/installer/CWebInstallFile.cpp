@@ -10,13 +10,6 @@ namespace {
 
 constexpr DWORD kNoFile = 0xFFFFFFFF;
 
-std::string WithBackslash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '\\')
-        folder += '\\';
-    return folder;
-}
-
 void TrimTrailingBlanks(std::string& text)
 {
     while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r')))

@@ -250,9 +250,7 @@ void CWebInstaller::SetMenu(const std::string& menu)
     std::optional<std::string> programs = SpecialFolder(CSIDL_PROGRAMS);
     if (!programs)
         return;
-    if (programs->empty() || programs->back() != '\\')
-        *programs += '\\';
-    menu_folder_ = *programs + menu;
+    menu_folder_ = WithBackslash(*programs) + menu;
     if (!package_name_.empty())
         WriteMachineText(PackageKeyPath(package_name_), kMenuFolderValue, menu_folder_);
 }
@@ -360,9 +358,7 @@ std::optional<std::string> CWebInstaller::UninstallerPath() const
     std::string folder = !installation_folder_.empty() ? installation_folder_ : default_folder_;
     if (folder.empty())
         return std::nullopt;
-    if (folder.back() != '\\')
-        folder += '\\';
-    return folder + kUninstallerName;
+    return WithBackslash(folder) + kUninstallerName;
 }
 
 std::optional<std::string> CWebInstaller::DisplayVersion() const

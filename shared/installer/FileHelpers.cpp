@@ -112,6 +112,13 @@ DWORD GetPlainFileSize(const char* path)
     return data.nFileSizeLow;
 }
 
+std::string WithBackslash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    return folder;
+}
+
 std::string FormatVersionString(DWORD high, DWORD low)
 {
     char text[64];

@@ -25,6 +25,11 @@ bool GetFileVersionNumbers(const char* path, win::DWORD* high, win::DWORD* low);
 // The low 32 bits of the file's size; 0 for a folder; 0xFFFFFFFF when nothing is found.
 win::DWORD GetPlainFileSize(const char* path);
 
+// The folder with a backslash at its end, added when it lacks one. An empty folder stays empty:
+// it names no folder, while a lone backslash names the root of the current drive, where a file
+// joined to it would land instead of being refused for having no folder.
+std::string WithBackslash(std::string folder);
+
 // "a.b.c.d" from the high and low version words.
 std::string FormatVersionString(win::DWORD high, win::DWORD low);
 

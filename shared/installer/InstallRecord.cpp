@@ -109,6 +109,12 @@ std::optional<DWORD> ReadMachineNumber(const std::string& key_path, const char* 
     return number;
 }
 
+std::string UpdateHost()
+{
+    std::string host = ReadMachineText(kInstallKeyPath, kUpdateHostValue, kTivaroPathBufferSize);
+    return host.empty() ? kDefaultUpdateHost : host;
+}
+
 bool CreateMachineKey(const std::string& key_path)
 {
     KeyGuard key;

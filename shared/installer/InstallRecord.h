@@ -14,6 +14,10 @@ inline constexpr char kInstallKeyPath[] = "Software\\Orvane\\Zunt";
 inline constexpr char kTivaroPathValue[] = "TivaroPath";
 inline constexpr char kTivaroFileNameValue[] = "TivaroFileName";
 inline constexpr char kPackageVersionValue[] = "PackageVersion";
+// "http://host[:port]", the update host's base address, written by the setup; loopback when
+// missing, as the real host is not ours to name.
+inline constexpr char kUpdateHostValue[] = "UpdateHost";
+inline constexpr char kDefaultUpdateHost[] = "http://127.0.0.1";
 // REG_DWORD, milliseconds: the deadline of each request of the installer engine.
 inline constexpr char kRequestDeadlineValue[] = "RequestDeadline";
 // The package keys of the engine; the package name follows the backslash.
@@ -22,6 +26,7 @@ inline constexpr char kDefaultFolderValue[] = "DefaultFolder";
 inline constexpr char kMenuFolderValue[] = "MenuFolder";
 // The buffers the values are read into, as the setup and the other deliverables read them.
 inline constexpr win::DWORD kTivaroPathBufferSize = 260;
+inline constexpr win::DWORD kTivaroFileNameBufferSize = 255;
 inline constexpr win::DWORD kDefaultFolderBufferSize = 256;
 
 struct InstallRecord {
@@ -45,6 +50,8 @@ struct InstallRecord {
 std::string ReadMachineText(const std::string& key_path, const char* value_name, win::DWORD buffer_size);
 // A REG_DWORD value under HKEY_LOCAL_MACHINE; nothing when missing or of another type.
 std::optional<win::DWORD> ReadMachineNumber(const std::string& key_path, const char* value_name);
+// The UpdateHost setting, kDefaultUpdateHost when it is missing or empty.
+std::string UpdateHost();
 // Creates the key under HKEY_LOCAL_MACHINE when it is missing.
 bool CreateMachineKey(const std::string& key_path);
 // Creates the key under HKEY_LOCAL_MACHINE and sets a text value with its length, no terminator.

@@ -1,5 +1,6 @@
 #include <shared/installer/RecordPath.h>
 
+#include <shared/installer/FileHelpers.h>
 #include <shared/installer/InstallRecord.h>
 
 #include <platform/kernel/Path.h>
@@ -42,10 +43,7 @@ bool IsStrictlyBelow(const fs::path& path, const fs::path& folder)
 
 std::string RecordFilePath(const std::string& target_path, const std::string& name)
 {
-    std::string path = target_path;
-    if (!path.empty() && path.back() != '\\')
-        path += '\\';
-    return path + name;
+    return WithBackslash(target_path) + name;
 }
 
 std::vector<std::string> InstallationFolders(const std::string& package)

@@ -6,7 +6,23 @@
 
 using namespace win;
 
-CMyMenu::~CMyMenu() { Detach(); }
+CMyMenu::~CMyMenu()
+{
+    if (m_measuring) {
+        SelectObject(m_measuring, m_measuring_font);
+        DeleteDC(m_measuring);
+    }
+    Detach();
+}
+
+HDC CMyMenu::MeasuringDC()
+{
+    if (!m_measuring) {
+        m_measuring = CreateCompatibleDC(nullptr);
+        m_measuring_font = SelectObject(m_measuring, GetStockObject(DEFAULT_GUI_FONT));
+    }
+    return m_measuring;
+}
 
 std::string CMyMenu::ItemLabel(const DRAWITEMSTRUCT* item)
 {
@@ -31,14 +47,10 @@ void CMyMenu::MeasureItem(MEASUREITEMSTRUCT* item)
     if (!item->itemData)
         return;
     const char* label = reinterpret_cast<const char*>(item->itemData);
-    HDC hdc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
     SIZE extent{};
-    if (GetTextExtentPoint32(hdc, label, static_cast<int>(std::strlen(label)), &extent) &&
+    if (GetTextExtentPoint32(MeasuringDC(), label, static_cast<int>(std::strlen(label)), &extent) &&
         extent.cx + 2 * kTextLeft > kItemWidth)
         item->itemWidth = static_cast<UINT>(extent.cx + 2 * kTextLeft);
-    SelectObject(hdc, old);
-    DeleteDC(hdc);
 }
 
 void CMyMenu::DrawItem(DRAWITEMSTRUCT* item)

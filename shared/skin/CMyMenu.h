@@ -29,4 +29,12 @@ public:
 
     void MeasureItem(win::MEASUREITEMSTRUCT* item) override;
     void DrawItem(win::DRAWITEMSTRUCT* item) override;
+
+private:
+    // One device context in the menu font measures every label of the menu; made by the first
+    // label that needs it, deleted with the menu object.
+    win::HDC MeasuringDC();
+
+    win::HDC m_measuring = nullptr;
+    win::HGDIOBJ m_measuring_font = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "SkinImage.h"
 
+#include <platform/framework/CentredOnScreen.h>
 #include <platform/gdiplus/Graphics.h>
 
 #include <algorithm>
@@ -77,9 +78,8 @@ BOOL CMyMessageDlg::OnInitDialog()
         SetWindowRgn(m_hWnd, shape, TRUE);
     m_close.CreateButton(m_hWnd, {width - kCloseFromRight, kCloseTop});
     PlaceButtons(width, height);
-    int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
-    SetWindowPos(m_hWnd, nullptr, (screen_w - width) / 2, (screen_h - height) / 2, width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT at = fw::CentredOnScreen(SIZE{width, height});
+    SetWindowPos(m_hWnd, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
 }
 

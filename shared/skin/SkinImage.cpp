@@ -1,5 +1,6 @@
 #include <shared/skin/SkinImage.h>
 
+#include <platform/gdi/Gdi.h>
 #include <platform/resources/Resource.h>
 #include <platform/shell/Shell.h>
 #include <shared/channels/ZuntChannels.h>
@@ -104,6 +105,18 @@ HRGN CreateRegionFromBitmap(Gdiplus::Bitmap* bitmap)
                width, y);
     bitmap->UnlockBits(&data);
     return RegionOfRuns(runs);
+}
+
+void BlendBitmap(HDC hdc, HBITMAP bitmap, SIZE size, POINT at)
+{
+    if (!bitmap)
+        return;
+    HDC source = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(hdc, at.x, at.y, size.cx, size.cy, source, 0, 0, size.cx, size.cy, blend);
+    SelectObject(source, old);
+    DeleteDC(source);
 }
 
 HWND FindCaptureWindow(HWND parent)

@@ -30,6 +30,11 @@ win::Gdiplus::Bitmap* LoadPngResource(win::UINT id);
 // a window unshaped instead of shaped to nothing.
 win::HRGN CreateRegionFromBitmap(win::Gdiplus::Bitmap* bitmap);
 
+// Draws the whole of a bitmap of the given size with its top-left corner at `at`, through the
+// bitmap's own alpha: the premultiplied 32-bit section GetHBITMAP makes of a picture. A null
+// bitmap draws nothing.
+void BlendBitmap(win::HDC hdc, win::HBITMAP bitmap, win::SIZE size, win::POINT at);
+
 // The first window of the capture window's class below `parent`: its direct children first,
 // then each child's tree in z-order, depth first. NULL when there is none.
 win::HWND FindCaptureWindow(win::HWND parent);

@@ -1,6 +1,7 @@
 #include "CUpdateProgressWnd.h"
 
 #include <platform/framework/App.h>
+#include <platform/framework/CentredOnScreen.h>
 #include <platform/base/Errors.h>
 #include <platform/base/Tick.h>
 #include <platform/gdi/Gdi.h>
@@ -266,9 +267,8 @@ void CUpdateProgressWnd::CentreWindow()
 {
     RECT rect;
     GetWindowRect(m_hWnd, &rect);
-    int x = (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2;
-    int y = (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2;
-    SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT at = fw::CentredOnScreen(SIZE{rect.right - rect.left, rect.bottom - rect.top});
+    SetWindowPos(m_hWnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CUpdateProgressWnd::RestorePosition()

@@ -32,6 +32,15 @@ SCREEN = (1400, 1000)
 # The share of a region's pixels that may differ between the display and the session: a field's
 # blinking caret, nothing that a member would call another picture.
 MAX_DIFFERENT = 0.01
+# What the demo may cost while nothing happens, in percent of one core: all its processes
+# together, and the display mirror alone (it sleeps while the session stands still). The total
+# moves by a point or two from run to run on a loaded machine (the web engines' own housekeeping
+# and the profile writes they put off until after the walk), so it is printed against its bar and
+# fails the walk only past a bound that no run of a sound build comes near: a thread that polls
+# where it should block costs more than that.
+IDLE_BAR = 3.0
+IDLE_BOUND = 10.0
+SHOW_BAR = 1.0
 
 
 class Display:
@@ -219,10 +228,19 @@ def walk(road, display, demo, idle_seconds=0):
     @road.step("가만히 있는 세션", f"아무것도 하지 않는 {idle_seconds}초 동안 데모의 프로세스마다 쓰는 처리기 시간과 "
                "깨어나는 횟수를 잽니다. 화면 보기(desktop show)는 세션에 바뀐 것이 없으면 잠들어 있습니다.")
     def idle():
-        rows = idle_costs(road, demo, idle_seconds)
+        rows = idle_costs(road, demo, idle_seconds, display.server.pid)
         for cpu, wakes, pid, name in rows:
-            if name.startswith("desktop show") and wakes > idle_seconds:
+            if not name.startswith("desktop show"):
+                continue
+            if wakes > idle_seconds:
                 raise StepFailed(f"desktop show woke {wakes} times in {idle_seconds} s of nothing")
+            if cpu / idle_seconds * 100 > SHOW_BAR:
+                raise StepFailed(f"desktop show took {cpu / idle_seconds * 100:.2f} % of a core in {idle_seconds} s "
+                                 f"of nothing (at most {SHOW_BAR} %)")
+        total = sum(r[0] for r in rows) / idle_seconds * 100
+        if total > IDLE_BOUND:
+            raise StepFailed(f"the demo took {total:.2f} % of a core in {idle_seconds} s of nothing "
+                             f"(bar {IDLE_BAR} %, at most {IDLE_BOUND} % on any machine)")
         return display.picture(os.path.join(road.report, "display-04-idle.png"))
 
     ok &= idle
@@ -282,11 +300,14 @@ def family(roots):
     return found
 
 
-def idle_costs(road, demo, seconds):
+def idle_costs(road, demo, seconds, x_server):
     """What each process of the demo costs over `seconds` in which nothing happens: printed, one
-    line each, costliest first; the whole as one line at the end."""
+    line each, costliest first; the whole as one line at the end, against its bar. The X server
+    that shows the session is printed apart: it is the member's display, not the demo's, but the
+    mirror's traffic would show in it."""
     pids = family({demo.process.pid} | session_processes(road))
     before = {pid: process_cost(pid) for pid in pids}
+    server_before = process_cost(x_server)
     time.sleep(seconds)
     rows = []
     for pid, start in before.items():
@@ -294,12 +315,20 @@ def idle_costs(road, demo, seconds):
         if start and end:
             rows.append((end[0] - start[0], end[1] - start[1], pid, process_name(pid)))
     rows.sort(reverse=True)
+
+    def line(cpu, wakes, what):
+        return f"display: idle {seconds} s  {cpu / seconds * 100:6.2f} % processor  {wakes / seconds:8.1f} wakes/s  {what}"
+
     for cpu, wakes, pid, name in rows:
-        print(f"display: idle {seconds} s  {cpu / seconds * 100:6.2f} % processor  {wakes / seconds:8.1f} wakes/s  "
-              f"{pid:>7}  {name}", flush=True)
-    total = sum(r[0] for r in rows)
-    print(f"display: idle {seconds} s  {total / seconds * 100:6.2f} % processor in all, "
-          f"{sum(r[1] for r in rows) / seconds:.1f} wakes/s, {len(rows)} processes", flush=True)
+        print(line(cpu, wakes, f"{pid:>7}  {name}"), flush=True)
+    total = sum(r[0] for r in rows) / seconds * 100
+    print(f"display: idle {seconds} s  {total:6.2f} % processor in all (bar {IDLE_BAR} %), "
+          f"{sum(r[1] for r in rows) / seconds:.1f} wakes/s, {len(rows)} processes"
+          + ("" if total <= IDLE_BAR else "  OVER THE BAR"), flush=True)
+    server_after = process_cost(x_server)
+    if server_before and server_after:
+        print(line(server_after[0] - server_before[0], server_after[1] - server_before[1],
+                   f"{x_server:>7}  the display's X server (not counted)"), flush=True)
     return rows
 
 

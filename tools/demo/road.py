@@ -31,8 +31,8 @@ LOGIN_ID, LOGIN_PASSWORD, LOGIN_AUTOMATIC, LOGIN_BUTTON = 1121, 1122, 1124, 1125
 # Middles of the band's buttons from the toolbar's left edge, as the toolbar lays out their
 # pictures and labels in NanumGothic (the picture button's drop-down arrow on its own).
 BAND_CONTENT, BAND_PICTURE, BAND_PICTURE_ARROW, BAND_ADDRESS = 88, 142, 180, 278
-# The No button of the notifier's skinned message box.
-MESSAGE_BOX_NO = 1142
+# The Yes and No buttons of the notifier's skinned message box.
+MESSAGE_BOX_YES, MESSAGE_BOX_NO = 1141, 1142
 WM_CANCELMODE = 0x1F
 # The guestbook notice (packet type 7): an entry, its text, the count, the writer, and two links.
 GUESTBOOK_PACKET = 7
@@ -313,9 +313,11 @@ def shown_reports(road):
     return len(road.received().get("shown", []))
 
 
-def store_clip(road, name, expect, reports, heading=SCRAP_FORM, shows=None):
+def store_clip(road, name, expect, reports, heading=SCRAP_FORM, shows=None, open_post=False):
     """The posting page that came up with a clip: pictured once the clip is in its document (a
-    report after `reports`), stored with 담기, checked at the service."""
+    report after `reports`), stored with 담기, checked at the service. With open_post the question
+    after storing is answered "yes": the stored post must come up in a browser window of its own,
+    which is pictured too and closed."""
     before = len(road.posts())
     dialog = road.wait(lambda: posting_dialog(road, heading), "the posting page", seconds=60)
     # The form says what its document shows once it has drawn the clip; a form that never shows
@@ -340,11 +342,17 @@ def store_clip(road, name, expect, reports, heading=SCRAP_FORM, shows=None):
     for field, test in expect.items():
         if not test(post.get(field, "")):
             raise StepFailed(f"the stored post's {field} is {post.get(field)!r}")
-    # "확인하러 가시겠습니까?": not now.
+    # "확인하러 가시겠습니까?"
     box = road.wait(lambda: road.dialog_with("성공적으로 담았습니다"), "the question after storing")
-    road.desktop("press", box, MESSAGE_BOX_NO)
+    road.desktop("press", box, MESSAGE_BOX_YES if open_post else MESSAGE_BOX_NO)
     road.wait(lambda: not posting_dialog(road, heading), "the posting page to close")
-    return shot
+    if not open_post:
+        return shot
+    title = f"담은 글 {post['id']}"
+    opened = road.wait(lambda: road.window("IEFrame", title), f"the browser window of the post ({title})", seconds=60)
+    post_shot = road.settled_screenshot(name + "-opened", opened)
+    road.close_window(opened)
+    return [shot, post_shot]
 
 
 def walk(road):
@@ -391,13 +399,15 @@ def walk(road):
 
     ok &= selection
 
-    @road.step("주소 담기", "'주소' 단추를 누르면 페이지의 주소와 제목이 담깁니다.")
+    @road.step("주소 담기", "'주소' 단추를 누르면 페이지의 주소와 제목이 담깁니다. 담은 뒤 '확인하러 가시겠습니까?'에 "
+               "'예'를 누르면 담은 글이 브라우저의 새 창에 열립니다.")
     def address():
         reports = shown_reports(road)
         road.desktop("click", *band_point(road, BAND_ADDRESS))
         return store_clip(road, "06-address", {"scrap": lambda v: v == "url",
                                                "address": lambda v: v.endswith("/samples/article.html")},
-                          reports, NEW_POST_FORM, shows={"scrap": lambda v: v == "url", "text": lambda v: ARTICLE_TITLE in v})
+                          reports, NEW_POST_FORM, shows={"scrap": lambda v: v == "url", "text": lambda v: ARTICLE_TITLE in v},
+                          open_post=True)
 
     ok &= address
 

@@ -362,8 +362,8 @@ void RegisterPostingRoutes(httplib::Server& server, const ServiceOptions& option
         res.set_content(Origin(req) + "/boxitem/view.do?postID=" + req.get_param_value("postID") + "\n", kUtf8Html);
     });
     server.Get("/boxitem/view.do", [](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(PageHead("준트") + "<header>준트</header><main>담은 글 " + std::to_string(std::atol(
-                            req.get_param_value("postID").c_str())) + "</main></body></html>", kUtf8Html);
+        const std::string post = "담은 글 " + std::to_string(std::atol(req.get_param_value("postID").c_str()));
+        res.set_content(PageHead(post) + "<header>준트</header><main>" + post + "</main></body></html>", kUtf8Html);
     });
     // The notifier asks for the blog form with two slashes before "boxitem".
     server.Get(R"(/+boxitem/rss\.do)", [](const httplib::Request&, httplib::Response& res) {

@@ -57,8 +57,8 @@ void RegisterWebRoutes(httplib::Server& server, const ServiceOptions& options, S
         res.set_content("<html><body>signed in</body></html>\n", kHtml);
     });
     // The sign-in form: SetAccount fills it, SubmitForm posts it to the servlet. With an address,
-    // the servlet sends the browser on to that address instead of the success page, in a frame
-    // of its own that stands for the member's browser window, so this page stays.
+    // the sign-in goes in a hidden frame, whose answer lands on that address instead of the
+    // success page, so this page stays; and the address opens in a new window, the member's.
     server.Get("/user/zslogin.vm", [](const httplib::Request& req, httplib::Response& res) {
         const std::string origin = "http://" + req.get_header_value("Host");
         res.set_content(
@@ -70,7 +70,10 @@ void RegisterWebRoutes(httplib::Server& server, const ServiceOptions& options, S
             "  f.redirect.value = a ? a : '" + origin + "/user/zslogin_ok.vm';\n"
             "  f.target = address ? 'opened' : '_self';\n"
             "}\n"
-            "function SubmitForm() { document.forms.login.submit(); }\n"
+            "function SubmitForm() {\n"
+            "  var f = document.forms.login; f.submit();\n"
+            "  if (f.target != '_self') window.open(f.redirect.value, '_blank');\n"
+            "}\n"
             "</script></head><body><form name=login method=post action=\"/servlets/LoginServlet\">"
             "<input type=hidden name=ID><input type=hidden name=PASSWD><input type=hidden name=redirect>"
             "<input type=hidden name=errorPage value=\"" + origin + "/user/zslogin_fail.vm\"></form>"

@@ -2,7 +2,6 @@
 
 #include "Deliverables.h"
 
-#include <ZuntUpdater/UpdaterSettings.h>
 #include <shared/installer/FileHelpers.h>
 #include <shared/installer/InstallRecord.h>
 #include <shared/installer/ManifestSignature.h>

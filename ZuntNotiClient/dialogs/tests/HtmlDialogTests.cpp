@@ -9,6 +9,7 @@
 #include <ZuntNotiClient/window/NotiStandIns.h>
 
 #include <ZuntNotiClient/NotiMessages.h>
+#include <ZuntNotiClient/connection/CMisc.h>
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <ZuntNotiClient/connection/tests/ServiceProcess.h>
 #include <platform/base/Tick.h>
@@ -16,6 +17,7 @@
 #include <platform/kernel/Path.h>
 #include <platform/gdiplus/ImageCodecs.h>
 #include <platform/registry/Registry.h>
+#include <platform/web/PageSession.h>
 #include <shared/skin/CMyMessageDlg.h>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,38 @@ private:
     std::thread m_thread;
 };
 
+// The member's browser, as the shell reaches it: an opener first in PATH that writes down each
+// address it is given, one a line.
+class MemberBrowser {
+public:
+    MemberBrowser()
+    {
+        const std::string folder = testsupport::SessionRoot() + "/member-browser";
+        std::filesystem::create_directories(folder);
+        m_record = folder + "/opened.txt";
+        std::filesystem::remove(m_record);
+        const std::string opener = folder + "/xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_record << "'\n";
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        m_old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (folder + ":" + m_old_path).c_str(), 1);
+    }
+    ~MemberBrowser()
+    {
+        setenv("PATH", m_old_path.c_str(), 1);
+        std::filesystem::remove_all(std::filesystem::path(m_record).parent_path());
+    }
+    std::string Opened() const
+    {
+        std::ifstream in(m_record);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string m_record;
+    std::string m_old_path;
+};
+
 class HtmlDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -190,6 +224,7 @@ protected:
 
     ServiceProcess m_service;
     std::unique_ptr<CMyMainWindow> m_window;
+    MemberBrowser m_browser;
 };
 
 TEST_F(HtmlDialogTest, TheHiddenPageSignsInAndTheNumberComesFromItsOwnCookie)
@@ -353,11 +388,72 @@ TEST_F(HtmlDialogTest, AStoredPostArrivesAsItWasClippedAndItsQuestionOpensIt)
     EXPECT_EQ(posts[0]["address"], "http://example.test/c");
     EXPECT_EQ(posts[0]["title"], "제목");
     EXPECT_EQ(posts[0]["boxID"], "1");
-    // Yes opens the post through the sign-in page, signed in.
+    // Yes opens the post in the member's browser through the sign-in page, signed in.
     ASSERT_TRUE(Pump([&] {
         const nlohmann::json logins = m_service.Received()["web_logins"];
         return !logins.empty() && logins.back()["redirect"] == m_service.WebBase() + "/boxitem/view.do?postID=1";
     }));
+    EXPECT_TRUE(Pump([&] { return m_browser.Opened() == m_service.WebBase() + "/boxitem/view.do?postID=1\n"; }))
+        << m_browser.Opened();
+}
+
+// The service's own pages may open the member's browser; a page of another site, a frame (the
+// sign-in page's hidden one among them) and addresses that are not web pages open nothing.
+TEST_F(HtmlDialogTest, OnlyTheServicesOwnPagesOpenTheMembersBrowser)
+{
+    SignIn();
+    const std::string base = m_service.WebBase();
+    // Once the sign-in page has come back to its form after the sign-in, as a member's later
+    // request finds it.
+    CMyHtmlDialog& signin = Dialog(HtmlKind::SignIn);
+    ASSERT_TRUE(PageShows(signin, "location.pathname + document.readyState", "/user/zslogin.vmcomplete"));
+    ASSERT_TRUE(Pump([&] { return signin.PageReady(); }));
+    m_window->OpenWithLogin(CMisc::URLEncode("/boxitem/view.do?postID=5"));
+    ASSERT_TRUE(Pump([&] { return m_browser.Opened() == base + "/boxitem/view.do?postID=5\n"; }))
+        << m_browser.Opened();
+    // The hidden frame the sign-in went in has landed on the post.
+    std::string hidden;
+    ASSERT_TRUE(Pump([&] {
+        for (const auto& frame : signin.Browser()->Session().Frames())
+            if (!frame.parent.empty() && frame.url == base + "/boxitem/view.do?postID=5")
+                hidden = frame.id;
+        nlohmann::json state;
+        return !hidden.empty() && signin.Browser()->ExecScript("document.readyState", &state, hidden) == S_OK &&
+               state == "complete";
+    }));
+    CMyHtmlDialog& selector = Dialog(HtmlKind::BoxSelector);
+    const std::string other = "http://localhost:" + std::to_string(m_service.WebPort()) + "/boxitem/comment.do";
+    struct Case {
+        std::string page; // the selector's page, "" for the sign-in page's hidden frame
+        std::string script;
+    } cases[] = {
+        {"", "String(window.open('/boxitem/view.do?postID=6'))"},
+        {other, "String(window.open('/boxitem/view.do?postID=7'))"},
+        {other, "String(window.open('" + base + "/boxitem/view.do?postID=8'))"},
+        {base + "/myzunt/box.do", "String(window.open('file:///etc/passwd'))"},
+        {base + "/myzunt/box.do", "String(window.open('mailto:member@example.test'))"},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json value;
+        if (c.page.empty()) {
+            ASSERT_EQ(signin.Browser()->ExecScript(c.script, &value, hidden), S_OK);
+        } else {
+            selector.Navigate(c.page);
+            ASSERT_TRUE(PageShows(selector, "location.href + document.readyState", c.page + "complete"));
+            ASSERT_EQ(selector.Browser()->ExecScript(c.script, &value), S_OK);
+        }
+        EXPECT_EQ(value, "null") << c.script;
+    }
+    // Only the last of these, a link of the service's page aimed at a new window, reaches the
+    // member's browser: those before it came first and did not.
+    selector.Navigate(base + "/myzunt/box.do");
+    ASSERT_TRUE(PageShows(selector, "location.href + document.readyState", base + "/myzunt/box.do" + "complete"));
+    selector.Browser()->ExecScript("document.body.insertAdjacentHTML('beforeend', "
+                                   "'<a id=post target=_blank href=/boxitem/view.do?postID=9>post</a>');"
+                                   "document.getElementById('post').click();");
+    EXPECT_TRUE(Pump([&] {
+        return m_browser.Opened() == base + "/boxitem/view.do?postID=5\n" + base + "/boxitem/view.do?postID=9\n";
+    })) << m_browser.Opened();
 }
 
 class HostileBoxTest : public HtmlDialogTest {

@@ -18,6 +18,7 @@
 #include <platform/user/Menu.h>
 #include <platform/user/User.h>
 #include <shared/channels/ZuntChannels.h>
+#include <shared/installer/InstallRecord.h>
 #include <tests/support/ChildProcess.h>
 #include <tests/support/Pump.h>
 #include <tests/support/FreshSession.h>
@@ -273,8 +274,8 @@ protected:
     void SetUp() override
     {
         testsupport::SessionRoot();
-        SetText(HKEY_LOCAL_MACHINE, OptionSettings::kInstallKey, "TivaroPath", kInstallFolder);
-        SetText(HKEY_LOCAL_MACHINE, OptionSettings::kInstallKey, "TivaroFileName", kProgram);
+        SetText(HKEY_LOCAL_MACHINE, kInstallKeyPath, "TivaroPath", kInstallFolder);
+        SetText(HKEY_LOCAL_MACHINE, kInstallKeyPath, "TivaroFileName", kProgram);
         for (const char* name : {"SignInServer", "ServiceBase", "StatisticsBase"})
             SetText(HKEY_CURRENT_USER, kProfile, name, "http://127.0.0.1:9");
         ForgetOptions();

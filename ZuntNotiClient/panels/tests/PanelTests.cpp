@@ -19,6 +19,7 @@
 #include <platform/user/Injection.h>
 #include <platform/user/WindowSurface.h>
 #include <shared/channels/ZuntChannels.h>
+#include <tools/desktop/PngWriter.h>
 
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
@@ -29,6 +30,7 @@
 #include <platform/registry/Registry.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include <algorithm>
 #include <memory>
@@ -151,13 +153,14 @@ TEST(BoardFeed, SplitsEveryFieldExactlyAndDropsWhatIsCutShort)
 
 TEST(TitleShortening, CutsWholeCharactersAndStopsAtAnEmptyTitle)
 {
-    auto within = [](std::size_t bytes) { return [bytes](const std::string& text) { return text.size() <= bytes; }; };
+    // The predicate sees the bytes kept; with the three dots they must stay within `bytes`.
+    auto within = [](std::size_t bytes) { return [bytes](std::size_t kept) { return kept + 3 <= bytes; }; };
     EXPECT_EQ(ShortenTitle("abcdef", within(6)), "abc...");
     // Each Hangul syllable is three bytes: the cut never leaves part of one.
     EXPECT_EQ(ShortenTitle("가나다라", within(10)), "가나...");
     EXPECT_EQ(ShortenTitle("가나다라", within(8)), "가...");
     // A panel too narrow for anything ends at the dots, not in a loop.
-    EXPECT_EQ(ShortenTitle("가나다", [](const std::string&) { return false; }), "...");
+    EXPECT_EQ(ShortenTitle("가나다", [](std::size_t) { return false; }), "...");
 }
 
 TEST_F(Panels, TheBoxTreeKeepsGroupsAndBoxesApartInThePacketsOrder)
@@ -220,6 +223,65 @@ TEST_F(Panels, TheBoxTreeKeepsGroupsAndBoxesApartInThePacketsOrder)
     EXPECT_EQ(SendMessage(boxes.Tree(), TVM_GETCOUNT, 0, 0), 0);
     EXPECT_TRUE(EqualRect(&before, &after));
     EXPECT_EQ(GetWindowLong(boxes.Tree(), GWL_STYLE), style);
+}
+
+// A linked box's title is cut to the panel on the box's first paint. The cut takes time in
+// proportion to the title: ten times the characters take about ten times as long, not a hundred.
+TEST_F(Panels, ALongBoxTitleIsCutOnItsFirstPaintInTimeInProportionToItsLength)
+{
+    CMyBoxWindow boxes;
+    ASSERT_TRUE(boxes.Create(host));
+    boxes.Show(true);
+    boxes.SetBoxEntry(7, "일곱", 1);
+    Pump();
+    long next_box = 100;
+    // Milliseconds from a new linked box with a title of `characters` characters to the end of
+    // the tree's paint that shows it.
+    auto first_paint = [&](int characters) {
+        std::string title;
+        for (int i = 0; i < characters; ++i)
+            title += i % 8 == 7 ? " " : i % 2 ? "박" : "스";
+        const long box = next_box++;
+        const auto start = std::chrono::steady_clock::now();
+        boxes.AddBox(7, box, title, 3003, 0);
+        UpdateWindow(boxes.Tree());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const CMyBoxWindow::BoxItem& linked = boxes.Entries().at({7, false}).boxes.at(box);
+        EXPECT_TRUE(linked.fitted) << characters;
+        EXPECT_EQ(linked.title, title);
+        char shown[256] = "";
+        TVITEM item{TVIF_TEXT, linked.item, 0, 0, shown, sizeof shown, 0, 0, 0, 0};
+        SendMessage(boxes.Tree(), TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&item));
+        const std::string text = shown;
+        EXPECT_TRUE(text.size() > 3 && text.size() < 200 && text.ends_with(CMyBoxWindow::kEllipsis)) << text;
+        EXPECT_EQ(title.compare(0, text.size() - 3, text, 0, text.size() - 3), 0) << text;
+        boxes.RemoveBox(box, 7);
+        Pump();
+        return ms;
+    };
+    // The best of three, so that another program's moment on the processor does not count.
+    auto best_of_three = [&](int characters) {
+        return std::min({first_paint(characters), first_paint(characters), first_paint(characters)});
+    };
+    const double short_title = best_of_three(2000);
+    const double long_title = best_of_three(20000);
+    std::printf("first paint of a linked box titled with 2,000 characters: %.2f ms, 20,000: %.2f ms\n", short_title,
+                long_title);
+    // A floor of a millisecond under the short title keeps a very fast machine from failing.
+    EXPECT_LT(long_title, 15 * std::max(short_title, 1.0));
+
+    // The cut title as the panel shows it, for a person to look at.
+    std::string title;
+    for (int i = 0; i < 500; ++i)
+        title += "아주 긴 박스 제목 ";
+    boxes.AddBox(7, next_box, title, 3003, 1);
+    boxes.SetNewMark(next_box, true);
+    boxes.RemoveEmptyTexts();
+    UpdateWindow(host);
+    desktop::Image shot;
+    std::string error;
+    ASSERT_TRUE(desktop::CaptureWindow(host, &shot));
+    EXPECT_TRUE(WritePng(std::string(TEST_OUTPUT_DIR) + "/box-tree-long-title.png", shot, &error)) << error;
 }
 
 TEST_F(Panels, ClicksOnTheTreeOpenBoxesAndClearMarks)

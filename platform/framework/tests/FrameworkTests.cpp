@@ -1,4 +1,5 @@
 #include <platform/framework/App.h>
+#include <platform/framework/CentredOnScreen.h>
 #include <platform/framework/Wnd.h>
 
 #include <gtest/gtest.h>
@@ -112,4 +113,24 @@ TEST(Framework, ProfileSettingsLiveUnderTheRegistryKeyAndProfileName)
     EXPECT_TRUE(app.WriteProfileString("Tivaro", "Id", "member"));
     EXPECT_EQ(app.GetProfileString("Tivaro", "Id"), "member");
     EXPECT_EQ(app.GetProfileString("Tivaro", "Missing", "x"), "x");
+}
+
+// The session's screen is 1280 x 1024; what a window leaves of it is split evenly, an odd pixel
+// going below and to the right, and an overhang is split the same way.
+TEST(Framework, CentredOnScreenSplitsWhatTheWindowLeavesOfTheScreen)
+{
+    const struct {
+        SIZE size;
+        POINT at;
+    } cases[] = {
+        {{280, 150}, {500, 437}},
+        {{281, 151}, {499, 436}},
+        {{1280, 1024}, {0, 0}},
+        {{1400, 1100}, {-60, -38}},
+    };
+    for (const auto& c : cases) {
+        const POINT at = fw::CentredOnScreen(c.size);
+        EXPECT_EQ(at.x, c.at.x) << c.size.cx << " x " << c.size.cy;
+        EXPECT_EQ(at.y, c.at.y) << c.size.cx << " x " << c.size.cy;
+    }
 }

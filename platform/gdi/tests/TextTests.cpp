@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -264,6 +265,58 @@ TEST(Text, ExtentMatchesDrawnWidth)
     EXPECT_EQ(c.Count(0x000000FF), size.cx * size.cy);
     EXPECT_EQ(c.at(3, 2), 0x000000FFu);
     EXPECT_EQ(c.at(3 + size.cx, 2), 0x00FFFFFFu);
+}
+
+// One pass gives what measuring every prefix would: the width up to the end of each byte's
+// character, and the whole characters that fit a width.
+TEST(Text, ExtentsOfEveryPrefixInOnePass)
+{
+    MemoryCanvas c(10, 10, true, 0x00FFFFFF);
+    FontScope f(c.dc(), -13, "굴림");
+    const std::string text = "Ab 가나 c";
+    const int n = static_cast<int>(text.size());
+    // The width of the text up to the end of the character that byte i belongs to.
+    std::vector<int> expected(text.size());
+    for (std::size_t end = 0; end < text.size();) {
+        std::size_t next = end + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        SIZE prefix{};
+        GetTextExtentPoint32(c.dc(), text.c_str(), static_cast<int>(next), &prefix);
+        std::fill(expected.begin() + static_cast<std::ptrdiff_t>(end), expected.begin() + static_cast<std::ptrdiff_t>(next), prefix.cx);
+        end = next;
+    }
+    std::vector<int> dx(text.size(), -1);
+    SIZE whole{}, reference{};
+    ASSERT_TRUE(GetTextExtentExPoint(c.dc(), text.c_str(), n, 0, nullptr, dx.data(), &whole));
+    GetTextExtentPoint32(c.dc(), text.c_str(), n, &reference);
+    EXPECT_EQ(dx, expected);
+    EXPECT_EQ(whole.cx, reference.cx);
+    EXPECT_EQ(whole.cy, reference.cy);
+
+    const int after_ga = expected[5]; // "Ab 가": the Korean syllable is bytes 3 to 5
+    struct Case {
+        const char* what;
+        int max_extent;
+        int fit;
+    } cases[] = {
+        {"nothing fits no width", 0, 0},
+        {"up to a character's end", after_ga, 6},
+        {"a pixel short leaves the character out whole", after_ga - 1, 3},
+        {"a pixel past it takes no part of the next", after_ga + 1, 6},
+        {"all of it", whole.cx, n},
+        {"more room than text", whole.cx + 100, n},
+    };
+    for (const Case& k : cases) {
+        int fit = -1;
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentExPoint(c.dc(), text.c_str(), n, k.max_extent, &fit, nullptr, &size)) << k.what;
+        EXPECT_EQ(fit, k.fit) << k.what;
+        EXPECT_EQ(size.cx, whole.cx) << k.what;
+    }
+    SIZE size{};
+    EXPECT_FALSE(GetTextExtentExPoint(nullptr, text.c_str(), n, 0, nullptr, nullptr, &size));
+    EXPECT_FALSE(GetTextExtentExPoint(c.dc(), nullptr, 3, 0, nullptr, nullptr, &size));
 }
 
 // The columns that drawing touched, or {-1, -1}.

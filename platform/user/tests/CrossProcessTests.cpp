@@ -129,9 +129,13 @@ TEST(CrossProcess, ADeadProcessAnswersNothingAtOnceAndLeavesTheSession)
     Helper helper("server");
     Server server = Parse(helper);
     ASSERT_NE(server.hwnd, nullptr);
-    // Open a connection first, so that the death is seen on a live connection too.
+    // Open a connection first, so that the death is seen on a live connection too; and look the
+    // window up, so that the session's table was read while the process lived.
     EXPECT_EQ(SendMessage(server.hwnd, WM_USER + 3, 0, 1), 2);
+    EXPECT_EQ(FindWindow("UserTestServer", nullptr), server.hwnd);
     helper.Kill();
+    // A killed process writes nothing into the table: its windows go all the same.
+    EXPECT_EQ(FindWindow("UserTestServer", nullptr), nullptr);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SendMessage(server.hwnd, WM_USER + 3, 0, 1), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));

@@ -258,3 +258,185 @@ TEST(MenuKeys, EnterTheMenuBarMoveInItAndLeaveIt)
     EXPECT_TRUE(picture.written);
     DestroyWindow(hwnd);
 }
+
+namespace {
+
+// The context-menu key, which programs answer by opening their menu where the focus is.
+constexpr int kAppsKey = 0x5D;
+
+// A person's input with the pointer resting where the menu comes up: keys, and the mouse where
+// the pointer is (where it rests until it is moved to `to`).
+struct Gesture {
+    enum Kind { Key, Release, Press, MoveInPlace, MoveTo } kind;
+    int key = 0;
+};
+
+struct Scripted {
+    POINT pointer{};
+    POINT to{};
+    std::vector<Gesture> steps;
+    bool open_after_release = true; // every release that found the menu left it open
+};
+
+DWORD Perform(LPVOID param)
+{
+    auto* s = static_cast<Scripted*>(param);
+    for (const Gesture& g : s->steps) {
+        switch (g.kind) {
+        case Gesture::Key:
+            desktop::PressKey(g.key);
+            break;
+        case Gesture::Release: {
+            desktop::MouseButton(WM_LBUTTONUP, s->pointer);
+            HWND popup = FindWindow(kPopupMenuClass, nullptr);
+            s->open_after_release = s->open_after_release && popup && IsWindowVisible(popup);
+            break;
+        }
+        case Gesture::Press:
+            desktop::MouseButton(WM_LBUTTONDOWN, s->pointer);
+            break;
+        case Gesture::MoveInPlace:
+            desktop::MouseMove(s->pointer);
+            break;
+        case Gesture::MoveTo:
+            desktop::MouseMove(s->pointer = s->to);
+            break;
+        }
+    }
+    // A menu still open fails the case rather than holding the test.
+    for (int i = 0; i < 3 && FindWindow(kPopupMenuClass, nullptr); ++i)
+        desktop::PressKey(VK_ESCAPE);
+    return 0;
+}
+
+constexpr POINT kMenuAt{250, 250};
+UINT g_keyboard_chosen = 0;
+int g_keyboard_opened = 0;
+HMENU g_keyboard_menu = nullptr;
+
+// Opens its menu at kMenuAt when the context-menu key goes down, as a program's keyboard
+// handling does.
+LRESULT KeyboardMenuOwnerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_KEYDOWN && wparam == static_cast<WPARAM>(kAppsKey)) {
+        ++g_keyboard_opened;
+        g_keyboard_chosen =
+            static_cast<UINT>(TrackPopupMenu(g_keyboard_menu, TPM_RETURNCMD, kMenuAt.x, kMenuAt.y, 0, hwnd, nullptr));
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+} // namespace
+
+// A menu opened from the keyboard may come up under a pointer that rests where it was: the keys
+// choose in it, and only a pointer that moves or presses speaks for the mouse.
+TEST(MenuKeys, AMenuOpenedFromTheKeyboardTakesTheKeysChoiceAndNoStrayRelease)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = KeyboardMenuOwnerProc;
+    wc.lpszClassName = "KeyboardMenuOwner";
+    RegisterClass(&wc);
+    HWND owner = CreateWindowEx(0, "KeyboardMenuOwner", "창", WS_POPUP | WS_VISIBLE, 200, 200, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    g_keyboard_menu = CreatePopupMenu();
+    AppendMenu(g_keyboard_menu, MF_STRING, 100, "열기(&O)");
+    AppendMenu(g_keyboard_menu, MF_STRING, 101, "복사(&C)");
+    AppendMenu(g_keyboard_menu, MF_STRING, 102, "지우기(&E)");
+    // The pointer rests over the third item, the second lies a row above it.
+    const POINT third{kMenuAt.x + 20, kMenuAt.y + 2 * kMenuItemHeight + kMenuItemHeight / 2};
+    const POINT second{third.x, third.y - kMenuItemHeight};
+    using G = Gesture;
+    const G apps{G::Key, kAppsKey}, down{G::Key, VK_DOWN}, enter{G::Key, VK_RETURN}, escape{G::Key, VK_ESCAPE};
+    const G release{G::Release}, press{G::Press}, still{G::MoveInPlace}, moved{G::MoveTo};
+    struct Case {
+        const char* what;
+        std::vector<Gesture> steps;
+        UINT chosen;
+    } cases[] = {
+        {"the keys choose", {apps, down, down, enter}, 101},
+        {"a release where the pointer rests picks nothing", {apps, release, escape}, 0},
+        {"a release leaves the keys' item to Enter", {apps, down, release, enter}, 100},
+        {"a pointer that does not move leaves the keys' item", {apps, down, still, enter}, 100},
+        {"a pointer that does not move, then a release", {apps, still, release, escape}, 0},
+        {"a click where the pointer rests picks that item", {apps, down, press, release}, 102},
+        {"the pointer moved, its release picks", {apps, down, moved, release}, 101},
+    };
+    for (const Case& c : cases) {
+        SetCursorPos(third.x, third.y);
+        SetForegroundWindow(owner);
+        SetFocus(owner);
+        g_keyboard_chosen = 0;
+        g_keyboard_opened = 0;
+        Scripted script{third, second, c.steps};
+        PumpUntil(CreateThread(nullptr, 0, Perform, &script, 0, nullptr));
+        EXPECT_EQ(g_keyboard_opened, 1) << c.what;
+        EXPECT_EQ(g_keyboard_chosen, c.chosen) << c.what;
+        if (c.chosen == 0) {
+            EXPECT_TRUE(script.open_after_release) << c.what;
+        }
+    }
+    DestroyMenu(g_keyboard_menu);
+    DestroyWindow(owner);
+}
+
+// The same for a menu bar's menu that the keyboard opened with its first item lit.
+TEST(MenuKeys, ABarsMenuOpenedFromTheKeyboardTakesTheKeysChoiceAndNoStrayRelease)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = BarOwnerProc;
+    wc.lpszClassName = "MenuBarOwner";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    RegisterClass(&wc); // the bar test above may have registered it
+    HWND hwnd = CreateWindowEx(0, "MenuBarOwner", "메뉴", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 200,
+                               200, 320, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetMenu(hwnd, LoadMenuIndirect(kBar, std::size(kBar))));
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    // Where the first menu comes up, found once with the keys.
+    struct Probe {
+        RECT rect{};
+    } probe;
+    PumpUntil(CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            desktop::PressKey(VK_F10);
+            desktop::PressKey(VK_DOWN);
+            if (HWND popup = FindWindow(kPopupMenuClass, nullptr))
+                GetWindowRect(popup, &static_cast<Probe*>(p)->rect);
+            desktop::PressKey(VK_ESCAPE);
+            desktop::PressKey(VK_ESCAPE);
+            return 0;
+        },
+        &probe, 0, nullptr));
+    ASSERT_FALSE(IsRectEmpty(&probe.rect));
+    // The pointer rests over the second item ("저장", 102).
+    const POINT second{probe.rect.left + 20, probe.rect.top + kMenuItemHeight + kMenuItemHeight / 2};
+    using G = Gesture;
+    const G f10{G::Key, VK_F10}, down{G::Key, VK_DOWN}, enter{G::Key, VK_RETURN}, escape{G::Key, VK_ESCAPE};
+    const G release{G::Release}, press{G::Press}, still{G::MoveInPlace};
+    struct Case {
+        const char* what;
+        std::vector<Gesture> steps;
+        WPARAM command; // 0: none
+    } cases[] = {
+        {"a release leaves the lit first item to Enter", {f10, down, release, enter}, 101},
+        {"a pointer that does not move leaves it too", {f10, down, still, enter}, 101},
+        {"a release where the pointer rests picks nothing", {f10, down, still, release, escape, escape}, 0},
+        {"a click where the pointer rests picks that item", {f10, down, press, release}, 102},
+    };
+    for (const Case& c : cases) {
+        SetCursorPos(second.x, second.y);
+        SetForegroundWindow(hwnd);
+        SetFocus(hwnd);
+        g_heard = {};
+        Scripted script{second, second, c.steps};
+        PumpUntil(CreateThread(nullptr, 0, Perform, &script, 0, nullptr));
+        EXPECT_EQ(g_heard.commands, c.command ? std::vector<WPARAM>{c.command} : std::vector<WPARAM>{}) << c.what;
+        if (!c.command) {
+            EXPECT_TRUE(script.open_after_release) << c.what;
+        }
+    }
+    DestroyWindow(hwnd);
+}

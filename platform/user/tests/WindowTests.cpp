@@ -85,6 +85,18 @@ TEST(Windows, ZOrderKeepsTopmostWindowsAboveAndFollowsSetWindowPos)
         DestroyWindow(h);
 }
 
+TEST(Windows, ALookUpRepeatedAfterAChangeFindsTheWindowAsItIsNow)
+{
+    HWND w = Popup(0, 0, 100, 100);
+    SetWindowText(w, "before");
+    EXPECT_EQ(FindWindow("windowtestplain", "before"), w);
+    SetWindowText(w, "after");
+    EXPECT_EQ(FindWindow("windowtestplain", "before"), nullptr);
+    EXPECT_EQ(FindWindow("windowtestplain", "after"), w);
+    DestroyWindow(w);
+    EXPECT_EQ(FindWindow("windowtestplain", "after"), nullptr);
+}
+
 TEST(Windows, ChildrenAreEnumeratedDepthFirstInZOrder)
 {
     HWND top = Popup(0, 0, 200, 200);

@@ -248,6 +248,56 @@ if (window === top) {
   Object.defineProperty(window, 'resizeBy', {value: (dx, dy) => size(innerWidth + Number(dx), innerHeight + Number(dy))});
 }
 
+// New windows are the host's to give: the page never gets one of its own in this browser (where
+// nobody would see it). window.open, and a link aimed at a window that no frame of the page is
+// named, hand the address to the host instead, which may open it elsewhere; window.open then
+// answers null, as for a window a browser refused. A click the page cancels itself goes nowhere,
+// so the decision waits until the page's own handlers have run.
+const URLOf = URL, closestOf = Element.prototype.closest;
+function hasFrame(w, name) {
+  try { if (w.frames[name]) return true; } catch (e) {}
+  for (let i = 0; i < w.frames.length; i++) if (hasFrame(w.frames[i], name)) return true;
+  return false;
+}
+function opensWindow(name) {
+  const n = name == null ? '' : String(name);
+  if (n === '' || /^_(self|parent|top)$/i.test(n)) return false;
+  return /^_blank$/i.test(n) || !hasFrame(top, n);
+}
+function newWindow(url) {
+  let address;
+  try { address = new URLOf(url == null || url === '' ? 'about:blank' : String(url), document.baseURI).href; } catch (e) { return; }
+  try { call('open', {url: address}); } catch (e) {}
+}
+const nativeOpen = window.open;
+Object.defineProperty(window, 'open', {value: function (url, name, features) {
+  // Without a name, or with an empty one, window.open means a new window.
+  if (!opensWindow(name == null || name === '' ? '_blank' : name)) return nativeOpen.call(window, url, name, features);
+  newWindow(url);
+  return null;
+}});
+function baseTarget() { const b = document.querySelector('base[target]'); return b ? b.target : ''; }
+function afterPage(event, go) {
+  // Added now, run last: at the window, once the event has come back up through the page.
+  addEventListener(event.type, e => { if (e === event && !e.defaultPrevented) { e.preventDefault(); go(); } }, {once: true});
+}
+addEventListener('click', e => {
+  const start = e.composedPath()[0];
+  const element = start instanceof Element ? start : start && start.parentElement;
+  const link = element ? closestOf.call(element, 'a[href], area[href]') : null;
+  if (link && opensWindow(link.target || baseTarget())) afterPage(e, () => newWindow(link.href));
+}, true);
+// A form aimed at a new window goes nowhere: the host takes addresses, and a form's values would
+// have to be encoded as the document's own encoding does, which only its submission knows.
+function formTarget(form, submitter) {
+  return (submitter && submitter.hasAttribute('formtarget') ? submitter.formTarget : form.target) || baseTarget();
+}
+addEventListener('submit', e => { if (opensWindow(formTarget(e.target, e.submitter))) e.preventDefault(); }, true);
+const submit = HTMLFormElement.prototype.submit;
+Object.defineProperty(HTMLFormElement.prototype, 'submit', {value: function () {
+  if (!opensWindow(formTarget(this, null))) submit.call(this);
+}, configurable: true, writable: true});
+
 const close = window.close.bind(window);
 Object.defineProperty(window, 'close', {value: () => { try { call('close', {returnValue: enc(window.returnValue)}); } catch (e) { close(); } }});
 

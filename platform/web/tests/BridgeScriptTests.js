@@ -29,6 +29,7 @@ function makePage(host, {objects = [], scripts = []} = {}) {
   class NodeList {}
   class HTMLAllCollection {}
   class HTMLParamElement {}
+  class HTMLFormElement { submit() {} }
   class Document { importNode() {} }
   class DOMImplementation { createHTMLDocument() {} }
   class XMLHttpRequest {
@@ -41,8 +42,8 @@ function makePage(host, {objects = [], scripts = []} = {}) {
   }
   class Observer { observe() {} }
   Object.assign(w, {
-    Node, Element, HTMLCollection, NodeList, HTMLAllCollection, HTMLParamElement, Document, DOMImplementation,
-    XMLHttpRequest,
+    Node, Element, HTMLCollection, NodeList, HTMLAllCollection, HTMLParamElement, HTMLFormElement, Document,
+    DOMImplementation, XMLHttpRequest, URL,
     MutationObserver: Observer, ResizeObserver: Observer,
     requestAnimationFrame() {}, addEventListener() {}, close() {},
     innerWidth: 800, innerHeight: 600,

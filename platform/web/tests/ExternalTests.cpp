@@ -5,7 +5,11 @@
 
 #include <platform/web/PageSession.h>
 
+#include <platform/base/Tick.h>
 #include <platform/com/DispatchTable.h>
+#include <platform/user/User.h>
+
+#include <algorithm>
 
 using namespace win;
 using namespace webtest;
@@ -123,6 +127,22 @@ protected:
         });
         server_->Get("/plain", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<p>plain</p>", "text/html");
+        });
+        // Links and forms of every aim, a frame named "side" of the page's own origin and one of
+        // another origin.
+        server_->Get("/opener", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                "<body style='margin:0'>"
+                "<a id=blank target=_blank href='/plain?blank'>blank</a>"
+                "<a id=kept target=_blank href='/plain?kept' onclick='return false'>kept</a>"
+                "<a id=toside target=side href='/plain?side'>side</a>"
+                "<a id=named target=nowhere href='/plain?named'><b id=inside>named</b></a>"
+                "<a id=stopped target=_blank href='/plain?stopped' style='display:block;height:40px'>stopped</a>"
+                "<form id=get target=_blank action='/plain'><input name=q value=1></form>"
+                "<form id=post target=_blank method=post action='/plain'><input name=q value=1></form>"
+                "<iframe name=side src='/plain'></iframe><iframe name=other src='http://localhost:" +
+                    std::to_string(port_) + "/plain'></iframe></body>",
+                "text/html");
         });
     }
 
@@ -259,6 +279,99 @@ TEST_F(External, SizeRequestsOfTheTopDocumentReachTheHost)
     nlohmann::json value;
     browser_->ExecScript("window.resizeTo(10, 10); 0", &value, other);
     EXPECT_EQ(log_.entries.size(), 4u);
+}
+
+// A page asks for new windows in many ways; each reaches the host as the address it would have
+// loaded, and none leaves a window of its own in the browser. Forms aimed at new windows go
+// nowhere, and the page stays.
+TEST_F(External, NewWindowsThePageAsksForGoToTheHostAsAddresses)
+{
+    ASSERT_TRUE(Load(Url("/opener")));
+    const std::string page = Url("/opener");
+    struct Case {
+        const char* script;
+        std::string heard; // the host's entry, "" for none
+        nlohmann::json answer;
+    } cases[] = {
+        {"String(window.open('/plain?open'))", "window " + Url("/plain?open") + " from " + page, "null"},
+        {"String(window.open('/plain?empty', ''))", "window " + Url("/plain?empty") + " from " + page, "null"},
+        {"String(window.open('/plain?frame', 'side') === frames.side)", "", "true"},
+        {"blank.click(); 0", "window " + Url("/plain?blank") + " from " + page, 0},
+        {"kept.click(); 0", "", 0},
+        {"inside.click(); 0", "window " + Url("/plain?named") + " from " + page, 0},
+        {"document.getElementById('get').submit(); 0", "", 0},
+        {"document.getElementById('get').requestSubmit(); 0", "", 0},
+        {"document.getElementById('post').submit(); 0", "", 0},
+        {"document.getElementById('post').requestSubmit(); 0", "", 0},
+    };
+    for (const Case& c : cases) {
+        log_.entries.clear();
+        EXPECT_EQ(Eval(c.script), c.answer) << c.script;
+        std::vector<std::string> windows;
+        for (const std::string& entry : log_.entries)
+            if (entry.rfind("window ", 0) == 0)
+                windows.push_back(entry);
+        EXPECT_EQ(windows, c.heard.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.heard})
+            << c.script;
+        EXPECT_EQ(Eval("location.href"), page) << c.script;
+    }
+    // The link aimed at the frame loads there, and the page stays.
+    log_.entries.clear();
+    Eval("toside.click(); 0");
+    EXPECT_TRUE(PumpUntil([&] {
+        return std::find(log_.entries.begin(), log_.entries.end(), "document " + Url("/plain?side") + " frame") !=
+               log_.entries.end();
+    }));
+    EXPECT_EQ(Eval("location.href"), page);
+}
+
+// Only the documents the host allows may have it open a window: a frame of another origin, and
+// every document once the host allows none, get nothing, and their window.open answers null.
+TEST_F(External, NewWindowsOfDocumentsTheHostDoesNotAllowReachNobody)
+{
+    ASSERT_TRUE(Load(Url("/opener")));
+    std::string other;
+    for (auto& frame : browser_->Session().Frames())
+        if (frame.url.rfind("http://localhost:", 0) == 0)
+            other = frame.id;
+    ASSERT_FALSE(other.empty());
+    log_.entries.clear();
+    nlohmann::json value;
+    ASSERT_EQ(browser_->ExecScript("String(window.open('/plain?other'))", &value, other), S_OK);
+    EXPECT_EQ(value, "null");
+    log_.allow = [](const std::string&, bool) { return false; };
+    EXPECT_EQ(Eval("String(window.open('/plain?refused'))"), "null");
+    Eval("blank.click(); 0");
+    for (const std::string& entry : log_.entries)
+        EXPECT_NE(entry.rfind("window ", 0), 0u) << entry;
+}
+
+// A click the page keeps from reaching the bridge still opens no window here: the browser closes
+// the one it made for the member's click.
+TEST_F(External, AWindowMadePastTheBridgeIsClosed)
+{
+    ASSERT_TRUE(Load(Url("/opener")));
+    Eval("stopped.addEventListener('click', e => e.stopPropagation()); 0");
+    const nlohmann::json box = Eval("const r = stopped.getBoundingClientRect(); [r.left + 5, r.top + 10]");
+    const LPARAM at = (box[1].get<int>() << 16) | box[0].get<int>();
+    auto popups = [&] {
+        int count = 0;
+        const web::CallResult targets = browser_->Session().Call("Target.getTargets");
+        for (const auto& target : targets.result["targetInfos"])
+            count += !target.value("openerId", "").empty();
+        return count;
+    };
+    SendMessage(browser_->Window(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(browser_->Window(), WM_LBUTTONUP, 0, at);
+    // Made, then closed; never left standing.
+    const DWORD start = GetTickCount();
+    bool seen_gone = false;
+    while (GetTickCount() - start < 2000) {
+        PumpUntil([] { return false; }, 100);
+        seen_gone = popups() == 0;
+    }
+    EXPECT_TRUE(seen_gone);
+    EXPECT_EQ(Eval("location.href"), Url("/opener"));
 }
 
 } // namespace

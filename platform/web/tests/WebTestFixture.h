@@ -31,10 +31,14 @@ public:
         entries.push_back("height " + std::to_string(height));
     }
 
+    void NewWindow3(win::WebBrowser*, const std::string& url, const std::string& context) override
+    {
+        entries.push_back("window " + url + " from " + context);
+    }
     void TitleChange(win::WebBrowser*, const std::string& title) override { titles.push_back(title); }
     std::vector<std::string> titles;
     // Entries "before <url> top|frame", "complete ...", "document ...", "error <url> <hr>",
-    // "width <n>", "height <n>".
+    // "width <n>", "height <n>", "window <url> from <context>".
     std::vector<std::string> entries;
     std::function<bool(const std::string& url)> cancel_if;
     std::function<bool(const std::string& url, bool top)> allow;

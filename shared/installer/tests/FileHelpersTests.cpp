@@ -52,6 +52,21 @@ TEST_F(FileHelpersTest, FormatVersionStringSplitsBothWords)
     EXPECT_EQ(FormatVersionString(0xFFFF0000, 0x0000FFFF), "65535.0.0.65535");
 }
 
+TEST(FileHelpers, WithBackslashEndsAFolderAndLeavesNoFolderAsItIs)
+{
+    const struct {
+        const char* folder;
+        const char* joined;
+    } cases[] = {
+        {"C:\\Program Files\\Zunt", "C:\\Program Files\\Zunt\\"},
+        {"C:\\Program Files\\Zunt\\", "C:\\Program Files\\Zunt\\"},
+        {"C:", "C:\\"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithBackslash(c.folder), c.joined) << '"' << c.folder << '"';
+}
+
 TEST_F(FileHelpersTest, PlainFileSize)
 {
     WriteLocal("C:\\dir\\five.bin", "12345");

@@ -14,6 +14,9 @@ namespace zunt {
 namespace {
 
 constexpr size_t kReceiveBlock = 16 * 1024;
+// Body writes are gathered up to this much before they go to the socket: the worker writes in
+// 8 KB chunks, and a send for each costs a system call and a wake of the receiver every 8 KB.
+constexpr size_t kSendBlock = 64 * 1024;
 
 void global_init()
 {
@@ -139,7 +142,24 @@ bool CurlUploadTransport::SendRequest()
     return send_all(head.data(), head.size());
 }
 
-bool CurlUploadTransport::WriteData(const char* data, size_t size) { return connected_ && send_all(data, size); }
+bool CurlUploadTransport::WriteData(const char* data, size_t size)
+{
+    if (!connected_ || cancelled_)
+        return false;
+    if (unsent_.size() + size > kSendBlock && !flush())
+        return false;
+    if (size >= kSendBlock)
+        return send_all(data, size);
+    unsent_.append(data, size);
+    return true;
+}
+
+bool CurlUploadTransport::flush()
+{
+    bool sent = send_all(unsent_.data(), unsent_.size());
+    unsent_.clear();
+    return sent;
+}
 
 int CurlUploadTransport::wait_limit_ms() const
 {
@@ -208,7 +228,9 @@ bool CurlUploadTransport::receive_some()
 
 bool CurlUploadTransport::ReceiveResponse()
 {
-    if (!connected_ || cancelled_)
+    // What is still gathered goes first, under the send's own limits: the answer's time-out
+    // counts from the end of the body.
+    if (!connected_ || cancelled_ || !flush())
         return false;
     response_deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.response_timeout_ms);
     while (response_.GetState() == ResponseReader::State::Head)
@@ -254,6 +276,7 @@ bool CurlUploadTransport::CloseRequest()
 {
     verb_.clear();
     headers_.clear();
+    unsent_.clear();
     return true;
 }
 
@@ -271,8 +294,21 @@ bool CurlUploadTransport::CloseSession()
     return true;
 }
 
+// Bytes a write took are sent, as an unbuffered write would have sent them, when the socket takes
+// them without waiting: a failed upload does not wait on a server that stopped reading.
+void CurlUploadTransport::send_unsent_now()
+{
+    while (curl_ && connected_ && !cancelled_ && !unsent_.empty()) {
+        size_t sent = 0;
+        if (curl_easy_send(curl_, unsent_.data(), unsent_.size(), &sent) != CURLE_OK || sent == 0)
+            break;
+        unsent_.erase(0, sent);
+    }
+}
+
 void CurlUploadTransport::Abort()
 {
+    send_unsent_now();
     CloseRequest();
     CloseConnection();
     CloseSession();

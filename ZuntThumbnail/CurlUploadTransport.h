@@ -4,7 +4,9 @@
 // with certificate checks for an https target) in its connect-only mode; the request and its body
 // are then written, and the response read, through that connection by this class, so that every
 // step fails on its own. Each send and receive waits at most the silence time-out, and the
-// answer as a whole at most the response time-out.
+// answer as a whole at most the response time-out. Body writes are gathered into sends of up to
+// 64 KB; the last of them goes out when the response is asked for, so that a connection lost
+// under it fails the response, as with WinHTTP, whose writes are buffered too.
 //
 // Cancel() works in every phase because the transport opens and closes libcurl's sockets itself
 // (its socket callbacks): a shutdown of the open sockets ends a connect, a TLS handshake, a send
@@ -53,6 +55,9 @@ private:
     int wait_limit_ms() const;
     bool wait_socket(bool for_write);
     bool send_all(const char* data, size_t size);
+    // Sends the body bytes gathered so far.
+    bool flush();
+    void send_unsent_now();
     // Reads what the connection has into the response reader; false on error or silence.
     bool receive_some();
 
@@ -64,6 +69,8 @@ private:
     std::string verb_;
     std::string object_;
     std::string headers_;
+    // Body bytes written but not yet sent, less than kSendBlock.
+    std::string unsent_;
     ResponseReader response_;
     // Set when ReceiveResponse starts.
     std::optional<std::chrono::steady_clock::time_point> response_deadline_;

@@ -186,6 +186,7 @@ UploadCode UploadWorker::stream_file(IUploadTransport& t, const MultipartForm& f
     File f(file.size >= 0 && linux_path ? std::fopen(linux_path->c_str(), "rb") : nullptr);
     if (!f)
         return kUploadFileOpenFailed;
+    std::setvbuf(f.get(), nullptr, _IOFBF, kUploadReadAheadBytes);
     // One change, so that an event never names one file with another's index.
     set_progress([&](UploadProgress& p) {
         p.file_path = file.item.text;

@@ -33,6 +33,9 @@
 namespace zunt {
 
 inline constexpr size_t kUploadChunkBytes = 8192;
+// The file is read ahead this much at a time, so that the chunks come from memory rather than
+// from a system call each; memory stays bounded all the same.
+inline constexpr size_t kUploadReadAheadBytes = 64 * 1024;
 // The most of an answer's body a page is given. A server that sends more, or never stops, ends
 // the upload with kUploadReadFailed once the body passes it, so that the control never holds more.
 inline constexpr size_t kMaxUploadResponseBytes = 1 << 20;

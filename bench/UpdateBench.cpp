@@ -2,8 +2,10 @@
 // version: the engine, driven as the updater drives it (its progress window, no pause between
 // files), against curl fetching the same 5 files in one process from the same loopback update
 // host. The engine must fetch only the 5 (the run fails otherwise) and stay within 1.2x of curl.
-// Run by hand; BM_UpdaterBesideCurl runs the two in turns, so that both meet the same load, and
-// prints the ratio of their times.
+// Run by hand; BM_UpdaterBesideCurl runs the two in turns (CurlRatio) and prints the ratio of
+// their times.
+
+#include "CurlRatio.h"
 
 #include <shared/installer/CWebInstaller.h>
 #include <shared/installer/FileDigest.h>
@@ -22,11 +24,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -122,7 +121,7 @@ struct Setup {
 
 Setup* setup = nullptr;
 
-// The engine as the updater drives it; false when the run failed or fetched more than it should.
+// The engine as the updater drives it; false when the run failed.
 bool RunEngine(CUpdateProgressWnd& progress)
 {
     setup->file_requests = 0;
@@ -131,11 +130,16 @@ bool RunEngine(CUpdateProgressWnd& progress)
     engine.SetProgress(&progress);
     engine.SetPaceMilliseconds(0);
     engine.SetManifestUrl(kUpdaterManifestPath);
-    bool ran = engine.Run() == 1;
-    // The server logs a request after its answer has gone: the last one may come a little later.
+    return engine.Run() == 1;
+}
+
+// Whether the last run fetched the changed files and no other. The server logs a request after
+// its answer has gone, so the last one may come a little later: this waits for it, untimed.
+bool FetchedOnlyTheChanged()
+{
     for (int i = 0; i < 200 && setup->file_requests < kChanged; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return ran && setup->file_requests == kChanged;
+    return setup->file_requests == kChanged;
 }
 
 std::string CurlCommand()
@@ -159,8 +163,11 @@ void BM_UpdaterRun(benchmark::State& state)
         state.PauseTiming();
         setup->InstallVersionOne();
         state.ResumeTiming();
-        if (!RunEngine(progress))
+        bool ran = RunEngine(progress);
+        state.PauseTiming();
+        if (!ran || !FetchedOnlyTheChanged())
             state.SkipWithError("the run failed or fetched more than the changed files");
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kChanged * kFileBytes));
 }
@@ -170,49 +177,32 @@ void BM_CurlChangedFiles(benchmark::State& state)
 {
     std::string command = CurlCommand();
     for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
+        if (!RunCurl(command))
             state.SkipWithError("curl failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kChanged * kFileBytes));
 }
 BENCHMARK(BM_CurlChangedFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-// The two in turns, the order swapped every round, each timed on its own (the reinstallation of
-// version 1 before each engine run is not timed): the ratio compares runs that met the same load.
-double g_ratio = 0;
+// The two in turns (the reinstallation of version 1 before each round and the check of what the
+// engine fetched are not timed).
 void BM_UpdaterBesideCurl(benchmark::State& state)
 {
     fw::App app;
     app.SetRegistryKey("ZuntUpdateBench");
     CUpdateProgressWnd progress(nullptr, "준트스내버 업데이트 중 ...", true);
     progress.SetSavePosition(false);
-    std::string command = CurlCommand();
-    double engine_seconds = 0, curl_seconds = 0;
-    bool ok = true, engine_first = true;
-    auto timed = [](const std::function<bool()>& work, double& seconds) {
-        auto start = std::chrono::steady_clock::now();
-        bool done = work();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return done;
-    };
+    CurlRatio ratio(CurlCommand());
+    bool fetched_right = true;
     for (auto _ : state) {
         setup->InstallVersionOne();
-        auto run_engine = [&] { ok = timed([&] { return RunEngine(progress); }, engine_seconds) && ok; };
-        auto run_curl = [&] { ok = timed([&] { return std::system(command.c_str()) == 0; }, curl_seconds) && ok; };
-        if (engine_first)
-            run_engine(), run_curl();
-        else
-            run_curl(), run_engine();
-        engine_first = !engine_first;
+        ratio.Round([&] { return RunEngine(progress); });
+        fetched_right = FetchedOnlyTheChanged() && fetched_right;
     }
-    if (!ok)
-        state.SkipWithError("a run failed");
-    double rounds = static_cast<double>(state.iterations());
-    g_ratio = curl_seconds > 0 ? engine_seconds / curl_seconds : 0;
-    state.counters["engine_ms"] = engine_seconds * 1000 / rounds;
-    state.counters["curl_ms"] = curl_seconds * 1000 / rounds;
-    state.counters["ratio"] = g_ratio;
+    ratio.Report(state, "engine");
+    if (!fetched_right)
+        state.SkipWithError("a run fetched more than the changed files");
 }
-BENCHMARK(BM_UpdaterBesideCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(BM_UpdaterBesideCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(8);
 
 } // namespace
 
@@ -223,7 +213,6 @@ int main(int argc, char** argv)
     setup = &s;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_ratio > 0)
-        std::printf("engine / curl, run in turns: %.2fx\n", g_ratio);
+    PrintLastCurlRatio();
     setup = nullptr;
 }

@@ -1,8 +1,10 @@
 // Uploading one 200 MB file over loopback: the control's worker against curl -F, both posting to
 // the service's upload receiver in its discarding mode. The worker's messages go to a page thread
 // that handles them as the control's window does (each progress message reads the record). Run by
-// hand; BM_ControlBesideCurl runs the two in turns, so that both meet the same load, and prints
-// the ratio of their times, which should stay at 1.2 or below at any load.
+// hand; BM_ControlBesideCurl runs the two in turns (CurlRatio) and prints the ratio of their
+// times, which should stay at 1.2 or below at any load.
+
+#include "CurlRatio.h"
 
 #include <ZuntThumbnail/UploadWorker.h>
 
@@ -11,14 +13,11 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <thread>
 
 namespace {
@@ -152,13 +151,6 @@ std::string CurlCommand()
     return "curl -s -o /dev/null -F 'file=@" + setup->linux_file + "' '" + setup->Url() + "'";
 }
 
-double SecondsOf(const std::function<bool()>& work, bool& ok)
-{
-    auto start = std::chrono::steady_clock::now();
-    ok = work() && ok;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_ControlUpload(benchmark::State& state)
 {
     ControlUploader control;
@@ -175,40 +167,21 @@ void BM_CurlForm(benchmark::State& state)
 {
     std::string command = CurlCommand();
     for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
+        if (!RunCurl(command))
             state.SkipWithError("curl failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
 }
 BENCHMARK(BM_CurlForm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// The two in turns, the order swapped every round, each timed on its own: the ratio compares
-// runs that met the same load.
-double g_ratio = 0;
 void BM_ControlBesideCurl(benchmark::State& state)
 {
     ControlUploader control;
-    std::string command = CurlCommand();
-    double control_seconds = 0, curl_seconds = 0;
-    bool ok = true;
-    bool control_first = true;
-    for (auto _ : state) {
-        auto run_control = [&] { control_seconds += SecondsOf([&] { return control.Upload(); }, ok); };
-        auto run_curl = [&] { curl_seconds += SecondsOf([&] { return std::system(command.c_str()) == 0; }, ok); };
-        if (control_first)
-            run_control(), run_curl();
-        else
-            run_curl(), run_control();
-        control_first = !control_first;
-    }
-    if (!ok)
-        state.SkipWithError("an upload failed");
-    double rounds = static_cast<double>(state.iterations());
-    g_ratio = curl_seconds > 0 ? control_seconds / curl_seconds : 0;
-    state.counters["control_ms"] = control_seconds * 1000 / rounds;
-    state.counters["curl_ms"] = curl_seconds * 1000 / rounds;
-    state.counters["ratio"] = g_ratio;
+    CurlRatio ratio(CurlCommand());
+    for (auto _ : state)
+        ratio.Round([&] { return control.Upload(); });
+    ratio.Report(state, "control");
 }
-BENCHMARK(BM_ControlBesideCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
+BENCHMARK(BM_ControlBesideCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(12);
 
 } // namespace
 
@@ -219,7 +192,6 @@ int main(int argc, char** argv)
     setup = &s;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_ratio > 0)
-        std::printf("control / curl, run in turns: %.2fx\n", g_ratio);
+    PrintLastCurlRatio();
     setup = nullptr;
 }

@@ -42,7 +42,7 @@ bool CWebInstallFile::SetTargetFolder(const std::string& text)
     std::optional<std::string> expanded = owner_->ExpandFolderTokens(text);
     if (!expanded)
         return false;
-    CreateDirectoryTree(expanded->c_str());
+    owner_->CreateTargetFolder(*expanded);
     target_folder_ = WithBackslash(*expanded);
     return true;
 }

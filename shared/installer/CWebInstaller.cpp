@@ -180,6 +180,7 @@ bool CWebInstaller::ReadRoot(const Manifest& manifest)
 bool CWebInstaller::ReadFiles(RecordList& list, const Manifest& manifest)
 {
     list.clear();
+    folders_made_.clear();
     total_changed_bytes_ = 0;
     for (const ManifestFile& entry : manifest.files) {
         auto file = std::make_unique<CWebInstallFile>(this);
@@ -259,6 +260,12 @@ std::optional<std::string> CWebInstaller::ExpandFolderTokens(const std::string& 
     return ExpandFolderTokenText(text, default_folder_);
 }
 
+void CWebInstaller::CreateTargetFolder(const std::string& folder)
+{
+    if (folders_made_.insert(folder).second)
+        CreateDirectoryTree(folder.c_str());
+}
+
 HRESULT CWebInstaller::DownloadFile(const CWebInstallFile& file, const std::string& path)
 {
     // Target folders are made while the manifest is read; the installation folder may be missing
@@ -269,8 +276,11 @@ HRESULT CWebInstaller::DownloadFile(const CWebInstallFile& file, const std::stri
     if (!partial)
         return HRESULT_FROM_WIN32(GetLastError());
     const char* temporary = partial->c_str();
-    HRESULT result = DownloadInto(file, temporary);
-    if (SUCCEEDED(result) && !file.Sha256().empty() && Sha256OfFile(temporary) != file.Sha256())
+    std::optional<Sha256Stream> digest;
+    if (!file.Sha256().empty())
+        digest.emplace();
+    HRESULT result = DownloadInto(file, temporary, digest ? &*digest : nullptr);
+    if (SUCCEEDED(result) && digest && digest->Finish() != file.Sha256())
         result = kBadDigest;
     if (SUCCEEDED(result) && !MarkProgramRunnable(temporary))
         result = HRESULT_FROM_WIN32(GetLastError());
@@ -281,7 +291,7 @@ HRESULT CWebInstaller::DownloadFile(const CWebInstallFile& file, const std::stri
     return result;
 }
 
-HRESULT CWebInstaller::DownloadInto(const CWebInstallFile& file, const char* temporary) const
+HRESULT CWebInstaller::DownloadInto(const CWebInstallFile& file, const char* temporary, Sha256Stream* digest) const
 {
     HANDLE handle = CreateFile(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -291,6 +301,7 @@ HRESULT CWebInstaller::DownloadInto(const CWebInstallFile& file, const char* tem
         rules.size = static_cast<ULONGLONG>(file.Size());
     rules.deadline_ms = deadline_ms_;
     rules.cancel = cancel_;
+    rules.digest = digest;
     HRESULT result = DownloadToFile(file.SourceUrl(), handle, rules);
     if (!CloseHandle(handle) && SUCCEEDED(result))
         result = HRESULT_FROM_WIN32(GetLastError());

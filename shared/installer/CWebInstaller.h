@@ -22,10 +22,12 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 class CInstallProgress;
+class Sha256Stream;
 
 enum class InstallerVariant { Notifier, Updater };
 
@@ -83,6 +85,10 @@ public:
     void SetMenu(const std::string& menu);
 
     std::optional<std::string> ExpandFolderTokens(const std::string& text) const;
+    // Creates an expanded target folder with its parents, once for each folder of the manifest
+    // being read: a package's files mostly share one folder, and each walk up to the root costs a
+    // path lookup per level.
+    void CreateTargetFolder(const std::string& folder);
 
     // Downloads the file's SourceURL into a temporary name beside path and renames it over path
     // only when the answer was a whole 200 body of the manifest's Size (when given) and of its
@@ -113,7 +119,8 @@ private:
     // Downloads and registers the file when it is not the same; false with the HRESULT in *result.
     bool InstallFile(const CWebInstallFile& file, win::HRESULT* result);
     bool MayRegister(const CWebInstallFile& file) const;
-    win::HRESULT DownloadInto(const CWebInstallFile& file, const char* temporary) const;
+    // The download into the temporary file; digest, when given, takes the bytes written.
+    win::HRESULT DownloadInto(const CWebInstallFile& file, const char* temporary, Sha256Stream* digest) const;
     std::optional<std::string> DisplayVersion() const;
     // The installation's ZuntUninst.exe; nothing when neither the installation folder nor the
     // default folder is known.
@@ -142,6 +149,7 @@ private:
     std::string package_name_;
     std::string package_version_;
     std::string installation_folder_;
+    std::set<std::string> folders_made_;
     CInstallProgress* progress_ = nullptr;
     win::DWORD pace_ms_;
     win::DWORD deadline_ms_;

@@ -6,16 +6,11 @@
 
 #include <openssl/evp.h>
 
-#include <memory>
 #include <vector>
 
 using namespace win;
 
 namespace {
-
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 struct FileClose {
     void operator()(void* file) const { CloseHandle(file); }
@@ -34,15 +29,42 @@ std::string Hex(const unsigned char* bytes, unsigned int count)
 
 } // namespace
 
+void Sha256Stream::Free::operator()(evp_md_ctx_st* context) const
+{
+    EVP_MD_CTX_free(context);
+}
+
+Sha256Stream::Sha256Stream() : context_(EVP_MD_CTX_new())
+{
+    ok_ = context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1;
+}
+
+Sha256Stream::~Sha256Stream() = default;
+
+bool Sha256Stream::Add(const void* bytes, std::size_t count)
+{
+    ok_ = ok_ && EVP_DigestUpdate(context_.get(), bytes, count) == 1;
+    return ok_;
+}
+
+std::optional<std::string> Sha256Stream::Finish()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    bool done = ok_ && EVP_DigestFinal_ex(context_.get(), digest, &length) == 1;
+    ok_ = false;
+    if (!done)
+        return std::nullopt;
+    return Hex(digest, length);
+}
+
 std::optional<std::string> Sha256OfFile(const char* path)
 {
     HANDLE handle = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
     std::unique_ptr<void, FileClose> file(handle);
-    std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return std::nullopt;
+    Sha256Stream digest;
     std::vector<char> piece(installer::kReadPieceBytes);
     for (;;) {
         DWORD read = 0;
@@ -50,12 +72,8 @@ std::optional<std::string> Sha256OfFile(const char* path)
             return std::nullopt;
         if (read == 0)
             break;
-        if (EVP_DigestUpdate(context.get(), piece.data(), read) != 1)
+        if (!digest.Add(piece.data(), read))
             return std::nullopt;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        return std::nullopt;
-    return Hex(digest, length);
+    return digest.Finish();
 }

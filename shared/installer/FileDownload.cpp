@@ -38,8 +38,9 @@ bool IsOk(HINTERNET file)
            status == kHttpOk;
 }
 
-// The body into target, never more than limit bytes; *copied counts them.
-HRESULT CopyBody(HINTERNET file, HANDLE target, ULONGLONG limit, ULONGLONG* copied)
+// The body into target (and digest, when given), never more than limit bytes; *copied counts
+// them.
+HRESULT CopyBody(HINTERNET file, HANDLE target, ULONGLONG limit, Sha256Stream* digest, ULONGLONG* copied)
 {
     std::vector<char> piece(installer::kReadPieceBytes);
     while (*copied < limit) {
@@ -52,6 +53,8 @@ HRESULT CopyBody(HINTERNET file, HANDLE target, ULONGLONG limit, ULONGLONG* copi
         DWORD written = 0;
         if (!WriteFile(target, piece.data(), read, &written, nullptr) || written != read)
             return HRESULT_FROM_WIN32(GetLastError());
+        if (digest && !digest->Add(piece.data(), read))
+            return E_OUTOFMEMORY;
         *copied += read;
     }
     return S_OK;
@@ -88,7 +91,7 @@ HRESULT DownloadToFile(const std::string& url, HANDLE target, const DownloadRule
     // One byte past the expected length tells a longer body from a whole one.
     ULONGLONG limit = expected ? *expected + 1 : installer::kMaxDownloadBytes + 1;
     ULONGLONG copied = 0;
-    HRESULT result = CopyBody(file.get(), target, limit, &copied);
+    HRESULT result = CopyBody(file.get(), target, limit, rules.digest, &copied);
     if (FAILED(result))
         return result;
     if (expected ? copied != *expected : copied > installer::kMaxDownloadBytes)

@@ -3,6 +3,8 @@
 // Downloads one file of a manifest into a file the caller has opened, holding the answer to what
 // the manifest says of it. A body that is not the whole file is refused, never installed.
 
+#include <shared/installer/FileDigest.h>
+
 #include <platform/base/Types.h>
 
 #include <optional>
@@ -16,6 +18,8 @@ struct DownloadRules {
     win::DWORD deadline_ms = 0;
     // Signalled by another thread: the download ends at once, as a failure.
     win::HANDLE cancel = nullptr;
+    // When given, takes every byte written, so that the file's digest needs no second read.
+    Sha256Stream* digest = nullptr;
 };
 
 // Fetches url (http or https) into file, following no redirect. S_OK only for a 200 answer whose body is whole: as long

@@ -62,6 +62,10 @@ void ServeFile(const fs::path& folder, const httplib::Request& request, httplib:
 
 void AddUpdateRoutes(httplib::Server& server, const fs::path& folder)
 {
+    // The headers and the body go out in two writes: with Nagle's algorithm a small body on a
+    // kept-alive connection waits for the client's delayed acknowledgement of the headers, some
+    // 40 ms, which web servers avoid and a manifest fetched after another request would pay.
+    server.set_tcp_nodelay(true);
     std::string pattern = std::string(kUpdateFolderPath) + "(.+)";
     auto handler = [folder](const httplib::Request& request, httplib::Response& response) {
         ServeFile(folder, request, response);

@@ -13,5 +13,6 @@ inline constexpr char kUpdateFolderPath[] = "/zdownload/";
 // Serves GET (and HEAD) "/zdownload/<relative path>" from folder, read at each request, so the
 // folder may change while the server runs. A path that is missing, names a folder or would
 // leave the folder answers 404. Manifests go out as text/xml, pages as text/html, the rest as
-// application/octet-stream, each with its Content-Length.
+// application/octet-stream, each with its Content-Length. The server sends without Nagle's delay,
+// as web servers do.
 void AddUpdateRoutes(httplib::Server& server, const std::filesystem::path& folder);

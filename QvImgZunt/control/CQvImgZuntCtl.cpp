@@ -25,7 +25,6 @@ using namespace win;
 
 namespace {
 
-const char kCaption[] = "Image Tool";
 constexpr int kVirtualDelete = 0x2E;
 constexpr RECT kCanvasRect{148, 117, 628, 517};
 constexpr RECT kSimpleCanvasRect{148, 3, 628, 403};

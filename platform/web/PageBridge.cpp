@@ -69,6 +69,10 @@ void PageSession::OnBindingCalled(const Json& params)
         OnTitleTold(params);
         return;
     }
+    if (params.value("name", "") == kOpenBinding) {
+        OnOpenAsked(params);
+        return;
+    }
     if (params.value("name", "") != kCallBinding)
         return;
     const int context = params.value("executionContextId", 0);
@@ -169,20 +173,6 @@ void PageSession::AnswerCall(const std::string& frame, const std::string& kind, 
         return;
     }
     const bool allowed = frame_url && events_->AllowExternal(owner_, *frame_url, frame == top_frame_);
-    if (kind == "open") {
-        // Only a document that may call the host may have it open a window.
-        Json body = Json::parse(text, nullptr, false);
-        if (!allowed || !body.is_object() || !body.contains("url") || !body["url"].is_string()) {
-            reply(403, "Access is denied.", "text/plain");
-            return;
-        }
-        auto keep = shared_from_this();
-        ++bridge_depth_;
-        events_->NewWindow3(owner_, body["url"].get<std::string>(), *frame_url);
-        --bridge_depth_;
-        reply(200, "{\"value\":null}", "application/json");
-        return;
-    }
     // Any page may make and script the controls whose classes say they are safe for it; the
     // host's own object and everything else need the host's leave.
     const bool object_call = kind == "embed" || kind == "create" || kind == "place" || kind == "get" ||
@@ -223,6 +213,25 @@ void PageSession::AnswerCall(const std::string& frame, const std::string& kind, 
     if (bridge_depth_ == 0)
         for (auto& [method, params] : std::exchange(deferred_, {}))
             PostOrDefer(method, params);
+}
+
+// The document that asked is known by its script context; only one that may call the host may
+// have it open a window.
+void PageSession::OnOpenAsked(const Json& params)
+{
+    const int context = params.value("executionContextId", 0);
+    std::string frame;
+    for (auto& [id, known] : contexts_)
+        if (known == context)
+            frame = id;
+    auto found = frames_.find(frame);
+    if (frame.empty() || found == frames_.end())
+        return;
+    const std::string frame_url = found->second.url;
+    if (!events_->AllowExternal(owner_, frame_url, frame == top_frame_))
+        return;
+    auto keep = shared_from_this();
+    events_->NewWindow3(owner_, params.value("payload", ""), frame_url);
 }
 
 } // namespace win::web

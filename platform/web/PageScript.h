@@ -39,6 +39,9 @@ const std::string& BridgeScript();
 
 // Added to every document: it tells its title through the binding kTitleBinding as it changes.
 inline constexpr char kTitleBinding[] = "__zuntTitle";
+// The bridge asks the host for a new window through this binding, with the window's address: the
+// page needs no answer, so it does not stop for one.
+inline constexpr char kOpenBinding[] = "__zuntOpen";
 const std::string& TitleScript();
 
 // "res://<module>[/<type>]/<name>" to our resource address and back; other addresses unchanged.

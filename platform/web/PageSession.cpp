@@ -30,6 +30,7 @@ const SessionSetup& CommonSetup()
         {"Runtime.enable", Json::object()},
         {"Runtime.addBinding", {{"name", kCallBinding}}},
         {"Runtime.addBinding", {{"name", kTitleBinding}}},
+        {"Runtime.addBinding", {{"name", kOpenBinding}}},
         {"Page.addScriptToEvaluateOnNewDocument", {{"source", TitleScript()}}},
         {"Page.addScriptToEvaluateOnNewDocument", {{"source", BridgeScript()}}},
         {"Page.addScriptToEvaluateOnNewDocument", {{"source", FlashObjectScript()}}},

@@ -121,6 +121,7 @@ private:
     void OnLifecycle(const Json& params);
     // A document's title as its script tells it; only the top document's, only a change.
     void OnTitleTold(const Json& params);
+    void OnOpenAsked(const Json& params);
     // The address by value: callers pass loading_url_, which a handler that navigates replaces.
     void FailNavigation(std::string url, HRESULT status);
 

@@ -264,10 +264,12 @@ function opensWindow(name) {
   if (n === '' || /^_(self|parent|top)$/i.test(n)) return false;
   return /^_blank$/i.test(n) || !hasFrame(top, n);
 }
+const tellOpen = window.__zuntOpen;
+delete window.__zuntOpen;
 function newWindow(url) {
   let address;
   try { address = new URLOf(url == null || url === '' ? 'about:blank' : String(url), document.baseURI).href; } catch (e) { return; }
-  try { call('open', {url: address}); } catch (e) {}
+  try { if (tellOpen) tellOpen(address); } catch (e) {}
 }
 const nativeOpen = window.open;
 Object.defineProperty(window, 'open', {value: function (url, name, features) {

@@ -307,13 +307,18 @@ TEST_F(External, NewWindowsThePageAsksForGoToTheHostAsAddresses)
     for (const Case& c : cases) {
         log_.entries.clear();
         EXPECT_EQ(Eval(c.script), c.answer) << c.script;
+        // The page does not wait for the host to hear it: what it asked is heard before the answer
+        // to a script sent after it.
+        EXPECT_EQ(Eval("location.href"), page) << c.script;
+        if (!c.heard.empty())
+            PumpUntil([&] { return std::find(log_.entries.begin(), log_.entries.end(), c.heard) != log_.entries.end(); },
+                      5000);
         std::vector<std::string> windows;
         for (const std::string& entry : log_.entries)
             if (entry.rfind("window ", 0) == 0)
                 windows.push_back(entry);
         EXPECT_EQ(windows, c.heard.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.heard})
             << c.script;
-        EXPECT_EQ(Eval("location.href"), page) << c.script;
     }
     // The link aimed at the frame loads there, and the page stays.
     log_.entries.clear();

@@ -294,11 +294,13 @@ TEST_F(UpdateCheckTest, AnUpdateNoticeWithTheSameVersionUpdatesThroughTheEngine)
     PostMessage(*m_window, WMZ_LOGIN, 0, 0);
     ASSERT_TRUE(Pump([&] { return m_window->ConnectionState() == kSignedInToServer; }));
     ASSERT_TRUE(SelfUpdated()); // the check before the sign-in
+    // Counted from here: a sign-in made again meanwhile checks (and updates) once more by itself.
+    const int before = m_check->SelfUpdatesStarted();
     RemoveInstalled();
     ASSERT_EQ(m_service.Control("/control/send?type=" + std::to_string(noti::NP_UPDATE_NOTICE),
                                 R"({"fields": ["-", "1", "x"], "items": []})")["reached"],
               1);
-    ASSERT_TRUE(Pump([&] { return m_check->SelfUpdatesStarted() == 2; }));
+    ASSERT_TRUE(Pump([&] { return m_check->SelfUpdatesStarted() > before; }));
     EXPECT_TRUE(SelfUpdated());
     EXPECT_EQ(m_check->asked, 0);
 }

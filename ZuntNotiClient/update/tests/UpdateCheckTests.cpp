@@ -237,6 +237,8 @@ TEST_F(UpdateCheckTest, AnUpdateNoticeOffersTheUpdaterWhichStartsOnYes)
     ASSERT_TRUE(Pump([&] { return m_window->ConnectionState() == kSignedInToServer; }));
     EXPECT_EQ(m_check->asked, 0);
     ASSERT_TRUE(Pump([&] { return !m_check->SelfUpdateRunning(); }));
+    // Counted from here: a sign-in made again meanwhile checks (and updates) once more by itself.
+    const int before = m_check->SelfUpdatesStarted();
 
     SetPage("13");
     std::string listing;
@@ -282,7 +284,7 @@ TEST_F(UpdateCheckTest, AnUpdateNoticeOffersTheUpdaterWhichStartsOnYes)
     std::string line;
     std::getline(ran, line);
     EXPECT_EQ(line, "args:0");
-    EXPECT_EQ(m_check->SelfUpdatesStarted(), 1); // the one before the sign-in only
+    EXPECT_EQ(m_check->SelfUpdatesStarted(), before); // the notice's road updates nothing itself
 }
 
 TEST_F(UpdateCheckTest, AnUpdateNoticeWithTheSameVersionUpdatesThroughTheEngine)

@@ -63,6 +63,15 @@ void PageSession::OnBridgeRequest(const Json& params)
                });
 }
 
+// The frame whose document runs in a script context; "" for none known.
+std::string PageSession::FrameOfContext(int context) const
+{
+    for (const auto& [id, known] : contexts_)
+        if (known == context)
+            return id;
+    return "";
+}
+
 void PageSession::OnBindingCalled(const Json& params)
 {
     if (params.value("name", "") == kTitleBinding) {
@@ -80,10 +89,7 @@ void PageSession::OnBindingCalled(const Json& params)
     // "<kind> <call number> <JSON body>"
     const auto first = payload.find(' ');
     const auto second = first == std::string::npos ? first : payload.find(' ', first + 1);
-    std::string frame;
-    for (auto& [id, known] : contexts_)
-        if (known == context)
-            frame = id;
+    const std::string frame = FrameOfContext(context);
     waiting_call_.reset();
     if (second == std::string::npos || frame.empty())
         return;
@@ -220,10 +226,7 @@ void PageSession::AnswerCall(const std::string& frame, const std::string& kind, 
 void PageSession::OnOpenAsked(const Json& params)
 {
     const int context = params.value("executionContextId", 0);
-    std::string frame;
-    for (auto& [id, known] : contexts_)
-        if (known == context)
-            frame = id;
+    const std::string frame = FrameOfContext(context);
     auto found = frames_.find(frame);
     if (frame.empty() || found == frames_.end())
         return;

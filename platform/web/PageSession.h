@@ -122,6 +122,7 @@ private:
     // A document's title as its script tells it; only the top document's, only a change.
     void OnTitleTold(const Json& params);
     void OnOpenAsked(const Json& params);
+    std::string FrameOfContext(int context) const;
     // The address by value: callers pass loading_url_, which a handler that navigates replaces.
     void FailNavigation(std::string url, HRESULT status);
 

@@ -28,6 +28,10 @@ MESSAGE_BOX_YES = 1141
 # The mini bar: narrower than this it stands collapsed; its expand button and its menu's arrow.
 MINI_BAR_OPEN_WIDTH, MINI_BAR_EXPAND, MINI_BAR_ARROW = 150, (61, 13), (118, 13)
 MINI_BAR_COLLAPSE = (61, 13)
+# Two looks of the mini bar's foreground watcher, in seconds.
+WATCHER_LOOKS = 1.2
+# Below the top of a browser's frame, its caption.
+BROWSER_CAPTION_MIDDLE = 10
 # The progress window's texts, as the updater and the uninstaller give them.
 PROGRESS_GATHERING = "준트스내버를 업데이트에 필요한 정보를 모으는 중입니다.\\n\\n잠시만 기다려 주세요."
 PROGRESS_FILE = "QvImgZunt.dll 파일을 받는 중입니다.\\n\\n잠시만 기다려 주세요."
@@ -240,12 +244,34 @@ def notifier_signed_in(g):
 
 
 def expanded_mini_bar(g):
-    """The mini bar, opened out to its buttons when it stands collapsed."""
+    """The mini bar, opened out to its buttons and standing so. Its watcher folds it within half a
+    second of a window other than a browser (or one of the notifier's own) coming to the front, as
+    the tray menu's window does, so a browser is brought to the front first, by a click on its
+    caption, and the bar must stay open past two of the watcher's looks."""
     mini = g.top_level("CZuntMiniSnabberWnd_Class")
-    left, top, right, bottom = g.rect(mini)
-    if right - left < MINI_BAR_OPEN_WIDTH:
+    browser = g.window("IEFrame")
+    if browser:
+        left, top, right, _ = g.rect(browser)
+        g.desktop("click", (left + right) // 2, top + BROWSER_CAPTION_MIDDLE)
+
+    def is_open():
+        left, _, right, _ = g.rect(mini)
+        return right - left >= MINI_BAR_OPEN_WIDTH
+    # The watcher opens a bar that it folded; one the member folded opens only by its button.
+    # Clicking that button while the watcher opens the bar would hit the collapse button instead.
+    try:
+        g.wait(is_open, "the watcher to open the mini bar", seconds=WATCHER_LOOKS * 2)
+    except StepFailed:
+        left, top, _, _ = g.rect(mini)
         g.desktop("click", left + MINI_BAR_EXPAND[0], top + MINI_BAR_EXPAND[1])
-        g.wait(lambda: g.rect(mini)[2] - g.rect(mini)[0] >= MINI_BAR_OPEN_WIDTH, "the mini bar to open out")
+
+    def standing_open():
+        if not is_open():
+            time.sleep(0.2)
+            return False
+        time.sleep(WATCHER_LOOKS)
+        return is_open()
+    g.wait(standing_open, "the mini bar to stand open")
     return mini
 
 

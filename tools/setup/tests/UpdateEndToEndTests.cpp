@@ -90,6 +90,10 @@ std::string Digest(const fs::path& file)
     return Sha256OfFile(ToWindowsPath(file.string()).c_str()).value_or("unreadable");
 }
 
+// The notifier's question when the host offers another version, and its No button.
+constexpr char kNotifierQuestion[] = "새로운 버전의 업데이트가 있습니다.";
+constexpr int kMessageBoxNo = 1142;
+
 constexpr char kThumbnailProgId[] = "ZUNTTHUMBNAIL.ZuntThumbnailCtrl.1";
 
 bool KeyExists(HKEY root, const char* path)
@@ -257,6 +261,15 @@ protected:
         Install(host, folder);
         notifier = std::make_unique<ChildProcess>(std::vector<std::string>{Installed("ZuntNotiClient.exe")});
         ASSERT_TRUE(WaitFor([] { return !Notifiers().empty(); }));
+        // The notifier's own check at its start finds version 2 on the host and asks. The member
+        // says no, so that the question cannot come up later over the updater's dialog (on a busy
+        // machine the check may end after the updater has started).
+        ASSERT_TRUE(WaitForDialogText(kNotifierQuestion));
+        ASSERT_EQ(Desktop({"press", std::to_string(kMessageBoxNo)}), 0);
+        ASSERT_TRUE(WaitFor([] {
+            std::string output;
+            return Desktop({"dialogs"}, &output) == 0 && output.find(kNotifierQuestion) == std::string::npos;
+        }));
         browser = std::make_unique<ChildProcess>(std::vector<std::string>{BROWSER_FRAME});
         ASSERT_EQ(browser->FirstLine(), "ready");
     }

@@ -101,23 +101,43 @@ public:
     // commits, the change count with our own.
     std::pair<sqlite3_int64, sqlite3_int64> trees_read_at{-1, -1};
 
-    // Forgets what was read when the table changed since; false when its state cannot be told
-    // (nothing read may then be kept).
-    bool Refresh()
+    // The state of the table now: its data version (-1 when it cannot be told) and our change count.
+    std::pair<sqlite3_int64, sqlite3_int64> State()
     {
         sqlite3_stmt* version = Prepare("PRAGMA data_version");
         const sqlite3_int64 data_version =
             version && sqlite3_step(version) == SQLITE_ROW ? sqlite3_column_int64(version, 0) : -1;
         if (version)
             sqlite3_reset(version);
-        const std::pair<sqlite3_int64, sqlite3_int64> now{data_version, sqlite3_total_changes64(db)};
-        if (data_version < 0 || now != trees_read_at) {
+        return {data_version, sqlite3_total_changes64(db)};
+    }
+
+    // Forgets what was read when the table changed since; false when its state cannot be told
+    // (nothing read may then be kept).
+    bool Refresh()
+    {
+        const std::pair<sqlite3_int64, sqlite3_int64> now = State();
+        if (now.first < 0 || now != trees_read_at) {
             trees.clear();
             children.clear();
             owners.reset();
-            trees_read_at = data_version < 0 ? std::pair<sqlite3_int64, sqlite3_int64>{-1, -1} : now;
+            trees_read_at = now.first < 0 ? std::pair<sqlite3_int64, sqlite3_int64>{-1, -1} : now;
         }
-        return data_version >= 0;
+        return now.first >= 0;
+    }
+
+    // What was read stays through a write of our own that it can follow (change is applied to
+    // each row), made since Refresh said it was in step: unless another process wrote meanwhile.
+    template <typename Change> void KeepReadsThroughOwnWrite(Change change)
+    {
+        const std::pair<sqlite3_int64, sqlite3_int64> now = State();
+        if (now.first < 0 || now.first != trees_read_at.first)
+            return;
+        for (auto* rows_by : {&trees, &children})
+            for (auto& [id, rows] : *rows_by)
+                for (WindowRow& row : rows)
+                    change(row);
+        trees_read_at = now;
     }
 
     sqlite3_stmt* Prepare(const char* sql)
@@ -528,12 +548,24 @@ void UpdateTitle(HWND hwnd, const std::string& title)
     if (!store)
         return;
     std::lock_guard guard(store->lock);
-    Transaction transaction(*store);
-    sqlite3_stmt* s = store->Prepare("UPDATE windows SET title = ? WHERE id = ?");
-    sqlite3_bind_text(s, 1, title.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(s, 2, IdOf(hwnd));
-    sqlite3_step(s);
-    sqlite3_reset(s);
+    // A title orders and places nothing, and windows that show progress change theirs often:
+    // what was read of the table stays, with the new title in it, unless the table changed
+    // otherwise meanwhile.
+    store->Refresh();
+    bool written = false;
+    {
+        Transaction transaction(*store);
+        sqlite3_stmt* s = store->Prepare("UPDATE windows SET title = ? WHERE id = ?");
+        sqlite3_bind_text(s, 1, title.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 2, IdOf(hwnd));
+        written = sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_reset(s);
+    }
+    if (written)
+        store->KeepReadsThroughOwnWrite([&](WindowRow& row) {
+            if (row.hwnd == hwnd)
+                row.title = title;
+        });
 }
 
 void UpdateParent(HWND hwnd, HWND parent, HWND owner)

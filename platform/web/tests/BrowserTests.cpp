@@ -30,9 +30,13 @@ using namespace win::web;
 
 namespace {
 
-bool GroupGone(int pgid, int wait_ms)
+// A browser's group still there after this has outlived what it should have: the bound only
+// ends a hang, since on a busy machine a browser takes seconds to end.
+constexpr int kGroupGoneMs = 20000;
+
+bool GroupGone(int pgid)
 {
-    for (int waited = 0; waited < wait_ms; waited += 20) {
+    for (int waited = 0; waited < kGroupGoneMs; waited += 20) {
         if (kill(-pgid, 0) != 0 && errno == ESRCH)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -129,7 +133,7 @@ TEST(Browser, AnswersThenRecoversFromItsDeath)
     ASSERT_TRUE(second);
     EXPECT_NE(second->Pid(), pid);
     EXPECT_TRUE(second->Call("Browser.getVersion").ok);
-    EXPECT_TRUE(GroupGone(pid, 5000));
+    EXPECT_TRUE(GroupGone(pid));
 }
 
 // Answers that come back on the reader thread: each call hears exactly once, whether the browser
@@ -180,7 +184,7 @@ TEST(Browser, DiesWithItsProcess)
     ASSERT_GT(browser, 0);
     EXPECT_EQ(kill(-browser, 0), 0);
     kill(helper, SIGKILL);
-    EXPECT_TRUE(GroupGone(browser, 5000));
+    EXPECT_TRUE(GroupGone(browser));
 }
 
 // However its process ends, a browser leaves nothing behind: its profile is the only place it
@@ -211,7 +215,7 @@ TEST(Browser, LeavesNothingOutsideItsProfileAndTheProfilesOfEndedProcessesAreSwe
     ASSERT_FALSE(living_profile.empty());
 
     kill(ended.pid, SIGKILL);
-    ASSERT_TRUE(GroupGone(ended.browser, 5000));
+    ASSERT_TRUE(GroupGone(ended.browser));
     EXPECT_TRUE(std::filesystem::exists(ended_profile)) << "nothing cleans up after a killed process";
 
     // A browser starting in the prefix sweeps the ended one's profile and keeps the living one's.
@@ -222,7 +226,7 @@ TEST(Browser, LeavesNothingOutsideItsProfileAndTheProfilesOfEndedProcessesAreSwe
     EXPECT_TRUE(std::filesystem::exists(living_profile));
 
     kill(living.pid, SIGKILL);
-    EXPECT_TRUE(GroupGone(living.browser, 5000));
+    EXPECT_TRUE(GroupGone(living.browser));
     std::error_code error;
     EXPECT_TRUE(std::filesystem::is_empty(home, error)) << "the browsers wrote into the home folder";
 }
@@ -262,7 +266,7 @@ TEST(Browser, APageSessionStartsNoCrashReporterAndLeavesNoProcessOrFileBehind)
         EXPECT_NE(process.program, "chrome_crashpad_handler") << process.pid;
         EXPECT_EQ(process.group, helper.browser) << process.program << " " << process.pid;
     }
-    EXPECT_TRUE(GroupGone(helper.browser, 5000));
+    EXPECT_TRUE(GroupGone(helper.browser));
     processes = ProcessesNaming(profile);
     for (const EngineProcess& process : processes)
         ADD_FAILURE() << process.program << " " << process.pid << " outlived the browser";

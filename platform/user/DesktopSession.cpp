@@ -508,6 +508,15 @@ std::vector<WindowRow> DescendantRows(HWND root)
     return rows;
 }
 
+long long TableVersion()
+{
+    Store* store = Store::Get();
+    if (!store)
+        return -1;
+    std::lock_guard guard(store->lock);
+    return store->State().first;
+}
+
 void UpdateRect(HWND hwnd, const RECT& rect)
 {
     Store* store = Store::Get();

@@ -51,6 +51,9 @@ std::vector<WindowRow> ChildRows(HWND parent);
 // Every window below root, children, grandchildren and further, in one read of the table: the
 // children of each parent in z-order, topmost first, as ChildRows gives them.
 std::vector<WindowRow> DescendantRows(HWND root);
+// The table's version as this process can read it now: it moves with every commit of another
+// process once that commit can be read (-1 when it cannot be told).
+long long TableVersion();
 void UpdateRect(HWND hwnd, const RECT& rect);
 void UpdateStyles(HWND hwnd, DWORD style, DWORD ex_style);
 void UpdateTitle(HWND hwnd, const std::string& title);

@@ -7,6 +7,8 @@
 // What makes a change visible there:
 //   - every commit to the session's database, from any connection (windows, settings such as the
 //     cursor and its confinement, the notification area), appends to its log "session.db-wal";
+//     the log is written before the commit shows in the shared index, so a follower woken by it
+//     may read the table as it was and must look again shortly (TableVersion tells it);
 //   - every paint of a top-level window (EndPaint, ReleaseDC) sets the change time of its surface
 //     file "s.<handle>" after the pixels are in (writes through a mapping tell inotify nothing);
 //   - surfaces are made, renamed from a spare and removed with their windows.

@@ -42,6 +42,12 @@ namespace {
 // Without the session's change notification (no inotify), how often the session is looked at.
 constexpr int kFallbackPollMs = 30;
 constexpr int kEndedRetryMs = 20;
+// A commit writes its log before it shows in the shared index, so a look woken by the log can come
+// before the change can be read; one that finds the table as it was looks again after 2, 4, 8 ...
+// ms, for about half a second in all (on a busy machine the writer may be preempted between the
+// two).
+constexpr int kUnseenCommitFirstMs = 2;
+constexpr int kUnseenCommitLooks = 8;
 // Surfaces above this size go through ordinary image requests instead of a shared segment.
 constexpr size_t kMaxSharedBytes = 64u << 20;
 constexpr int kWheelDelta = 120;
@@ -410,8 +416,11 @@ int DisplayMirror::Run()
             fds.push_back({fd, POLLIN, 0});
         // A process seen to end may still read as alive for a moment (its exit not finished):
         // its rows are looked at again shortly, until they go.
-        const bool retry = !watching || !m_ended.empty();
-        timespec soon{0, (watching ? kEndedRetryMs : kFallbackPollMs) * 1000000L};
+        const bool retry = !watching || !m_ended.empty() || m_commit_unseen;
+        const long retry_ms = !watching ? kFallbackPollMs
+                              : m_commit_unseen ? kUnseenCommitFirstMs << std::max(0, m_unseen_looks - 1)
+                                                : kEndedRetryMs;
+        timespec soon{retry_ms / 1000, (retry_ms % 1000) * 1000000L};
         if (ppoll(fds.data(), fds.size(), retry ? &soon : nullptr, &during_wait) <= 0) {
             m_table_changed = retry;
             continue;
@@ -439,7 +448,11 @@ int DisplayMirror::Run()
 void DisplayMirror::TakeSessionChanges()
 {
     desktop::SessionChanges changes = m_watch.Take();
-    m_table_changed |= changes.table || changes.everything;
+    if (changes.table || changes.everything) {
+        m_table_changed = true;
+        m_commit_unseen = true;
+        m_unseen_looks = 0;
+    }
     // A surface made or replaced for a shown window opens anew.
     for (HWND hwnd : changes.surfaces) {
         auto it = m_mirrors.find(hwnd);
@@ -458,6 +471,12 @@ void DisplayMirror::Sync()
 {
     if (m_table_changed) {
         m_table_changed = false;
+        const long long version = desktop::TableVersion();
+        if (m_commit_unseen && version == m_table_version && m_unseen_looks < kUnseenCommitLooks)
+            ++m_unseen_looks;
+        else
+            m_commit_unseen = false;
+        m_table_version = version;
         SyncWindows();
         FollowProcesses();
         FollowClip();

@@ -83,6 +83,11 @@ private:
     bool m_seen_window = false;
     win::desktop::SessionWatch m_watch;
     bool m_table_changed = true;
+    // A change of the table's log that the last look did not find in the table yet, and how often
+    // it has been looked for since (SessionWatch.h: the log is written before its commit shows).
+    bool m_commit_unseen = false;
+    int m_unseen_looks = 0;
+    long long m_table_version = -1;
     std::map<win::DWORD, int> m_owners; // pid → pidfd of the processes whose windows are shown
     std::set<win::DWORD> m_ended;       // processes whose end was seen
     unsigned long m_clip_window = 0;    // the confining window while the session confines the cursor

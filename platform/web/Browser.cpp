@@ -21,6 +21,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,27 @@ std::string TempFolder()
     return PrefixDirectory();
 }
 
+// The browser keeps its single-instance socket in a folder of its own in the system's temporary
+// folder (a socket's path is too short for one inside the profile), linked from the profile, and
+// removes it only when it shuts down by itself, which ours never does: it is killed with its group.
+// Removed here, only as the browser names it, and only as far as it goes: the socket and its cookie,
+// then the folder if nothing else is in it.
+void RemoveSingletonFolder(const std::string& profile)
+{
+    std::error_code error;
+    const std::filesystem::path socket = std::filesystem::read_symlink(profile + "/SingletonSocket", error);
+    if (error || socket.filename() != "SingletonSocket" || !socket.is_absolute())
+        return;
+    const std::filesystem::path folder = socket.parent_path();
+    struct stat about {};
+    if (folder.filename().string().rfind("org.chromium.Chromium.", 0) != 0 || lstat(folder.c_str(), &about) != 0 ||
+        !S_ISDIR(about.st_mode) || about.st_uid != geteuid())
+        return;
+    for (const char* name : {"SingletonSocket", "SingletonCookie"})
+        std::filesystem::remove(folder / name, error);
+    std::filesystem::remove(folder, error);
+}
+
 // The profiles that processes left when they ended without stopping their browser (killed by a
 // signal, say): marked as owned, and nobody holds the lock any more. A folder not marked yet is
 // being made, or is not ours to judge.
@@ -114,8 +136,10 @@ void SweepEndedProfiles(const std::string& folder)
         const int fd = open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            RemoveSingletonFolder(entry.path().string());
             std::filesystem::remove_all(entry.path(), error);
+        }
         close(fd);
     }
 }
@@ -419,6 +443,7 @@ void Browser::Stop()
     to_browser_ = from_browser_ = -1;
     if (!profile_.empty()) {
         std::error_code error;
+        RemoveSingletonFolder(profile_);
         std::filesystem::remove_all(profile_, error);
         profile_.clear();
     }

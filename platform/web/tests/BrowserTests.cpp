@@ -64,12 +64,13 @@ struct Helper {
     int browser = 0;
 };
 
-// The helper program with its own browser, with HOME set to `home`; with an address, the helper
-// shows that page before it tells its browser's pid.
+// The helper program with its own browser, with HOME set to `home` and TMPDIR to its "-tmp"
+// sibling; with an address, the helper shows that page before it tells its browser's pid.
 Helper StartHelper(const std::string& home, const std::string& url = {})
 {
     Helper started;
-    FILE* out = popen(("HOME='" + home + "' " WEB_TEST_ORPHAN " " + url + " & echo $!").c_str(), "r");
+    std::filesystem::create_directories(home + "-tmp");
+    FILE* out = popen(("HOME='" + home + "' TMPDIR='" + home + "-tmp' " WEB_TEST_ORPHAN " " + url + " & echo $!").c_str(), "r");
     if (!out)
         return started;
     if (std::fscanf(out, "%d %d", &started.pid, &started.browser) != 2)
@@ -188,9 +189,9 @@ TEST(Browser, DiesWithItsProcess)
 }
 
 // However its process ends, a browser leaves nothing behind: its profile is the only place it
-// writes (no crash reports, configuration or cache in the home folder), and the profile of a
-// process killed with its browser is swept by the next browser started in the prefix, but not
-// while its owner lives.
+// writes (no crash reports, configuration or cache in the home folder, no temporary files in
+// TMPDIR), and the profile of a process killed with its browser is swept by the next browser
+// started in the prefix, but not while its owner lives.
 TEST(Browser, LeavesNothingOutsideItsProfileAndTheProfilesOfEndedProcessesAreSwept)
 {
     const std::string home = testsupport::SessionRoot() + "/helper-home";
@@ -229,6 +230,11 @@ TEST(Browser, LeavesNothingOutsideItsProfileAndTheProfilesOfEndedProcessesAreSwe
     EXPECT_TRUE(GroupGone(living.browser));
     std::error_code error;
     EXPECT_TRUE(std::filesystem::is_empty(home, error)) << "the browsers wrote into the home folder";
+    // Nor in the temporary folder, once the last one's profile has been swept too.
+    Browser::KillCurrentForTesting();
+    ASSERT_TRUE(Browser::Get());
+    EXPECT_FALSE(std::filesystem::exists(living_profile));
+    EXPECT_TRUE(std::filesystem::is_empty(home + "-tmp", error)) << "the browsers left files in TMPDIR";
 }
 
 // A page session (a document fetched from a server through the browser's network helper and
@@ -275,6 +281,26 @@ TEST(Browser, APageSessionStartsNoCrashReporterAndLeavesNoProcessOrFileBehind)
     std::error_code error;
     EXPECT_FALSE(std::filesystem::exists(home + "/.config/chromium"));
     EXPECT_TRUE(std::filesystem::is_empty(home, error)) << "the browser wrote into the home folder";
+}
+
+// A browser this process stopped leaves nothing in the temporary folder either, though it is
+// killed, not shut down.
+TEST(Browser, AStoppedBrowserLeavesNothingInTheTemporaryFolder)
+{
+    Browser::KillCurrentForTesting();
+    const std::set<std::string> before = Profiles();
+    ASSERT_TRUE(Browser::Get());
+    std::filesystem::path socket;
+    for (const std::string& profile : Profiles())
+        if (!before.count(profile))
+            socket = std::filesystem::read_symlink(profile + "/SingletonSocket");
+    ASSERT_EQ(socket.parent_path().parent_path(), std::filesystem::temp_directory_path())
+        << "the browser keeps its socket's folder there";
+    ASSERT_TRUE(std::filesystem::exists(socket.parent_path()));
+    // The next browser stops the dead one.
+    Browser::KillCurrentForTesting();
+    ASSERT_TRUE(Browser::Get());
+    EXPECT_FALSE(std::filesystem::exists(socket.parent_path()));
 }
 
 // Work pushed while the thread's queue was full (its bound reached by a flood of posts) must not

@@ -116,10 +116,12 @@ void CNotiClientApp::ShutdownCore()
         m_subscribed = 0;
     }
     if (m_main) {
+        // Forgotten first: the core already runs on a road out, and the framework would post
+        // another quit for a main window it saw go.
+        m_pMainWnd = nullptr;
         m_main->DestroyWindow();
         delete m_main;
         m_main = nullptr;
-        m_pMainWnd = nullptr;
     }
 }
 

@@ -107,6 +107,27 @@ TEST(Notifier, ASecondNotifierEndsSilentlyAndAPostedQuitEndsTheFirst)
     EXPECT_EQ(FindWindow(zunt::kNotifierWindowClass, nullptr), nullptr);
 }
 
+// A main window closed by another process ends the notifier as a quit does: before, the process
+// went on with its mini bar and billboard but no tray icon, nothing could quit it, and its
+// single-instance mutex kept every later notifier from starting.
+TEST(Notifier, AMainWindowClosedFromOutsideEndsTheNotifierAndTheNextOneStarts)
+{
+    Child first({NOTIFIER_PROGRAM});
+    HWND hwnd = WaitForNotifierWindow();
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0));
+    EXPECT_EQ(first.WaitPumping(), 0);
+
+    Child next({NOTIFIER_PROGRAM});
+    hwnd = WaitForNotifierWindow();
+    ASSERT_NE(hwnd, nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    EXPECT_EQ(pid, static_cast<DWORD>(next.pid()));
+    ASSERT_TRUE(PostMessage(hwnd, WM_QUIT, 0, 0));
+    EXPECT_EQ(next.WaitPumping(), 0);
+}
+
 TEST(Notifier, EveryChannelMessageFromAnotherProcessWithAnyParametersLeavesItRunning)
 {
     // This process is the other one: registered and application messages reach the notifier as

@@ -1,5 +1,7 @@
-#include <platform/framework/Menu.h>
 #include <platform/framework/Wnd.h>
+
+#include <platform/framework/App.h>
+#include <platform/framework/Menu.h>
 
 #include <map>
 #include <mutex>
@@ -71,6 +73,12 @@ LRESULT Wnd::StaticWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         return DefWindowProc(hwnd, message, wparam, lparam);
     LRESULT result = self->WindowProc(message, wparam, lparam);
     if (message == WM_NCDESTROY) {
+        // The program ends with its main window, however the window went (closed by another
+        // process, say): a program left without it has nothing a member could quit it by.
+        if (App* app = App::Current(); app && app->m_pMainWnd == self) {
+            app->m_pMainWnd = nullptr;
+            PostQuitMessage(0);
+        }
         self->Detach();
         self->PostNcDestroy();
     }

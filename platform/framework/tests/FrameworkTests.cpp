@@ -101,6 +101,33 @@ TEST(Framework, TheLoopShowsWmQuitToPreTranslateAndReturnsItsCode)
     EXPECT_EQ(app.ExitInstance(), 9);
 }
 
+// The program ends with its main window, whoever destroyed it; other windows end nothing.
+TEST(Framework, TheMainWindowsEndPostsTheQuitAndOtherWindowsDoNot)
+{
+    fw::Wnd::RegisterClass("FrameworkCounter");
+    fw::App app;
+    Counter other, main;
+    ASSERT_TRUE(other.CreateEx(0, "FrameworkCounter", "", WS_POPUP, 0, 0, 1, 1, nullptr));
+    ASSERT_TRUE(main.CreateEx(0, "FrameworkCounter", "", WS_POPUP, 0, 0, 1, 1, nullptr));
+    app.m_pMainWnd = &main;
+    // Whether the queue, dispatched until it is empty, held a quit.
+    auto quit_came = [] {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                return true;
+            DispatchMessage(&msg);
+        }
+        return false;
+    };
+    other.DestroyWindow();
+    EXPECT_FALSE(quit_came());
+    PostMessage(main, WM_CLOSE, 0, 0); // as another process would
+    EXPECT_TRUE(quit_came());
+    EXPECT_EQ(main.m_hWnd, nullptr);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
 TEST(Framework, ProfileSettingsLiveUnderTheRegistryKeyAndProfileName)
 {
     fw::App app;

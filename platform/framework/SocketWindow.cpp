@@ -66,6 +66,10 @@ LRESULT SocketWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         t_window->Dispatch(static_cast<SOCKET>(wparam), lparam);
         return 0;
     }
+    // The window goes when its last socket does: a close from another process would leave the
+    // thread's sockets without their notifications.
+    if (message == WM_CLOSE)
+        return 0;
     return DefWindowProc(hwnd, message, wparam, lparam);
 }
 

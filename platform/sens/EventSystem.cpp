@@ -255,6 +255,10 @@ LRESULT DeliveryProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         Store::Get().Deliver(hwnd, wparam != 0);
         return 0;
     }
+    // The window lives as long as its thread: a close from another process would end the
+    // delivery of every event to the thread's subscribers.
+    if (message == WM_CLOSE)
+        return 0;
     return DefWindowProc(hwnd, message, wparam, lparam);
 }
 

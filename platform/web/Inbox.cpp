@@ -119,6 +119,10 @@ void Inbox::EnsurePump()
 
 LRESULT Inbox::PumpProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    // The pump lives as long as its inbox: a close from another process would leave every page
+    // of the thread without its work.
+    if (message == WM_CLOSE)
+        return 0;
     if (message != kWebWork)
         return DefWindowProc(hwnd, message, wparam, lparam);
     auto* inbox = reinterpret_cast<Inbox*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));

@@ -7,12 +7,14 @@
 #include <platform/base/Errors.h>
 #include <platform/base/Tick.h>
 #include <platform/framework/Socket.h>
+#include <tests/support/ProcessWindows.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using namespace win;
 using net_test::LoopbackPeer;
@@ -110,6 +112,23 @@ TEST(AsyncSocket, HandlersRunInOrderAndAClosedSocketHearsNoMore)
     ASSERT_TRUE(PumpUntil([&] { return socket.seen.size() >= 3; }));
     EXPECT_EQ(socket.seen, (std::vector<std::string>{"connect 0", "send 0", "receive 0 abc"}));
     EXPECT_EQ(socket.m_hSocket, INVALID_SOCKET);
+}
+
+// The notification window goes with the thread's last socket, not when someone asks it to close.
+TEST(AsyncSocket, NotificationsStillArriveAfterTheirWindowWasAskedToClose)
+{
+    LoopbackPeer peer;
+    RecordingSocket socket;
+    ASSERT_TRUE(socket.Create());
+    socket.AsyncSocket::Connect("127.0.0.1", static_cast<UINT>(peer.Port()));
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(PumpUntil([&] { return socket.seen.size() >= 2; }));
+    const HWND window = testsupport::WindowOf("ZuntSocketNotifyWindow", getpid());
+    ASSERT_NE(window, nullptr);
+    PostMessage(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(peer.SendBytes("abc"));
+    EXPECT_TRUE(PumpUntil([&] { return socket.seen.size() >= 3; }));
+    EXPECT_TRUE(IsWindow(window));
 }
 
 TEST(Socket, ConnectReturnsConnectedAndTheNotificationsFollowIt)

@@ -12,6 +12,7 @@
 #include <platform/user/User.h>
 #include <tests/support/FreshSession.h>
 #include <tests/support/NetworkNamespace.h>
+#include <tests/support/ProcessWindows.h>
 #include <tests/support/Pump.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using namespace win;
 
@@ -141,6 +143,19 @@ TEST_F(EventSystemTest, ChangesReachEachMethodOnTheStoringThreadThroughItsMessag
                                                         "ConnectionMadeNoQOCInfo wlan0"}));
     for (DWORD thread : recorder.threads)
         EXPECT_EQ(thread, GetCurrentThreadId());
+}
+
+// The delivery window lives as long as its thread, whoever asks it to close.
+TEST_F(EventSystemTest, ChangesStillArriveAfterTheDeliveryWindowWasAskedToClose)
+{
+    ASSERT_EQ(StoreOne(events.Get(), IdOf(2), kMethods[2], &recorder), S_OK);
+    const HWND delivery = testsupport::WindowOf("EventSystemDelivery", getpid());
+    ASSERT_NE(delivery, nullptr);
+    PostMessage(delivery, WM_CLOSE, 0, 0);
+    Settle();
+    EXPECT_TRUE(IsWindow(delivery));
+    std::thread([&] { source->Set({false, "eth0"}); }).join();
+    EXPECT_TRUE(PumpUntil([&] { return !recorder.calls.empty(); }));
 }
 
 TEST_F(EventSystemTest, RemovedSubscriptionsHearNothingAndLetTheirSubscriberGo)

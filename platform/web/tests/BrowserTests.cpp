@@ -7,6 +7,8 @@
 #include <platform/kernel/Thread.h>
 
 #include <tests/support/FreshSession.h>
+#include <tests/support/Pump.h>
+#include <tests/support/ProcessWindows.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -323,4 +325,21 @@ TEST(Inbox, WorkPushedWhileTheQueueWasFullDoesNotHoldBackLaterWork)
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessage(&msg);
     EXPECT_EQ(ran, 2);
+}
+
+// The pump lives as long as its inbox, whoever asks it to close.
+TEST(Inbox, APumpAskedToCloseStaysAndStillDeliversWork)
+{
+    using namespace win;
+    Inbox& inbox = Inbox::Current();
+    inbox.EnsurePump();
+    const HWND pump = testsupport::WindowOf("ZuntWebPump", getpid());
+    ASSERT_NE(pump, nullptr);
+    PostMessage(pump, WM_CLOSE, 0, 0);
+    testsupport::DispatchWaiting();
+    EXPECT_TRUE(IsWindow(pump));
+    int ran = 0;
+    inbox.Push([&] { ++ran; });
+    testsupport::DispatchWaiting();
+    EXPECT_EQ(ran, 1);
 }

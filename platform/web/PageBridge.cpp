@@ -57,6 +57,9 @@ void PageSession::OnBridgeRequest(const Json& params)
         Fulfill(request, last.status, last.body, last.type.c_str());
         return;
     }
+    // The binding's announcement of this call comes by another way and may still be on its way.
+    if (number)
+        requested_call_ = RequestedCall{frame, number};
     AnswerCall(frame, kind, RequestBody(params["request"]),
                [this, request](int status, const std::string& answer, const char* type) {
                    Fulfill(request, status, answer, type);
@@ -95,6 +98,11 @@ void PageSession::OnBindingCalled(const Json& params)
         return;
     WaitingCall call{frame, context, payload.substr(0, first),
                      std::atol(payload.substr(first + 1, second - first - 1).c_str()), payload.substr(second + 1)};
+    if (requested_call_ && requested_call_->frame == frame && requested_call_->number == call.number) {
+        // Asked by request already: the page is past its stop, and the host does not run it twice.
+        requested_call_.reset();
+        return;
+    }
     auto stop = bridge_stops_.find(context);
     if (stop == bridge_stops_.end()) {
         // Where this document's bridge stops is learnt from its first pause.

@@ -230,6 +230,8 @@ void PageSession::OnFrameNavigated(const Json& frame)
     // Call numbers start again in the new document.
     if (last_answer_ && (top || last_answer_->frame == info.id))
         last_answer_.reset();
+    if (requested_call_ && (top || requested_call_->frame == info.id))
+        requested_call_.reset();
     if (top) {
         top_frame_ = info.id;
         frames_.clear();

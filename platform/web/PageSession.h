@@ -230,6 +230,12 @@ private:
         std::string type;
     };
     std::optional<LastAnswer> last_answer_;
+    // The last call asked by request, whose announcement by the binding may come after it.
+    struct RequestedCall {
+        std::string frame;
+        long number = 0;
+    };
+    std::optional<RequestedCall> requested_call_;
     bool debugger_on_ = false; // switched on at the page's first call by request
     bool trusted_call_ = false; // the call being answered comes from a document the host allows
     long next_object_ = 1;

@@ -41,12 +41,16 @@ bool CarriesPointer(UINT message)
     }
 }
 
+bool TellsOfDestruction(UINT message) { return message == WM_DESTROY || message == WM_NCDESTROY; }
+
 namespace {
 
 // A send from another process whose lParam would be taken as a pointer here without the copy
-// that makes it one.
+// that makes it one, or that would tell the window it is being destroyed.
 bool RefusedForeign(const SentMessage& sent)
 {
+    if (sent.foreign && TellsOfDestruction(sent.message))
+        return true;
     if (!sent.foreign || !CarriesPointer(sent.message))
         return false;
     if (sent.message == WM_COPYDATA)

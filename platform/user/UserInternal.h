@@ -198,6 +198,9 @@ struct SentMessage {
 // Whether a message's lParam points into the sender's memory (the messages a window of ours may
 // be sent with a pointer; WM_COPYDATA and WM_SETTEXT cross with a copy of what they point to).
 bool CarriesPointer(UINT message);
+// Whether a message tells a window that it is being destroyed: only its own destruction sends
+// one, and another process's would have it let go of what it holds while it lives on.
+bool TellsOfDestruction(UINT message);
 // Sends one of the window layer's own requests (InternalMessages.h) to a window of another
 // thread of this process.
 LRESULT SendInternal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

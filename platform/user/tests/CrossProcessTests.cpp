@@ -144,7 +144,7 @@ TEST(CrossProcess, ADeadProcessAnswersNothingAtOnceAndLeavesTheSession)
     EXPECT_FALSE(IsWindow(server.hwnd));
 }
 
-TEST(CrossProcess, MessagesThatWouldHandAPointerToAnotherProcessLeaveItUnharmed)
+TEST(CrossProcess, MessagesThatWouldHandAPointerOrTellOfDestructionToAnotherProcessLeaveItUnharmed)
 {
     Helper helper("server");
     Server server = Parse(helper);
@@ -165,6 +165,10 @@ TEST(CrossProcess, MessagesThatWouldHandAPointerToAnotherProcessLeaveItUnharmed)
         {true, WM_GETTEXT, 100, "a text request whose buffer would be written"},
         {false, WM_GETTEXT, 100, "a posted text request"},
         {true, WM_WINDOWPOSCHANGING, 0, "a position notice whose WINDOWPOS would be read"},
+        {true, WM_DESTROY, 0, "a destruction notice sent"},
+        {false, WM_DESTROY, 0, "a destruction notice posted"},
+        {true, WM_NCDESTROY, 0, "a last-message notice sent"},
+        {false, WM_NCDESTROY, 0, "a last-message notice posted"},
     };
     for (const Hostile& h : hostile) {
         if (h.send)

@@ -94,6 +94,9 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         return CountHeldPosts();
     case WM_USER + 14:
         return g_holding ? 1 : 0;
+    case WM_DESTROY: // as a program's main window ends the program
+        PostQuitMessage(3);
+        return 0;
     default:
         return DefWindowProc(hwnd, message, wparam, lparam);
     }

@@ -522,11 +522,17 @@ void ThreadQueue::DispatchAllSent()
     }
 }
 
+std::atomic<void (*)()> g_answer_claimed{nullptr};
+
 void ThreadQueue::Answer(SentMessage& sent, LRESULT result)
 {
-    if (sent.done.exchange(true))
-        return; // ReplyMessage answered already
+    int expected = kSendPending;
+    if (!sent.state.compare_exchange_strong(expected, kSendAnswering, std::memory_order_acq_rel))
+        return; // answered already
+    if (auto pause = g_answer_claimed.load(std::memory_order_relaxed))
+        pause();
     sent.result = result;
+    sent.state.store(kSendDone, std::memory_order_release);
     if (sent.sender) {
         sent.sender->Wake();
     } else if (sent.reply_fd >= 0 && m_accepted.count(sent.reply_fd)) {
@@ -600,7 +606,8 @@ bool ThreadQueue::SendTo(DWORD target_tid, bool same_process, const MSG& msg, DW
         sent->origin_process = GetCurrentProcessId();
         sent->origin_thread = m_tid;
         target->PushSent(sent);
-        if (!WaitAnswering(timeout_ms, [&] { return sent->done.load(); }, [] { return false; }))
+        auto answered = [&] { return sent->state.load(std::memory_order_acquire) == kSendDone; };
+        if (!WaitAnswering(timeout_ms, answered, [] { return false; }))
             return false;
         *result = sent->result;
         return true;

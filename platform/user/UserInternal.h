@@ -180,7 +180,9 @@ struct SentMessage {
     int payload_kind = 0; // kPayloadNone, kPayloadCopyData, kPayloadText
     ULONG_PTR copy_data = 0;
     std::vector<BYTE> payload;
-    std::atomic<bool> done{false};
+    // kSendPending (0) until one answer claims it (kSendAnswering), kSendDone once its result is
+    // written: the sender wakes for posts and other sends too, and reads the result only after.
+    std::atomic<int> state{0};
     LRESULT result = 0;
     // Where the answer goes: the sending thread of this process, or a connection to another one.
     std::shared_ptr<class ThreadQueue> sender;
@@ -204,6 +206,13 @@ bool TellsOfDestruction(UINT message);
 // Sends one of the window layer's own requests (InternalMessages.h) to a window of another
 // thread of this process.
 LRESULT SendInternal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+inline constexpr int kSendPending = 0;
+inline constexpr int kSendAnswering = 1;
+inline constexpr int kSendDone = 2;
+// Runs between an answer's claim and the writing of its result, so that a test can hold that
+// moment open; null in every program.
+extern std::atomic<void (*)()> g_answer_claimed;
 
 inline constexpr int kPayloadNone = 0;
 inline constexpr int kPayloadCopyData = 1;

@@ -5,6 +5,7 @@
 #include <platform/kernel/Sync.h>
 #include <platform/kernel/Thread.h>
 #include <platform/user/User.h>
+#include <platform/user/UserInternal.h>
 
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
@@ -185,6 +186,36 @@ TEST(Messages, AJoinOnTheUiThreadStillAnswersSendsFromTheThreadItWaitsFor)
     HANDLE thread = CreateThread(nullptr, 0, SendFromWorker, &job, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(WaitForSingleObjectDispatchingSends(thread, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(job.answered.load(), 51);
+    CloseHandle(thread);
+    DestroyWindow(hwnd);
+}
+
+namespace {
+
+DWORD g_sender = 0;
+
+// Holds the moment between an answer's claim and its result open, waking the sender meanwhile,
+// as a post or another thread's send would at any time.
+void WakeSenderWhileAnswering()
+{
+    for (int i = 0; i < 2; ++i) {
+        PostThreadMessage(g_sender, WM_USER + 40, 0, 0);
+        Sleep(2);
+    }
+}
+
+} // namespace
+
+TEST(Messages, ASenderWokenWhileItsAnswerIsWrittenReadsTheAnswer)
+{
+    HWND hwnd = MakeWindow();
+    SendJob job{hwnd};
+    user::g_answer_claimed = WakeSenderWhileAnswering;
+    HANDLE thread = CreateThread(nullptr, 0, SendFromWorker, &job, 0, &g_sender);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObjectDispatchingSends(thread, 20000), WAIT_OBJECT_0);
+    user::g_answer_claimed = nullptr;
     EXPECT_EQ(job.answered.load(), 51);
     CloseHandle(thread);
     DestroyWindow(hwnd);

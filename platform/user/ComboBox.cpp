@@ -42,7 +42,7 @@ void ShowChoice(HWND hwnd, Combo& c)
         SendMessage(c.edit, EM_SETSEL, 0, -1);
     } else if (auto w = LocalWindow(hwnd)) {
         // The choice is the combo box's text, which other programs read from the session.
-        w->title = text;
+        user::SetTitle(*w, text);
         desktop::UpdateTitle(hwnd, text);
     }
     Redraw(hwnd);

@@ -180,7 +180,7 @@ void Mirror(HWND hwnd, const Edit& e)
     auto w = LocalWindow(hwnd);
     if (!w)
         return;
-    w->title = e.text;
+    user::SetTitle(*w, e.text);
     desktop::UpdateTitle(hwnd, e.password ? std::string() : e.text);
 }
 

@@ -39,21 +39,28 @@ struct ClassObject {
 // A top-level window's pixels, shared with the session through a file in its folder.
 struct Surface;
 
+// Other threads of the process read a window's place in the tree, styles, longs, title and extra
+// bytes (GetWindowText, GetWindowLong, IsWindowVisible...) and may set its longs, as on Windows,
+// without asking its thread: a read never waits on a thread that may be waiting on the reader.
+// So the words are atomic, and the title and extra bytes are kept under the window's lock.
 struct WindowObject {
     HWND hwnd = nullptr;
     DWORD tid = 0;
     std::shared_ptr<ClassObject> cls;
-    WNDPROC proc = nullptr;
-    HWND parent = nullptr;
-    HWND owner = nullptr;
-    DWORD style = 0;
-    DWORD ex_style = 0;
+    std::atomic<WNDPROC> proc{nullptr};
+    std::atomic<HWND> parent{nullptr};
+    std::atomic<HWND> owner{nullptr};
+    std::atomic<DWORD> style{0};
+    std::atomic<DWORD> ex_style{0};
     RECT rect{}; // relative to the parent; screen coordinates for top-level windows
     RECT restore{}; // the rectangle before minimising
+    std::atomic<LONG_PTR> id{0};
+    std::atomic<LONG_PTR> user_data{0};
+    std::atomic<HINSTANCE> instance{nullptr};
+    // Guards title and extra only; nothing is called while it is held.
+    mutable std::mutex lock;
+    // Written by the window's own thread only (under lock), so that thread reads it as it is.
     std::string title;
-    LONG_PTR id = 0;
-    LONG_PTR user_data = 0;
-    HINSTANCE instance = nullptr;
     std::vector<BYTE> extra;
     std::map<std::string, HANDLE> props;
     HRGN region = nullptr;
@@ -61,8 +68,8 @@ struct WindowObject {
     bool track_leave = false;
     // The styles the session's table holds, so that a change back and forth is written but an
     // unchanged style is not written again.
-    mutable DWORD table_style = 0;
-    mutable DWORD table_ex_style = 0;
+    mutable std::atomic<DWORD> table_style{0};
+    mutable std::atomic<DWORD> table_ex_style{0};
     std::shared_ptr<Surface> surface; // top-level windows only
     HRGN update = nullptr;            // the part still to paint, in window coordinates
     bool erase = false;               // WM_ERASEBKGND due at the next BeginPaint
@@ -129,6 +136,10 @@ inline constexpr uintptr_t kDesktopHandle = 0x10000;
 inline bool IsDesktop(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd) == kDesktopHandle; }
 // The desktop's children are the session table's rows without a parent.
 inline HWND TableParent(HWND hwnd) { return IsDesktop(hwnd) ? nullptr : hwnd; }
+
+// A window's title: set by its own thread; read by any thread.
+void SetTitle(WindowObject& w, std::string title);
+std::string TitleOf(const WindowObject& w);
 
 // Case-folded ASCII, as class names and property names compare.
 std::string Lower(const char* text);

@@ -26,11 +26,11 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
     }
     switch (index) {
     case GWL_WNDPROC:
-        return reinterpret_cast<LONG_PTR>(w->proc);
+        return reinterpret_cast<LONG_PTR>(w->proc.load());
     case GWL_HINSTANCE:
-        return reinterpret_cast<LONG_PTR>(w->instance);
+        return reinterpret_cast<LONG_PTR>(w->instance.load());
     case GWL_HWNDPARENT:
-        return reinterpret_cast<LONG_PTR>(w->owner);
+        return reinterpret_cast<LONG_PTR>(w->owner.load());
     case GWL_ID:
         return w->id;
     case GWL_STYLE:
@@ -42,6 +42,7 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
     default:
         break;
     }
+    std::lock_guard guard(w->lock);
     if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
         LONG_PTR value;
         std::memcpy(&value, w->extra.data() + index, sizeof value);
@@ -56,36 +57,39 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
     auto w = OwnWindow(hwnd);
     if (!w)
         return 0;
-    LONG_PTR old = GetWindowLongPtr(hwnd, index);
+    // Each word is swapped as a whole, so that two threads setting one at once each get back the
+    // value the other left.
     switch (index) {
     case GWL_WNDPROC:
-        w->proc = reinterpret_cast<WNDPROC>(value);
-        return old;
+        return reinterpret_cast<LONG_PTR>(w->proc.exchange(reinterpret_cast<WNDPROC>(value)));
     case GWL_HINSTANCE:
-        w->instance = reinterpret_cast<HINSTANCE>(value);
-        return old;
-    case GWL_HWNDPARENT:
-        w->owner = reinterpret_cast<HWND>(value);
+        return reinterpret_cast<LONG_PTR>(w->instance.exchange(reinterpret_cast<HINSTANCE>(value)));
+    case GWL_HWNDPARENT: {
+        HWND old = w->owner.exchange(reinterpret_cast<HWND>(value));
         desktop::UpdateParent(hwnd, w->parent, w->owner);
-        return old;
+        return reinterpret_cast<LONG_PTR>(old);
+    }
     case GWL_ID:
-        w->id = value;
-        return old;
-    case GWL_STYLE:
-        w->style = static_cast<DWORD>(value);
+        return w->id.exchange(value);
+    case GWL_STYLE: {
+        LONG old = static_cast<LONG>(w->style.exchange(static_cast<DWORD>(value)));
         Mirror(*w);
         return old;
-    case GWL_EXSTYLE:
-        w->ex_style = static_cast<DWORD>(value);
+    }
+    case GWL_EXSTYLE: {
+        LONG old = static_cast<LONG>(w->ex_style.exchange(static_cast<DWORD>(value)));
         Mirror(*w);
         return old;
+    }
     case GWL_USERDATA:
-        w->user_data = value;
-        return old;
+        return w->user_data.exchange(value);
     default:
         break;
     }
+    std::lock_guard guard(w->lock);
     if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
+        LONG_PTR old;
+        std::memcpy(&old, w->extra.data() + index, sizeof old);
         std::memcpy(w->extra.data() + index, &value, sizeof value);
         return old;
     }

@@ -54,11 +54,14 @@ std::shared_ptr<WindowObject> OwnWindow(HWND hwnd)
 
 void Mirror(const WindowObject& w)
 {
-    if (w.style == w.table_style && w.ex_style == w.table_ex_style)
+    // Claimed before the write: another thread may set a style of the window at the same time.
+    const DWORD style = w.style;
+    const DWORD ex_style = w.ex_style;
+    const bool same_style = w.table_style.exchange(style) == style;
+    const bool same_ex_style = w.table_ex_style.exchange(ex_style) == ex_style;
+    if (same_style && same_ex_style)
         return;
-    desktop::UpdateStyles(w.hwnd, w.style, w.ex_style);
-    w.table_style = w.style;
-    w.table_ex_style = w.ex_style;
+    desktop::UpdateStyles(w.hwnd, style, ex_style);
 }
 
 void AddWindow(const std::shared_ptr<WindowObject>& window)

@@ -19,7 +19,7 @@ BOOL SetWindowText(HWND hwnd, LPCSTR text)
 int GetWindowText(HWND hwnd, LPSTR buffer, int size)
 {
     if (auto w = LocalWindow(hwnd))
-        return CopyText(w->title, buffer, size);
+        return CopyText(user::TitleOf(*w), buffer, size);
     if (auto row = desktop::FindRow(hwnd))
         return CopyText(row->title, buffer, size);
     if (buffer && size > 0)
@@ -29,14 +29,29 @@ int GetWindowText(HWND hwnd, LPSTR buffer, int size)
 
 int GetWindowTextLength(HWND hwnd)
 {
-    if (auto w = LocalWindow(hwnd))
+    if (auto w = LocalWindow(hwnd)) {
+        std::lock_guard guard(w->lock);
         return static_cast<int>(w->title.size());
+    }
     if (auto row = desktop::FindRow(hwnd))
         return static_cast<int>(row->title.size());
     return 0;
 }
 
 namespace user {
+
+void SetTitle(WindowObject& w, std::string title)
+{
+    // The old text is freed after the guard, and the guard covers only the swap.
+    std::lock_guard guard(w.lock);
+    w.title.swap(title);
+}
+
+std::string TitleOf(const WindowObject& w)
+{
+    std::lock_guard guard(w.lock);
+    return w.title;
+}
 
 LRESULT DefaultText(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -47,7 +62,7 @@ LRESULT DefaultText(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_NCCREATE:
         return TRUE;
     case WM_SETTEXT:
-        w->title = lparam ? reinterpret_cast<const char*>(lparam) : "";
+        SetTitle(*w, lparam ? reinterpret_cast<const char*>(lparam) : "");
         desktop::UpdateTitle(hwnd, w->title);
         return TRUE;
     case WM_GETTEXT:

@@ -76,7 +76,7 @@ HWND SetParent(HWND hwnd, HWND parent)
     auto w = OwnWindow(hwnd);
     if (!w)
         return nullptr;
-    HWND old = w->parent ? w->parent : GetDesktopWindow();
+    HWND old = w->parent ? w->parent.load() : GetDesktopWindow();
     if (IsDesktop(parent))
         parent = nullptr;
     // A window under itself would make its tree a loop, and every walk up it endless.
@@ -148,7 +148,7 @@ HWND GetDlgItem(HWND parent, int id)
 {
     for (const auto& row : desktop::ChildRows(parent)) {
         auto w = LocalWindow(row.hwnd);
-        if ((w ? w->id : row.id) == id)
+        if ((w ? w->id.load() : row.id) == id)
             return row.hwnd;
     }
     return nullptr;

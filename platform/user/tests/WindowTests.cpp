@@ -1,6 +1,7 @@
 // Windows: z-order, hit testing, regions, the move loop, activation, monitors and the version.
 
 #include <platform/base/Errors.h>
+#include <platform/base/Tick.h>
 #include <platform/kernel/Handles.h>
 #include <platform/kernel/Sync.h>
 #include <platform/kernel/Thread.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 using namespace win;
@@ -143,6 +145,63 @@ TEST(Windows, SetParentMovesAWindowButNeverUnderItself)
     EXPECT_EQ(r, (RECT{307, 307, 317, 317}));
     DestroyWindow(other);
     DestroyWindow(top);
+}
+
+namespace {
+
+struct Retitled {
+    HWND hwnd = nullptr;
+    HWND child = nullptr;
+    std::string titles[2];
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> wrong{0};
+};
+
+// Reads the window as another thread of the process does (a watcher of the window in front).
+DWORD ReadRetitled(LPVOID param)
+{
+    auto* r = static_cast<Retitled*>(param);
+    char text[512];
+    while (!r->stop.load()) {
+        const int n = GetWindowText(r->hwnd, text, sizeof text);
+        const int length = GetWindowTextLength(r->hwnd);
+        const LONG_PTR mark = GetWindowLongPtr(r->hwnd, GWLP_USERDATA);
+        const bool whole = std::string(text, static_cast<size_t>(n)) == r->titles[0] ||
+                           std::string(text, static_cast<size_t>(n)) == r->titles[1];
+        const bool sized = length == static_cast<int>(r->titles[0].size()) ||
+                           length == static_cast<int>(r->titles[1].size());
+        if (!whole || !sized || (mark != 1 && mark != 2) || !IsWindowVisible(r->child))
+            ++r->wrong;
+        ++r->reads;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(Windows, AnotherThreadReadsAWindowBeingRetitledOnlyWhole)
+{
+    Retitled r;
+    // Of different lengths, both past any short-string buffer.
+    r.titles[0] = std::string(300, 'a');
+    r.titles[1] = std::string(100, 'b');
+    r.hwnd = Popup(0, 0, 50, 50, 0, r.titles[0].c_str());
+    r.child = Child(r.hwnd, 0, 0, 10, 10);
+    SetWindowLongPtr(r.hwnd, GWLP_USERDATA, 1);
+    HANDLE reader = CreateThread(nullptr, 0, ReadRetitled, &r, 0, nullptr);
+    ASSERT_NE(reader, nullptr);
+    const DWORD start = GetTickCount();
+    for (int i = 0; GetTickCount() - start < 1000 || r.reads.load() < 1000; ++i) {
+        SetWindowText(r.hwnd, r.titles[i % 2].c_str());
+        SetWindowLongPtr(r.hwnd, GWLP_USERDATA, 1 + i % 2);
+        SetWindowLongPtr(r.child, GWL_STYLE, GetWindowLongPtr(r.child, GWL_STYLE) ^ WS_TABSTOP);
+    }
+    r.stop = true;
+    ASSERT_EQ(WaitForSingleObject(reader, 10000), WAIT_OBJECT_0);
+    CloseHandle(reader);
+    EXPECT_EQ(r.wrong.load(), 0) << "of " << r.reads.load() << " reads";
+    DestroyWindow(r.hwnd);
 }
 
 TEST(Windows, HitTestingHonoursRegionsVisibilityAndTransparentAnswers)

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <condition_variable>
+#include <memory>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ public:
         return previous;
     }
 
-    void Run()
+    DWORD Run()
     {
         {
             std::unique_lock guard(m_lock);
@@ -49,7 +50,11 @@ public:
             m_changed.notify_all();
             m_changed.wait(guard, [this] { return m_suspend_count == 0; });
         }
-        DWORD code = m_routine(m_parameter);
+        return m_routine(m_parameter);
+    }
+
+    void Finish(DWORD code)
+    {
         std::lock_guard guard(KernelLock());
         m_exit_code = code;
         m_finished = true;
@@ -67,12 +72,30 @@ private:
     DWORD m_exit_code = STILL_ACTIVE;
 };
 
+// Signals the thread's handle once the thread's own clean-up has run: the routine's return
+// comes before the destructors of its thread_local objects (the window layer's queue and windows
+// among them), and a thread that joined this one and then ended the process would otherwise
+// have the process's tables destroyed under that clean-up. Made before the routine runs, it is
+// the thread's first thread_local object and so the last one destroyed.
+struct ExitSignal {
+    std::shared_ptr<ThreadObject> object;
+    DWORD code = 0;
+    ~ExitSignal()
+    {
+        if (object)
+            object->Finish(code);
+    }
+};
+thread_local ExitSignal t_exit_signal;
+
 // The running thread holds its own reference, so closing the handle early is fine.
 void* thread_main(void* argument)
 {
-    auto* self = static_cast<std::shared_ptr<ThreadObject>*>(argument);
-    (*self)->Run();
-    delete self;
+    std::unique_ptr<std::shared_ptr<ThreadObject>> self(static_cast<std::shared_ptr<ThreadObject>*>(argument));
+    ExitSignal& exit = t_exit_signal;
+    exit.object = *self;
+    self.reset();
+    exit.code = exit.object->Run();
     return nullptr;
 }
 

@@ -29,8 +29,19 @@ constexpr DWORD kUnknownProcess = 0xFFFFFFFF;
 
 enum FrameKind : std::uint32_t { kPost = 1, kSend = 2, kReply = 3, kInput = 4, kInputAck = 5 };
 
-std::mutex g_queues_lock;
-std::map<DWORD, std::weak_ptr<ThreadQueue>> g_queues;
+// Outlives every static destructor: a thread still ending while the process ends takes its queue
+// out of it.
+struct Queues {
+    std::mutex lock;
+    std::map<DWORD, std::weak_ptr<ThreadQueue>> by_thread;
+};
+Queues& TheQueues()
+{
+    static Queues* queues = new Queues;
+    return *queues;
+}
+std::mutex& g_queues_lock = TheQueues().lock;
+std::map<DWORD, std::weak_ptr<ThreadQueue>>& g_queues = TheQueues().by_thread;
 
 struct Holder {
     std::shared_ptr<ThreadQueue> queue;

@@ -14,10 +14,22 @@ using user::WindowObject;
 
 namespace {
 
-std::recursive_mutex g_lock;
-std::map<HWND, std::shared_ptr<WindowObject>> g_windows;
-// Windows of other processes never change thread; handles are never reused.
-std::map<HWND, std::pair<DWORD, DWORD>> g_remote_owner;
+// Outlives every static destructor: a thread still ending while the process ends forgets its
+// windows here.
+struct Tables {
+    std::recursive_mutex lock;
+    std::map<HWND, std::shared_ptr<WindowObject>> windows;
+    // Windows of other processes never change thread; handles are never reused.
+    std::map<HWND, std::pair<DWORD, DWORD>> remote_owner;
+};
+Tables& TheTables()
+{
+    static Tables* tables = new Tables;
+    return *tables;
+}
+std::recursive_mutex& g_lock = TheTables().lock;
+std::map<HWND, std::shared_ptr<WindowObject>>& g_windows = TheTables().windows;
+std::map<HWND, std::pair<DWORD, DWORD>>& g_remote_owner = TheTables().remote_owner;
 
 } // namespace
 

@@ -223,6 +223,38 @@ TEST(Messages, ASenderWokenWhileItsAnswerIsWrittenReadsTheAnswer)
 
 namespace {
 
+// A thread_local object of the program's own that takes its time to go, made after the thread's
+// window (and queue), so that it goes before them.
+struct SlowToGo {
+    ~SlowToGo() { Sleep(150); }
+};
+
+DWORD MakeWindowAndEnd(LPVOID param)
+{
+    MSG msg;
+    PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    *static_cast<HWND*>(param) = MakeWindow("ending");
+    thread_local SlowToGo slow;
+    (void)slow;
+    return 0;
+}
+
+} // namespace
+
+TEST(Messages, AThreadIsSignalledOnlyOnceItsWindowsAndQueueAreGone)
+{
+    HWND hwnd = nullptr;
+    HANDLE thread = CreateThread(nullptr, 0, MakeWindowAndEnd, &hwnd, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(PostMessage(hwnd, WM_USER, 0, 0));
+    CloseHandle(thread);
+}
+
+namespace {
+
 DWORD SendWithTimeout(LPVOID param)
 {
     DWORD_PTR result = 99;

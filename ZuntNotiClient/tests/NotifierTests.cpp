@@ -2,11 +2,13 @@
 // processes where another process is what the case is about.
 
 #include "../CNotiClientApp.h"
+#include "../ForegroundWatch.h"
 #include "../NotiMessages.h"
 #include "../window/NotiStandIns.h"
 
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <ZuntNotiClient/connection/UsageCounters.h>
+#include <platform/base/Tick.h>
 #include <platform/registry/Registry.h>
 
 #include <platform/user/DesktopSession.h>
@@ -330,5 +332,29 @@ TEST(Notifier, TheShutDownCoreRunsOnceWhicheverRoadMeetsItFirst)
     EXPECT_EQ(app.ShutdownCoreRuns(), 1); // met in PreTranslateMessage
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_EQ(app.ShutdownCoreRuns(), 1);
+    EXPECT_EQ(FindWindow(zunt::kNotifierWindowClass, nullptr), nullptr);
+}
+
+// One process holds one notifier in its life: the case runs in a process of its own, which the
+// test bounds.
+TEST(Notifier, TheShutDownAnswersTheForegroundWatchersSendWhileItWaitsForIt)
+{
+    if (!std::getenv("ZUNT_TEST_OWN_NOTIFIER")) {
+        Child own({"/proc/self/exe", "--gtest_filter=Notifier.TheShutDownAnswersTheForegroundWatchersSendWhileItWaitsForIt"},
+                  {"ZUNT_TEST_OWN_NOTIFIER=1"});
+        EXPECT_EQ(own.WaitPumping(std::chrono::seconds(30)), 0) << own.output();
+        return;
+    }
+    CNotiClientApp app;
+    ASSERT_TRUE(app.InitInstance());
+    MiniBarEnabled() = true;
+    MiniBarCollapseState() = kMiniExpanded;
+    // With no browser open, the watcher's next look folds the bar and asks the main window to,
+    // and this thread reads no message until the shut-down: the watcher is in its send then.
+    const DWORD start = GetTickCount();
+    while (MiniBarCollapseState() == kMiniExpanded && GetTickCount() - start < 5000)
+        Sleep(10);
+    ASSERT_EQ(MiniBarCollapseState().load(), kMiniCollapsedByWatcher);
+    EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_EQ(FindWindow(zunt::kNotifierWindowClass, nullptr), nullptr);
 }

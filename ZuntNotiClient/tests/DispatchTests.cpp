@@ -7,6 +7,7 @@
 // The window's headers come before the service's (whose HTTP library brings the system's socket
 // names).
 #include <ZuntNotiClient/window/CMyMainWindow.h>
+#include <tests/support/PictureFolder.h>
 #include <ZuntNotiClient/window/NotiStandIns.h>
 
 #include <ZuntNotiClient/NotiMessages.h>
@@ -151,7 +152,7 @@ TEST_F(DispatchTest, TheLoginEntrySignsInAndTheServerSignInSetsTheScreenAndTimer
     Send(noti::NP_COUNTER_DELTA, {"-", "2"}, nlohmann::json::array({{"6", "p", "12"}, {"4", "p", "5"}}));
     for (MSG msg; PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);) // the badges paint
         DispatchMessage(&msg);
-    const std::string shot = std::string("desktop screenshot ") + TEST_OUTPUT_DIR + "/notifier-signed-in.png";
+    const std::string shot = std::string("desktop screenshot ") + testsupport::PictureFolder() + "/notifier-signed-in.png";
     EXPECT_EQ(std::system((std::string(DESKTOP_TOOL) + shot.substr(7)).c_str()), 0);
     // The keep-alive between 10 and 15 minutes, fixed when started.
     const UINT keep_alive = m_window.TimerPeriod(CMyMainWindow::kKeepAliveTimer);

@@ -3,6 +3,7 @@
 // its menu, and the program itself in a session of its own.
 
 #include <ZuntNotiClient/NotiMessages.h>
+#include <tests/support/PictureFolder.h>
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <ZuntNotiClient/window/CMyMainWindow.h>
 #include <ZuntNotiClient/window/NotiStandIns.h>
@@ -160,7 +161,7 @@ private:
             }
         }
         if (taken)
-            (void)std::system((std::string(DESKTOP_TOOL) + " screenshot " + TEST_OUTPUT_DIR + "/tray-menu.png").c_str());
+            (void)std::system((std::string(DESKTOP_TOOL) + " screenshot " + testsupport::PictureFolder() + "/tray-menu.png").c_str());
         if (menu)
             desktop::PressKey(VK_ESCAPE);
     }
@@ -533,7 +534,7 @@ TEST(NotifierProgram, ShowsItsWindowAndTrayIconAndKeepsItsPlace)
         HWND hwnd = wait_window();
         ASSERT_NE(hwnd, nullptr);
         EXPECT_EQ(RectOf(hwnd), (RECT{10, 10, 290, 365}));
-        ASSERT_EQ(Tool({"screenshot", std::string(TEST_OUTPUT_DIR) + "/notifier-signed-out.png"}), 0);
+        ASSERT_EQ(Tool({"screenshot", testsupport::PictureFolder() + "/notifier-signed-out.png"}), 0);
         ASSERT_EQ(Tool({"drag", "160", "200", "550", "490"}), 0);
         EXPECT_EQ(RectOf(hwnd), (RECT{400, 300, 680, 655}));
         // "끝내기", the last item: six items of 16 and three separators of 8 above it.

@@ -6,6 +6,7 @@
 // The window's headers come before the service's (whose HTTP library brings the system's socket
 // names).
 #include <ZuntNotiClient/ForegroundWatch.h>
+#include <tests/support/PictureFolder.h>
 #include <ZuntNotiClient/panels/CMyBoardWindow.h>
 #include <ZuntNotiClient/panels/CMyBoxWindow.h>
 #include <ZuntNotiClient/panels/CMyMiniSnabber.h>
@@ -124,7 +125,7 @@ protected:
     void Screenshot(const std::string& name, const std::string& what = "")
     {
         PumpAll();
-        const std::string command = std::string(DESKTOP_TOOL) + " screenshot " + TEST_OUTPUT_DIR + "/" + name + " " + what;
+        const std::string command = std::string(DESKTOP_TOOL) + " screenshot " + testsupport::PictureFolder() + "/" + name + " " + what;
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
     CMyBoxWindow& Boxes() { return dynamic_cast<CMyBoxWindow&>(m_window->BoxPanel()); }

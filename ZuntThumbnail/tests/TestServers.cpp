@@ -1,5 +1,7 @@
 #include "TestServers.h"
 
+#include <tests/support/EndWithParent.h>
+
 #include <ZuntThumbnail/UploadCodes.h>
 
 #include <platform/base/Text.h>
@@ -342,8 +344,10 @@ ServiceProcess::ServiceProcess()
     int out[2];
     if (pipe(out) != 0)
         return;
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        testsupport::EndWithParent(parent);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);

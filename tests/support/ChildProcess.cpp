@@ -1,11 +1,11 @@
 #include "ChildProcess.h"
+#include "EndWithParent.h"
 
 #include <platform/user/User.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,12 +35,14 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-        m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    m_pid = fork();
+    if (m_pid == 0) {
+        EndWithParent(parent);
+        dup2(out[1], 1);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
     close(out[1]);
     m_out = out[0];
     fcntl(m_out, F_SETFL, fcntl(m_out, F_GETFL) | O_NONBLOCK);

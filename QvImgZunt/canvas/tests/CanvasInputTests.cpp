@@ -3,6 +3,7 @@
 // picture's document and in the composite the output writes.
 
 #include "ChoicesUI.h"
+#include <tests/support/PictureFolder.h>
 #include "EditorFixture.h"
 
 #include <QvImgZunt/canvas/CCanvas.h>
@@ -147,7 +148,7 @@ protected:
         desktop::Image image;
         ASSERT_TRUE(desktop::CaptureWindow(page_, &image));
         std::string error;
-        ASSERT_TRUE(::WritePng(std::string(SCREENSHOT_DIR) + "/" + name, image, &error)) << error;
+        ASSERT_TRUE(::WritePng(testsupport::PictureFolder() + "/" + name, image, &error)) << error;
     }
 
     CBrushMask round_, eraser_;

@@ -2,6 +2,7 @@
 // the canvas's picture, and saveAllFiles writes what the canvas shows, the stamp included.
 
 #include "EditorFixture.h"
+#include <tests/support/PictureFolder.h>
 
 #include <QvImgZunt/control/CEditorView.h>
 #include <QvImgZunt/document/CImageDocument.h>
@@ -104,7 +105,7 @@ TEST_F(ControlPalette, ItsButtonsEditTheCanvasAndTheSavedFileIsWhatTheCanvasShow
     desktop::Image image;
     ASSERT_TRUE(desktop::CaptureWindow(page_, &image));
     std::string error;
-    ASSERT_TRUE(::WritePng(std::string(SCREENSHOT_DIR) + "/qvimgzunt-control-palette.png", image, &error)) << error;
+    ASSERT_TRUE(::WritePng(testsupport::PictureFolder() + "/qvimgzunt-control-palette.png", image, &error)) << error;
 
     Variant paths;
     ASSERT_EQ(Call(control_.dispatch.Get(), u"saveAllFiles", {}, &paths), S_OK);

@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include <tests/support/EndWithParent.h>
+
 #include <QvImgZunt/control/QvImgZuntIds.h>
 #include <QvImgZunt/imaging/ImageSurface.h>
 
@@ -126,8 +128,10 @@ Service::Service(const std::string& folder)
     int out[2];
     if (pipe(out) != 0)
         return;
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        testsupport::EndWithParent(parent);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);

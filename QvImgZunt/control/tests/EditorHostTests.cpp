@@ -3,6 +3,7 @@
 // documents with every command undone back to the first pixels.
 
 #include "EditorFixture.h"
+#include <tests/support/PictureFolder.h>
 
 #include <QvImgZunt/control/CEditorView.h>
 #include <QvImgZunt/control/QvImgZuntIds.h>
@@ -294,7 +295,7 @@ TEST_F(EditorHost, DroppedFilesFillThePoolAndTheScreenShowsIt)
     desktop::Image image;
     ASSERT_TRUE(desktop::CaptureWindow(page_, &image));
     std::string error;
-    ASSERT_TRUE(::WritePng(std::string(SCREENSHOT_DIR) + "/qvimgzunt-pool-full.png", image, &error)) << error;
+    ASSERT_TRUE(::WritePng(testsupport::PictureFolder() + "/qvimgzunt-pool-full.png", image, &error)) << error;
     // The current picture's brackets, a thumbnail, and the picture in the canvas.
     auto at = [&](int x, int y) { return image.pixels[static_cast<std::size_t>(y) * image.width + x] & 0xFFFFFFu; };
     EXPECT_EQ(at(32 + 2 * 100 - 3, 18 - 3), 0x9354D7u);

@@ -3,6 +3,7 @@
 // a BMP converted), and the movie preview shown in its dialog, playing.
 
 #include "EditorFixture.h"
+#include <tests/support/PictureFolder.h>
 
 #include <QvImgZunt/control/CCanvasComposite.h>
 #include <QvImgZunt/control/CEditorView.h>
@@ -184,7 +185,7 @@ TEST_F(OutputHost, PreviewsShowThePictureAndThePlayingMovie)
                     shown = true;
                     desktop::Image screen = desktop::CaptureScreen();
                     std::string error;
-                    EXPECT_TRUE(::WritePng(std::string(SCREENSHOT_DIR) + (*mode ? "/qvimgzunt-preview-movie.png" : "/qvimgzunt-preview-picture.png"), screen, &error));
+                    EXPECT_TRUE(::WritePng(testsupport::PictureFolder() + (*mode ? "/qvimgzunt-preview-movie.png" : "/qvimgzunt-preview-picture.png"), screen, &error));
                     break;
                 }
             }

@@ -3,6 +3,7 @@
 // window as it plays. Pictures are told apart by their colours at probe points.
 
 #include <QvImgZunt/output/COutputFiles.h>
+#include <tests/support/PictureFolder.h>
 #include <QvImgZunt/output/CSwfComposer.h>
 #include <QvImgZunt/output/tests/OutputTestSupport.h>
 
@@ -157,7 +158,7 @@ protected:
     {
         desktop::Image screen = desktop::CaptureScreen();
         std::string error;
-        EXPECT_TRUE(WritePng(std::string(SCREENSHOT_DIR) + "/" + name, screen, &error)) << error;
+        EXPECT_TRUE(WritePng(testsupport::PictureFolder() + "/" + name, screen, &error)) << error;
     }
 
     std::vector<FakePicture> sizes_;

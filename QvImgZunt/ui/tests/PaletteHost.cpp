@@ -1,4 +1,5 @@
 #include "PaletteHost.h"
+#include <tests/support/PictureFolder.h>
 
 #include <PngWriter.h>
 
@@ -269,7 +270,7 @@ bool Screenshot(HWND window, const std::string& name)
     if (!desktop::CaptureWindow(window, &image))
         return false;
     std::string error;
-    return WritePng(std::string(SCREENSHOT_DIR) + "/" + name, image, &error);
+    return WritePng(testsupport::PictureFolder() + "/" + name, image, &error);
 }
 
 } // namespace palette_test

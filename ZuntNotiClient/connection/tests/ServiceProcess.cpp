@@ -1,10 +1,11 @@
 #include "ServiceProcess.h"
 
+#include <tests/support/EndWithParent.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,15 +29,18 @@ bool ServiceProcess::Start(const std::vector<std::string>& arguments)
     for (std::string& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        testsupport::EndWithParent(parent);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
     close(out[1]);
-    if (spawned != 0) {
-        pid_ = -1;
+    if (pid_ < 0) {
         close(out[0]);
         return false;
     }

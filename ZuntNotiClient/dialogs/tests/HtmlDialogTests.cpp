@@ -5,6 +5,7 @@
 // try to run script.
 
 #include <ZuntNotiClient/dialogs/CMyHtmlDialog.h>
+#include <tests/support/PictureFolder.h>
 #include <ZuntNotiClient/window/CMyMainWindow.h>
 #include <ZuntNotiClient/window/NotiStandIns.h>
 
@@ -342,7 +343,7 @@ TEST_F(HtmlDialogTest, EachScrapCodeLandsInItsPostingPage)
     EXPECT_TRUE(PageShows(Dialog(HtmlKind::ScrapForm),
                           shown + " + '|' + document.getElementById('preview').shadowRoot.querySelector('div').textContent",
                           "120|"));
-    const std::string shot = std::string(DESKTOP_TOOL) + " screenshot " + TEST_OUTPUT_DIR +
+    const std::string shot = std::string(DESKTOP_TOOL) + " screenshot " + testsupport::PictureFolder() +
                              "/notifier-scrap-form.png " +
                              std::to_string(reinterpret_cast<uintptr_t>(Dialog(HtmlKind::ScrapForm).Window()));
     EXPECT_EQ(std::system(shot.c_str()), 0);

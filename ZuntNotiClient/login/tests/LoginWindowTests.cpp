@@ -3,6 +3,7 @@
 // way; what was kept in the settings read back; and the messages of later failures.
 
 #include <ZuntNotiClient/dialogs/CMyHtmlDialog.h>
+#include <tests/support/PictureFolder.h>
 #include <ZuntNotiClient/login/CMyLoginWindow.h>
 #include <ZuntNotiClient/window/CMyMainWindow.h>
 
@@ -189,7 +190,7 @@ TEST_F(LoginWindowTest, AnAcceptedLoginKeepsTheEntriesAndSignsInByItselfAtTheNex
 {
     OpenWindow();
     Type(kMember, kPassword, true);
-    const std::string shot = std::string("screenshot ") + TEST_OUTPUT_DIR + "/notifier-login-panel.png " +
+    const std::string shot = std::string("screenshot ") + testsupport::PictureFolder() + "/notifier-login-panel.png " +
                              Hex(m_window->m_hWnd);
     EXPECT_EQ(Desktop(shot), 0);
     ASSERT_EQ(Desktop("press " + PanelArg() + " 1125"), 0);

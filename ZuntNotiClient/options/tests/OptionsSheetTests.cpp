@@ -3,6 +3,7 @@
 // the registry read back and the messages that windows of the band's class receive counted.
 
 #include <ZuntNotiClient/NotiMessages.h>
+#include <tests/support/PictureFolder.h>
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <ZuntNotiClient/options/CMyPropertySheet.h>
 #include <ZuntNotiClient/options/OptionSettings.h>
@@ -592,7 +593,7 @@ TEST_F(OptionsSheetTest, EachPageIsPictured)
     RunSheet({[&] {
                   for (int page = 0; page < 3; ++page) {
                       ClickTab(page);
-                      const std::string out = std::string(TEST_OUTPUT_DIR) + "/options-page" + std::to_string(page + 1) + ".png";
+                      const std::string out = testsupport::PictureFolder() + "/options-page" + std::to_string(page + 1) + ".png";
                       std::remove(out.c_str());
                       DesktopTool("screenshot " + out + " " + std::to_string(reinterpret_cast<uintptr_t>(SheetWindow())));
                       if (FILE* f = std::fopen(out.c_str(), "rb")) {

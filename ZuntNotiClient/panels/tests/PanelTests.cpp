@@ -4,6 +4,7 @@
 // comment panel with the stand-in dialog, and the login field's keys.
 
 #include <ZuntNotiClient/ForegroundWatch.h>
+#include <tests/support/PictureFolder.h>
 #include <ZuntNotiClient/NotiMessages.h>
 #include <ZuntNotiClient/panels/BoardFeed.h>
 #include <ZuntNotiClient/panels/CMyBoardWindow.h>
@@ -281,7 +282,7 @@ TEST_F(Panels, ALongBoxTitleIsCutOnItsFirstPaintInTimeInProportionToItsLength)
     desktop::Image shot;
     std::string error;
     ASSERT_TRUE(desktop::CaptureWindow(host, &shot));
-    EXPECT_TRUE(WritePng(std::string(TEST_OUTPUT_DIR) + "/box-tree-long-title.png", shot, &error)) << error;
+    EXPECT_TRUE(WritePng(testsupport::PictureFolder() + "/box-tree-long-title.png", shot, &error)) << error;
 }
 
 TEST_F(Panels, ClicksOnTheTreeOpenBoxesAndClearMarks)

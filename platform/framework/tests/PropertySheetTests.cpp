@@ -2,6 +2,7 @@
 // clicks on the tabs and buttons, keys, and the desktop tool's commands.
 
 #include <platform/base/Errors.h>
+#include <tests/support/PictureFolder.h>
 #include <platform/framework/PropertySheet.h>
 #include <platform/kernel/Handles.h>
 #include <platform/kernel/Sync.h>
@@ -352,7 +353,7 @@ TEST(PropertySheets, FailWithAnErrorForBadPagesAndIndexes)
 TEST(PropertySheets, AreDrawnWithTheirKoreanTabs)
 {
     Fixture f;
-    std::string path = std::string(FRAMEWORK_TEST_OUTPUT_DIR) + "/property-sheet.png";
+    std::string path = testsupport::PictureFolder() + "/property-sheet.png";
     bool written = false;
     Script script{{[] { ClickTab(1); },
                    [] { ClickTab(0); },

@@ -1,4 +1,5 @@
 #include "MemoryCanvas.h"
+#include <tests/support/PictureFolder.h>
 
 #include <platform/gdi/FontCache.h>
 #include <platform/gdi/TextLayout.h>
@@ -245,7 +246,7 @@ TEST(Text, KoreanTextIsDrawnWithTheFacesOwnGlyphsAndIsSavedForALook)
     SetTextColor(c.dc(), RGB(0xFF, 0x4E, 0x00));
     FontScope bold(c.dc(), -16, "굴림", FW_BOLD);
     ASSERT_TRUE(TextOut(c.dc(), 10, 34, "새 쪽지 10개 · Verdana 123", -1));
-    EXPECT_TRUE(WritePng(std::string(GDI_TEST_OUTPUT_DIR) + "/gdi-korean-text.png", c));
+    EXPECT_TRUE(WritePng(testsupport::PictureFolder() + "/gdi-korean-text.png", c));
 }
 
 TEST(Text, ExtentMatchesDrawnWidth)

@@ -1,4 +1,5 @@
 #include "CommonControlSupport.h"
+#include <tests/support/PictureFolder.h>
 
 #include <platform/base/Tick.h>
 #include <platform/user/WindowSurface.h>
@@ -140,7 +141,7 @@ void SaveWindow(HWND hwnd, const std::string& name)
     else
         image = desktop::CaptureScreen();
     std::string error;
-    WritePng(std::string(CONTROL_TEST_OUTPUT_DIR) + "/" + name, image, &error);
+    WritePng(testsupport::PictureFolder() + "/" + name, image, &error);
 }
 
 } // namespace cctest

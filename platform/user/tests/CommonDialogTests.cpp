@@ -2,6 +2,7 @@
 // thread, as a test of a program answers them, over a small folder in the prefix's drive C:.
 
 #include <platform/kernel/Handles.h>
+#include <tests/support/PictureFolder.h>
 #include <platform/kernel/Path.h>
 #include <platform/kernel/Sync.h>
 #include <platform/kernel/Thread.h>
@@ -329,7 +330,7 @@ TEST(OpenFileDialogs, ListTheFilteredFilesAndTellTheHook)
         return FALSE;
     };
     int images = 0, everything = 0;
-    std::string picture = std::string(CONTROL_TEST_OUTPUT_DIR) + "/open-file.png";
+    std::string picture = testsupport::PictureFolder() + "/open-file.png";
     bool written = false;
     auto count = [] { return static_cast<int>(SendMessage(GetDlgItem(TopDialog(), kOpenFileListId), LB_GETCOUNT, 0, 0)); };
     OpenResult r = Open(kPoolFlags | OFN_ENABLEHOOK,
@@ -400,7 +401,7 @@ TEST(ColourDialogs, ChooseFromTheGridsOrTheBoxesAndKeepCustomColours)
 {
     UINT red = 0, green = 0, blue = 0;
     bool written = false;
-    std::string picture = std::string(CONTROL_TEST_OUTPUT_DIR) + "/choose-color.png";
+    std::string picture = testsupport::PictureFolder() + "/choose-color.png";
     ColourResult grid = Colour(CC_RGBINIT | CC_FULLOPEN, RGB(255, 0, 0),
                                {[&] { red = Shown(kColorRedId), green = Shown(kColorGreenId), blue = Shown(kColorBlueId); },
                                 [] { ClickSwatch(kColorBasicId, 28); },

@@ -2,6 +2,7 @@
 // to look at; the test checks the picture has the dialog's face and its caption's colours.
 
 #include "ControlGallery.h"
+#include <tests/support/PictureFolder.h>
 
 #include <platform/user/WindowSurface.h>
 #include <tools/desktop/PngWriter.h>
@@ -41,7 +42,7 @@ TEST(ControlScreenshot, AGalleryDialogIsDrawnAndWrittenAsAPicture)
     desktop::Image image;
     ASSERT_TRUE(desktop::CaptureWindow(dialog, &image));
     std::string error;
-    EXPECT_TRUE(WritePng(std::string(CONTROL_TEST_OUTPUT_DIR) + "/control-gallery.png", image, &error)) << error;
+    EXPECT_TRUE(WritePng(testsupport::PictureFolder() + "/control-gallery.png", image, &error)) << error;
     RECT client;
     GetClientRect(dialog, &client);
     ASSERT_GT(image.width, client.right);

@@ -2,6 +2,7 @@
 // thread while another thread presses keys, as a person would.
 
 #include "../MenuKeys.h"
+#include <tests/support/PictureFolder.h>
 
 #include <platform/kernel/Handles.h>
 #include <platform/kernel/Sync.h>
@@ -249,7 +250,7 @@ TEST(MenuKeys, EnterTheMenuBarMoveInItAndLeaveIt)
             desktop::Image image;
             std::string error;
             picture->written = desktop::CaptureWindow(picture->hwnd, &image) &&
-                               WritePng(std::string(CONTROL_TEST_OUTPUT_DIR) + "/menu-bar-keys.png", image, &error);
+                               WritePng(testsupport::PictureFolder() + "/menu-bar-keys.png", image, &error);
             desktop::PressKey(VK_ESCAPE);
             return 0;
         },

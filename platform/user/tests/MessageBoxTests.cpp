@@ -2,6 +2,7 @@
 // them written as a picture for a person to look at.
 
 #include <platform/kernel/Handles.h>
+#include <tests/support/PictureFolder.h>
 #include <platform/kernel/Sync.h>
 #include <platform/kernel/Thread.h>
 #include <platform/user/Injection.h>
@@ -129,7 +130,7 @@ TEST(MessageBoxes, DisableTheirOwnerAndAreDrawnLegibly)
             auto* probe = static_cast<Probe*>(p);
             HWND box = WaitForBox();
             probe->enabled = IsWindowEnabled(probe->owner);
-            Answer answer{{VK_RETURN}, std::string(CONTROL_TEST_OUTPUT_DIR) + "/message-box.png", {}, 0};
+            Answer answer{{VK_RETURN}, testsupport::PictureFolder() + "/message-box.png", {}, 0};
             DWORD code = box ? Answering(&answer) : 1;
             return code ? code : answer.caption == 0x99B4D1u ? 0 : 3; // drawn as the active window
         },

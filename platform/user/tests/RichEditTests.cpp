@@ -2,6 +2,7 @@
 // undo and redo, the request-resize notice and rendering a range into another device context.
 
 #include <platform/gdi/Gdi.h>
+#include <tests/support/PictureFolder.h>
 #include <platform/user/Injection.h>
 #include <platform/user/RichEdit.h>
 #include <platform/user/User.h>
@@ -376,5 +377,5 @@ TEST(RichEdit, IsDrawnTransparentlyWithItsFormats)
     std::string error;
     ASSERT_TRUE(desktop::CaptureWindow(box.parent, &image));
     EXPECT_EQ(image.pixels[static_cast<size_t>(25) * image.width + 310] & 0xFFFFFF, 0xFFF4D6u); // the parent shows through
-    EXPECT_TRUE(WritePng(std::string(CONTROL_TEST_OUTPUT_DIR) + "/rich-edit.png", image, &error)) << error;
+    EXPECT_TRUE(WritePng(testsupport::PictureFolder() + "/rich-edit.png", image, &error)) << error;
 }

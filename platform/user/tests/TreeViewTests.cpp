@@ -2,6 +2,7 @@
 // the notifications its parent hears; one picture of a tree is left in the build folder.
 
 #include <platform/gdi/Gdi.h>
+#include <tests/support/PictureFolder.h>
 #include <platform/user/Controls.h>
 #include <platform/user/Injection.h>
 #include <platform/user/User.h>
@@ -325,7 +326,7 @@ TEST_F(Trees, SortByTheParentsRuleAndDrawItsColours)
     desktop::Image image;
     ASSERT_TRUE(desktop::CaptureWindow(parent, &image));
     std::string error;
-    EXPECT_TRUE(WritePng(std::string(CONTROL_TEST_OUTPUT_DIR) + "/tree-view.png", image, &error)) << error;
+    EXPECT_TRUE(WritePng(testsupport::PictureFolder() + "/tree-view.png", image, &error)) << error;
     // The parent's red reaches the text of an unselected row.
     const RECT label = ItemRect(Next(TVGN_NEXT, Next(TVGN_NEXT, first)), true);
     bool red = false;

@@ -2,6 +2,7 @@
 // out by its picture; the owner-drawn menu's item size and colours.
 
 #include "../CMyMenu.h"
+#include <tests/support/PictureFolder.h>
 #include "../CMyMessageDlg.h"
 
 #include <platform/gdi/Gdi.h>
@@ -214,14 +215,14 @@ TEST(MyMessageDlg, ABackgroundKindOutsideTheTableTakesKindZero)
 TEST(MyMessageDlg, IsDrawnLegibly)
 {
     ScriptedBox box(4, 1, false, {kWmClose});
-    box.picture = std::string(SKIN_TEST_OUTPUT_DIR) + "/skin-message-box.png";
+    box.picture = testsupport::PictureFolder() + "/skin-message-box.png";
     box.DoModal();
     EXPECT_TRUE(std::filesystem::exists(box.picture));
     // The refused sign-in's message, which makes the box grow.
     ScriptedBox refused(4, 1, false, {kWmClose},
                         " 입력하신 아이디 또는 비밀번호가 일치하지 않습니다. 다시 입력해 주시겠어요?  \n 아이디 도메인이 "
                         "ZUNT.kr인지 hanbitmail.net인지도 확인해주세요.");
-    refused.picture = std::string(SKIN_TEST_OUTPUT_DIR) + "/skin-message-box-long.png";
+    refused.picture = testsupport::PictureFolder() + "/skin-message-box-long.png";
     refused.DoModal();
     EXPECT_TRUE(std::filesystem::exists(refused.picture));
 }

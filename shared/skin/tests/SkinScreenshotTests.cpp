@@ -2,6 +2,7 @@
 // is also left in the build folder for a person to look at.
 
 #include "SkinScene.h"
+#include <tests/support/PictureFolder.h>
 
 #include <platform/base/Tick.h>
 
@@ -81,7 +82,7 @@ TEST(SkinScreenshot, TheDesktopToolShowsTheButtonsAndTheShapedWindow)
     scene.push.SetPushed(TRUE);
     scene.check.SetCheck(TRUE, TRUE);
     Pump();
-    std::string path = std::string(SKIN_TEST_OUTPUT_DIR) + "/skin-scene.png";
+    std::string path = testsupport::PictureFolder() + "/skin-scene.png";
     std::filesystem::remove(path);
     ASSERT_EQ(RunTool({"screenshot", path}), 0);
     Picture shot;

@@ -2,6 +2,7 @@
 // and the position it keeps; one picture of it for a person to look at.
 
 #include <shared/updatewnd/CUpdateProgressWnd.h>
+#include <tests/support/PictureFolder.h>
 
 #include <platform/framework/App.h>
 #include <platform/user/WindowSurface.h>
@@ -133,7 +134,7 @@ TEST_F(ProgressWndTest, Picture)
     desktop::Image image;
     ASSERT_TRUE(desktop::CaptureWindow(window.m_hWnd, &image));
     std::string error;
-    EXPECT_TRUE(WritePng(std::string(PROGRESS_TEST_OUTPUT_DIR) + "/progress_window.png", image, &error)) << error;
+    EXPECT_TRUE(WritePng(testsupport::PictureFolder() + "/progress_window.png", image, &error)) << error;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // see the search history kept.
 
 #include <SnabberBand/band/BandMenus.h>
+#include <tests/support/PictureFolder.h>
 #include <SnabberBand/band/SnabberBandIds.h>
 #include <SnabberBand/band/SearchKinds.h>
 #include <SnabberBand/band/ToolbarButtons.h>
@@ -335,7 +336,7 @@ TEST_F(BrowserBand, ShowsTheServicePageWithTheBandAboveItOnFirstUse)
         const std::uint32_t p = picture.pixels[static_cast<size_t>(band.bottom - frame.top + 20) * picture.width + 100];
         return (p & 0xFF) > ((p >> 16) & 0xFF) + 40;
     }));
-    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/browser_band.png", "class:IEFrame"});
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", testsupport::PictureFolder() + "/browser_band.png", "class:IEFrame"});
     EXPECT_EQ(shot.WaitPumping(), 0);
 }
 
@@ -438,7 +439,7 @@ TEST_F(WithTestWindows, DragCaptureChosenInThePicturesDropDownIsKept)
     Inject([] { win::desktop::Click(ButtonPoint(kButtonPicture, true)); });
     HWND menu = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (menu = WindowOf("#32768", browser_->pid())) != nullptr; }));
-    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/band_capture_menu.png"});
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", testsupport::PictureFolder() + "/band_capture_menu.png"});
     EXPECT_EQ(shot.WaitPumping(), 0);
     RECT rect{};
     GetWindowRect(menu, &rect);
@@ -516,7 +517,7 @@ TEST_F(WithTestWindows, ASearchKindChosenFromTheMenuSearchesAndLabelsTheButton)
         Inject([] { win::desktop::Click(ButtonPoint(kButtonSearch, true)); });
         ASSERT_TRUE(PumpUntil([] { return WindowOf("#32768", browser_->pid()) != nullptr; }));
         if (downs > 1) {
-            testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/band_search_menu.png"});
+            testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", testsupport::PictureFolder() + "/band_search_menu.png"});
             EXPECT_EQ(shot.WaitPumping(), 0);
         }
         Inject([downs] {
@@ -535,7 +536,7 @@ TEST_F(WithTestWindows, ASearchKindChosenFromTheMenuSearchesAndLabelsTheButton)
     }));
     EXPECT_TRUE(PumpUntil([] { return PingSeen(13); }));
     EXPECT_EQ(Dword("SearchMenuCmd"), 32817u);
-    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/band_search_kind.png", "class:IEFrame"});
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", testsupport::PictureFolder() + "/band_search_kind.png", "class:IEFrame"});
     EXPECT_EQ(shot.WaitPumping(), 0);
     choose(1);
     EXPECT_TRUE(PumpUntil([] { return Dword("SearchMenuCmd") == 32822u; }));
@@ -639,7 +640,7 @@ TEST_F(WithTestWindows, ThePictureLayoutNamesItsButtonsInTooltips)
     char text[64] = {};
     GetWindowText(tip, text, sizeof text);
     EXPECT_STREQ(text, "블로그");
-    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/band_tooltip.png"});
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", testsupport::PictureFolder() + "/band_tooltip.png"});
     EXPECT_EQ(shot.WaitPumping(), 0);
     set_type(0);
 }
@@ -790,7 +791,7 @@ TEST_F(ClipsFromThePage, APickedElementArrivesAsAPictureOfIt)
     ClickButton(kButtonPicture);
     ASSERT_TRUE(PumpUntil([] { return WindowOf(kCaptureTipClassName, browser_->pid()) != nullptr; }));
     Inject([] { win::desktop::MouseMove(PagePoint(150, 200)); });
-    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", SCREENSHOT_FOLDER "/capture_pick.png"});
+    testsupport::ChildProcess shot({DESKTOP_PROGRAM, "screenshot", testsupport::PictureFolder() + "/capture_pick.png"});
     EXPECT_EQ(shot.WaitPumping(), 0);
     Inject([] {
         win::desktop::MouseMove(PagePoint(150, 200));

@@ -3,6 +3,7 @@
 // the session closes them or their process dies.
 
 #include <platform/base/Tick.h>
+#include <tests/support/PictureFolder.h>
 #include <platform/gdi/Gdi.h>
 #include <platform/shell/Shell.h>
 #include <platform/user/DesktopSession.h>
@@ -768,7 +769,7 @@ TEST_F(DesktopShow, DocksTheIconsInTheDisplaysSystemTrayAndPassesItsClicks)
         for (int x = 0; x < picture.width; ++x)
             picture.pixels.push_back(0xFF000000u | host[static_cast<size_t>(y / 4) * (picture.width / 4) + x / 4]);
     std::string error;
-    EXPECT_TRUE(WritePng(std::string(DISPLAY_TEST_OUTPUT_DIR) + "/desktop-show-tray.png", picture, &error)) << error;
+    EXPECT_TRUE(WritePng(testsupport::PictureFolder() + "/desktop-show-tray.png", picture, &error)) << error;
     auto strip_shown = [&] {
         bool shown = false;
         auto* tree = xcb_query_tree_reply(m_display.c(), xcb_query_tree(m_display.c(), m_display.root()), nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tests/support/EndWithParent.h>
+
 #include <png.h>
 
 #include <fcntl.h>
@@ -111,8 +113,10 @@ protected:
     Result Run(const std::vector<std::string>& args) const
     {
         const std::string err_path = Path("stderr.txt");
+        const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid == 0) {
+            testsupport::EndWithParent(parent);
             const int out = ::open(Path("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);

@@ -5,6 +5,7 @@
 // the installation. The tests of the suite share the staged packages and each installs afresh.
 
 #include <ZuntUninst/UninstallRecords.h>
+#include <tests/support/PictureFolder.h>
 #include <shared/installer/FileDigest.h>
 #include <shared/installer/InstallRecord.h>
 
@@ -339,7 +340,7 @@ protected:
         })) << "the notifier was not started again";
     }
 
-    static std::string Output(const std::string& name) { return std::string(TEST_OUTPUT_DIR) + "/" + name; }
+    static std::string Output(const std::string& name) { return testsupport::PictureFolder() + "/" + name; }
 
     void ExpectInstalled(const char* name, const char* version)
     {

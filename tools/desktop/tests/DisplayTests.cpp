@@ -141,6 +141,14 @@ public:
     }
 
     bool ok() const { return m_c != nullptr; }
+    xcb_atom_t Atom(const char* name) const
+    {
+        auto* reply =
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
     void KillServer() { m_server.Kill(); }
     const std::string& name() const { return m_name; }
     xcb_connection_t* c() const { return m_c; }
@@ -182,9 +190,10 @@ public:
         return shown;
     }
 
+    // The window's name as a window list reads it (_NET_WM_NAME, UTF-8).
     std::string Title(xcb_window_t window) const
     {
-        auto cookie = xcb_get_property(m_c, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256);
+        auto cookie = xcb_get_property(m_c, 0, window, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 0, 256);
         auto* reply = xcb_get_property_reply(m_c, cookie, nullptr);
         std::string title;
         if (reply)
@@ -640,7 +649,8 @@ xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
 
 // A small system tray of the test's own, as a desktop panel keeps one: it owns the tray selection
 // of screen 0 and takes in the icon windows that ask to be docked (the freedesktop system-tray
-// protocol), each at 24 x 24 in a row of its own window at the bottom right.
+// protocol), in a row of its own window at the bottom right, each as tall as the row and as wide
+// as its size hints ask (a GTK tray's rule: an icon without them is one pixel wide).
 class TrayHost {
 public:
     static constexpr RECT kPlace{1100, 980, 1260, 1020};
@@ -687,17 +697,39 @@ public:
     // Where the n-th icon is on the screen.
     RECT IconRect(size_t n) const
     {
-        const LONG left = kPlace.left + 8 + static_cast<LONG>(n) * (kSide + 4), top = kPlace.top + 8;
-        return {left, top, left + kSide, top + kSide};
+        LONG left = kPlace.left + 8;
+        for (size_t i = 0; i < n && i < m_widths.size(); ++i)
+            left += m_widths[i] + 4;
+        const LONG top = kPlace.top + 8;
+        return {left, top, left + (n < m_widths.size() ? m_widths[n] : kSide), top + kSide};
     }
 
 private:
+    // The width an icon's WM_NORMAL_HINTS ask for: the base size, else the least size, else 1.
+    LONG HintedWidth(xcb_window_t icon) const
+    {
+        auto cookie = xcb_get_property(m_c, 0, icon, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
+        auto* reply = xcb_get_property_reply(m_c, cookie, nullptr);
+        LONG width = 1;
+        if (reply && xcb_get_property_value_length(reply) >= 18 * 4) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            constexpr uint32_t kMinSize = 1u << 4, kBaseSize = 1u << 8;
+            if (v[0] & kBaseSize)
+                width = static_cast<LONG>(v[15]);
+            else if (v[0] & kMinSize)
+                width = static_cast<LONG>(v[5]);
+        }
+        std::free(reply);
+        return std::max<LONG>(1, width);
+    }
+
     void Embed(xcb_window_t icon)
     {
+        m_widths.push_back(HintedWidth(icon));
         const RECT r = IconRect(m_icons.size());
         xcb_reparent_window(m_c, icon, m_window, static_cast<int16_t>(r.left - kPlace.left),
                             static_cast<int16_t>(r.top - kPlace.top));
-        const uint32_t size[] = {kSide, kSide};
+        const uint32_t size[] = {static_cast<uint32_t>(r.right - r.left), kSide};
         xcb_configure_window(m_c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
         xcb_map_window(m_c, icon);
         xcb_flush(m_c);
@@ -708,6 +740,7 @@ private:
     xcb_window_t m_window = 0;
     xcb_atom_t m_selection = 0, m_opcode = 0;
     std::vector<xcb_window_t> m_icons;
+    std::vector<LONG> m_widths;
 };
 
 // Where the display has a system tray, the session's icons are docked in it, drawn as the
@@ -736,7 +769,8 @@ TEST_F(DesktopShow, DocksTheIconsInTheDisplaysSystemTrayAndPassesItsClicks)
     StartShow();
     ASSERT_TRUE(PumpUntil([&] { return tray.Dock() == 1; })) << "no icon asked to be docked";
 
-    // The middle 16 x 16 of the docked icon is what the strip shows of it.
+    // The docked icon is as wide as the notification area's icons, and its middle 16 x 16 is
+    // what the strip shows of it.
     std::vector<shell::TrayIcon> icons = shell::TrayIcons();
     ASSERT_EQ(icons.size(), 1u);
     desktop::Image screen;
@@ -749,7 +783,9 @@ TEST_F(DesktopShow, DocksTheIconsInTheDisplaysSystemTrayAndPassesItsClicks)
         for (LONG x = icons[0].rect.left; x < icons[0].rect.right; ++x)
             expected.push_back(screen.pixels[static_cast<size_t>(y) * 1280 + x] & 0xFFFFFFu);
     const RECT docked = tray.IconRect(0);
-    const RECT middle{docked.left + 4, docked.top + 4, docked.left + 20, docked.top + 20};
+    EXPECT_EQ(docked.right - docked.left, shell::kTrayIconSide);
+    const LONG mx = (docked.left + docked.right) / 2 - 8, my = (docked.top + docked.bottom) / 2 - 8;
+    const RECT middle{mx, my, mx + 16, my + 16};
     EXPECT_TRUE(PumpUntil([&] { return m_display.Pixels(middle) == expected; })) << [&] {
         const std::vector<std::uint32_t> got = m_display.Pixels(docked);
         char text[64];

@@ -692,8 +692,30 @@ void DisplayMirror::SyncWindows()
         it->second->Destroy(*m_x);
         it = m_mirrors.erase(it);
     }
+    FollowOwners();
     Restack(order);
     SyncStrip();
+}
+
+// A dialog names its owner's window to the manager, which keeps it above the owner and out of
+// the task bar. The owner's window may be made in the same pass, after the dialog's.
+void DisplayMirror::FollowOwners()
+{
+    for (auto& [hwnd, mirror] : m_mirrors) {
+        Mirror& m = *mirror;
+        if (KindOf(m.row) != Kind::Dialog)
+            continue;
+        auto owner = m_mirrors.find(m.row.owner);
+        const xcb_window_t wanted = owner != m_mirrors.end() ? owner->second->window : 0;
+        if (wanted == m.transient_for)
+            continue;
+        m.transient_for = wanted;
+        if (wanted)
+            xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, m.window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW,
+                                32, 1, &wanted);
+        else
+            xcb_delete_property(m_x->c, m.window, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
 }
 
 void DisplayMirror::Restack(const std::vector<HWND>& order)

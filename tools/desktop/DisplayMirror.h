@@ -54,6 +54,7 @@ private:
     void SyncWindows();
     void SyncPixels(Mirror& mirror);
     void Restack(const std::vector<win::HWND>& order);
+    void FollowOwners();
     void HandleEvents();
     Mirror* MirrorOf(unsigned long window);
     // A managed window the window manager moved or sized: the session's window follows it.

@@ -1,5 +1,6 @@
 #include <platform/framework/App.h>
 
+#include <platform/framework/SignalQuit.h>
 #include <platform/registry/Registry.h>
 
 namespace fw {
@@ -24,6 +25,7 @@ BOOL App::PreTranslateMessage(MSG*) { return FALSE; }
 
 int App::Run()
 {
+    SignalQuit::Watch();
     MSG msg{};
     for (;;) {
         BOOL more = GetMessage(&msg, nullptr, 0, 0);
@@ -34,6 +36,7 @@ int App::Run()
         if (!more)
             break;
     }
+    SignalQuit::Stop();
     m_exit_code = static_cast<int>(msg.wParam);
     return m_exit_code;
 }

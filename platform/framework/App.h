@@ -28,7 +28,8 @@ public:
     // TRUE when the message was handled and must not be dispatched. Sees WM_QUIT too.
     virtual win::BOOL PreTranslateMessage(win::MSG* msg);
 
-    // Runs the message loop until WM_QUIT; the quit message's code becomes the exit code.
+    // Runs the message loop until WM_QUIT; the quit message's code becomes the exit code. SIGINT,
+    // SIGTERM and SIGHUP meanwhile quit it too (SignalQuit.h).
     int Run();
 
     // Profile settings live in HKCU "Software\<key>\<profile>\<section>".

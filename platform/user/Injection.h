@@ -40,6 +40,11 @@ bool DropFiles(POINT point, const std::vector<std::string>& paths);
 using FileDropHandler = bool (*)(HWND hwnd, POINT point, const std::vector<std::string>& paths);
 void SetFileDropHandler(FileDropHandler handler);
 
+// A top-level window moved and sized to `rect` (screen coordinates) by its own thread, as a drag
+// of its caption would, without activating it or changing its place in the z-order: how a
+// window manager's move of the window's picture on a display reaches the session.
+bool PlaceWindow(HWND hwnd, const RECT& rect);
+
 // The window at a screen point that input would reach, with the hit-test code it answered.
 HWND RouteMouse(POINT point, int* hit);
 

@@ -308,6 +308,17 @@ bool InputToMessage(ThreadQueue& queue, const InputEvent& event, MSG* msg, bool 
         TakeDrop(event);
         return false;
     }
+    if (event.message == user::kPlaceWindow) {
+        if (!remove)
+            return LocalWindow(hwnd) != nullptr;
+        if (LocalWindow(hwnd) && !GetParent(hwnd)) {
+            const auto width = static_cast<int>(event.wparam & 0xFFFFFFFFu);
+            const auto height = static_cast<int>(static_cast<std::uint64_t>(event.wparam) >> 32);
+            SetWindowPos(hwnd, nullptr, event.pt.x, event.pt.y, width, height,
+                         SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+        }
+        return false;
+    }
     if (event.message == kMouseLeft) {
         auto w = LocalWindow(hwnd);
         if (!w || !w->track_leave)
@@ -707,6 +718,16 @@ bool DropFiles(POINT point, const std::vector<std::string>& paths)
         return false;
     }
     return true;
+}
+
+bool PlaceWindow(HWND hwnd, const RECT& rect)
+{
+    const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0 || !IsWindow(hwnd))
+        return false;
+    const auto size = static_cast<WPARAM>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) |
+                                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(height)) << 32));
+    return Deliver(hwnd, user::kPlaceWindow, size, {rect.left, rect.top}, HTCAPTION);
 }
 
 bool Wheel(POINT point, int delta)

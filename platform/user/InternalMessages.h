@@ -22,6 +22,10 @@ inline constexpr UINT kShowWindow = 0x03FC;
 // The injector, queued as input (never a message): files let go over the window; wParam: the
 // number of the list the injector left in the session's "drops" folder; none.
 inline constexpr UINT kDropFiles = 0x03FD;
+// The injector, queued as input (never a message): the window placed where the display's window
+// manager put it; pt: the new top-left corner; wParam: width in the low, height in the high 32
+// bits; none.
+inline constexpr UINT kPlaceWindow = 0x03F8;
 // The injector, queued as input (never a message) when the mouse left the window; none; none.
 inline constexpr UINT kMouseLeft = 0x03FE;
 

@@ -5,6 +5,7 @@
 #include "BrowserFrame.h"
 
 #include <platform/com/Com.h>
+#include <platform/framework/SignalQuit.h>
 #include <platform/user/User.h>
 
 #include <cstdio>
@@ -40,7 +41,11 @@ int main(int argc, char** argv)
     }
     if (CoInitialize(nullptr) != S_OK)
         return 1;
+    // Ended by a signal, even while its first window is still being made, the browser leaves as
+    // its last window would let it: its engine's profile goes with the exit handlers.
+    fw::SignalQuit::Watch();
     if (!browser::BrowserFrame::Open(argc > next ? argv[next] : "about:blank")) {
+        fw::SignalQuit::Stop();
         CoUninitialize();
         return 1;
     }
@@ -51,6 +56,7 @@ int main(int argc, char** argv)
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+    fw::SignalQuit::Stop();
     CoUninitialize();
     return static_cast<int>(msg.wParam);
 }

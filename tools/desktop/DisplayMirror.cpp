@@ -74,7 +74,62 @@ int16_t XCoord(LONG v) { return static_cast<int16_t>(std::clamp<LONG>(v, INT16_M
 uint16_t XExtent(LONG v) { return static_cast<uint16_t>(std::clamp<LONG>(v, 1, INT16_MAX)); }
 uint32_t ConfigureValue(int v) { return static_cast<uint32_t>(v); }
 
-bool Framed(const desktop::WindowRow& row) { return (row.style & WS_CAPTION) == WS_CAPTION; }
+// What kind of window the display is told a session window is. Menus, drop-down lists, tooltips
+// and the tool windows that pop up by themselves (notices, tips, the mini bar) are placed by us
+// alone and never take the keyboard; every other top-level window is the window manager's to
+// focus, stack and move, as a program's own windows are on that desktop.
+enum class Kind { Normal, Dialog, PopupMenu, DropDown, Tooltip, Notification };
+
+Kind KindOf(const desktop::WindowRow& row)
+{
+    if (row.class_name == "#32768")
+        return Kind::PopupMenu;
+    if (row.class_name == "ComboLBox")
+        return Kind::DropDown;
+    if (row.class_name == "tooltips_class32")
+        return Kind::Tooltip;
+    const bool captioned = (row.style & WS_CAPTION) == WS_CAPTION;
+    if (!captioned && (row.style & WS_POPUP) && (row.ex_style & WS_EX_TOOLWINDOW))
+        return Kind::Notification;
+    if (row.owner && (captioned || row.class_name == "#32770"))
+        return Kind::Dialog;
+    return Kind::Normal;
+}
+
+bool Managed(Kind kind) { return kind == Kind::Normal || kind == Kind::Dialog; }
+
+const char* WindowTypeName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Dialog:
+        return "_NET_WM_WINDOW_TYPE_DIALOG";
+    case Kind::PopupMenu:
+        return "_NET_WM_WINDOW_TYPE_POPUP_MENU";
+    case Kind::DropDown:
+        return "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU";
+    case Kind::Tooltip:
+        return "_NET_WM_WINDOW_TYPE_TOOLTIP";
+    case Kind::Notification:
+        return "_NET_WM_WINDOW_TYPE_NOTIFICATION";
+    case Kind::Normal:
+        break;
+    }
+    return "_NET_WM_WINDOW_TYPE_NORMAL";
+}
+
+// The program's file name, as the session's windows of one process share it.
+std::string ProgramName(DWORD pid)
+{
+    char path[4096];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
+    if (n > 0) {
+        path[n] = 0;
+        const char* slash = std::strrchr(path, '/');
+        return slash ? slash + 1 : path;
+    }
+    return "desktop-show";
+}
 
 bool Shown(const desktop::WindowRow& row)
 {
@@ -96,32 +151,39 @@ bool SameRegion(const desktop::WindowRow& a, const desktop::WindowRow& b)
 // window list or a tool such as xdotool can still tell the session's windows apart.
 const std::string& NameOf(const desktop::WindowRow& row) { return row.title.empty() ? row.class_name : row.title; }
 
-void SetTitle(XDisplay& x, const Mirror& m)
-{
-    const std::string& title = NameOf(m.row);
-    auto length = static_cast<uint32_t>(title.size());
-    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
-                        title.data());
-    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, x.net_wm_name, x.utf8, 8, length, title.data());
-}
+void SetTitle(XDisplay& x, const Mirror& m) { SetName(x, m.window, NameOf(m.row)); }
 
-// A framed window is managed (it has a title, and the window manager may list it), but it draws
-// its own frame, so the manager is asked for no decorations and for the session's position.
+// A managed window draws its own frame, so the manager is asked for no decorations and for the
+// session's position: the gravity keeps the window itself there, whatever border the manager
+// puts around it. It takes the keyboard when the manager gives it, and says so when asked.
 void DescribeManaged(XDisplay& x, Mirror& m)
 {
-    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, x.wm_protocols, XCB_ATOM_ATOM, 32, 1, &x.wm_delete);
+    const xcb_atom_t protocols[] = {x.wm_delete, x.wm_take_focus};
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, x.wm_protocols, XCB_ATOM_ATOM, 32, 2, protocols);
     const uint32_t motif[5] = {2, 0, 0, 0, 0}; // flags: decorations given; decorations: none
     xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, x.motif_hints, x.motif_hints, 32, 5, motif);
     XSizeHints hints{};
-    hints.flags = USPosition | USSize | PPosition | PSize;
+    hints.flags = USPosition | USSize | PPosition | PSize | PWinGravity;
     hints.x = m.row.rect.left;
     hints.y = m.row.rect.top;
     hints.width = m.row.rect.right - m.row.rect.left;
     hints.height = m.row.rect.bottom - m.row.rect.top;
+    hints.win_gravity = StaticGravity;
     XSetWMNormalHints(x.dpy, m.window, &hints);
-    const char klass[] = "desktop-show\0desktop-show";
-    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof klass,
-                        klass);
+    XWMHints wm{};
+    wm.flags = InputHint | StateHint;
+    wm.input = True;
+    wm.initial_state = NormalState;
+    XSetWMHints(x.dpy, m.window, &wm);
+}
+
+void DescribeKind(XDisplay& x, Mirror& m, Kind kind)
+{
+    const xcb_atom_t type = x.Atom(WindowTypeName(kind));
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, m.window, x.net_wm_window_type, XCB_ATOM_ATOM, 32, 1, &type);
+    DescribeOwner(x, m.window, m.row.pid);
+    if (m.managed)
+        DescribeManaged(x, m);
 }
 
 void ApplyShape(XDisplay& x, const Mirror& m)
@@ -144,9 +206,16 @@ void UpdateMirror(XDisplay& x, Mirror& m, const desktop::WindowRow& row)
 {
     const RECT& a = m.row.rect;
     const RECT& b = row.rect;
-    if (std::memcmp(&a, &b, sizeof(RECT)) != 0) {
+    // A place the window manager gave is already where the X window is; so are the places it gave
+    // before it, which the session passes through on its way.
+    auto asked = std::find_if(m.asked.begin(), m.asked.end(), [&](const RECT& r) { return EqualRect(&r, &b); });
+    const bool given = asked != m.asked.end();
+    if (given)
+        m.asked.erase(m.asked.begin(), asked + 1);
+    if (!given && std::memcmp(&a, &b, sizeof(RECT)) != 0) {
         const uint32_t values[] = {ConfigureValue(XCoord(b.left)), ConfigureValue(XCoord(b.top)), ConfigureValue(XExtent(b.right - b.left)),
                                    ConfigureValue(XExtent(b.bottom - b.top))};
+        m.sent.push_back(b);
         xcb_configure_window(x.c, m.window,
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                                  XCB_CONFIG_WINDOW_HEIGHT,
@@ -216,9 +285,11 @@ std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
     m->hwnd = row.hwnd;
     m->row = row;
     m->window = xcb_generate_id(x.c);
+    const Kind kind = KindOf(row);
+    m->managed = Managed(kind);
     const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
     const uint32_t values[] = {
-        x.screen->black_pixel, Framed(row) ? 0u : 1u,
+        x.screen->black_pixel, m->managed ? 0u : 1u,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
             XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
             XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
@@ -227,8 +298,7 @@ std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
                       XExtent(row.rect.bottom - row.rect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       x.screen->root_visual, mask, values);
     SetTitle(x, *m);
-    if (Framed(row))
-        DescribeManaged(x, *m);
+    DescribeKind(x, *m, kind);
     ApplyShape(x, *m);
     m->gc = xcb_generate_id(x.c);
     xcb_create_gc(x.c, m->gc, m->window, 0, nullptr);
@@ -237,6 +307,36 @@ std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
                           static_cast<Window>(m->window), XNFocusWindow, static_cast<Window>(m->window), nullptr);
     xcb_map_window(x.c, m->window);
     return m;
+}
+
+void SetName(XDisplay& x, xcb_window_t window, const std::string& utf8)
+{
+    // WM_NAME's own encodings are Latin-1 (STRING) and compound text: Xlib makes the latter from
+    // UTF-8 in any locale, and a reader that knows only the old property still sees the text.
+    char* list[] = {const_cast<char*>(utf8.c_str())};
+    XTextProperty property{};
+    if (Xutf8TextListToTextProperty(x.dpy, list, 1, XCompoundTextStyle, &property) >= 0) {
+        XSetWMName(x.dpy, static_cast<Window>(window), &property);
+        XFree(property.value);
+    }
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, window, x.net_wm_name, x.utf8, 8,
+                        static_cast<uint32_t>(utf8.size()), utf8.data());
+}
+
+void DescribeOwner(XDisplay& x, xcb_window_t window, DWORD pid)
+{
+    const std::string program = ProgramName(pid);
+    // Instance and class: the program's name, the class with a capital as the convention has it.
+    std::string klass = program + '\0' + program + '\0';
+    klass[program.size() + 1] = static_cast<char>(std::toupper(static_cast<unsigned char>(klass[program.size() + 1])));
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(klass.size()), klass.data());
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(std::strlen(host)), host);
+    const uint32_t number = pid;
+    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, window, x.net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &number);
 }
 
 void AttachShared(XDisplay& x, Mirror& m)
@@ -349,8 +449,16 @@ bool DisplayMirror::Open(const std::string& display, std::string* error)
     x->tray_opcode = x->Atom("_NET_SYSTEM_TRAY_OPCODE");
     x->manager = x->Atom("MANAGER");
     x->xembed_info = x->Atom("_XEMBED_INFO");
-    // A tray that starts later says so to the root window's structure listeners.
-    const uint32_t root_events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    x->wm_take_focus = x->Atom("WM_TAKE_FOCUS");
+    x->net_wm_pid = x->Atom("_NET_WM_PID");
+    x->net_wm_window_type = x->Atom("_NET_WM_WINDOW_TYPE");
+    x->net_active_window = x->Atom("_NET_ACTIVE_WINDOW");
+    x->net_workarea = x->Atom("_NET_WORKAREA");
+    x->tray_icon_size = x->Atom("_NET_SYSTEM_TRAY_ICON_SIZE");
+    x->net_supporting_wm_check = x->Atom("_NET_SUPPORTING_WM_CHECK");
+    // A tray that starts later says so to the root window's structure listeners; a window manager
+    // that starts, or a panel that reserves an edge, changes the root's work area.
+    const uint32_t root_events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x->c, x->screen->root, XCB_CW_EVENT_MASK, &root_events);
     XSetLocaleModifiers("");
     x->im = XOpenIM(x->dpy, nullptr, nullptr, nullptr);
@@ -367,8 +475,7 @@ void DisplayMirror::FollowDisplayGeometry()
     int width = m_x->screen->width_in_pixels, height = m_x->screen->height_in_pixels;
     desktop::SetSetting("screen", std::to_string(width) + "x" + std::to_string(height));
     RECT work{0, 0, width, height - 30};
-    xcb_atom_t workarea = m_x->Atom("_NET_WORKAREA");
-    auto cookie = xcb_get_property(m_x->c, 0, m_x->screen->root, workarea, XCB_ATOM_CARDINAL, 0, 4);
+    auto cookie = xcb_get_property(m_x->c, 0, m_x->screen->root, m_x->net_workarea, XCB_ATOM_CARDINAL, 0, 4);
     if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_x->c, cookie, nullptr)) {
         if (reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
             auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
@@ -480,6 +587,7 @@ void DisplayMirror::Sync()
         SyncWindows();
         FollowProcesses();
         FollowClip();
+        FollowForeground();
     }
     for (auto& [hwnd, mirror] : m_mirrors)
         SyncPixels(*mirror);
@@ -584,8 +692,30 @@ void DisplayMirror::SyncWindows()
         it->second->Destroy(*m_x);
         it = m_mirrors.erase(it);
     }
+    FollowOwners();
     Restack(order);
     SyncStrip();
+}
+
+// A dialog names its owner's window to the manager, which keeps it above the owner and out of
+// the task bar. The owner's window may be made in the same pass, after the dialog's.
+void DisplayMirror::FollowOwners()
+{
+    for (auto& [hwnd, mirror] : m_mirrors) {
+        Mirror& m = *mirror;
+        if (KindOf(m.row) != Kind::Dialog)
+            continue;
+        auto owner = m_mirrors.find(m.row.owner);
+        const xcb_window_t wanted = owner != m_mirrors.end() ? owner->second->window : 0;
+        if (wanted == m.transient_for)
+            continue;
+        m.transient_for = wanted;
+        if (wanted)
+            xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, m.window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW,
+                                32, 1, &wanted);
+        else
+            xcb_delete_property(m_x->c, m.window, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
 }
 
 void DisplayMirror::Restack(const std::vector<HWND>& order)
@@ -677,6 +807,11 @@ void DisplayMirror::HandleEvents()
                 m_strip_key.clear();
             continue;
         }
+        if (event.type == PropertyNotify && event.xproperty.window == m_x->screen->root) {
+            if (event.xproperty.atom == m_x->net_workarea)
+                FollowDisplayGeometry();
+            continue;
+        }
         if (event.type == ClientMessage && event.xclient.message_type == m_x->manager &&
             static_cast<xcb_atom_t>(event.xclient.data.l[1]) == m_x->tray_selection) {
             FindTray();
@@ -736,11 +871,99 @@ void DisplayMirror::HandleEvents()
         case ClientMessage:
             if (static_cast<xcb_atom_t>(event.xclient.data.l[0]) == m_x->wm_delete)
                 PostMessage(m->hwnd, WM_CLOSE, 0, 0);
+            else if (static_cast<xcb_atom_t>(event.xclient.data.l[0]) == m_x->wm_take_focus)
+                xcb_set_input_focus(m_x->c, XCB_INPUT_FOCUS_PARENT, m->window,
+                                    static_cast<xcb_timestamp_t>(event.xclient.data.l[1]));
+            break;
+        case ConfigureNotify:
+            if (m->managed)
+                TakePlace(*m, &event.xconfigure);
             break;
         default:
             break;
         }
     }
+    PlaceMoved();
+}
+
+void DisplayMirror::TakePlace(Mirror& m, const void* x_configure_event)
+{
+    const auto& event = *static_cast<const XConfigureEvent*>(x_configure_event);
+    RECT place{event.x, event.y, event.x + event.width, event.y + event.height};
+    // The manager's own notice is in root coordinates; the server's, once the manager has put a
+    // frame around the window, is relative to that frame.
+    if (!event.send_event) {
+        auto* reply = xcb_translate_coordinates_reply(
+            m_x->c, xcb_translate_coordinates(m_x->c, m.window, m_x->screen->root, 0, 0), nullptr);
+        if (!reply)
+            return;
+        place = RECT{reply->dst_x, reply->dst_y, reply->dst_x + event.width, reply->dst_y + event.height};
+        std::free(reply);
+    }
+    auto ours = std::find_if(m.sent.begin(), m.sent.end(), [&](const RECT& r) { return EqualRect(&r, &place); });
+    if (ours != m.sent.end()) {
+        m.sent.erase(m.sent.begin(), ours + 1);
+        return;
+    }
+    m_moved[m.hwnd] = place;
+}
+
+// The last place of each window in the batch is passed on, once: a drag by the manager sends a
+// notice for every step, and each pass into the session waits for its thread.
+void DisplayMirror::PlaceMoved()
+{
+    std::map<HWND, RECT> moved;
+    moved.swap(m_moved);
+    for (const auto& [hwnd, place] : moved) {
+        auto it = m_mirrors.find(hwnd);
+        if (it == m_mirrors.end())
+            continue;
+        Mirror& m = *it->second;
+        const bool known = EqualRect(&place, &m.row.rect) || (!m.asked.empty() && EqualRect(&place, &m.asked.back()));
+        if (known)
+            continue;
+        m.asked.push_back(place);
+        desktop::PlaceWindow(hwnd, place);
+    }
+}
+
+bool DisplayMirror::ManagerRuns()
+{
+    auto cookie = xcb_get_property(m_x->c, 0, m_x->screen->root, m_x->net_supporting_wm_check, XCB_ATOM_WINDOW, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(m_x->c, cookie, nullptr);
+    const bool runs = reply && xcb_get_property_value_length(reply) >= 4;
+    std::free(reply);
+    return runs;
+}
+
+void DisplayMirror::FollowForeground()
+{
+    HWND foreground = GetForegroundWindow();
+    if (foreground == m_foreground)
+        return;
+    auto it = m_mirrors.find(foreground);
+    if (it == m_mirrors.end())
+        return; // looked at again when its mirror is made
+    m_foreground = foreground;
+    Mirror& m = *it->second;
+    if (m.managed && ManagerRuns()) {
+        // Source 2: the request of the member's own tools, which a manager does not hold back
+        // as it may hold back a program that wants attention.
+        xcb_client_message_event_t activate{};
+        activate.response_type = XCB_CLIENT_MESSAGE;
+        activate.format = 32;
+        activate.window = m.window;
+        activate.type = m_x->net_active_window;
+        activate.data.data32[0] = 2;
+        activate.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_x->c, 0, m_x->screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&activate));
+        return;
+    }
+    // Without a manager (or for a window that is ours alone) the focus is set directly, once the
+    // window can take it.
+    xcb_set_input_focus(m_x->c, XCB_INPUT_FOCUS_PARENT, m.window, XCB_CURRENT_TIME);
 }
 
 int ShowSession()

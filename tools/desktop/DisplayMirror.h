@@ -54,8 +54,16 @@ private:
     void SyncWindows();
     void SyncPixels(Mirror& mirror);
     void Restack(const std::vector<win::HWND>& order);
+    void FollowOwners();
     void HandleEvents();
     Mirror* MirrorOf(unsigned long window);
+    // A managed window the window manager moved or sized: the session's window follows it.
+    void TakePlace(Mirror& mirror, const void* x_configure_event);
+    void PlaceMoved();
+    // The session's foreground window takes the display's keyboard focus, through the window
+    // manager where one runs.
+    void FollowForeground();
+    bool ManagerRuns();
     // The taskbar strip with the notification area's icons, drawn as the session's screenshots
     // draw it, in a window of its own above the others; clicks on an icon reach its owner.
     void SyncStrip();
@@ -72,6 +80,8 @@ private:
     std::unique_ptr<XDisplay> m_x;
     std::map<win::HWND, std::unique_ptr<Mirror>> m_mirrors;
     std::vector<win::HWND> m_stacking; // topmost first, as last sent to the display
+    std::map<win::HWND, win::RECT> m_moved; // places the window manager gave, in this batch of events
+    win::HWND m_foreground = nullptr;
     std::unique_ptr<Mirror> m_strip;
     std::vector<std::uint32_t> m_strip_key; // what the strip was last drawn from
     std::vector<std::uint32_t> m_strip_screen;

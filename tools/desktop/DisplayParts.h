@@ -31,6 +31,8 @@ struct XDisplay {
     XIM im = nullptr;
     xcb_atom_t wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8 = 0, motif_hints = 0;
     xcb_atom_t tray_selection = 0, tray_opcode = 0, manager = 0, xembed_info = 0;
+    xcb_atom_t wm_take_focus = 0, net_wm_pid = 0, net_wm_window_type = 0, net_active_window = 0;
+    xcb_atom_t net_workarea = 0, tray_icon_size = 0, net_supporting_wm_check = 0;
     bool put_pending = false; // a shared-memory put the server may not have read yet
 
     ~XDisplay()
@@ -67,6 +69,16 @@ struct Mirror {
     xcb_gcontext_t gc = 0;
     XIC ic = nullptr;
     win::desktop::WindowRow row;
+    // Managed by the display's window manager (top-level windows), or placed by us alone
+    // (menus, drop-downs, tooltips, notifications).
+    bool managed = false;
+    xcb_window_t transient_for = 0;
+    // Places the window manager gave the window that the session was asked to take and has not
+    // shown yet: the session's rows on the way there must not move the window back.
+    std::vector<win::RECT> asked;
+    // Places we asked of the X window and have not heard back about yet: a notice of one of them
+    // is our own move, not the window manager's.
+    std::vector<win::RECT> sent;
     // The surface as last sent: its generation and its pixels.
     std::uint64_t generation = 0;
     int width = 0, height = 0;
@@ -121,6 +133,12 @@ struct DockedIcon {
     }
 };
 
+// The X window's name (WM_NAME as compound text, _NET_WM_NAME in UTF-8), for a shown window and
+// for a docked icon alike.
+void SetName(XDisplay& x, xcb_window_t window, const std::string& utf8);
+// WM_CLASS, WM_CLIENT_MACHINE and _NET_WM_PID of the process that owns the window, so that a task
+// bar groups the windows of one program as its own.
+void DescribeOwner(XDisplay& x, xcb_window_t window, win::DWORD pid);
 // A new X window for a session window, in its place, shape and name; mapped.
 std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const win::desktop::WindowRow& row);
 // A shared segment of the mirror's size, when the server takes one.

@@ -9,6 +9,7 @@
 #include <platform/user/User.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -42,6 +43,23 @@ std::unique_ptr<Mirror> CreateStrip(XDisplay& x, const RECT& bar)
     m->shown.assign(static_cast<size_t>(m->width) * m->height, 0);
     AttachShared(x, *m);
     return m;
+}
+
+// The side the tray asks its icons to take, where it says one (a newer tray sets it on its
+// selection window); the notification area's own otherwise.
+int IconSide(XDisplay& x, xcb_window_t tray)
+{
+    int side = shell::kTrayIconSide;
+    auto cookie = xcb_get_property(x.c, 0, tray, x.tray_icon_size, XCB_ATOM_CARDINAL, 0, 1);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(x.c, cookie, nullptr)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+            const uint32_t given = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            if (given >= 1 && given <= 256)
+                side = static_cast<int>(given);
+        }
+        std::free(reply);
+    }
+    return side;
 }
 
 } // namespace
@@ -187,11 +205,12 @@ void DisplayMirror::SyncDocked()
         }
         docked = std::make_unique<DockedIcon>();
         docked->icon = icon;
+        docked->width = docked->height = IconSide(*m_x, static_cast<xcb_window_t>(m_tray_owner));
         docked->window = xcb_generate_id(m_x->c);
         const uint32_t values[] = {TrayFacePixel(), XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
                                                        XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-        xcb_create_window(m_x->c, m_x->screen->root_depth, docked->window, m_x->screen->root, 0, 0, shell::kTrayIconSide,
-                          shell::kTrayIconSide, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_x->screen->root_visual,
+        xcb_create_window(m_x->c, m_x->screen->root_depth, docked->window, m_x->screen->root, 0, 0,
+                          static_cast<uint16_t>(docked->width), static_cast<uint16_t>(docked->height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_x->screen->root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
         docked->gc = xcb_generate_id(m_x->c);
         xcb_create_gc(m_x->c, docked->gc, docked->window, 0, nullptr);
@@ -199,14 +218,16 @@ void DisplayMirror::SyncDocked()
         const uint32_t info[2] = {0, 1};
         xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, docked->window, m_x->xembed_info, m_x->xembed_info, 32, 2,
                             info);
-        const auto length = static_cast<uint32_t>(icon.tip.size());
-        xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, docked->window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
-                            icon.tip.data());
-        xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, docked->window, m_x->net_wm_name, m_x->utf8, 8, length,
-                            icon.tip.data());
-        const char klass[] = "desktop-show\0desktop-show";
-        xcb_change_property(m_x->c, XCB_PROP_MODE_REPLACE, docked->window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            sizeof klass, klass);
+        // A tray sizes what it embeds by the size hints (a tray that reads no other would give the
+        // icon one pixel): the side it asked for as the least and the base size.
+        XSizeHints hints{};
+        hints.flags = PMinSize | PBaseSize;
+        hints.min_width = hints.base_width = docked->width;
+        hints.min_height = hints.base_height = docked->height;
+        XSetWMNormalHints(m_x->dpy, static_cast<Window>(docked->window), &hints);
+        SetName(*m_x, docked->window, icon.tip);
+        if (auto owner = desktop::FindRow(icon.hwnd))
+            DescribeOwner(*m_x, docked->window, owner->pid);
         xcb_client_message_event_t dock{};
         dock.response_type = XCB_CLIENT_MESSAGE;
         dock.format = 32;

@@ -3,8 +3,10 @@
 #include <platform/framework/Wnd.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -159,5 +161,19 @@ TEST(Framework, CentredOnScreenSplitsWhatTheWindowLeavesOfTheScreen)
         const POINT at = fw::CentredOnScreen(c.size);
         EXPECT_EQ(at.x, c.at.x) << c.size.cx << " x " << c.size.cy;
         EXPECT_EQ(at.y, c.at.y) << c.size.cx << " x " << c.size.cy;
+    }
+}
+
+// Ended by a terminal (Ctrl+C, the terminal closed) or asked to end (SIGTERM), a program of the
+// class library leaves through its loop: its shut-down runs and the exit code tells the signal.
+TEST(Framework, TheEndingSignalsQuitTheLoopSoThatTheShutDownRuns)
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        testsupport::ChildProcess program({SIGNAL_QUITTER});
+        ASSERT_EQ(program.FirstLine(), "looping") << strsignal(signal);
+        ASSERT_EQ(kill(program.pid(), signal), 0);
+        EXPECT_EQ(program.WaitPumping(std::chrono::seconds(10)), 128 + signal) << strsignal(signal);
+        EXPECT_NE(program.output().find("exit instance " + std::to_string(128 + signal)), std::string::npos)
+            << strsignal(signal) << ": " << program.output();
     }
 }

@@ -142,6 +142,14 @@ public:
     }
 
     bool ok() const { return m_c != nullptr; }
+    xcb_atom_t Atom(const char* name) const
+    {
+        auto* reply =
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
     void KillServer() { m_server.Kill(); }
     const std::string& name() const { return m_name; }
     xcb_connection_t* c() const { return m_c; }
@@ -183,9 +191,10 @@ public:
         return shown;
     }
 
+    // The window's name as a window list reads it (_NET_WM_NAME, UTF-8).
     std::string Title(xcb_window_t window) const
     {
-        auto cookie = xcb_get_property(m_c, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256);
+        auto cookie = xcb_get_property(m_c, 0, window, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 0, 256);
         auto* reply = xcb_get_property_reply(m_c, cookie, nullptr);
         std::string title;
         if (reply)
@@ -641,7 +650,8 @@ xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
 
 // A small system tray of the test's own, as a desktop panel keeps one: it owns the tray selection
 // of screen 0 and takes in the icon windows that ask to be docked (the freedesktop system-tray
-// protocol), each at 24 x 24 in a row of its own window at the bottom right.
+// protocol), in a row of its own window at the bottom right, each as tall as the row and as wide
+// as its size hints ask (a GTK tray's rule: an icon without them is one pixel wide).
 class TrayHost {
 public:
     static constexpr RECT kPlace{1100, 980, 1260, 1020};
@@ -688,17 +698,39 @@ public:
     // Where the n-th icon is on the screen.
     RECT IconRect(size_t n) const
     {
-        const LONG left = kPlace.left + 8 + static_cast<LONG>(n) * (kSide + 4), top = kPlace.top + 8;
-        return {left, top, left + kSide, top + kSide};
+        LONG left = kPlace.left + 8;
+        for (size_t i = 0; i < n && i < m_widths.size(); ++i)
+            left += m_widths[i] + 4;
+        const LONG top = kPlace.top + 8;
+        return {left, top, left + (n < m_widths.size() ? m_widths[n] : kSide), top + kSide};
     }
 
 private:
+    // The width an icon's WM_NORMAL_HINTS ask for: the base size, else the least size, else 1.
+    LONG HintedWidth(xcb_window_t icon) const
+    {
+        auto cookie = xcb_get_property(m_c, 0, icon, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
+        auto* reply = xcb_get_property_reply(m_c, cookie, nullptr);
+        LONG width = 1;
+        if (reply && xcb_get_property_value_length(reply) >= 18 * 4) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            constexpr uint32_t kMinSize = 1u << 4, kBaseSize = 1u << 8;
+            if (v[0] & kBaseSize)
+                width = static_cast<LONG>(v[15]);
+            else if (v[0] & kMinSize)
+                width = static_cast<LONG>(v[5]);
+        }
+        std::free(reply);
+        return std::max<LONG>(1, width);
+    }
+
     void Embed(xcb_window_t icon)
     {
+        m_widths.push_back(HintedWidth(icon));
         const RECT r = IconRect(m_icons.size());
         xcb_reparent_window(m_c, icon, m_window, static_cast<int16_t>(r.left - kPlace.left),
                             static_cast<int16_t>(r.top - kPlace.top));
-        const uint32_t size[] = {kSide, kSide};
+        const uint32_t size[] = {static_cast<uint32_t>(r.right - r.left), kSide};
         xcb_configure_window(m_c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
         xcb_map_window(m_c, icon);
         xcb_flush(m_c);
@@ -709,6 +741,7 @@ private:
     xcb_window_t m_window = 0;
     xcb_atom_t m_selection = 0, m_opcode = 0;
     std::vector<xcb_window_t> m_icons;
+    std::vector<LONG> m_widths;
 };
 
 // Where the display has a system tray, the session's icons are docked in it, drawn as the
@@ -737,7 +770,8 @@ TEST_F(DesktopShow, DocksTheIconsInTheDisplaysSystemTrayAndPassesItsClicks)
     StartShow();
     ASSERT_TRUE(PumpUntil([&] { return tray.Dock() == 1; })) << "no icon asked to be docked";
 
-    // The middle 16 x 16 of the docked icon is what the strip shows of it.
+    // The docked icon is as wide as the notification area's icons, and its middle 16 x 16 is
+    // what the strip shows of it.
     std::vector<shell::TrayIcon> icons = shell::TrayIcons();
     ASSERT_EQ(icons.size(), 1u);
     desktop::Image screen;
@@ -750,7 +784,9 @@ TEST_F(DesktopShow, DocksTheIconsInTheDisplaysSystemTrayAndPassesItsClicks)
         for (LONG x = icons[0].rect.left; x < icons[0].rect.right; ++x)
             expected.push_back(screen.pixels[static_cast<size_t>(y) * 1280 + x] & 0xFFFFFFu);
     const RECT docked = tray.IconRect(0);
-    const RECT middle{docked.left + 4, docked.top + 4, docked.left + 20, docked.top + 20};
+    EXPECT_EQ(docked.right - docked.left, shell::kTrayIconSide);
+    const LONG mx = (docked.left + docked.right) / 2 - 8, my = (docked.top + docked.bottom) / 2 - 8;
+    const RECT middle{mx, my, mx + 16, my + 16};
     EXPECT_TRUE(PumpUntil([&] { return m_display.Pixels(middle) == expected; })) << [&] {
         const std::vector<std::uint32_t> got = m_display.Pixels(docked);
         char text[64];
@@ -811,6 +847,284 @@ TEST_F(DesktopShow, DocksTheIconsInTheDisplaysSystemTrayAndPassesItsClicks)
     tray.Close();
     EXPECT_TRUE(PumpUntil(strip_shown)) << "without a tray the strip shows the icons again";
 
+    Shell_NotifyIcon(NIM_DELETE, &data);
+    DestroyIcon(data.hIcon);
+    DestroyWindow(hwnd);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+// The display as members have it: a window manager (openbox) and a GTK system tray (trayer)
+// on the test's own X server, started by the test and ended with it.
+class DesktopShowManaged : public DesktopShow {
+protected:
+    void SetUp() override
+    {
+        DesktopShow::SetUp();
+        const std::vector<std::string> env{"DISPLAY=" + m_display.name(), "HOME=" + g_root};
+        m_manager = std::make_unique<testsupport::ChildProcess>(
+            std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, env);
+        ASSERT_TRUE(PumpUntil([&] { return Property(m_display.root(), "_NET_SUPPORTING_WM_CHECK").size() == 4; },
+                              10000))
+            << "openbox did not start";
+        m_tray = std::make_unique<testsupport::ChildProcess>(
+            std::vector<std::string>{"/usr/bin/trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                                     "request", "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"},
+            env);
+        ASSERT_TRUE(PumpUntil([&] { return TrayOwner() != 0; }, 10000)) << "trayer did not start";
+    }
+    void TearDown() override
+    {
+        if (m_show)
+            m_show->Kill();
+        m_tray.reset();
+        m_manager.reset();
+    }
+
+    std::string Property(xcb_window_t window, const char* name, const char* type = nullptr) const
+    {
+        auto cookie = xcb_get_property(m_display.c(), 0, window, m_display.Atom(name),
+                                       type ? m_display.Atom(type) : static_cast<xcb_atom_t>(XCB_GET_PROPERTY_TYPE_ANY), 0, 1024);
+        auto* reply = xcb_get_property_reply(m_display.c(), cookie, nullptr);
+        std::string value;
+        if (reply)
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        return value;
+    }
+    xcb_atom_t PropertyType(xcb_window_t window, const char* name) const
+    {
+        auto cookie = xcb_get_property(m_display.c(), 0, window, m_display.Atom(name),
+                                       static_cast<xcb_atom_t>(XCB_GET_PROPERTY_TYPE_ANY), 0, 0);
+        auto* reply = xcb_get_property_reply(m_display.c(), cookie, nullptr);
+        const xcb_atom_t type = reply ? reply->type : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return type;
+    }
+    uint32_t Cardinal(xcb_window_t window, const char* name) const
+    {
+        const std::string v = Property(window, name);
+        uint32_t n = 0;
+        if (v.size() >= 4)
+            std::memcpy(&n, v.data(), 4);
+        return n;
+    }
+    xcb_window_t TrayOwner() const
+    {
+        auto* reply = xcb_get_selection_owner_reply(
+            m_display.c(), xcb_get_selection_owner(m_display.c(), m_display.Atom("_NET_SYSTEM_TRAY_S0")), nullptr);
+        const xcb_window_t owner = reply ? reply->owner : 0;
+        std::free(reply);
+        return owner;
+    }
+    // The X window that shows a session window: ours carry its name; the manager's frames do not.
+    xcb_window_t MirrorNamed(const std::string& name) const
+    {
+        std::vector<xcb_window_t> todo{m_display.root()};
+        while (!todo.empty()) {
+            const xcb_window_t w = todo.back();
+            todo.pop_back();
+            if (w != m_display.root() && m_display.Title(w) == name)
+                return w;
+            auto* tree = xcb_query_tree_reply(m_display.c(), xcb_query_tree(m_display.c(), w), nullptr);
+            for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i)
+                todo.push_back(xcb_query_tree_children(tree)[i]);
+            std::free(tree);
+        }
+        return 0;
+    }
+    xcb_window_t Focus() const
+    {
+        auto* reply = xcb_get_input_focus_reply(m_display.c(), xcb_get_input_focus(m_display.c()), nullptr);
+        const xcb_window_t focus = reply ? reply->focus : 0;
+        std::free(reply);
+        return focus;
+    }
+    void Picture(const char* name)
+    {
+        desktop::Image picture;
+        picture.width = 1280;
+        picture.height = 1024;
+        for (std::uint32_t p : m_display.Pixels({0, 0, 1280, 1024}))
+            picture.pixels.push_back(0xFF000000u | p);
+        std::string error;
+        EXPECT_TRUE(WritePng(std::string(DISPLAY_TEST_OUTPUT_DIR) + "/" + name, picture, &error)) << error;
+    }
+
+    std::unique_ptr<testsupport::ChildProcess> m_manager;
+    std::unique_ptr<testsupport::ChildProcess> m_tray;
+};
+
+// A window without a caption (as the notifier's, with its login panel) takes the keyboard when
+// the member clicks into it under a window manager, and what is typed reaches it alone.
+TEST_F(DesktopShowManaged, AClickedWindowWithoutACaptionTakesTheKeyboard)
+{
+    HWND other = MakeWindow("다른 창", WS_POPUP | WS_CAPTION, {100, 100, 400, 300});
+    HWND panel = MakeWindow("알림이", WS_POPUP, {600, 200, 880, 555});
+    Pump();
+    StartShow();
+    ASSERT_TRUE(PumpUntil([&] { return MirrorNamed("알림이") != 0 && MirrorNamed("다른 창") != 0; }));
+    ASSERT_TRUE(DisplayMatchesSession({600, 200, 880, 555}));
+    g_seen.clear();
+    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "700", "300", "click", "1"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == panel; }));
+    EXPECT_TRUE(PumpUntil([&] { return Focus() == MirrorNamed("알림이"); })) << "the X focus is elsewhere";
+    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "type", "--delay", "30", "demo"}), 0);
+    std::string typed;
+    PumpUntil([&] {
+        typed.clear();
+        for (const MSG& m : g_seen)
+            if (m.message == WM_CHAR && m.hwnd == panel)
+                typed += static_cast<char>(m.wParam);
+        return typed == "demo";
+    });
+    EXPECT_EQ(typed, "demo");
+    for (const MSG& m : g_seen)
+        EXPECT_FALSE(m.message == WM_CHAR && m.hwnd == other) << "a key reached the other window";
+    Picture("desktop-show-managed-focus.png");
+    DestroyWindow(panel);
+    DestroyWindow(other);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+// Moved by the window manager (as Alt+drag moves it), the session's window goes where the display
+// shows it, without being activated.
+TEST_F(DesktopShowManaged, AMoveByTheWindowManagerMovesTheSessionsWindow)
+{
+    HWND front = MakeWindow("앞 창", WS_POPUP | WS_CAPTION, {700, 100, 1000, 300});
+    HWND moved = MakeWindow("옮길 창", WS_POPUP | WS_CAPTION, {100, 100, 400, 300});
+    SetForegroundWindow(front);
+    Pump();
+    StartShow();
+    xcb_window_t mirror = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (mirror = MirrorNamed("옮길 창")) != 0; }));
+    ASSERT_TRUE(DisplayMatchesSession({100, 100, 400, 300}));
+    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "windowmove", std::to_string(mirror), "250", "420"}), 0);
+    RECT after{};
+    EXPECT_TRUE(PumpUntil([&] {
+        GetWindowRect(moved, &after);
+        return after.left == 250 && after.top == 420;
+    })) << after.left << "," << after.top;
+    EXPECT_EQ(after.right - after.left, 300);
+    EXPECT_EQ(after.bottom - after.top, 200);
+    EXPECT_EQ(GetForegroundWindow(), front);
+    EXPECT_TRUE(DisplayMatchesSession({250, 420, 550, 620}));
+    Picture("desktop-show-managed-move.png");
+    DestroyWindow(moved);
+    DestroyWindow(front);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+// What a window manager and a task bar read of each window: its name in both encodings, its kind,
+// its program and process, and a dialog's owner.
+TEST_F(DesktopShowManaged, TellsTheWindowManagerEachWindowsNameKindProgramAndOwner)
+{
+    HWND main = MakeWindow("가을 항구 산책", WS_POPUP | WS_CAPTION, {100, 100, 500, 400});
+    HWND dialog = CreateWindowEx(0, "ShowTestPanel", "담기", WS_POPUP | WS_CAPTION | WS_VISIBLE, 200, 150, 300, 200,
+                                 main, nullptr, nullptr, nullptr);
+    HWND notice = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ShowTestPanel", "알림", WS_POPUP | WS_VISIBLE, 900,
+                                 700, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND tip = CreateWindowEx(0, "tooltips_class32", "팁", WS_POPUP | WS_VISIBLE, 600, 100, 80, 20, nullptr, nullptr,
+                              nullptr, nullptr);
+    Pump();
+    StartShow();
+    struct Case {
+        const char* name;
+        const char* type;
+        bool override_redirect;
+    } cases[] = {
+        {"가을 항구 산책", "_NET_WM_WINDOW_TYPE_NORMAL", false},
+        {"담기", "_NET_WM_WINDOW_TYPE_DIALOG", false},
+        {"알림", "_NET_WM_WINDOW_TYPE_NOTIFICATION", true},
+        {"팁", "_NET_WM_WINDOW_TYPE_TOOLTIP", true},
+    };
+    const std::string program = std::filesystem::path("/proc/self/exe").filename() == "exe"
+                                    ? std::filesystem::read_symlink("/proc/self/exe").filename().string()
+                                    : std::string();
+    for (const Case& c : cases) {
+        xcb_window_t w = 0;
+        ASSERT_TRUE(PumpUntil([&] { return (w = MirrorNamed(c.name)) != 0; })) << c.name;
+        EXPECT_EQ(PropertyType(w, "WM_NAME"), m_display.Atom("COMPOUND_TEXT")) << c.name;
+        // xprop decodes the compound text as a window list would.
+        testsupport::ChildProcess xprop({"/usr/bin/xprop", "-id", std::to_string(w), "WM_NAME"},
+                                        {"DISPLAY=" + m_display.name(), "LC_ALL=C.UTF-8"});
+        EXPECT_EQ(xprop.WaitPumping(), 0);
+        EXPECT_NE(xprop.output().find(std::string("\"") + c.name + "\""), std::string::npos) << xprop.output();
+        uint32_t type = 0;
+        const std::string types = Property(w, "_NET_WM_WINDOW_TYPE");
+        if (types.size() >= 4)
+            std::memcpy(&type, types.data(), 4);
+        EXPECT_EQ(type, m_display.Atom(c.type)) << c.name;
+        EXPECT_EQ(Property(w, "WM_CLASS").substr(0, program.size() + 1), program + '\0') << c.name;
+        EXPECT_EQ(Cardinal(w, "_NET_WM_PID"), static_cast<uint32_t>(getpid())) << c.name;
+        auto* a = xcb_get_window_attributes_reply(m_display.c(), xcb_get_window_attributes(m_display.c(), w), nullptr);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->override_redirect != 0, c.override_redirect) << c.name;
+        std::free(a);
+    }
+    EXPECT_EQ(Cardinal(MirrorNamed("담기"), "WM_TRANSIENT_FOR"), MirrorNamed("가을 항구 산책"));
+    Picture("desktop-show-managed-kinds.png");
+    DestroyWindow(tip);
+    DestroyWindow(notice);
+    DestroyWindow(dialog);
+    DestroyWindow(main);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+// In trayer the icon is docked as wide as the notification area's icons and as tall as the tray,
+// drawn at that size, and its clicks reach the icon's owner; the work area the session is given
+// leaves the tray free.
+TEST_F(DesktopShowManaged, TheIconDockedInAGtkTrayHasItsSizeAndPassesItsClicks)
+{
+    HWND hwnd = MakeWindow("트레이 주인", WS_POPUP, {100, 100, 300, 200});
+    std::vector<std::uint32_t> dot(16 * 16, 0xFFFF7A1A);
+    NOTIFYICONDATA data{};
+    data.hWnd = hwnd;
+    data.uID = 4;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayCallback;
+    data.hIcon = CreateIconFromPixels(16, 16, dot.data());
+    std::strcpy(data.szTip, "준트 알림이");
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &data));
+    Pump();
+    StartShow();
+    xcb_window_t icon = 0;
+    xcb_get_geometry_reply_t* geometry = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        icon = MirrorNamed("준트 알림이");
+        std::free(geometry);
+        geometry = icon ? xcb_get_geometry_reply(m_display.c(), xcb_get_geometry(m_display.c(), icon), nullptr) : nullptr;
+        auto* tree = icon ? xcb_query_tree_reply(m_display.c(), xcb_query_tree(m_display.c(), icon), nullptr) : nullptr;
+        const bool embedded = tree && tree->parent != m_display.root();
+        std::free(tree);
+        return embedded && geometry && geometry->width == shell::kTrayIconSide && geometry->height >= 16;
+    })) << "docked " << (geometry ? geometry->width : 0) << " x " << (geometry ? geometry->height : 0);
+    std::free(geometry);
+    // The icon's own orange shows in the middle of the docked window, once the tray has laid its
+    // row out.
+    POINT centre{};
+    EXPECT_TRUE(PumpUntil([&] {
+        auto* at = xcb_translate_coordinates_reply(
+            m_display.c(), xcb_translate_coordinates(m_display.c(), icon, m_display.root(), 0, 0), nullptr);
+        if (at)
+            centre = {at->dst_x + 8, at->dst_y + 8};
+        std::free(at);
+        return m_display.Pixels({centre.x, centre.y, centre.x + 1, centre.y + 1}) == std::vector<std::uint32_t>{0xFF7A1A};
+    }));
+    RECT work{};
+    EXPECT_TRUE(PumpUntil([&] {
+        work = desktop::WorkArea();
+        return work.bottom <= centre.y - 8;
+    })) << "the work area reaches " << work.bottom << ", over the tray at " << centre.y - 8;
+    Picture("desktop-show-managed-tray.png");
+    g_seen.clear();
+    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", std::to_string(centre.x), std::to_string(centre.y),
+                                  "click", "3"}),
+              0);
+    ASSERT_TRUE(PumpUntil([] { return g_seen.size() >= 2; }));
+    EXPECT_EQ(g_seen[0].message, kTrayCallback);
+    EXPECT_EQ(g_seen[0].lParam, static_cast<LPARAM>(WM_RBUTTONDOWN));
+    EXPECT_EQ(g_seen[1].lParam, static_cast<LPARAM>(WM_RBUTTONUP));
     Shell_NotifyIcon(NIM_DELETE, &data);
     DestroyIcon(data.hIcon);
     DestroyWindow(hwnd);

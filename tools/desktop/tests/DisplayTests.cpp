@@ -948,7 +948,7 @@ protected:
         for (std::uint32_t p : m_display.Pixels({0, 0, 1280, 1024}))
             picture.pixels.push_back(0xFF000000u | p);
         std::string error;
-        EXPECT_TRUE(WritePng(std::string(DISPLAY_TEST_OUTPUT_DIR) + "/" + name, picture, &error)) << error;
+        EXPECT_TRUE(WritePng(testsupport::PictureFolder() + "/" + name, picture, &error)) << error;
     }
 
     std::unique_ptr<testsupport::ChildProcess> m_manager;

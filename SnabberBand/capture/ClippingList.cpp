@@ -4,6 +4,8 @@
 
 #include <platform/net/Internet.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 using namespace win;
@@ -14,8 +16,13 @@ namespace {
 
 constexpr const char* kClippingListPath = "/jsp/backoffice/clipping.jsp";
 
+// One fetch at a time, outside the lock: the checks of other threads wait for its outcome
+// instead of fetching again, and for no longer than it may take.
 std::mutex g_lock;
+std::condition_variable g_fetched;
 std::string g_list;
+bool g_fetching = false;
+unsigned g_generation = 0; // a reset during a fetch keeps its list out
 
 struct InternetHandle {
     HINTERNET handle;
@@ -49,6 +56,8 @@ bool FetchClippingList(const std::string& url, std::string* list)
     InternetHandle session{InternetOpen(nullptr, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)};
     if (!session.handle)
         return false;
+    DWORD deadline = kClippingListDeadlineMs;
+    InternetSetOption(session.handle, INTERNET_OPTION_REQUEST_DEADLINE, &deadline, sizeof deadline);
     InternetHandle request{InternetOpenUrl(session.handle, url.c_str(), nullptr, 0,
                                            INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT, 0)};
     if (!request.handle)
@@ -77,9 +86,22 @@ bool FetchClippingList(const std::string& url, std::string* list)
 
 bool IsClippingListedUrl(const std::string& address)
 {
-    std::lock_guard guard(g_lock);
-    if (g_list.empty())
-        FetchClippingList(ClippingListUrl(), &g_list);
+    std::unique_lock lock(g_lock);
+    if (g_list.empty() && g_fetching) {
+        // A little past the fetch's own deadline, which bounds it.
+        g_fetched.wait_for(lock, std::chrono::milliseconds(kClippingListDeadlineMs + 1000), [] { return !g_fetching; });
+    } else if (g_list.empty()) {
+        g_fetching = true;
+        const unsigned generation = g_generation;
+        lock.unlock();
+        std::string list;
+        FetchClippingList(ClippingListUrl(), &list);
+        lock.lock();
+        g_fetching = false;
+        if (generation == g_generation)
+            g_list = std::move(list);
+        g_fetched.notify_all();
+    }
     return ClippingListMatches(g_list, address);
 }
 
@@ -87,6 +109,7 @@ void ResetClippingList()
 {
     std::lock_guard guard(g_lock);
     g_list.clear();
+    ++g_generation;
 }
 
 } // namespace zunt

@@ -1,14 +1,22 @@
 // The scrap's text rules that need no page: escaping, style filtering, table wrapping, the file
 // list, the call shapes, the address-only list and the guide tip's placement.
 
+#include <SnabberBand/band/BandSettings.h>
+#include <SnabberBand/band/SnabberBandIds.h>
 #include <SnabberBand/capture/CCaptureTipWnd.h>
 #include <SnabberBand/capture/ClippingList.h>
 #include <SnabberBand/capture/ScrapText.h>
 
+#include <tests/support/FreshSession.h>
+#include <tests/support/SlowHost.h>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace zunt;
 using win::RECT;
@@ -125,6 +133,28 @@ TEST(ClippingList, IsReadWholeAndAnUnreadableListListsNothing)
     EXPECT_TRUE(list.empty());
     server.stop();
     thread.join();
+}
+
+// A list that does not come holds the checks up no longer than the fetch's deadline, and the
+// checks of other threads meanwhile wait for that one fetch instead of each making its own.
+TEST(ClippingList, AFetchThatHangsHoldsChecksUpNoLongerThanItsDeadline)
+{
+    testsupport::SessionRoot();
+    testsupport::SlowHost silent(testsupport::SlowHost::Kind::Silent);
+    WriteString(win::HKEY_CURRENT_USER, kTivaroSettingsKey, "ServiceBase", silent.Base());
+    ResetClippingList();
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<int> listed{0};
+    std::vector<std::thread> checks;
+    for (int i = 0; i < 3; ++i)
+        checks.emplace_back([&] { listed += IsClippingListedUrl("http://listed.example/") ? 1 : 0; });
+    for (std::thread& check : checks)
+        check.join();
+    const auto spent = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(listed, 0);
+    EXPECT_LT(spent, std::chrono::milliseconds(kClippingListDeadlineMs + 3000));
+    EXPECT_EQ(silent.Connections(), 1);
+    ResetClippingList();
 }
 
 TEST(CaptureTip, GoesBelowAnAnchorNearTheTop)

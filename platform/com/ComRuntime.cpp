@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,18 +21,33 @@ struct Apartment {
 };
 thread_local Apartment apartment;
 
+// The runtime's reference to a registered class object. Whoever drops the last copy releases
+// it, never under the lock: a lookup holds a copy while it calls AddRef outside the lock.
+struct ClassHold {
+    IUnknown* object;
+    explicit ClassHold(IUnknown* o) : object(o) {}
+    ~ClassHold() { object->Release(); }
+    ClassHold(const ClassHold&) = delete;
+    ClassHold& operator=(const ClassHold&) = delete;
+};
+
 struct ClassEntry {
     DWORD cookie;
     CLSID clsid;
-    IUnknown* object;
+    std::shared_ptr<ClassHold> object;
     DWORD context;
 };
 
 struct Library {
     std::string path;
     HMODULE module;
+    unsigned handed_out = 0; // counts the lookups, so that an unload check sees one since it began
+    bool checking = false;   // a CoFreeUnusedLibraries is asking it; only that one may unload it
 };
 
+// The lock guards the tables only: no factory, AddRef, Release, dlopen or DllCanUnloadNow is
+// called under it, since each may come back into the runtime (a library's constructors register
+// classes) or wait.
 struct Runtime {
     std::mutex lock;
     std::vector<ClassEntry> classes;
@@ -45,7 +61,7 @@ Runtime& runtime()
     return *r;
 }
 
-// Classes the platform's own libraries serve, registered while they load.
+// Classes the platform's own libraries serve, registered while they load; under the runtime's lock.
 struct SystemClass {
     CLSID clsid;
     IClassFactory* (*make)();
@@ -61,28 +77,59 @@ std::vector<SystemClass>& system_classes()
 IUnknown* find_registered(REFCLSID clsid, DWORD context)
 {
     Runtime& r = runtime();
-    std::lock_guard guard(r.lock);
-    for (const SystemClass& e : system_classes())
-        if (e.clsid == clsid && (context & CLSCTX_INPROC_SERVER))
-            return e.make();
-    for (const ClassEntry& e : r.classes)
-        if (e.clsid == clsid && (e.context & context)) {
-            e.object->AddRef();
-            return e.object;
-        }
-    return nullptr;
+    IClassFactory* (*make)() = nullptr;
+    std::shared_ptr<ClassHold> held;
+    {
+        std::lock_guard guard(r.lock);
+        for (const SystemClass& e : system_classes())
+            if (e.clsid == clsid && (context & CLSCTX_INPROC_SERVER)) {
+                make = e.make;
+                break;
+            }
+        if (!make)
+            for (const ClassEntry& e : r.classes)
+                if (e.clsid == clsid && (e.context & context)) {
+                    held = e.object;
+                    break;
+                }
+    }
+    if (make)
+        return make();
+    if (!held)
+        return nullptr;
+    held->object->AddRef();
+    return held->object;
 }
 
 HMODULE load_server(const std::string& path)
 {
     Runtime& r = runtime();
-    std::lock_guard guard(r.lock);
-    for (const Library& l : r.libraries)
-        if (EqualsNoCase(l.path, path))
-            return l.module;
+    {
+        std::lock_guard guard(r.lock);
+        for (Library& l : r.libraries)
+            if (EqualsNoCase(l.path, path)) {
+                ++l.handed_out;
+                return l.module;
+            }
+    }
     HMODULE module = LoadLibrary(path.c_str());
-    if (module)
-        r.libraries.push_back({path, module});
+    if (!module)
+        return nullptr;
+    HMODULE loaded_twice = nullptr;
+    {
+        std::lock_guard guard(r.lock);
+        for (Library& l : r.libraries)
+            if (EqualsNoCase(l.path, path)) {
+                ++l.handed_out;
+                loaded_twice = module; // another thread loaded it meanwhile; the loader counts both
+                module = l.module;
+                break;
+            }
+        if (!loaded_twice)
+            r.libraries.push_back({path, module, 1, false});
+    }
+    if (loaded_twice)
+        FreeLibrary(loaded_twice);
     return module;
 }
 
@@ -141,6 +188,8 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void*
 
 void CoRegisterSystemClass(REFCLSID clsid, IClassFactory* (*make)())
 {
+    Runtime& r = runtime();
+    std::lock_guard guard(r.lock);
     system_classes().push_back({clsid, make});
 }
 
@@ -162,48 +211,66 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* object, DWORD context, D
         return E_INVALIDARG;
     if (apartment.depth == 0)
         return CO_E_NOTINITIALIZED;
+    object->AddRef();
+    auto held = std::make_shared<ClassHold>(object); // released outside the lock when refused
     Runtime& r = runtime();
     std::lock_guard guard(r.lock);
     for (const ClassEntry& e : r.classes)
         if (e.clsid == clsid && (e.context & context))
             return CO_E_OBJISREG;
-    object->AddRef();
     *cookie = r.next_cookie++;
-    r.classes.push_back({*cookie, clsid, object, context});
+    r.classes.push_back({*cookie, clsid, std::move(held), context});
     return S_OK;
 }
 
 HRESULT CoRevokeClassObject(DWORD cookie)
 {
-    IUnknown* object = nullptr;
+    std::shared_ptr<ClassHold> object;
     {
         Runtime& r = runtime();
         std::lock_guard guard(r.lock);
         for (auto it = r.classes.begin(); it != r.classes.end(); ++it)
             if (it->cookie == cookie) {
-                object = it->object;
+                object = std::move(it->object);
                 r.classes.erase(it);
                 break;
             }
     }
-    if (!object)
-        return E_INVALIDARG;
-    object->Release();
-    return S_OK;
+    return object ? S_OK : E_INVALIDARG;
 }
 
+// Each library is asked outside the lock and unloaded only when nobody looked it up since the
+// question began.
 void CoFreeUnusedLibraries()
 {
     Runtime& r = runtime();
-    std::lock_guard guard(r.lock);
-    for (auto it = r.libraries.begin(); it != r.libraries.end();) {
-        auto can_unload = reinterpret_cast<DllCanUnloadNowProc>(GetProcAddress(it->module, "DllCanUnloadNow"));
-        if (can_unload && can_unload() == S_OK) {
-            FreeLibrary(it->module);
-            it = r.libraries.erase(it);
-        } else {
-            ++it;
+    std::vector<Library> asked;
+    {
+        std::lock_guard guard(r.lock);
+        for (Library& l : r.libraries)
+            if (!l.checking) {
+                l.checking = true;
+                asked.push_back(l);
+            }
+    }
+    for (const Library& l : asked) {
+        auto can_unload = reinterpret_cast<DllCanUnloadNowProc>(GetProcAddress(l.module, "DllCanUnloadNow"));
+        const bool unused = can_unload && can_unload() == S_OK;
+        bool unload = false;
+        {
+            std::lock_guard guard(r.lock);
+            for (auto it = r.libraries.begin(); it != r.libraries.end(); ++it)
+                if (it->module == l.module) {
+                    it->checking = false;
+                    if (unused && it->handed_out == l.handed_out) {
+                        r.libraries.erase(it);
+                        unload = true;
+                    }
+                    break;
+                }
         }
+        if (unload)
+            FreeLibrary(l.module);
     }
 }
 

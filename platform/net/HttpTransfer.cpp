@@ -172,6 +172,7 @@ void HttpTransfer::Configure(const TransferRequest& request, const TransferSetti
     receive_timeout_ms_ = settings.receive_timeout_ms;
     deadline_ms_ = settings.deadline_ms;
     cancel_event_ = settings.cancel_event;
+    closed_ = settings.closed;
     cookies_ = (settings.flags & kNoCookies) == 0;
 
     if (request.method == "GET") {
@@ -380,6 +381,8 @@ bool HttpTransfer::DeadlinePassed()
 bool HttpTransfer::CancelRequested()
 {
     if (!cancelled_ && cancel_event_ && WaitForSingleObject(cancel_event_, 0) == WAIT_OBJECT_0)
+        cancelled_ = true;
+    if (!cancelled_ && closed_ && closed_->load(std::memory_order_acquire))
         cancelled_ = true;
     return cancelled_;
 }

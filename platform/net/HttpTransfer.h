@@ -8,6 +8,7 @@
 #include <platform/base/Types.h>
 #include <platform/net/ResponseHeaders.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct TransferSettings {
     DWORD flags = 0;
     DWORD deadline_ms = 0; // the whole exchange; 0 none
     HANDLE cancel_event = nullptr; // signalled: every wait ends, ERROR_INTERNET_OPERATION_CANCELLED
+    // Set from any thread when the request's handle is closed: a wait ends as for the event. It
+    // belongs to the request alone and lives as long as it.
+    const std::atomic<bool>* closed = nullptr;
 };
 
 struct TransferRequest {
@@ -88,6 +92,7 @@ private:
     bool too_large_ = false;
     bool cancelled_ = false;
     HANDLE cancel_event_ = nullptr;
+    const std::atomic<bool>* closed_ = nullptr;
     DWORD send_timeout_ms_ = 0;
     DWORD receive_timeout_ms_ = 0;
     DWORD deadline_ms_ = 0;

@@ -92,7 +92,9 @@ BOOL SendPrepared(InternetHandle& request)
     if (request.transfer)
         return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     request.transfer = std::make_unique<HttpTransfer>();
-    DWORD error = request.transfer->Start(request.request, request.settings);
+    TransferSettings settings = request.settings;
+    settings.closed = &request.closed;
+    DWORD error = request.transfer->Start(request.request, settings);
     if (error != ERROR_SUCCESS) {
         request.transfer.reset();
         return Fail(error);

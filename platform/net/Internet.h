@@ -93,6 +93,8 @@ BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD to_read, DWORD* read)
 BOOL InternetQueryDataAvailable(HINTERNET file, DWORD* available, DWORD flags, DWORD_PTR context);
 BOOL InternetSetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD length);
 BOOL InternetQueryOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD* length);
+// A call that waits on the handle in another thread (a send, a read) ends within a moment,
+// failing with ERROR_INTERNET_OPERATION_CANCELLED.
 BOOL InternetCloseHandle(HINTERNET handle);
 
 // The cookies of the jar that a request to url would send, as "a=1; b=2"; with name, only that

@@ -44,6 +44,7 @@ bool InternetHandleTable::Remove(void* handle)
         return false;
     removed = std::move(it->second);
     Table().erase(it);
+    removed->closed.store(true, std::memory_order_release);
     return true;
 }
 

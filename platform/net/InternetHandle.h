@@ -5,6 +5,7 @@
 
 #include <platform/net/HttpTransfer.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,9 @@ enum class HandleKind { Session, Connection, Request, LocalFile };
 struct InternetHandle {
     HandleKind kind = HandleKind::Session;
     std::mutex lock; // one call at a time on a handle
+    // Closed by another thread while a call on it waits: the call's transfer ends, cancelled.
+    // Read without the lock, which that call holds.
+    std::atomic<bool> closed{false};
     TransferSettings settings;
     // Connection: where its requests go.
     std::string server;

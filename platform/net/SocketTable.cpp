@@ -4,6 +4,7 @@
 #include <platform/user/User.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -16,6 +17,8 @@ namespace win::net {
 namespace {
 
 constexpr int kEventsPerWait = 64;
+
+std::atomic<SocketTable::Poster> g_poster{&PostMessage};
 
 int PendingBytes(int fd)
 {
@@ -176,57 +179,72 @@ void SocketTable::Watch(SOCKET s, Entry& entry)
         entry.watched = true;
 }
 
+void SocketTable::SetPosterForTesting(Poster poster)
+{
+    g_poster.store(poster ? poster : &PostMessage, std::memory_order_release);
+}
+
+// The notifications are decided under the lock and posted after it: a post may look the window
+// up in the session's table or wait to connect to another process's queue, and every socket
+// call of the process would wait with it.
 void SocketTable::Run()
 {
     std::array<epoll_event, kEventsPerWait> ready;
+    std::vector<Notice> notices;
     for (;;) {
         const int n = epoll_wait(m_epoll, ready.data(), kEventsPerWait, -1);
         if (n < 0 && errno != EINTR)
             return;
-        std::lock_guard guard(m_lock);
-        if (m_stopping)
-            return;
-        for (int i = 0; i < n; ++i) {
-            const SOCKET s = ready[i].data.u64;
-            auto it = m_entries.find(s);
-            if (s != 0 && it != m_entries.end())
-                OnReady(s, it->second, ready[i].events);
+        {
+            std::lock_guard guard(m_lock);
+            if (m_stopping)
+                return;
+            for (int i = 0; i < n; ++i) {
+                const SOCKET s = ready[i].data.u64;
+                auto it = m_entries.find(s);
+                if (s != 0 && it != m_entries.end())
+                    OnReady(s, it->second, ready[i].events, notices);
+            }
         }
+        const Poster post = g_poster.load(std::memory_order_acquire);
+        for (const Notice& notice : notices)
+            post(notice.hwnd, notice.message, static_cast<WPARAM>(notice.socket), notice.reply);
+        notices.clear();
     }
 }
 
-void SocketTable::OnReady(SOCKET s, Entry& entry, unsigned revents)
+void SocketTable::OnReady(SOCKET s, Entry& entry, unsigned revents, std::vector<Notice>& notices)
 {
     if (entry.link == Link::Connecting) {
-        OnConnectDone(s, entry);
+        OnConnectDone(s, entry, notices);
     } else if (entry.link == Link::Connected) {
         if (entry.readArmed && (revents & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
-            OnReadable(s, entry);
+            OnReadable(s, entry, notices);
         if (entry.link == Link::Connected && entry.writeArmed && (revents & EPOLLOUT)) {
             entry.writeArmed = false;
-            Notify(s, entry, FD_WRITE, 0);
+            Notify(s, entry, FD_WRITE, 0, notices);
         }
     }
     Watch(s, entry);
 }
 
-void SocketTable::OnConnectDone(SOCKET s, Entry& entry)
+void SocketTable::OnConnectDone(SOCKET s, Entry& entry, std::vector<Notice>& notices)
 {
     const DWORD error = SocketErrorOf(entry.fd);
     entry.link = error ? Link::Closed : Link::Connected;
-    Notify(s, entry, FD_CONNECT, error);
+    Notify(s, entry, FD_CONNECT, error, notices);
     if (!error) {
         entry.writeArmed = false;
-        Notify(s, entry, FD_WRITE, 0);
+        Notify(s, entry, FD_WRITE, 0, notices);
     }
 }
 
 // Unread bytes come first; the close is told once they have all been taken.
-void SocketTable::OnReadable(SOCKET s, Entry& entry)
+void SocketTable::OnReadable(SOCKET s, Entry& entry, std::vector<Notice>& notices)
 {
     entry.readArmed = false;
     if (PendingBytes(entry.fd) > 0) {
-        Notify(s, entry, FD_READ, 0);
+        Notify(s, entry, FD_READ, 0, notices);
         return;
     }
     const DWORD error = SocketErrorOf(entry.fd);
@@ -238,13 +256,13 @@ void SocketTable::OnReadable(SOCKET s, Entry& entry)
         return;
     }
     entry.link = Link::Closed;
-    Notify(s, entry, FD_CLOSE, error);
+    Notify(s, entry, FD_CLOSE, error, notices);
 }
 
-void SocketTable::Notify(SOCKET s, const Entry& entry, long event, DWORD error)
+void SocketTable::Notify(SOCKET s, const Entry& entry, long event, DWORD error, std::vector<Notice>& notices)
 {
     if (entry.events & event)
-        PostMessage(entry.hwnd, entry.message, static_cast<WPARAM>(s), WSAMAKESELECTREPLY(event, error));
+        notices.push_back({entry.hwnd, entry.message, s, WSAMAKESELECTREPLY(event, error)});
 }
 
 } // namespace win::net

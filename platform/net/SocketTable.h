@@ -2,14 +2,16 @@
 
 // The process's sockets: our SOCKET numbers, the descriptors behind them, and the notification
 // state of each socket that has asked for window messages. One poller thread (epoll) watches the
-// descriptors whose next notification is due and posts it; every other thread changes the state
-// through the calls below, under one lock.
+// descriptors whose next notification is due and posts it, after leaving the lock; every other
+// thread changes the state through the calls below, under one lock, which is held across no call
+// out of the table.
 
 #include <platform/net/Winsock.h>
 
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace win::net {
 
@@ -37,6 +39,11 @@ public:
     // send would have blocked: FD_WRITE comes once the socket can take bytes again.
     void WriteBlocked(SOCKET s);
 
+    // How the poller posts its notifications (PostMessage unless a test stands a slow post in);
+    // null puts PostMessage back.
+    using Poster = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
+    static void SetPosterForTesting(Poster poster);
+
 private:
     enum class Link { Idle, Connecting, Connected, Closed };
 
@@ -51,14 +58,22 @@ private:
         bool watched = false;
     };
 
+    // A notification decided under the lock, posted after it.
+    struct Notice {
+        HWND hwnd;
+        UINT message;
+        SOCKET socket;
+        LPARAM reply;
+    };
+
     SocketTable();
     ~SocketTable();
 
     void Run();
-    void OnReady(SOCKET s, Entry& entry, unsigned revents);
-    void OnConnectDone(SOCKET s, Entry& entry);
-    void OnReadable(SOCKET s, Entry& entry);
-    void Notify(SOCKET s, const Entry& entry, long event, DWORD error);
+    void OnReady(SOCKET s, Entry& entry, unsigned revents, std::vector<Notice>& notices);
+    void OnConnectDone(SOCKET s, Entry& entry, std::vector<Notice>& notices);
+    void OnReadable(SOCKET s, Entry& entry, std::vector<Notice>& notices);
+    void Notify(SOCKET s, const Entry& entry, long event, DWORD error, std::vector<Notice>& notices);
     // Brings the descriptor's epoll interest in line with the events now due.
     void Watch(SOCKET s, Entry& entry);
     void EnsureThread();

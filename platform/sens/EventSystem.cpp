@@ -135,10 +135,13 @@ public:
 
     HRESULT Add(Stored s)
     {
+        ComPtr<IUnknown> replaced; // released outside the lock
         std::lock_guard guard(m_lock);
         for (Stored& existing : m_subscriptions)
             if (existing.id == s.id) {
-                existing = std::move(s); // storing an identifier again replaces it
+                // Storing an identifier again replaces it.
+                replaced = std::move(existing.subscriber);
+                existing = std::move(s);
                 return S_OK;
             }
         m_subscriptions.push_back(std::move(s));

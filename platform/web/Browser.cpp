@@ -7,6 +7,7 @@
 #include <platform/kernel/File.h>
 #include <platform/kernel/Path.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -267,10 +268,15 @@ struct Browser::Pending {
 };
 
 // The process's browser. Never destroyed: the exit handler stops it, and pages that outlive
-// static destruction must still find a valid (dead) browser.
+// static destruction must still find a valid (dead) browser. A browser is started and stopped
+// outside the lock: a start takes seconds, and the starting thread must not keep every other
+// thread from the registry meanwhile. Others wait for the start on `started`, not holding it.
 struct BrowserRegistry {
     std::mutex mutex;
+    std::condition_variable started;
     std::shared_ptr<Browser> current;
+    bool starting = false;
+    std::thread::id starter;
 
     static BrowserRegistry& Instance()
     {
@@ -297,19 +303,39 @@ struct BrowserRegistry {
 std::shared_ptr<Browser> Browser::Get()
 {
     auto& registry = BrowserRegistry::Instance();
-    std::lock_guard lock(registry.mutex);
-    if (registry.current && registry.current->Alive())
-        return registry.current;
-    if (registry.current) {
-        registry.current->Stop();
-        registry.current.reset();
+    std::shared_ptr<Browser> dead;
+    {
+        std::unique_lock lock(registry.mutex);
+        for (;;) {
+            if (registry.current && registry.current->Alive())
+                return registry.current;
+            if (!registry.starting)
+                break;
+            // The starting thread runs nothing else while it starts; should it still come here,
+            // it cannot wait for itself.
+            if (registry.starter == std::this_thread::get_id())
+                return nullptr;
+            registry.started.wait(lock);
+        }
+        dead = std::move(registry.current);
+        registry.starting = true;
+        registry.starter = std::this_thread::get_id();
     }
+    if (dead)
+        dead->Stop();
+    dead.reset();
     std::shared_ptr<Browser> browser(new Browser);
     if (!browser->Start()) {
         browser->Stop();
-        return nullptr;
+        browser.reset();
     }
-    registry.current = browser;
+    {
+        std::lock_guard lock(registry.mutex);
+        registry.current = browser;
+        registry.starting = false;
+        registry.starter = {};
+    }
+    registry.started.notify_all();
     return browser;
 }
 
@@ -419,7 +445,8 @@ bool Browser::Start()
 
     alive_ = true;
     reader_ = std::thread([this] { ReadLoop(); });
-    CallResult version = Call("Browser.getVersion", Json::object(), {}, kStartTimeoutMs);
+    writer_ = std::thread([this] { WriteLoop(); });
+    CallResult version = CallQuietly("Browser.getVersion", kStartTimeoutMs);
     // The bridge keeps pages from opening windows; one that gets past it (a page that stopped
     // the click from reaching the bridge) is closed as soon as it is made.
     Post("Target.setDiscoverTargets", {{"discover", true}});
@@ -430,6 +457,13 @@ void Browser::Stop()
 {
     if (pid_ > 0)
         kill(-pid_, SIGKILL);
+    {
+        std::lock_guard lock(write_mutex_);
+        writer_stop_ = true;
+    }
+    outbox_changed_.notify_all();
+    if (writer_.joinable())
+        writer_.join();
     if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id())
         reader_.join();
     if (pid_ > 0) {
@@ -545,13 +579,14 @@ void Browser::Dispatch(const std::string& text)
 
 void Browser::Died()
 {
-    alive_ = false;
     if (pid_ > 0)
         kill(-pid_, SIGKILL);
     std::map<int, std::shared_ptr<Pending>> pending;
     std::map<std::string, Route> routes;
     {
+        // Under the lock a sender registers under, so that no call is registered after the swap.
         std::lock_guard lock(mutex_);
+        alive_ = false;
         pending.swap(pending_);
         routes.swap(routes_);
     }
@@ -569,6 +604,9 @@ void Browser::Died()
     }
 }
 
+// Queues the command for the writer thread. No caller waits on the pipe: the reader thread
+// sends too (it closes windows that pages open), and a reader waiting for room in the pipe while
+// the browser waits for room in its own would leave both stuck.
 int Browser::Send(const std::string& method, const Json& params, const std::string& session,
                   std::shared_ptr<Pending> pending)
 {
@@ -578,6 +616,8 @@ int Browser::Send(const std::string& method, const Json& params, const std::stri
     int id;
     {
         std::lock_guard lock(mutex_);
+        if (!alive_)
+            return 0;
         id = next_id_++;
         if (pending)
             pending_[id] = pending;
@@ -585,13 +625,54 @@ int Browser::Send(const std::string& method, const Json& params, const std::stri
     message["id"] = id;
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     text.push_back('\0');
-    std::lock_guard lock(write_mutex_);
-    if (!alive_ || !WriteAll(to_browser_, text.data(), text.size())) {
-        std::lock_guard pending_lock(mutex_);
-        pending_.erase(id);
-        return 0;
+    {
+        std::lock_guard lock(write_mutex_);
+        outbox_.push_back(std::move(text));
     }
+    outbox_changed_.notify_one();
     return id;
+}
+
+// A write that fails means the browser is gone: the reader sees the pipe end and fails every
+// call in flight, so what is still queued has nobody to answer it.
+void Browser::WriteLoop()
+{
+    for (;;) {
+        std::string text;
+        {
+            std::unique_lock lock(write_mutex_);
+            outbox_changed_.wait(lock, [&] { return writer_stop_ || !outbox_.empty(); });
+            if (writer_stop_)
+                return;
+            text = std::move(outbox_.front());
+            outbox_.pop_front();
+        }
+        if (!WriteAll(to_browser_, text.data(), text.size()))
+            return;
+    }
+}
+
+// The start's own call waits on its own and runs nothing of the calling thread's inbox: that
+// work (a page's handlers, the messages sent to its windows) may ask for the browser again.
+CallResult Browser::CallQuietly(const std::string& method, DWORD timeout_ms)
+{
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool done = false;
+        CallResult result;
+    };
+    auto answer = std::make_shared<Answer>();
+    CallAsync(method, Json::object(), {}, [answer](const CallResult& result) {
+        std::lock_guard lock(answer->mutex);
+        answer->result = result;
+        answer->done = true;
+        answer->arrived.notify_all();
+    });
+    std::unique_lock lock(answer->mutex);
+    if (!answer->arrived.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return answer->done; }))
+        return {false, {}, "timed out"};
+    return answer->result;
 }
 
 CallResult Browser::Call(const std::string& method, const Json& params, const std::string& session, DWORD timeout_ms)

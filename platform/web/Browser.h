@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,6 +93,8 @@ private:
     bool Start();
     void Stop();
     void ReadLoop();
+    void WriteLoop();
+    CallResult CallQuietly(const std::string& method, DWORD timeout_ms);
     void Dispatch(const std::string& text);
     void Died();
     int Send(const std::string& method, const Json& params, const std::string& session, std::shared_ptr<Pending> pending);
@@ -102,9 +106,14 @@ private:
     std::string profile_;
     int profile_lock_ = -1; // flock held on the profile folder while this browser owns it
     std::thread reader_;
+    std::thread writer_; // the only thread that writes the command pipe
 
-    std::mutex write_mutex_;
-    std::mutex mutex_;
+    // Neither lock is held while the other is taken, nor across a pipe read or write.
+    std::mutex write_mutex_; // outbox_, writer_stop_
+    std::condition_variable outbox_changed_;
+    std::deque<std::string> outbox_;
+    bool writer_stop_ = false;
+    std::mutex mutex_; // next_id_, pending_, routes_, and alive_ turning false
     int next_id_ = 1;
     std::map<int, std::shared_ptr<Pending>> pending_;
     std::map<std::string, Route> routes_;

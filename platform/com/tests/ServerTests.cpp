@@ -12,7 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace win;
 
@@ -164,6 +169,132 @@ TEST(ComRuntime, LocalServerClassObjectsAreFoundUntilRevoked)
     EXPECT_EQ(CoCreateInstance(kCounter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, none.PutVoid()), REGDB_E_CLASSNOTREG);
     factory->Release();
     CoUninitialize();
+}
+
+namespace {
+
+const CLSID kWaiting = {0x2A1F0C3B, 0x5D21, 0x4E0A, {0x9B, 0x11, 0x3C, 0x55, 0x10, 0x6E, 0x7A, 0x11}};
+const CLSID kOther = {0x2A1F0C3B, 0x5D21, 0x4E0A, {0x9B, 0x11, 0x3C, 0x55, 0x10, 0x6E, 0x7A, 0x12}};
+
+// Where the runtime calls out, a call that waits until the test lets it go.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false, entered = false, open = false;
+    void Pass()
+    {
+        std::unique_lock lock(mutex);
+        if (!armed)
+            return;
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return open; });
+    }
+    bool WaitEntered()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; });
+    }
+    void Open()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+Gate* g_gate = nullptr;
+
+class WaitingObject final : public IUnknown {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid != IID_IUnknown)
+            return *out = nullptr, E_NOINTERFACE;
+        *out = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override
+    {
+        g_gate->Pass();
+        return ++references;
+    }
+    ULONG Release() override { return --references; }
+    std::atomic<ULONG> references{1};
+};
+
+} // namespace
+
+// No call out of the runtime is made under its lock: while a factory or an object's AddRef
+// waits, another thread registers and revokes a class at once.
+TEST(ComRuntime, AWaitingFactoryOrObjectHoldsUpNoOtherThread)
+{
+    WaitingObject object;
+    DWORD waiting_cookie = 0;
+    struct Case {
+        const char* name;
+        std::function<void()> prepare; // on this thread, the gate not armed yet
+        std::function<void()> wait;    // on a thread of its own, through the gate
+        std::function<void()> finish;
+    } cases[] = {
+        {"a system class's factory", [] {
+             CoRegisterSystemClass(kWaiting, []() -> IClassFactory* {
+                 g_gate->Pass();
+                 return nullptr;
+             });
+         },
+         [] {
+             ComPtr<IUnknown> none;
+             CoGetClassObject(kWaiting, CLSCTX_INPROC_SERVER, nullptr, IID_IUnknown, none.PutVoid());
+         },
+         [] {}},
+        {"a registered class object's AddRef",
+         [&] { CoRegisterClassObject(kWaiting, &object, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &waiting_cookie); },
+         [] {
+             ComPtr<IUnknown> found;
+             CoGetClassObject(kWaiting, CLSCTX_LOCAL_SERVER, nullptr, IID_IUnknown, found.PutVoid());
+         },
+         [&] { EXPECT_EQ(CoRevokeClassObject(waiting_cookie), S_OK); }},
+        {"an AddRef of an object being registered", [] {},
+         [&] {
+             DWORD cookie = 0;
+             if (CoRegisterClassObject(kOther, &object, CLSCTX_INPROC_HANDLER, REGCLS_MULTIPLEUSE, &cookie) == S_OK)
+                 CoRevokeClassObject(cookie);
+         },
+         [] {}},
+    };
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    for (Case& c : cases) {
+        Gate gate;
+        g_gate = &gate;
+        c.prepare();
+        gate.armed = true;
+        std::thread waiter([&] {
+            CoInitialize(nullptr);
+            c.wait();
+            CoUninitialize();
+        });
+        const bool entered = gate.WaitEntered();
+        const auto start = std::chrono::steady_clock::now();
+        ClassFactory* plain = ClassFactory::Create([](REFIID, void** out) { return *out = nullptr, E_NOINTERFACE; });
+        DWORD cookie = 0;
+        EXPECT_EQ(CoRegisterClassObject(kOther, plain, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK) << c.name;
+        EXPECT_EQ(CoRevokeClassObject(cookie), S_OK) << c.name;
+        const auto spent = std::chrono::steady_clock::now() - start;
+        gate.Open();
+        waiter.join();
+        plain->Release();
+        c.finish();
+        EXPECT_TRUE(entered) << c.name;
+        EXPECT_LT(spent, std::chrono::seconds(1)) << c.name;
+        {
+            std::lock_guard lock(gate.mutex);
+            gate.armed = false;
+        }
+    }
+    g_gate = nullptr;
+    CoUninitialize();
+    EXPECT_EQ(object.references, 1u);
 }
 
 // A server's class object is served for its own classes only, each with its own creation

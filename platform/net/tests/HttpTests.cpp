@@ -340,6 +340,56 @@ TEST_F(HttpTest, ACancelEventEndsEveryWaitOfTheSessionsRequests)
     EXPECT_FALSE(InternetSetOption(Session(), INTERNET_OPTION_CANCEL_EVENT, &none, sizeof(DWORD)));
 }
 
+// Another thread's close ends the wait of a request's call: a send to a server that answers
+// nothing, and a read of a body that the server holds back.
+TEST_F(HttpTest, ARequestClosedByAnotherThreadEndsItsWait)
+{
+    server_.Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!release_ && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content("late", "text/plain");
+    });
+    server_.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [this](std::size_t, httplib::DataSink& sink) {
+            auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!release_ && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            sink.done();
+            return true;
+        });
+    });
+    Listen();
+    struct Case {
+        const char* path;
+        bool (*wait)(HINTERNET request); // the call that waits
+    } cases[] = {
+        {"/silent", [](HINTERNET request) { return HttpSendRequest(request, nullptr, 0, nullptr, 0) != FALSE; }},
+        {"/held", [](HINTERNET request) {
+             char byte;
+             DWORD read = 0;
+             return HttpSendRequest(request, nullptr, 0, nullptr, 0) && InternetReadFile(request, &byte, 1, &read);
+         }},
+    };
+    HINTERNET connection = InternetConnect(Session(), "127.0.0.1", static_cast<INTERNET_PORT>(port_), nullptr,
+                                           nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    ASSERT_NE(connection, nullptr);
+    for (const Case& c : cases) {
+        HINTERNET request = HttpOpenRequest(connection, "GET", c.path, nullptr, nullptr, nullptr, kOpenFlags, 0);
+        ASSERT_NE(request, nullptr) << c.path;
+        std::thread closer([request] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            InternetCloseHandle(request);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(c.wait(request)) << c.path;
+        EXPECT_EQ(GetLastError(), ERROR_INTERNET_OPERATION_CANCELLED) << c.path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000)) << c.path;
+        closer.join();
+    }
+    InternetCloseHandle(connection);
+}
+
 TEST_F(HttpTest, HandlesAreChecked)
 {
     HINTERNET session = Session();

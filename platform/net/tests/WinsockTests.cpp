@@ -6,10 +6,14 @@
 
 #include <platform/base/Errors.h>
 #include <platform/kernel/Thread.h>
+#include <platform/kernel/Handles.h>
+#include <platform/kernel/Sync.h>
+#include <platform/net/SocketTable.h>
 #include <platform/net/Winsock.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -209,6 +213,32 @@ TEST_F(WinsockTest, AClosedSocketIsToldNoMoreAndItsNumberIsNotReused)
     char byte;
     EXPECT_EQ(recv(old, &byte, 1, 0), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), static_cast<int>(WSAENOTSOCK));
+}
+
+// A post that waits (to connect to another process's queue, or to read the session's table)
+// holds up no socket call of the process, and its notices still come, in order.
+TEST_F(WinsockTest, APostThatWaitsHoldsUpNoOtherSocketCall)
+{
+    static HANDLE posting = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    static HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    net::SocketTable::SetPosterForTesting([](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> BOOL {
+        SetEvent(posting);
+        WaitForSingleObject(release, net_test::kPatienceMs);
+        return PostMessage(hwnd, message, wparam, lparam);
+    });
+    StartConnect(m_peer.Port());
+    ASSERT_TRUE(m_peer.Accept());
+    const bool posted = WaitForSingleObject(posting, net_test::kPatienceMs) == WAIT_OBJECT_0;
+    const auto start = std::chrono::steady_clock::now();
+    const SOCKET other = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    closesocket(other);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    SetEvent(release);
+    ASSERT_TRUE(posted);
+    EXPECT_LT(spent, std::chrono::seconds(1));
+    EXPECT_TRUE(WaitForNotices(2));
+    net::SocketTable::SetPosterForTesting(nullptr);
+    EXPECT_EQ(Events(), (std::vector<long>{FD_CONNECT, FD_WRITE}));
 }
 
 TEST(Winsock, CallsOnANumberThatIsNoSocketFailWithNotSock)

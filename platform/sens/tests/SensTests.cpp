@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <functional>
 #include <thread>
 #include <string>
@@ -170,6 +174,66 @@ TEST_F(EventSystemTest, RemovedSubscriptionsHearNothingAndLetTheirSubscriberGo)
     source->Set({false, "eth0"});
     Settle();
     EXPECT_TRUE(recorder.calls.empty());
+}
+
+// A subscriber that a new subscription of its identifier lets go is released outside the
+// store's lock: while its release waits, another thread's removal goes on.
+TEST_F(EventSystemTest, ASubscriberLetGoByAReplacementHoldsUpNoOtherCall)
+{
+    struct Waiting final : IUnknown {
+        HRESULT QueryInterface(REFIID iid, void** object) override
+        {
+            if (iid != IID_IUnknown)
+                return *object = nullptr, E_NOINTERFACE;
+            *object = this;
+            AddRef();
+            return S_OK;
+        }
+        ULONG AddRef() override { return ++references; }
+        ULONG Release() override
+        {
+            const ULONG left = --references;
+            std::unique_lock lock(mutex);
+            if (armed && left == 1) { // the store's reference
+                entered = true;
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::seconds(10), [&] { return open; });
+            }
+            return left;
+        }
+        std::atomic<ULONG> references{1};
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool armed = false, entered = false, open = false;
+    } waiting;
+    ASSERT_EQ(StoreOne(events.Get(), IdOf(0), "ConnectionLost", &waiting), S_OK);
+    waiting.armed = true;
+    std::thread replacer([&] {
+        CoInitialize(nullptr);
+        ComPtr<IEventSystem> other;
+        if (SUCCEEDED(CoCreateInstance(CLSID_CEventSystem, nullptr, CLSCTX_SERVER, IID_IEventSystem,
+                                       reinterpret_cast<void**>(other.PutVoid()))))
+            StoreOne(other.Get(), IdOf(0), "ConnectionLost", &recorder);
+        other = nullptr;
+        CoUninitialize();
+    });
+    bool entered;
+    {
+        std::unique_lock lock(waiting.mutex);
+        entered = waiting.changed.wait_for(lock, std::chrono::seconds(10), [&] { return waiting.entered; });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RemoveQuery(events.Get(), "SubscriptionID=" + IdOf(3)), EVENT_S_NOSUBSCRIBERS);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    {
+        std::lock_guard lock(waiting.mutex);
+        waiting.open = true;
+        waiting.changed.notify_all();
+    }
+    replacer.join();
+    EXPECT_TRUE(entered);
+    EXPECT_LT(spent, std::chrono::seconds(1));
+    EXPECT_EQ(waiting.references, 1u);
 }
 
 TEST_F(EventSystemTest, RefusesIncompleteSubscriptionsAndQueriesItCannotRead)

@@ -4,6 +4,7 @@
 
 #include <platform/kernel/File.h>
 #include <platform/kernel/Path.h>
+#include <platform/kernel/Sync.h>
 #include <platform/kernel/Thread.h>
 
 #include <tests/support/FreshSession.h>
@@ -17,8 +18,10 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <vector>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -115,6 +118,64 @@ std::vector<EngineProcess> ProcessesNaming(const std::string& profile)
     }
     return found;
 }
+
+
+// The stand-in browser for one test: the current browser is killed, so that the next Get starts
+// the stand-in, and killed again at the end, so that the next test starts the real one.
+class StandInBrowser {
+public:
+    explicit StandInBrowser(int version_delay_ms = 0)
+    {
+        if (const char* real = std::getenv("ZUNT_CHROMIUM"))
+            real_ = real;
+        Browser::KillCurrentForTesting();
+        setenv("ZUNT_CHROMIUM", WEB_TEST_STAND_IN_BROWSER, 1);
+        setenv("STAND_IN_VERSION_DELAY_MS", std::to_string(version_delay_ms).c_str(), 1);
+    }
+    ~StandInBrowser()
+    {
+        Browser::KillCurrentForTesting();
+        if (real_)
+            setenv("ZUNT_CHROMIUM", real_->c_str(), 1);
+        else
+            unsetenv("ZUNT_CHROMIUM");
+        unsetenv("STAND_IN_VERSION_DELAY_MS");
+    }
+
+private:
+    std::optional<std::string> real_;
+};
+
+// Ends the test program when a test that hung before did not end in time: the threads of a
+// deadlock can be neither joined nor left behind, since the exit would wait for them too.
+class HangBound {
+public:
+    HangBound(int seconds, const char* what)
+        : thread_([this, seconds, what] {
+              std::unique_lock lock(mutex_);
+              if (!changed_.wait_for(lock, std::chrono::seconds(seconds), [&] { return done_; })) {
+                  std::fprintf(stderr, "hung: %s\n", what);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~HangBound()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -303,6 +364,66 @@ TEST(Browser, AStoppedBrowserLeavesNothingInTheTemporaryFolder)
     Browser::KillCurrentForTesting();
     ASSERT_TRUE(Browser::Get());
     EXPECT_FALSE(std::filesystem::exists(socket.parent_path()));
+}
+
+// A thread that starts the browser runs nothing else meanwhile: a send to one of its windows,
+// whose handler asks for the browser too, waits for the start and then finds the new browser.
+// Run inside the start, the handler waited for the start it was part of.
+TEST(Browser, ASendDuringItsThreadsStartFindsTheNewBrowser)
+{
+    using namespace win;
+    testsupport::SessionRoot();
+    StandInBrowser stand_in(700); // the send is in before the start's answer
+    HangBound bound(90, "a send to a thread that starts the browser");
+    static constexpr UINT kAskForBrowser = WM_APP + 1;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+        if (message == kAskForBrowser)
+            return Browser::Get() ? 1 : 2;
+        return DefWindowProc(hwnd, message, wparam, lparam);
+    };
+    wc.lpszClassName = "BrowserAskingWindow";
+    RegisterClass(&wc);
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE answered = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HWND window = nullptr;
+    bool started = false;
+    std::thread owner([&] {
+        Inbox::Current().EnsurePump();
+        window = CreateWindowEx(0, "BrowserAskingWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        SetEvent(ready);
+        started = Browser::Get() != nullptr;
+        WaitForSingleObjectDispatchingSends(answered, 30000);
+        DestroyWindow(window);
+    });
+    WaitForSingleObject(ready, 30000);
+    DWORD_PTR result = 0;
+    const LRESULT sent = SendMessageTimeout(window, kAskForBrowser, 0, 0, 0, 30000, &result);
+    SetEvent(answered);
+    owner.join();
+    CloseHandle(ready);
+    CloseHandle(answered);
+    EXPECT_TRUE(started);
+    EXPECT_NE(sent, 0);
+    EXPECT_EQ(result, 1u) << "the handler found the browser its thread started";
+}
+
+// The reader thread never waits for room in the command pipe. A browser that writes a burst of
+// events without reading, each event one the reader answers with a command, while a caller
+// sends a command larger than the pipe: every command gets through and is answered. With the
+// reader waiting on the pipe, the browser waited on the reader and the caller on both.
+TEST(Browser, ABurstOfEventsThatEachAskACommandStopsNeitherPipe)
+{
+    testsupport::SessionRoot();
+    StandInBrowser stand_in;
+    HangBound bound(90, "a burst of events that each ask a command");
+    auto browser = Browser::Get();
+    ASSERT_TRUE(browser);
+    browser->Post("Stand.burst", {{"count", 5000}});
+    const CallResult large = browser->Call("Stand.echo", {{"pad", std::string(256 * 1024, 'x')}}, {}, 30000);
+    EXPECT_TRUE(large.ok) << large.error;
+    const CallResult after = browser->Call("Browser.getVersion", Json::object(), {}, 30000);
+    EXPECT_TRUE(after.ok) << after.error;
 }
 
 // Work pushed while the thread's queue was full (its bound reached by a flood of posts) must not

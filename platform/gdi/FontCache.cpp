@@ -44,7 +44,9 @@ constexpr FaceAlias kAliases[] = {
     {"System", kSansFamily},       {"Courier New", kMonoFamily}, {"", kSansFamily},
 };
 
-// FreeType's library object and fontconfig's configuration are shared by every thread.
+// FreeType's library object and fontconfig's configuration are shared by every thread. Taken
+// inside an instance's own lock (a fallback face is opened while a glyph renders), never around
+// it, and never together with the font cache's lock.
 std::mutex& LibraryLock()
 {
     static std::mutex m;
@@ -353,42 +355,60 @@ std::vector<std::pair<std::string, bool>> FontCache::Faces()
 
 std::shared_ptr<FontInstance> FontCache::Open(const LOGFONT& font)
 {
+    // Guards the instances, the recent list and the known sizes. It and the library lock are
+    // never held together: an instance closes its faces under the library lock when its last
+    // reference goes, and the last reference may be one this function lets go of.
     static std::mutex cache_lock;
     static std::map<InstanceKey, std::weak_ptr<FontInstance>> cache;
     // The pixel sizes a file gives a requested height and width, so that a font asked for again
     // is found without opening its file: that parse is most of a dialog's font cost.
     using SizeKey = std::tuple<std::string, int, LONG, LONG>;
     static std::map<SizeKey, std::pair<int, int>> em_sizes;
-    FT_Library lib = Library();
-    const bool italic = font.lfItalic != 0;
-    const LONG weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
-    std::unique_lock guard(LibraryLock());
-    Match m = FindFile(FamilyFor(FaceName(font)), weight, italic);
-    if (m.file.empty())
-        m = FindFile(kSansFamily, weight, italic);
-    if (m.file.empty())
-        return nullptr;
     // The faces used last stay open with their rendered glyphs even while no font holds them, so
     // a dialog that makes and deletes its font each time it opens does not render its text anew.
     static std::deque<std::shared_ptr<FontInstance>> recent;
     constexpr std::size_t kKeptInstances = 24;
+
+    // What the recent list lets go of, released only once no guard below is held: declared
+    // before them, it is destroyed after them.
+    std::vector<std::shared_ptr<FontInstance>> dropped;
+    FT_Library lib = Library();
+    const bool italic = font.lfItalic != 0;
+    const LONG weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
+    Match m;
+    {
+        std::lock_guard guard(LibraryLock());
+        m = FindFile(FamilyFor(FaceName(font)), weight, italic);
+        if (m.file.empty())
+            m = FindFile(kSansFamily, weight, italic);
+    }
+    if (m.file.empty())
+        return nullptr;
+    // Called with cache_lock held.
     auto keep = [&](const std::shared_ptr<FontInstance>& instance) {
         auto it = std::find(recent.begin(), recent.end(), instance);
         if (it != recent.end())
             recent.erase(it);
         recent.push_front(instance);
-        if (recent.size() > kKeptInstances)
+        if (recent.size() > kKeptInstances) {
+            dropped.push_back(std::move(recent.back()));
             recent.pop_back();
+        }
     };
     auto key_for = [&](int em_x, int em_y) {
         return InstanceKey{m.file, m.index, em_x, em_y, weight >= FW_SEMIBOLD && !m.bold, italic && !m.italic,
                            font.lfUnderline != 0, font.lfStrikeOut != 0, weight};
     };
+    // Called with cache_lock held.
     auto cached = [&](const InstanceKey& key) -> std::shared_ptr<FontInstance> {
         auto it = cache.find(key);
-        auto shared = it != cache.end() ? it->second.lock() : nullptr;
+        if (it == cache.end())
+            return nullptr;
+        auto shared = it->second.lock();
         if (shared)
             keep(shared);
+        else
+            cache.erase(it);
         return shared;
     };
     const SizeKey size_key{m.file, m.index, font.lfHeight, font.lfWidth};
@@ -399,20 +419,32 @@ std::shared_ptr<FontInstance> FontCache::Open(const LOGFONT& font)
                 return shared;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(lib, m.file.c_str(), m.index, &face) != 0)
-        return nullptr;
+    {
+        std::lock_guard guard(LibraryLock());
+        if (FT_New_Face(lib, m.file.c_str(), m.index, &face) != 0)
+            return nullptr;
+    }
     const int em_y = EmPixels(face, font.lfHeight);
     const int em_x = EmPixelsX(face, font.lfWidth, em_y);
-    InstanceKey key = key_for(em_x, em_y);
-    std::lock_guard cache_guard(cache_lock);
-    em_sizes[size_key] = {em_x, em_y};
-    if (auto shared = cached(key)) {
+    const InstanceKey key = key_for(em_x, em_y);
+    std::shared_ptr<FontInstance> shared;
+    {
+        std::lock_guard cache_guard(cache_lock);
+        em_sizes[size_key] = {em_x, em_y};
+        shared = cached(key);
+    }
+    if (shared) {
+        std::lock_guard guard(LibraryLock());
         FT_Done_Face(face);
         return shared;
     }
     FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(em_x), static_cast<FT_UInt>(em_y));
-    guard.unlock();
-    auto instance = std::make_shared<FreeTypeInstance>(key, face);
+    // Made outside the cache's lock (its metrics render a glyph); another thread that made the
+    // same instance meanwhile wins, and this one closes once the guard is left.
+    std::shared_ptr<FontInstance> instance = std::make_shared<FreeTypeInstance>(key, face);
+    std::lock_guard cache_guard(cache_lock);
+    if (auto other = cached(key))
+        return other;
     cache[key] = instance;
     keep(instance);
     return instance;

@@ -10,8 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace win;
@@ -140,6 +148,84 @@ TEST(Fonts, HeightsFollowTheSignRule)
     char face[LF_FACESIZE];
     EXPECT_GT(GetTextFace(c.dc(), sizeof face, face), 0);
     EXPECT_STREQ(face, "굴림");
+}
+
+// Runs work on threads of its own and waits at most the bound: a font cache that deadlocks would
+// leave its locks held for every later test, so a hang ends the program as a failure.
+void FinishesWithin(std::chrono::seconds bound, int threads, const std::function<void(int)>& work, const char* what)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto left = std::make_shared<std::atomic<int>>(threads);
+    for (int t = 0; t < threads; ++t)
+        std::thread([=] {
+            work(t);
+            if (left->fetch_sub(1) == 1)
+                done->set_value();
+        }).detach();
+    if (done->get_future().wait_for(bound) != std::future_status::ready) {
+        std::fprintf(stderr, "%s: still waiting after %lld s, the font cache is deadlocked\n", what,
+                     static_cast<long long>(bound.count()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
+LOGFONT FaceAt(LONG height, const char* face = "Verdana")
+{
+    LOGFONT f{};
+    f.lfHeight = height;
+    f.lfWeight = FW_NORMAL;
+    std::strncpy(f.lfFaceName, face, LF_FACESIZE - 1);
+    return f;
+}
+
+TEST(FontCacheLocks, AFontStillHeldIsFoundAgainAfterTwoDozenOthers)
+{
+    FinishesWithin(std::chrono::seconds(30), 1, [](int) {
+        // Held by us while two dozen fonts nobody holds fill the list of recent faces; asking
+        // for it again pushes the oldest of those out, and that was its last reference.
+        auto held = gdi::FontCache::Open(FaceAt(-301));
+        ASSERT_NE(held, nullptr);
+        for (LONG h = -302; h > -302 - 30; --h)
+            ASSERT_NE(gdi::FontCache::Open(FaceAt(h)), nullptr);
+        EXPECT_EQ(gdi::FontCache::Open(FaceAt(-301)), held);
+    }, "a font asked for again");
+}
+
+TEST(FontCacheLocks, TwoThreadsCyclingThroughTwoHundredHeights)
+{
+    FinishesWithin(std::chrono::seconds(90), 2, [](int t) {
+        for (int round = 0; round < 3; ++round)
+            for (LONG h = 1; h <= 200; ++h) {
+                auto font = gdi::FontCache::Open(FaceAt(t ? -h : -(201 - h), round % 2 ? "Verdana" : "Dotum"));
+                EXPECT_NE(font, nullptr);
+                if (font)
+                    font->Measure("Ab 가");
+            }
+    }, "two threads making fonts");
+}
+
+// Listing the families names them without opening each: a desktop has hundreds, and opening them
+// all took seconds and pushed the fonts in use out of the cache.
+TEST(FontCacheLocks, ListingTheFamiliesOpensNoFace)
+{
+    if (gdi::FontCache::Faces().size() < 30)
+        GTEST_SKIP() << "fewer font families than the cache keeps; nothing would be pushed out";
+    std::weak_ptr<gdi::FontInstance> kept = gdi::FontCache::Open(FaceAt(-299));
+    MemoryCanvas c(4, 4);
+    LOGFONT all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    int families = 0;
+    FinishesWithin(std::chrono::seconds(30), 1, [&](int) {
+        EnumFontFamiliesEx(c.dc(), &all,
+                           [](const LOGFONT*, const TEXTMETRIC*, DWORD, LPARAM data) {
+                               ++*reinterpret_cast<int*>(data);
+                               return 1;
+                           },
+                           reinterpret_cast<LPARAM>(&families), 0);
+    }, "listing the families");
+    EXPECT_GE(families, 30);
+    EXPECT_FALSE(kept.expired());
 }
 
 bool WritePng(const std::string& path, MemoryCanvas& c)

@@ -43,6 +43,55 @@ function(zunt_test_timeout name seconds)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${seconds})
 endfunction()
 
+# The Korean locale that locale runs use: the machine's own when generated, else one made once in
+# the build folder from the machine's locale sources and found through LOCPATH.
+set(ZUNT_KOREAN_LOCALE_ENV "")
+execute_process(COMMAND locale -a OUTPUT_VARIABLE _zunt_locales ERROR_QUIET)
+string(TOLOWER "${_zunt_locales}" _zunt_locales)
+if(NOT _zunt_locales MATCHES "ko_kr\\.utf-?8")
+    find_program(ZUNT_LOCALEDEF localedef)
+    set(_zunt_locale_dir "${CMAKE_BINARY_DIR}/locale")
+    if(ZUNT_LOCALEDEF AND NOT EXISTS "${_zunt_locale_dir}/ko_KR.UTF-8/LC_CTYPE")
+        file(MAKE_DIRECTORY "${_zunt_locale_dir}")
+        execute_process(COMMAND ${ZUNT_LOCALEDEF} -i ko_KR -f UTF-8 "${_zunt_locale_dir}/ko_KR.UTF-8"
+                        RESULT_VARIABLE _zunt_localedef OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(EXISTS "${_zunt_locale_dir}/ko_KR.UTF-8/LC_CTYPE")
+        set(ZUNT_KOREAN_LOCALE_ENV "LOCPATH=${_zunt_locale_dir}")
+    else()
+        message(WARNING "No ko_KR.UTF-8 locale: the Korean runs of the tests run without one (scripts/setup-deps generates it)")
+    endif()
+endif()
+
+# zunt_test_in_locales(name [ARGS ...]): the test program again under a Korean locale (name_ko)
+# and under a LANG naming a locale that is not installed (name_missing_locale), for programs that
+# draw text or order names; ARGS (a gtest filter) keeps a slow program's extra runs to the cases
+# that matter. Called after the test's own properties are set, which the runs keep.
+function(zunt_test_in_locales name)
+    cmake_parse_arguments(ARG "" "" "ARGS" ${ARGN})
+    get_test_property(${name} ENVIRONMENT base_env)
+    get_test_property(${name} TIMEOUT timeout)
+    if(NOT base_env)
+        set(base_env "")
+    endif()
+    set(ko_env ${base_env} LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 ${ZUNT_KOREAN_LOCALE_ENV})
+    set(missing_env ${base_env} LANG=zz_ZZ.UTF-8 LC_ALL=zz_ZZ.UTF-8)
+    # One program's runs one at a time: they write the same pictures beside the build.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${name})
+    foreach(run ko missing_locale)
+        add_test(NAME ${name}_${run} COMMAND ${name} ${ARG_ARGS})
+        if(run STREQUAL "ko")
+            set_tests_properties(${name}_${run} PROPERTIES ENVIRONMENT "${ko_env}")
+        else()
+            set_tests_properties(${name}_${run} PROPERTIES ENVIRONMENT "${missing_env}")
+        endif()
+        set_tests_properties(${name}_${run} PROPERTIES RESOURCE_LOCK ${name})
+        if(timeout)
+            set_tests_properties(${name}_${run} PROPERTIES TIMEOUT ${timeout})
+        endif()
+    endforeach()
+endfunction()
+
 # zunt_fuzzer(name SOURCES ... LIBS ... DEFINITIONS ... CORPUS dir): a libFuzzer target over a parser of outside
 # input. Built only in a clang build with ZUNT_FUZZ on (scripts/fuzz makes one); the parser's own
 # sources belong in SOURCES, so that they carry the fuzzer's coverage counters.

@@ -114,9 +114,10 @@ void CTextSettings::Create(CMenuPanel& panel, CMenuPalette& palette, const RECT&
     face = panel.AddCombo(IDC_FACE, face_rect, style);
     size = panel.AddCombo(IDC_SIZE, size_rect, style);
     palette.FillFontNameCombo(face);
-    SendMessage(face, CB_SETCURSEL, static_cast<WPARAM>(SendMessage(face, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                                    reinterpret_cast<LPARAM>(kDefaultFace))),
-                0);
+    // A machine without the default face still gives a new text box one of its own faces.
+    const LRESULT default_face =
+        SendMessage(face, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(kDefaultFace));
+    SendMessage(face, CB_SETCURSEL, static_cast<WPARAM>(default_face == CB_ERR ? 0 : default_face), 0);
     CMenuPalette::FillFontSizeCombo(size);
     SendMessage(size, CB_SETCURSEL, kDefaultSizeEntry, 0);
     panel.AddButton(toggles, IDC_BOLD, bold_rect, "B_BOLD", false, {0, 1, 0, 0}, false);

@@ -7,8 +7,6 @@
 #include <platform/gdi/Gdi.h>
 #include <shared/channels/ZuntChannels.h>
 
-#include <locale>
-
 using namespace win;
 
 namespace zunt {
@@ -31,8 +29,9 @@ std::map<HWND, CZuntCaptureWnd*>& CZuntCaptureWnd::Subclassed()
 
 bool CZuntCaptureWnd::NameOrder::operator()(const std::string& a, const std::string& b) const
 {
-    static const std::locale locale("");
-    return std::use_facet<std::collate<char>>(locale).compare(a.data(), a.data() + a.size(), b.data(), b.data() + b.size()) < 0;
+    // A window name is an identifier: its bytes decide, whatever the member's locale (which may
+    // not even be installed) would say, and names a collation takes for equal stay apart.
+    return a < b;
 }
 
 CZuntCaptureWnd::CZuntCaptureWnd()

@@ -62,7 +62,7 @@ protected:
     win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
 
 private:
-    // Window names in a case-sensitive, locale-aware order.
+    // Window names in the order of their bytes.
     struct NameOrder {
         bool operator()(const std::string& a, const std::string& b) const;
     };

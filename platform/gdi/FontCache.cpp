@@ -44,7 +44,9 @@ constexpr FaceAlias kAliases[] = {
     {"System", kSansFamily},       {"Courier New", kMonoFamily}, {"", kSansFamily},
 };
 
-// FreeType's library object and fontconfig's configuration are shared by every thread.
+// FreeType's library object and fontconfig's configuration are shared by every thread. Taken
+// inside an instance's own lock (a fallback face is opened while a glyph renders), never around
+// it, and never together with the font cache's lock.
 std::mutex& LibraryLock()
 {
     static std::mutex m;
@@ -67,15 +69,34 @@ struct Match {
     int index = 0;
     bool bold = false;
     bool italic = false;
+    bool hangul = false;   // the face has U+AC00, the first Hangul syllable
+    bool covers = false;   // the face has the character the match was asked to cover
+    bool truetype = false; // an outline format that the font list calls TrueType
 };
 
-Match MatchFile(const std::string& family, LONG weight, bool italic)
+bool OutlineFormat(const FcChar8* format)
+{
+    const std::string_view f = format ? reinterpret_cast<const char*>(format) : "";
+    return f == "TrueType" || f == "CFF";
+}
+
+// The face fontconfig gives a family, weight class and slant; with `covering`, one that has that
+// character (and, with `lang`, suits that language) among the faces of the family's kind.
+Match MatchFile(const std::string& family, LONG weight, bool italic, char32_t covering = 0, const char* lang = nullptr)
 {
     Match m;
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pat, FC_WEIGHT, weight >= FW_SEMIBOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (covering) {
+        FcCharSet* chars = FcCharSetCreate();
+        FcCharSetAddChar(chars, covering);
+        FcPatternAddCharSet(pat, FC_CHARSET, chars);
+        FcCharSetDestroy(chars);
+    }
+    if (lang)
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result = FcResultNoMatch;
@@ -89,6 +110,14 @@ Match MatchFile(const std::string& family, LONG weight, bool italic)
         FcPatternGetInteger(found, FC_SLANT, 0, &s);
         m.bold = w >= FC_WEIGHT_DEMIBOLD;
         m.italic = s != FC_SLANT_ROMAN;
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetCharSet(found, FC_CHARSET, 0, &chars) == FcResultMatch) {
+            m.hangul = FcCharSetHasChar(chars, 0xAC00);
+            m.covers = covering && FcCharSetHasChar(chars, covering);
+        }
+        FcChar8* format = nullptr;
+        FcPatternGetString(found, FC_FONTFORMAT, 0, &format);
+        m.truetype = OutlineFormat(format);
     }
     if (found)
         FcPatternDestroy(found);
@@ -106,6 +135,38 @@ Match FindFile(const std::string& family, LONG weight, bool italic)
     if (it == matches.end())
         it = matches.emplace(key, MatchFile(family, weight, italic)).first;
     return it->second;
+}
+
+// A sans face that has the character, or an empty match when no face has it. Called with the
+// library lock held.
+Match FindCovering(char32_t c, const char* lang, LONG weight)
+{
+    static std::map<std::tuple<char32_t, bool>, Match> matches;
+    const auto key = std::make_tuple(c, weight >= FW_SEMIBOLD);
+    auto it = matches.find(key);
+    if (it == matches.end()) {
+        Match m = MatchFile("sans-serif", weight, false, c, lang);
+        it = matches.emplace(key, m.covers ? m : Match{}).first;
+    }
+    return it->second;
+}
+
+// The face of the Korean faces: NanumGothic where installed, else the face fontconfig has for
+// Korean, so that a desktop with other Korean fonts does not draw its Korean as boxes. Called
+// with the library lock held.
+Match FindKorean(LONG weight, bool italic)
+{
+    const Match named = FindFile(kHangulFamily, weight, italic);
+    if (named.hangul)
+        return named;
+    const Match any = FindCovering(0xAC00, "ko", weight);
+    return any.file.empty() ? named : any;
+}
+
+// The face a family resolves to. Called with the library lock held.
+Match Resolve(const std::string& family, LONG weight, bool italic)
+{
+    return family == kHangulFamily ? FindKorean(weight, italic) : FindFile(family, weight, italic);
 }
 
 // What decides a FreeType size: instances agreeing on all of it are shared.
@@ -128,8 +189,8 @@ public:
     {
         std::lock_guard guard(LibraryLock());
         FT_Done_Face(face_);
-        if (fallback_)
-            FT_Done_Face(fallback_);
+        for (const Fallback& f : fallbacks_)
+            FT_Done_Face(f.face);
     }
     const std::string& File() const override { return key_.file; }
     const TEXTMETRIC& Metrics() const override { return metrics_; }
@@ -144,15 +205,27 @@ public:
     }
 
 private:
+    // A face that gives the characters this one lacks, at the same pixel size.
+    struct Fallback {
+        std::string file;
+        int index = 0;
+        FT_Face face = nullptr;
+        bool embolden = false;
+    };
+    // Faces beyond the Korean one that a single instance opens for stray characters.
+    static constexpr std::size_t kMaxFallbacks = 6;
+
     void ComputeMetrics();
     Glyph Render(char32_t c);
-    FT_Face FaceFor(char32_t c, FT_UInt& index);
+    FT_Face FaceFor(char32_t c, FT_UInt& index, bool& embolden);
+    // Opens a match as a fallback unless it is this face or one opened already. Called with
+    // lock_ and the library lock held.
+    void AddFallback(const Match& m);
 
     InstanceKey key_;
     FT_Face face_;
-    FT_Face fallback_ = nullptr;
-    bool fallback_tried_ = false;
-    bool fallback_embolden_ = false;
+    std::vector<Fallback> fallbacks_; // the Korean face first, then faces asked for by character
+    bool korean_tried_ = false;
     TEXTMETRIC metrics_{};
     std::mutex lock_;
     std::unordered_map<char32_t, Glyph> glyphs_;
@@ -185,31 +258,53 @@ void FreeTypeInstance::ComputeMetrics()
     tm.tmAveCharWidth = std::max(1, Measure("x"));
 }
 
-FT_Face FreeTypeInstance::FaceFor(char32_t c, FT_UInt& index)
+void FreeTypeInstance::AddFallback(const Match& m)
 {
+    if (m.file.empty() || (m.file == key_.file && m.index == key_.index))
+        return;
+    for (const Fallback& f : fallbacks_)
+        if (f.file == m.file && f.index == m.index)
+            return;
+    Fallback f{m.file, m.index, nullptr, key_.weight >= FW_SEMIBOLD && !m.bold};
+    if (FT_New_Face(Library(), m.file.c_str(), m.index, &f.face) != 0)
+        return;
+    FT_Set_Pixel_Sizes(f.face, static_cast<FT_UInt>(key_.em_x), static_cast<FT_UInt>(key_.em_y));
+    fallbacks_.push_back(std::move(f));
+}
+
+FT_Face FreeTypeInstance::FaceFor(char32_t c, FT_UInt& index, bool& embolden)
+{
+    embolden = key_.embolden;
     index = FT_Get_Char_Index(face_, c);
     if (index || c < 0x80)
         return face_;
-    // Korean text in a Latin face: take the glyph from the Korean face at the same size.
-    if (!fallback_tried_) {
-        fallback_tried_ = true;
+    auto from_fallbacks = [&]() -> FT_Face {
+        for (const Fallback& f : fallbacks_)
+            if (const FT_UInt i = FT_Get_Char_Index(f.face, c)) {
+                index = i;
+                embolden = f.embolden;
+                return f.face;
+            }
+        return nullptr;
+    };
+    // Korean text in a Latin face: take the glyph from the Korean face at the same size, of the
+    // weight asked for: a bold label keeps its Korean bold, from the Korean face's own bold cut
+    // or, without one, made bold as the Latin face would be.
+    if (!korean_tried_) {
+        korean_tried_ = true;
         std::lock_guard guard(LibraryLock());
-        // Of the weight asked for: a bold label keeps its Korean bold, from the Korean face's
-        // own bold cut or, without one, made bold as the Latin face would be.
-        const Match m = FindFile(kHangulFamily, key_.weight, false);
-        if (!m.file.empty() && FT_New_Face(Library(), m.file.c_str(), m.index, &fallback_) == 0)
-            FT_Set_Pixel_Sizes(fallback_, static_cast<FT_UInt>(key_.em_x), static_cast<FT_UInt>(key_.em_y));
-        else
-            fallback_ = nullptr;
-        fallback_embolden_ = key_.weight >= FW_SEMIBOLD && !m.bold;
+        AddFallback(FindKorean(key_.weight, false));
     }
-    if (fallback_) {
-        const FT_UInt i = FT_Get_Char_Index(fallback_, c);
-        if (i) {
-            index = i;
-            return fallback_;
-        }
+    if (FT_Face face = from_fallbacks())
+        return face;
+    // Neither has it: the face fontconfig has for this character, once per instance and face.
+    if (fallbacks_.size() <= kMaxFallbacks) {
+        std::lock_guard guard(LibraryLock());
+        AddFallback(FindCovering(c, nullptr, key_.weight));
     }
+    if (FT_Face face = from_fallbacks())
+        return face;
+    embolden = key_.embolden;
     return face_;
 }
 
@@ -217,12 +312,13 @@ Glyph FreeTypeInstance::Render(char32_t c)
 {
     Glyph g;
     FT_UInt index = 0;
-    FT_Face face = FaceFor(c, index);
+    bool emboldened = false;
+    FT_Face face = FaceFor(c, index, emboldened);
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0)
         return g;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-        if (face == face_ ? key_.embolden : fallback_embolden_)
+        if (emboldened)
             FT_Outline_Embolden(&slot->outline, key_.em_y * 64 / 24);
         if (key_.slant) {
             FT_Matrix shear{0x10000, kItalicShear, 0, 0x10000};
@@ -236,7 +332,6 @@ Glyph FreeTypeInstance::Render(char32_t c)
     g.rows = static_cast<int>(bm.rows);
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
-    const bool emboldened = face == face_ ? key_.embolden : fallback_embolden_;
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6) + (emboldened ? std::max(1, key_.em_y / 24) : 0);
     g.coverage.resize(static_cast<std::size_t>(g.width) * g.rows);
     for (int y = 0; y < g.rows; ++y) {
@@ -303,92 +398,133 @@ std::string FontCache::FileFor(std::string_view face, LONG weight, bool italic)
 {
     Library();
     std::lock_guard guard(LibraryLock());
-    return FindFile(FamilyFor(face), weight, italic).file;
+    return Resolve(FamilyFor(face), weight, italic).file;
 }
 
 std::vector<std::pair<std::string, bool>> FontCache::Faces()
 {
     Library();
-    std::vector<std::pair<std::string, bool>> installed;
+    struct Family {
+        std::string name;                // the English name where the font has one
+        std::vector<std::string> names;  // every name, in every language the font gives
+        bool truetype = false;
+    };
+    std::vector<Family> installed;
+    Match korean;
     {
         std::lock_guard guard(LibraryLock());
         FcPattern* pat = FcPatternCreate();
-        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
+        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FONTFORMAT, nullptr);
         FcFontSet* set = FcFontList(nullptr, pat, os);
         for (int i = 0; set && i < set->nfont; i++) {
-            FcChar8* family = nullptr;
-            FcChar8* format = nullptr;
-            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch)
+            // Fontconfig puts the name in the locale's language first (나눔고딕 before
+            // NanumGothic under a Korean locale): the list and our table go by the English one.
+            Family font;
+            FcChar8* value = nullptr;
+            for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &value) == FcResultMatch; ++k) {
+                font.names.emplace_back(reinterpret_cast<const char*>(value));
+                FcChar8* lang = nullptr;
+                if (font.name.empty() && FcPatternGetString(set->fonts[i], FC_FAMILYLANG, k, &lang) == FcResultMatch &&
+                    std::string_view(reinterpret_cast<const char*>(lang)) == "en")
+                    font.name = font.names.back();
+            }
+            if (font.names.empty())
                 continue;
+            if (font.name.empty())
+                font.name = font.names.front();
+            FcChar8* format = nullptr;
             FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format);
-            const std::string name = reinterpret_cast<const char*>(family);
-            const bool truetype = format && (std::string_view(reinterpret_cast<const char*>(format)) == "TrueType" ||
-                                             std::string_view(reinterpret_cast<const char*>(format)) == "CFF");
-            bool seen = false;
-            for (auto& f : installed)
-                if (f.first == name) {
-                    f.second = f.second || truetype;
-                    seen = true;
-                }
-            if (!seen)
-                installed.emplace_back(name, truetype);
+            font.truetype = OutlineFormat(format);
+            auto same = std::find_if(installed.begin(), installed.end(), [&](const Family& f) { return f.name == font.name; });
+            if (same == installed.end()) {
+                installed.push_back(std::move(font));
+                continue;
+            }
+            same->truetype = same->truetype || font.truetype;
+            for (auto& n : font.names)
+                if (std::find(same->names.begin(), same->names.end(), n) == same->names.end())
+                    same->names.push_back(std::move(n));
         }
         if (set)
             FcFontSetDestroy(set);
         FcObjectSetDestroy(os);
         FcPatternDestroy(pat);
+        korean = FindKorean(FW_NORMAL, false);
     }
-    std::sort(installed.begin(), installed.end());
+    std::sort(installed.begin(), installed.end(), [](const Family& a, const Family& b) { return a.name < b.name; });
     std::vector<std::pair<std::string, bool>> faces;
     for (const FaceAlias& a : kAliases) {
         if (!*a.face || EqualsNoCase(a.face, "System") || std::string_view(a.face).substr(0, 3) == "MS ")
             continue;
-        for (const auto& f : installed)
-            if (f.first == a.family)
-                faces.emplace_back(a.face, f.second);
+        auto it = std::find_if(installed.begin(), installed.end(), [&](const Family& f) {
+            return std::find(f.names.begin(), f.names.end(), a.family) != f.names.end();
+        });
+        if (it != installed.end())
+            faces.emplace_back(a.face, it->truetype);
+        else if (a.family == std::string_view(kHangulFamily) && korean.hangul)
+            faces.emplace_back(a.face, korean.truetype); // drawn with the Korean face the desktop has
     }
-    faces.insert(faces.end(), installed.begin(), installed.end());
+    for (const Family& f : installed)
+        faces.emplace_back(f.name, f.truetype);
     return faces;
 }
 
 std::shared_ptr<FontInstance> FontCache::Open(const LOGFONT& font)
 {
+    // Guards the instances, the recent list and the known sizes. It and the library lock are
+    // never held together: an instance closes its faces under the library lock when its last
+    // reference goes, and the last reference may be one this function lets go of.
     static std::mutex cache_lock;
     static std::map<InstanceKey, std::weak_ptr<FontInstance>> cache;
     // The pixel sizes a file gives a requested height and width, so that a font asked for again
     // is found without opening its file: that parse is most of a dialog's font cost.
     using SizeKey = std::tuple<std::string, int, LONG, LONG>;
     static std::map<SizeKey, std::pair<int, int>> em_sizes;
-    FT_Library lib = Library();
-    const bool italic = font.lfItalic != 0;
-    const LONG weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
-    std::unique_lock guard(LibraryLock());
-    Match m = FindFile(FamilyFor(FaceName(font)), weight, italic);
-    if (m.file.empty())
-        m = FindFile(kSansFamily, weight, italic);
-    if (m.file.empty())
-        return nullptr;
     // The faces used last stay open with their rendered glyphs even while no font holds them, so
     // a dialog that makes and deletes its font each time it opens does not render its text anew.
     static std::deque<std::shared_ptr<FontInstance>> recent;
     constexpr std::size_t kKeptInstances = 24;
+
+    // What the recent list lets go of, released only once no guard below is held: declared
+    // before them, it is destroyed after them.
+    std::vector<std::shared_ptr<FontInstance>> dropped;
+    FT_Library lib = Library();
+    const bool italic = font.lfItalic != 0;
+    const LONG weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
+    Match m;
+    {
+        std::lock_guard guard(LibraryLock());
+        m = Resolve(FamilyFor(FaceName(font)), weight, italic);
+        if (m.file.empty())
+            m = FindFile(kSansFamily, weight, italic);
+    }
+    if (m.file.empty())
+        return nullptr;
+    // Called with cache_lock held.
     auto keep = [&](const std::shared_ptr<FontInstance>& instance) {
         auto it = std::find(recent.begin(), recent.end(), instance);
         if (it != recent.end())
             recent.erase(it);
         recent.push_front(instance);
-        if (recent.size() > kKeptInstances)
+        if (recent.size() > kKeptInstances) {
+            dropped.push_back(std::move(recent.back()));
             recent.pop_back();
+        }
     };
     auto key_for = [&](int em_x, int em_y) {
         return InstanceKey{m.file, m.index, em_x, em_y, weight >= FW_SEMIBOLD && !m.bold, italic && !m.italic,
                            font.lfUnderline != 0, font.lfStrikeOut != 0, weight};
     };
+    // Called with cache_lock held.
     auto cached = [&](const InstanceKey& key) -> std::shared_ptr<FontInstance> {
         auto it = cache.find(key);
-        auto shared = it != cache.end() ? it->second.lock() : nullptr;
+        if (it == cache.end())
+            return nullptr;
+        auto shared = it->second.lock();
         if (shared)
             keep(shared);
+        else
+            cache.erase(it);
         return shared;
     };
     const SizeKey size_key{m.file, m.index, font.lfHeight, font.lfWidth};
@@ -399,20 +535,32 @@ std::shared_ptr<FontInstance> FontCache::Open(const LOGFONT& font)
                 return shared;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(lib, m.file.c_str(), m.index, &face) != 0)
-        return nullptr;
+    {
+        std::lock_guard guard(LibraryLock());
+        if (FT_New_Face(lib, m.file.c_str(), m.index, &face) != 0)
+            return nullptr;
+    }
     const int em_y = EmPixels(face, font.lfHeight);
     const int em_x = EmPixelsX(face, font.lfWidth, em_y);
-    InstanceKey key = key_for(em_x, em_y);
-    std::lock_guard cache_guard(cache_lock);
-    em_sizes[size_key] = {em_x, em_y};
-    if (auto shared = cached(key)) {
+    const InstanceKey key = key_for(em_x, em_y);
+    std::shared_ptr<FontInstance> shared;
+    {
+        std::lock_guard cache_guard(cache_lock);
+        em_sizes[size_key] = {em_x, em_y};
+        shared = cached(key);
+    }
+    if (shared) {
+        std::lock_guard guard(LibraryLock());
         FT_Done_Face(face);
         return shared;
     }
     FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(em_x), static_cast<FT_UInt>(em_y));
-    guard.unlock();
-    auto instance = std::make_shared<FreeTypeInstance>(key, face);
+    // Made outside the cache's lock (its metrics render a glyph); another thread that made the
+    // same instance meanwhile wins, and this one closes once the guard is left.
+    std::shared_ptr<FontInstance> instance = std::make_shared<FreeTypeInstance>(key, face);
+    std::lock_guard cache_guard(cache_lock);
+    if (auto other = cached(key))
+        return other;
     cache[key] = instance;
     keep(instance);
     return instance;

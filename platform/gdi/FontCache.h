@@ -44,7 +44,8 @@ public:
     // The file a face name resolves to, for diagnostics and tests.
     static std::string FileFor(std::string_view face, LONG weight, bool italic);
     // The faces a program may offer the member, each once with whether it is TrueType: the
-    // Windows faces of our table whose family is installed, then the installed families.
+    // Windows faces of our table whose family is installed (the Korean ones whenever a face
+    // covers Korean), then the installed families under their English names.
     static std::vector<std::pair<std::string, bool>> Faces();
 };
 

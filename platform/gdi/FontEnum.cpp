@@ -20,8 +20,11 @@ int EnumFontFamiliesEx(HDC, const LOGFONT* filter, FONTENUMPROC proc, LPARAM dat
         font.lfCharSet = DEFAULT_CHARSET;
         std::strncpy(font.lfFaceName, face.c_str(), LF_FACESIZE - 1);
         TEXTMETRIC metrics{};
-        if (auto instance = gdi::FontCache::Open(font))
-            metrics = instance->Metrics();
+        metrics.tmWeight = FW_NORMAL;
+        metrics.tmCharSet = DEFAULT_CHARSET;
+        if (!wanted.empty())
+            if (auto instance = gdi::FontCache::Open(font))
+                metrics = instance->Metrics();
         answer = proc(&font, &metrics, truetype ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE, data);
         if (answer == 0)
             break;

@@ -110,9 +110,11 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
                  DWORD quality, DWORD pitch_and_family, LPCSTR face);
 HFONT CreateFontIndirect(const LOGFONT* font);
 // The font families of the machine, each once: the Windows faces our face table stands in for
-// whose family is installed, then the installed families by their first name. `font` filters by
+// whose family is installed, then the installed families by their English name. `font` filters by
 // lfFaceName when it is not empty; lfCharSet and lfPitchAndFamily are accepted and not used. The
-// procedure answers 0 to stop; the result is its last answer.
+// procedure answers 0 to stop; the result is its last answer. The metrics are those of the face's
+// 12-pixel font when `font` names it; a listing of every family passes only the weight and the
+// character set, since opening each face of a desktop's many families would take seconds.
 using FONTENUMPROC = int (*)(const LOGFONT* font, const TEXTMETRIC* metrics, DWORD type, LPARAM data);
 inline constexpr DWORD RASTER_FONTTYPE = 0x0001;
 inline constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;

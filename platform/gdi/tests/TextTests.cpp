@@ -4,6 +4,7 @@
 #include <platform/gdi/FontCache.h>
 #include <platform/gdi/TextLayout.h>
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
@@ -11,8 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace win;
@@ -143,6 +152,84 @@ TEST(Fonts, HeightsFollowTheSignRule)
     EXPECT_STREQ(face, "굴림");
 }
 
+// Runs work on threads of its own and waits at most the bound: a font cache that deadlocks would
+// leave its locks held for every later test, so a hang ends the program as a failure.
+void FinishesWithin(std::chrono::seconds bound, int threads, const std::function<void(int)>& work, const char* what)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto left = std::make_shared<std::atomic<int>>(threads);
+    for (int t = 0; t < threads; ++t)
+        std::thread([=] {
+            work(t);
+            if (left->fetch_sub(1) == 1)
+                done->set_value();
+        }).detach();
+    if (done->get_future().wait_for(bound) != std::future_status::ready) {
+        std::fprintf(stderr, "%s: still waiting after %lld s, the font cache is deadlocked\n", what,
+                     static_cast<long long>(bound.count()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
+LOGFONT FaceAt(LONG height, const char* face = "Verdana")
+{
+    LOGFONT f{};
+    f.lfHeight = height;
+    f.lfWeight = FW_NORMAL;
+    std::strncpy(f.lfFaceName, face, LF_FACESIZE - 1);
+    return f;
+}
+
+TEST(FontCacheLocks, AFontStillHeldIsFoundAgainAfterTwoDozenOthers)
+{
+    FinishesWithin(std::chrono::seconds(30), 1, [](int) {
+        // Held by us while two dozen fonts nobody holds fill the list of recent faces; asking
+        // for it again pushes the oldest of those out, and that was its last reference.
+        auto held = gdi::FontCache::Open(FaceAt(-301));
+        ASSERT_NE(held, nullptr);
+        for (LONG h = -302; h > -302 - 30; --h)
+            ASSERT_NE(gdi::FontCache::Open(FaceAt(h)), nullptr);
+        EXPECT_EQ(gdi::FontCache::Open(FaceAt(-301)), held);
+    }, "a font asked for again");
+}
+
+TEST(FontCacheLocks, TwoThreadsCyclingThroughTwoHundredHeights)
+{
+    FinishesWithin(std::chrono::seconds(90), 2, [](int t) {
+        for (int round = 0; round < 3; ++round)
+            for (LONG h = 1; h <= 200; ++h) {
+                auto font = gdi::FontCache::Open(FaceAt(t ? -h : -(201 - h), round % 2 ? "Verdana" : "Dotum"));
+                EXPECT_NE(font, nullptr);
+                if (font)
+                    font->Measure("Ab 가");
+            }
+    }, "two threads making fonts");
+}
+
+// Listing the families names them without opening each: a desktop has hundreds, and opening them
+// all took seconds and pushed the fonts in use out of the cache.
+TEST(FontCacheLocks, ListingTheFamiliesOpensNoFace)
+{
+    if (gdi::FontCache::Faces().size() < 30)
+        GTEST_SKIP() << "fewer font families than the cache keeps; nothing would be pushed out";
+    std::weak_ptr<gdi::FontInstance> kept = gdi::FontCache::Open(FaceAt(-299));
+    MemoryCanvas c(4, 4);
+    LOGFONT all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    int families = 0;
+    FinishesWithin(std::chrono::seconds(30), 1, [&](int) {
+        EnumFontFamiliesEx(c.dc(), &all,
+                           [](const LOGFONT*, const TEXTMETRIC*, DWORD, LPARAM data) {
+                               ++*reinterpret_cast<int*>(data);
+                               return 1;
+                           },
+                           reinterpret_cast<LPARAM>(&families), 0);
+    }, "listing the families");
+    EXPECT_GE(families, 30);
+    EXPECT_FALSE(kept.expired());
+}
+
 bool WritePng(const std::string& path, MemoryCanvas& c)
 {
     std::vector<PIXEL> opaque(static_cast<std::size_t>(c.width() * c.height()));
@@ -158,35 +245,52 @@ bool WritePng(const std::string& path, MemoryCanvas& c)
 }
 
 // FreeType's own rendering of a line of text, as coverage on a grid of the canvas's size: the pen
-// starts at x on the given baseline. With `boxes`, every character is drawn as the face's missing
-// glyph instead, which is what a drawing without the right glyphs would show.
-std::vector<BYTE> FreeTypeLine(const std::string& file, int em, const std::u32string& text, int x, int baseline,
-                               int width, int height, bool boxes = false)
+// starts at x on the given baseline, and each character comes from the first of the files that
+// has it (the first file's missing glyph when none has). With `boxes`, every character is drawn as
+// the first face's missing glyph instead, which is what a drawing without the right glyphs would
+// show. `advance`, when given, receives the pen's movement.
+std::vector<BYTE> FreeTypeLine(const std::vector<std::string>& files, int em, const std::u32string& text, int x,
+                               int baseline, int width, int height, bool boxes = false, int* advance = nullptr)
 {
     std::vector<BYTE> mask(static_cast<std::size_t>(width * height));
+    const int start = x;
     FT_Library lib = nullptr;
-    FT_Face face = nullptr;
     if (FT_Init_FreeType(&lib) != 0)
         return mask;
-    if (FT_New_Face(lib, file.c_str(), 0, &face) == 0 && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) == 0) {
-        for (char32_t c : text) {
-            FT_UInt index = boxes ? 0 : FT_Get_Char_Index(face, c);
-            if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
-                continue;
-            const FT_GlyphSlot g = face->glyph;
-            for (unsigned row = 0; row < g->bitmap.rows; ++row)
-                for (unsigned col = 0; col < g->bitmap.width; ++col) {
-                    int px = x + g->bitmap_left + static_cast<int>(col);
-                    int py = baseline - g->bitmap_top + static_cast<int>(row);
-                    if (px >= 0 && px < width && py >= 0 && py < height)
-                        mask[static_cast<std::size_t>(py * width + px)] =
-                            g->bitmap.buffer[row * static_cast<unsigned>(g->bitmap.pitch) + col];
-                }
-            x += static_cast<int>((g->advance.x + 32) >> 6);
-        }
-        FT_Done_Face(face);
+    std::vector<FT_Face> faces;
+    for (const std::string& file : files) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(lib, file.c_str(), 0, &face) == 0 && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) == 0)
+            faces.push_back(face);
     }
+    for (char32_t c : text) {
+        if (faces.empty())
+            break;
+        FT_Face face = faces.front();
+        FT_UInt index = 0;
+        for (FT_Face f : faces)
+            if (!boxes && (index = FT_Get_Char_Index(f, c)) != 0) {
+                face = f;
+                break;
+            }
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
+            continue;
+        const FT_GlyphSlot g = face->glyph;
+        for (unsigned row = 0; row < g->bitmap.rows; ++row)
+            for (unsigned col = 0; col < g->bitmap.width; ++col) {
+                int px = x + g->bitmap_left + static_cast<int>(col);
+                int py = baseline - g->bitmap_top + static_cast<int>(row);
+                if (px >= 0 && px < width && py >= 0 && py < height)
+                    mask[static_cast<std::size_t>(py * width + px)] =
+                        g->bitmap.buffer[row * static_cast<unsigned>(g->bitmap.pitch) + col];
+            }
+        x += static_cast<int>((g->advance.x + 32) >> 6);
+    }
+    for (FT_Face f : faces)
+        FT_Done_Face(f);
     FT_Done_FreeType(lib);
+    if (advance)
+        *advance = x - start;
     return mask;
 }
 
@@ -238,15 +342,133 @@ TEST(Text, KoreanTextIsDrawnWithTheFacesOwnGlyphsAndIsSavedForALook)
             drawn[static_cast<std::size_t>(y * kWidth + x)] = static_cast<BYTE>(0xFF - (c.at(x, y) & 0xFF));
     const std::string file = gdi::FontCache::FileFor("돋움", FW_NORMAL, false);
     const int baseline = 5 + tm.tmAscent;
-    EXPECT_LT(InkMismatch(drawn, FreeTypeLine(file, kEm, line, 10, baseline, kWidth, kHeight), kWidth, kHeight), 0.05);
+    EXPECT_LT(InkMismatch(drawn, FreeTypeLine({file}, kEm, line, 10, baseline, kWidth, kHeight), kWidth, kHeight), 0.05);
     // The comparison tells glyphs from the boxes a face shows for characters it lacks.
-    EXPECT_GT(InkMismatch(drawn, FreeTypeLine(file, kEm, line, 10, baseline, kWidth, kHeight, true), kWidth, kHeight),
+    EXPECT_GT(InkMismatch(drawn, FreeTypeLine({file}, kEm, line, 10, baseline, kWidth, kHeight, true), kWidth, kHeight),
               0.2);
 
     SetTextColor(c.dc(), RGB(0xFF, 0x4E, 0x00));
     FontScope bold(c.dc(), -16, "굴림", FW_BOLD);
     ASSERT_TRUE(TextOut(c.dc(), 10, 34, "새 쪽지 10개 · Verdana 123", -1));
     EXPECT_TRUE(WritePng(testsupport::PictureFolder() + "/gdi-korean-text.png", c));
+}
+
+// The ink of black text drawn on white, as coverage.
+std::vector<BYTE> Ink(MemoryCanvas& c)
+{
+    std::vector<BYTE> ink(static_cast<std::size_t>(c.width() * c.height()));
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            ink[static_cast<std::size_t>(y * c.width() + x)] = static_cast<BYTE>(0xFF - (c.at(x, y) & 0xFF));
+    return ink;
+}
+
+// How many fonts fontconfig, as configured for this run, lists with the value: a family by any of
+// its names, or a language the font covers.
+int FontconfigLists(const char* object, const char* value)
+{
+    FcInit();
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, object, reinterpret_cast<const FcChar8*>(value));
+    FcObjectSet* os = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pat, os);
+    const int n = set ? set->nfont : 0;
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    return n;
+}
+
+bool Offers(const std::vector<std::pair<std::string, bool>>& faces, const std::string& name)
+{
+    return std::any_of(faces.begin(), faces.end(), [&](const auto& f) { return f.first == name && f.second; });
+}
+
+// Under a Korean locale fontconfig names a family in Korean first (나눔고딕); the list offers the
+// Windows faces and the family under its English name whatever the locale.
+TEST(Fonts, TheKoreanFacesAreOfferedWhateverTheLocaleCallsTheirFamily)
+{
+    const auto faces = gdi::FontCache::Faces();
+    for (const char* face : {"굴림", "돋움", "바탕", "맑은 고딕", "Gulim", "Dotum", "Verdana"})
+        EXPECT_TRUE(Offers(faces, face)) << face;
+    if (FontconfigLists(FC_FAMILY, "NanumGothic") > 0) {
+        EXPECT_TRUE(Offers(faces, "NanumGothic"));
+        EXPECT_FALSE(Offers(faces, "나눔고딕"));
+    }
+}
+
+// A desktop with Korean fonts but no NanumGothic: run as gdi_tests_without_nanum, under a
+// fontconfig configuration of its own.
+class KoreanWithoutNanum : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (FontconfigLists(FC_FAMILY, "NanumGothic") > 0)
+            GTEST_SKIP() << "NanumGothic is installed; these cases run as gdi_tests_without_nanum, whose fontconfig "
+                            "configuration leaves it out";
+        if (FontconfigLists(FC_LANG, "ko") == 0)
+            GTEST_SKIP() << "no Korean face besides NanumGothic (fonts-noto-cjk, installed by scripts/setup-deps)";
+    }
+};
+
+TEST_F(KoreanWithoutNanum, KoreanComesFromAKoreanFaceOfTheSameSizeAndIsMeasuredByIt)
+{
+    struct Case {
+        const char* what;
+        const char* face;
+        int weight;
+        const char* text;
+        std::u32string code_points;
+    };
+    const Case cases[] = {
+        {"a Korean face name", "돋움", FW_NORMAL, "안녕하세요, 준트 알리미", U"안녕하세요, 준트 알리미"},
+        {"a bold Korean face name", "굴림", FW_BOLD, "새로 고침 OK", U"새로 고침 OK"},
+        {"Korean in a Latin face", "Verdana", FW_NORMAL, "새로 고침 · Verdana 123", U"새로 고침 · Verdana 123"},
+    };
+    constexpr int kWidth = 360, kHeight = 32 * 3, kEm = 20;
+    MemoryCanvas picture(kWidth, kHeight, false, 0x00FFFFFF);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(k.what);
+        const std::string korean = gdi::FontCache::FileFor("돋움", k.weight, false);
+        FT_Library lib = nullptr;
+        FT_Face face = nullptr;
+        ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+        ASSERT_EQ(FT_New_Face(lib, korean.c_str(), 0, &face), 0) << korean;
+        EXPECT_NE(FT_Get_Char_Index(face, 0xAC00), 0u) << korean << " has no Hangul";
+        FT_Done_Face(face);
+        FT_Done_FreeType(lib);
+
+        MemoryCanvas c(kWidth, 32, false, 0x00FFFFFF);
+        FontScope f(c.dc(), -kEm, k.face, k.weight);
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(GetTextMetrics(c.dc(), &tm));
+        SetBkMode(c.dc(), TRANSPARENT);
+        SetTextColor(c.dc(), RGB(0, 0, 0));
+        ASSERT_TRUE(TextOut(c.dc(), 4, 2, k.text, -1));
+        const int baseline = 2 + tm.tmAscent;
+        const std::vector<std::string> files{gdi::FontCache::FileFor(k.face, k.weight, false), korean};
+        int advance = 0;
+        const auto expected = FreeTypeLine(files, kEm, k.code_points, 4, baseline, kWidth, 32, false, &advance);
+        const auto ink = Ink(c);
+        if (k.weight == FW_NORMAL) {
+            EXPECT_LT(InkMismatch(ink, expected, kWidth, 32), 0.05);
+            SIZE size{};
+            ASSERT_TRUE(GetTextExtentPoint32(c.dc(), k.text, -1, &size));
+            EXPECT_EQ(size.cx, advance);
+        }
+        EXPECT_GT(InkMismatch(ink, FreeTypeLine(files, kEm, k.code_points, 4, baseline, kWidth, 32, true), kWidth, 32), 0.2);
+        BitBlt(picture.dc(), 0, static_cast<int>(i) * 32, kWidth, 32, c.dc(), 0, 0, SRCCOPY);
+    }
+    EXPECT_TRUE(WritePng(testsupport::PictureFolder() + "/gdi-korean-without-nanum.png", picture));
+}
+
+TEST_F(KoreanWithoutNanum, TheKoreanFacesAreStillOffered)
+{
+    const auto faces = gdi::FontCache::Faces();
+    for (const char* face : {"굴림", "돋움", "바탕", "맑은 고딕"})
+        EXPECT_TRUE(Offers(faces, face)) << face;
 }
 
 TEST(Text, ExtentMatchesDrawnWidth)

@@ -76,7 +76,7 @@ function(zunt_test_in_locales name)
     endif()
     set(ko_env ${base_env} LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 ${ZUNT_KOREAN_LOCALE_ENV})
     set(missing_env ${base_env} LANG=zz_ZZ.UTF-8 LC_ALL=zz_ZZ.UTF-8)
-    # One program's runs one at a time: they write the same pictures beside the build.
+    # One program's runs one at a time: they write the same pictures.
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${name})
     foreach(run ko missing_locale)
         add_test(NAME ${name}_${run} COMMAND ${name} ${ARG_ARGS})

@@ -96,16 +96,57 @@ void CNotiSocket::OnClose(int error)
     m_connection.OnClose(static_cast<DWORD>(error));
 }
 
-// Runs on the reader thread. A packet whose post fails (the window is gone) is freed here.
+// Runs on the reader thread. A packet whose post fails (the window is gone, or its queue is full)
+// stays for the next look, or for DropDelivered.
 void CNotiSocket::PostPacket(std::unique_ptr<CRecvPacket> packet)
 {
-    if (PostMessage(m_owner->GetSafeHwnd(), WMZ_PACKET_RECEIVED, reinterpret_cast<WPARAM>(packet.get()), 0))
-        packet.release();
+    {
+        std::lock_guard guard(m_lock);
+        m_delivered.push_back(std::move(packet));
+    }
+    PostMessage(m_owner->GetSafeHwnd(), WMZ_PACKET_RECEIVED, 0, 0);
 }
 
 // The reader has been joined, so every packet it posted is already in the window's queue: the
 // close posted now is seen after them, as the server sent it.
 void CNotiSocket::PostClosed(DWORD error)
 {
-    PostMessage(m_owner->GetSafeHwnd(), WMZ_NOTI_SOCKET_CLOSED, error, m_number);
+    {
+        std::lock_guard guard(m_lock);
+        m_closed.push_back({m_number, error});
+    }
+    PostMessage(m_owner->GetSafeHwnd(), WMZ_NOTI_SOCKET_CLOSED, 0, 0);
+}
+
+std::unique_ptr<CRecvPacket> CNotiSocket::TakePacket()
+{
+    std::lock_guard guard(m_lock);
+    if (m_delivered.empty())
+        return nullptr;
+    auto packet = std::move(m_delivered.front());
+    m_delivered.pop_front();
+    return packet;
+}
+
+bool CNotiSocket::TakeClosed(DWORD* error)
+{
+    std::lock_guard guard(m_lock);
+    while (!m_closed.empty()) {
+        const Closed closed = m_closed.front();
+        m_closed.pop_front();
+        if (closed.number == m_number) {
+            *error = closed.error;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CNotiSocket::DropDelivered()
+{
+    std::deque<std::unique_ptr<CRecvPacket>> dropped;
+    {
+        std::lock_guard guard(m_lock);
+        dropped.swap(m_delivered);
+    }
 }

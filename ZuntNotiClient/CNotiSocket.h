@@ -2,13 +2,16 @@
 
 // The notifier's socket to the notification server, on the class library's blocking socket: its
 // read notifications feed the connection's ring buffer on the UI thread, the connection's reader
-// thread posts each packet to the main window as WMZ_PACKET_RECEIVED (the window then owns it),
-// and every close stops and joins that reader.
+// thread keeps each packet here and posts WMZ_PACKET_RECEIVED to the main window, which then takes
+// it (TakePacket), and every close stops and joins that reader. The messages only say "look": what
+// they carry is never taken for a packet or a connection, since another process may post them.
 
 #include <ZuntNotiClient/connection/CNotiConnection.h>
 #include <platform/framework/Socket.h>
 
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -29,9 +32,13 @@ public:
     void Close() override;
 
     bool IsReaderRunning() const { return m_connection.IsReaderRunning(); }
-    // Whether a WMZ_NOTI_SOCKET_CLOSED with this number is about the connection of the last
-    // ConnectServer; a close still queued when a new connection began is not.
-    bool IsCurrentConnection(win::LPARAM number) const { return number == m_number; }
+    // The oldest packet the reader delivered and nobody took yet; none when there is none.
+    std::unique_ptr<CRecvPacket> TakePacket();
+    // The close of the connection of the last ConnectServer, once, with the socket's error; a
+    // close left by an earlier connection is dropped, since a new connection began after it.
+    bool TakeClosed(win::DWORD* error);
+    // Frees the packets nobody took, when the window goes.
+    void DropDelivered();
 
 protected:
     void OnReceive(int error) override;
@@ -46,7 +53,16 @@ private:
     void PostPacket(std::unique_ptr<CRecvPacket> packet);
     void PostClosed(win::DWORD error);
 
+    struct Closed {
+        win::LPARAM number;
+        win::DWORD error;
+    };
+
     CMyMainWindow* m_owner;
+    // The reader thread delivers, the UI thread takes: both under m_lock.
+    std::mutex m_lock;
+    std::deque<std::unique_ptr<CRecvPacket>> m_delivered;
+    std::deque<Closed> m_closed;
     CNotiConnection m_connection;
     std::unique_ptr<char[]> m_receiveBuffer;
     win::LPARAM m_number = 0;

@@ -28,6 +28,6 @@ extern win::UINT WMZ_PACKET_RECEIVED;
 // The notifier's own messages, never seen outside its process.
 
 // Posted by CNotiSocket to the main window once the server closed the connection and the reader
-// has stopped, so it comes behind every packet that reader posted. wParam: the socket's error
-// code; lParam: the number of the connection it ends (CNotiSocket::IsCurrentConnection); 0.
+// has stopped, so it comes behind every packet that reader posted. It only says "look": the
+// close and its error wait in the socket (CNotiSocket::TakeClosed); 0, 0; 0.
 inline constexpr win::UINT WMZ_NOTI_SOCKET_CLOSED = win::WM_APP + 1;

@@ -282,3 +282,26 @@ TEST_F(NotiSocketTest, PacketsStillQueuedWhenTheWindowGoesAreFreed)
 }
 
 } // namespace
+
+namespace {
+
+// The connection's messages only say "look": one that no packet or close of the connection
+// stands behind changes nothing, whatever it carries, and one still queued when the window goes
+// frees nothing.
+TEST_F(NotiSocketTest, ALookThatNothingStandsBehindChangesNothing)
+{
+    SignIn();
+    for (LPARAM number : {0, 1, 2}) {
+        ASSERT_TRUE(PostMessage(m_window, WMZ_NOTI_SOCKET_CLOSED, 10054, number));
+        ASSERT_TRUE(PostMessage(m_window, WMZ_PACKET_RECEIVED, 0x1000, number));
+    }
+    const DWORD start = GetTickCount();
+    PumpUntil([&] { return GetTickCount() - start > 300; });
+    EXPECT_TRUE(m_window.NotiConnected());
+    EXPECT_EQ(m_window.ConnectionState(), kSignedInToServer);
+    EXPECT_EQ(m_types, (std::vector<LONG>{noti::NP_LOGIN}));
+    ASSERT_TRUE(PostMessage(m_window, WMZ_PACKET_RECEIVED, 0x1000, 0));
+    m_window.DestroyWindow();
+}
+
+} // namespace

@@ -450,9 +450,11 @@ void CMyMainWindow::OnDestroy()
     m_tray.DestroyWindow();
 }
 
+// The looks still queued go with the window; what they would have looked at, the socket frees.
 void CMyMainWindow::FreeQueuedPackets()
 {
     MSG msg;
     while (PeekMessage(&msg, m_hWnd, WMZ_PACKET_RECEIVED, WMZ_PACKET_RECEIVED, PM_REMOVE))
-        delete reinterpret_cast<CRecvPacket*>(msg.wParam);
+        continue;
+    m_socket.DropDelivered();
 }

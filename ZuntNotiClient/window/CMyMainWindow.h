@@ -124,7 +124,7 @@ public:
     void UpdateDocking();
     void Activate();
     // The packet entry: the window owns the packet from here and deletes it.
-    void OnPacketReceived(CRecvPacket* packet);
+    void OnPacketReceived(std::unique_ptr<CRecvPacket> packet);
     // Told the type of each packet that reaches the packet entry, before its handling: tests and
     // benchmarks keep what they need of it; the program sets none.
     void SetPacketObserver(std::function<void(win::LONG)> observer) { m_packet_observer = std::move(observer); }

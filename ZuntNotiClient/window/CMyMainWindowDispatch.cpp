@@ -329,7 +329,7 @@ LRESULT CMyMainWindow::OnIsLogin(WPARAM only_ask)
 }
 
 // Registered and application messages: true when handled, with *result as the answer.
-bool CMyMainWindow::OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result)
+bool CMyMainWindow::OnWndMsg(UINT message, WPARAM wparam, LPARAM, LRESULT* result)
 {
     *result = 0;
     if (message == WM_ENTERSIZEMOVE) {
@@ -360,14 +360,15 @@ bool CMyMainWindow::OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT
         return true;
     }
     if (message == WMZ_PACKET_RECEIVED) {
-        // The number crosses processes as it is; only our own reader's post holds a packet.
-        if (InMessageFromOwnProcess())
-            OnPacketReceived(reinterpret_cast<CRecvPacket*>(wparam));
+        // The message only says a packet may be waiting: the socket keeps what its reader
+        // delivered, so a post from another process hands over nothing.
+        OnPacketReceived(m_socket.TakePacket());
         return true;
     }
     if (message == WMZ_NOTI_SOCKET_CLOSED) {
-        if (m_socket.IsCurrentConnection(lparam))
-            OnSocketClosed(static_cast<DWORD>(wparam));
+        DWORD error = 0;
+        if (m_socket.TakeClosed(&error))
+            OnSocketClosed(error);
         return true;
     }
     if (message == WMZ_OPENNEWPOST) {
@@ -502,9 +503,8 @@ void CMyMainWindow::OnPostStored(HtmlKind kind)
         zunt::RemoveScrapPictures(m_scraps[code].text);
 }
 
-void CMyMainWindow::OnPacketReceived(CRecvPacket* raw)
+void CMyMainWindow::OnPacketReceived(std::unique_ptr<CRecvPacket> packet)
 {
-    std::unique_ptr<CRecvPacket> packet(raw);
     if (!packet)
         return;
     if (m_packet_observer)

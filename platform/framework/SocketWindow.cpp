@@ -62,8 +62,11 @@ void SocketWindow::DestroyWhenUnused()
 // The class is shared by every thread; each window is driven by its own thread's object.
 LRESULT SocketWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == kNotifyMessage && t_window && t_window->m_hwnd == hwnd) {
-        t_window->Dispatch(static_cast<SOCKET>(wparam), lparam);
+    if (message == kNotifyMessage) {
+        // Only this process's poller tells of its sockets: a notice from another process would
+        // have a reader take a close or a read that never happened.
+        if (InMessageFromOwnProcess() && t_window && t_window->m_hwnd == hwnd)
+            t_window->Dispatch(static_cast<SOCKET>(wparam), lparam);
         return 0;
     }
     // The window goes when its last socket does: a close from another process would leave the

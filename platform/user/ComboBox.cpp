@@ -512,6 +512,22 @@ void OnListCaptureChanged(HWND hwnd, HWND combo, Combo& c, HWND taker)
 
 } // namespace
 
+bool ComboBoxPointerMessages(UINT message)
+{
+    switch (message) {
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING:
+    case CB_GETLBTEXT:
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+    case CB_SELECTSTRING:
+    case CB_GETEDITSEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return ControlProc<Combo, Handle>(hwnd, message, wparam, lparam);

@@ -537,6 +537,21 @@ LRESULT Handle(HWND hwnd, ComboEx& c, UINT message, WPARAM wparam, LPARAM lparam
 
 } // namespace
 
+// What it passes on to its combo box carries that box's pointers.
+bool ComboBoxExPointerMessages(UINT message)
+{
+    if (ComboBoxPointerMessages(message))
+        return true;
+    switch (message) {
+    case CBEM_INSERTITEM:
+    case CBEM_SETITEM:
+    case CBEM_GETITEM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT ComboBoxExProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return ControlProc<ComboEx, Handle>(hwnd, message, wparam, lparam);

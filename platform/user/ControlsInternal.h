@@ -110,6 +110,19 @@ LRESULT ToolbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT ComboBoxExProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
+// The messages of each control class that hand a pointer (UserInternal.h's PointerMessages).
+bool EditPointerMessages(UINT message);
+bool RichEditPointerMessages(UINT message);
+bool ListBoxPointerMessages(UINT message);
+bool ComboBoxPointerMessages(UINT message);
+bool ProgressPointerMessages(UINT message);
+bool ScrollBarPointerMessages(UINT message);
+bool TreeViewPointerMessages(UINT message);
+bool TooltipPointerMessages(UINT message);
+bool TabControlPointerMessages(UINT message);
+bool ToolbarPointerMessages(UINT message);
+bool ComboBoxExPointerMessages(UINT message);
+
 // The class of a combo box's dropped list.
 inline constexpr const char* kComboListClass = "ComboLBox";
 

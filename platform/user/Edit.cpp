@@ -735,6 +735,17 @@ LRESULT Handle(HWND hwnd, Edit& e, UINT message, WPARAM wparam, LPARAM lparam)
 
 } // namespace
 
+bool EditPointerMessages(UINT message)
+{
+    switch (message) {
+    case EM_GETSEL:
+    case EM_REPLACESEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return ControlProc<Edit, Handle>(hwnd, message, wparam, lparam);

@@ -317,6 +317,22 @@ LRESULT Handle(HWND hwnd, ListBox& l, UINT message, WPARAM wparam, LPARAM lparam
 
 } // namespace
 
+bool ListBoxPointerMessages(UINT message)
+{
+    switch (message) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_GETTEXT:
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+    case LB_SELECTSTRING:
+    case LB_GETITEMRECT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return ControlProc<ListBox, Handle>(hwnd, message, wparam, lparam);

@@ -43,21 +43,35 @@ bool CarriesPointer(UINT message)
 
 bool TellsOfDestruction(UINT message) { return message == WM_DESTROY || message == WM_NCDESTROY; }
 
+bool RefusedFromAnotherProcess(HWND hwnd, UINT message, LPARAM lparam, bool has_copy)
+{
+    if (TellsOfDestruction(message))
+        return true;
+    if (CarriesPointer(message) || message == WM_GETDLGCODE) {
+        // A text of nothing and a code asked without a message point nowhere; WM_COPYDATA and
+        // WM_SETTEXT with their copy point into it.
+        const bool nothing = lparam == 0 && (message == WM_SETTEXT || message == WM_GETDLGCODE);
+        return !has_copy && !nothing;
+    }
+    auto w = LocalWindow(hwnd);
+    if (!w)
+        return false;
+    // A child or a control has no close box of its own: a close from outside would only take it
+    // away from the window it belongs to.
+    if (message == WM_CLOSE)
+        return (w->cls && w->cls->control) || (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) != 0;
+    return w->cls && w->cls->pointer_messages && w->cls->pointer_messages(message);
+}
+
 namespace {
 
-// A send from another process whose lParam would be taken as a pointer here without the copy
-// that makes it one, or that would tell the window it is being destroyed.
 bool RefusedForeign(const SentMessage& sent)
 {
-    if (sent.foreign && TellsOfDestruction(sent.message))
-        return true;
-    if (!sent.foreign || !CarriesPointer(sent.message))
+    if (!sent.foreign)
         return false;
-    if (sent.message == WM_COPYDATA)
-        return sent.payload_kind != kPayloadCopyData;
-    if (sent.message == WM_SETTEXT)
-        return sent.payload_kind != kPayloadText && sent.lparam != 0;
-    return true;
+    const bool has_copy = (sent.message == WM_COPYDATA && sent.payload_kind == kPayloadCopyData) ||
+                          (sent.message == WM_SETTEXT && sent.payload_kind == kPayloadText);
+    return RefusedFromAnotherProcess(sent.hwnd, sent.message, sent.lparam, has_copy);
 }
 
 } // namespace

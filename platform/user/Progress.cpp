@@ -120,6 +120,16 @@ LRESULT Handle(HWND hwnd, Progress& p, UINT message, WPARAM wparam, LPARAM lpara
 
 } // namespace
 
+bool ProgressPointerMessages(UINT message)
+{
+    switch (message) {
+    case PBM_GETRANGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return ControlProc<Progress, Handle>(hwnd, message, wparam, lparam);

@@ -884,6 +884,23 @@ LRESULT Handle(HWND hwnd, Rich& r, UINT message, WPARAM wparam, LPARAM lparam)
 
 } // namespace
 
+bool RichEditPointerMessages(UINT message)
+{
+    switch (message) {
+    case EM_GETSEL:
+    case EM_EXGETSEL:
+    case EM_EXSETSEL:
+    case EM_REPLACESEL:
+    case EM_SETCHARFORMAT:
+    case EM_GETCHARFORMAT:
+    case EM_FORMATRANGE:
+    case EM_DISPLAYBAND:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return ControlProc<Rich, Handle>(hwnd, message, wparam, lparam);

@@ -622,6 +622,18 @@ void SetShown(HWND hwnd, int bar, bool show)
 
 } // namespace
 
+bool ScrollBarPointerMessages(UINT message)
+{
+    switch (message) {
+    case SBM_SETSCROLLINFO:
+    case SBM_GETSCROLLINFO:
+    case SBM_GETRANGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return ControlProc<ScrollControl, HandleControl>(hwnd, message, wparam, lparam);

@@ -14,22 +14,24 @@ namespace {
 constexpr const char* kFontProperty = "zunt.control-font";
 constexpr const char* kClipboardSetting = "clipboard";
 
-void Register(const char* name, WNDPROC proc, UINT style, int cursor, HBRUSH background = nullptr)
+void Register(const char* name, WNDPROC proc, UINT style, int cursor, user::PointerMessages pointers = nullptr)
 {
     WNDCLASS wc{};
     wc.style = style;
     wc.lpfnWndProc = proc;
     wc.cbWndExtra = sizeof(void*);
     wc.hCursor = LoadCursor(nullptr, static_cast<UINT_PTR>(cursor));
-    wc.hbrBackground = background;
     wc.lpszClassName = name;
-    RegisterClass(&wc);
+    user::RegisterClassWithPointers(&wc, pointers, true);
 }
 
 LRESULT DialogClassProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return DefDlgProc(hwnd, message, wparam, lparam);
 }
+
+// A dialog may be a property sheet, whose title and message test take pointers.
+bool DialogPointerMessages(UINT message) { return message == PSM_SETTITLE || message == PSM_ISDIALOGMESSAGE; }
 
 } // namespace
 
@@ -45,22 +47,22 @@ void RegisterSystemClasses()
         dialog.cbWndExtra = DLGWINDOWEXTRA;
         dialog.lpszClassName = WC_DIALOG;
         dialog.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        RegisterClass(&dialog);
+        RegisterClassWithPointers(&dialog, DialogPointerMessages, false);
         Register(WC_BUTTON, ButtonProc, CS_DBLCLKS, IDC_ARROW);
         Register(WC_STATIC, StaticProc, 0, IDC_ARROW);
-        Register(WC_EDIT, EditProc, CS_DBLCLKS, IDC_IBEAM);
-        Register(WC_LISTBOX, ListBoxProc, CS_DBLCLKS, IDC_ARROW);
-        Register(WC_COMBOBOX, ComboBoxProc, CS_DBLCLKS, IDC_ARROW);
+        Register(WC_EDIT, EditProc, CS_DBLCLKS, IDC_IBEAM, EditPointerMessages);
+        Register(WC_LISTBOX, ListBoxProc, CS_DBLCLKS, IDC_ARROW, ListBoxPointerMessages);
+        Register(WC_COMBOBOX, ComboBoxProc, CS_DBLCLKS, IDC_ARROW, ComboBoxPointerMessages);
         Register(kComboListClass, ComboListProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW);
-        Register(PROGRESS_CLASS, ProgressProc, 0, IDC_ARROW);
+        Register(PROGRESS_CLASS, ProgressProc, 0, IDC_ARROW, ProgressPointerMessages);
         Register(TRACKBAR_CLASS, TrackbarProc, 0, IDC_ARROW);
-        Register(RICHEDIT_CLASS, user::RichEditProc, CS_DBLCLKS, IDC_IBEAM);
-        Register(WC_TREEVIEW, user::TreeViewProc, CS_DBLCLKS, IDC_ARROW);
-        Register(TOOLTIPS_CLASS, TooltipProc, CS_SAVEBITS, IDC_ARROW);
-        Register(WC_TABCONTROL, TabControlProc, CS_DBLCLKS, IDC_ARROW);
-        Register(TOOLBARCLASSNAME, ToolbarProc, CS_DBLCLKS, IDC_ARROW);
-        Register(WC_SCROLLBAR, ScrollBarProc, CS_DBLCLKS, IDC_ARROW);
-        Register(WC_COMBOBOXEX, ComboBoxExProc, CS_DBLCLKS, IDC_ARROW);
+        Register(RICHEDIT_CLASS, user::RichEditProc, CS_DBLCLKS, IDC_IBEAM, RichEditPointerMessages);
+        Register(WC_TREEVIEW, user::TreeViewProc, CS_DBLCLKS, IDC_ARROW, TreeViewPointerMessages);
+        Register(TOOLTIPS_CLASS, TooltipProc, CS_SAVEBITS, IDC_ARROW, TooltipPointerMessages);
+        Register(WC_TABCONTROL, TabControlProc, CS_DBLCLKS, IDC_ARROW, TabControlPointerMessages);
+        Register(TOOLBARCLASSNAME, ToolbarProc, CS_DBLCLKS, IDC_ARROW, ToolbarPointerMessages);
+        Register(WC_SCROLLBAR, ScrollBarProc, CS_DBLCLKS, IDC_ARROW, ScrollBarPointerMessages);
+        Register(WC_COMBOBOXEX, ComboBoxExProc, CS_DBLCLKS, IDC_ARROW, ComboBoxExPointerMessages);
     });
 }
 

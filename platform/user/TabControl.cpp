@@ -454,6 +454,21 @@ LRESULT Handle(HWND hwnd, Tabs& t, UINT message, WPARAM wparam, LPARAM lparam)
 
 } // namespace
 
+bool TabControlPointerMessages(UINT message)
+{
+    switch (message) {
+    case TCM_INSERTITEM:
+    case TCM_SETITEM:
+    case TCM_GETITEM:
+    case TCM_GETITEMRECT:
+    case TCM_HITTEST:
+    case TCM_ADJUSTRECT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT TabControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return ControlProc<Tabs, Handle>(hwnd, message, wparam, lparam);

@@ -383,7 +383,7 @@ void ThreadQueue::HandleFrame(const Frame& frame, const BYTE* payload, size_t si
     case kPost: {
         // A posted message has no copy of what it points to, and a pointer from another process
         // means nothing here; nor is a window destroyed by another process's word.
-        if (CarriesPointer(frame.message) || TellsOfDestruction(frame.message))
+        if (RefusedFromAnotherProcess(hwnd, frame.message, static_cast<LPARAM>(frame.lparam), false))
             break;
         MSG msg{hwnd, frame.message, static_cast<WPARAM>(frame.wparam), static_cast<LPARAM>(frame.lparam),
                 frame.time, {frame.x, frame.y}, peer, frame.sender_tid};

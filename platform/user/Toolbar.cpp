@@ -1070,6 +1070,26 @@ LRESULT Handle(HWND hwnd, Bar& b, UINT message, WPARAM wparam, LPARAM lparam)
 
 } // namespace
 
+bool ToolbarPointerMessages(UINT message)
+{
+    switch (message) {
+    case TB_ADDBUTTONS:
+    case TB_INSERTBUTTON:
+    case TB_GETBUTTON:
+    case TB_ADDSTRING:
+    case TB_GETITEMRECT:
+    case TB_GETRECT:
+    case TB_GETBUTTONTEXT:
+    case TB_GETBUTTONINFO:
+    case TB_SETBUTTONINFO:
+    case TB_HITTEST:
+    case TB_GETMAXSIZE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT ToolbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return ControlProc<Bar, Handle>(hwnd, message, wparam, lparam);

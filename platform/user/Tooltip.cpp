@@ -989,6 +989,27 @@ LRESULT Handle(HWND hwnd, Tip& t, UINT message, WPARAM wparam, LPARAM lparam)
 
 } // namespace
 
+bool TooltipPointerMessages(UINT message)
+{
+    switch (message) {
+    case TTM_ADDTOOL:
+    case TTM_DELTOOL:
+    case TTM_NEWTOOLRECT:
+    case TTM_UPDATETIPTEXT:
+    case TTM_SETTOOLINFO:
+    case TTM_GETTOOLINFO:
+    case TTM_GETTEXT:
+    case TTM_ENUMTOOLS:
+    case TTM_GETCURRENTTOOL:
+    case TTM_HITTEST:
+    case TTM_RELAYEVENT:
+    case TTM_TRACKACTIVATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return ControlProc<Tip, Handle>(hwnd, message, wparam, lparam);

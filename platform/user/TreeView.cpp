@@ -1321,6 +1321,22 @@ LRESULT Handle(HWND hwnd, Tree& t, UINT message, WPARAM wparam, LPARAM lparam)
 
 } // namespace
 
+bool TreeViewPointerMessages(UINT message)
+{
+    switch (message) {
+    case TVM_INSERTITEM:
+    case TVM_GETITEMRECT:
+    case TVM_GETITEM:
+    case TVM_SETITEM:
+    case TVM_HITTEST:
+    case TVM_SORTCHILDRENCB:
+    case TVM_SETIMAGELIST: // its images are an object of this process
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return ControlProc<Tree, Handle>(hwnd, message, wparam, lparam);

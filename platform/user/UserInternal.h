@@ -22,6 +22,10 @@
 
 namespace win::user {
 
+// Which of a class's own messages hand a pointer in wParam or lParam, which another process
+// cannot give: such a message from outside is refused before it reaches the procedure.
+using PointerMessages = bool (*)(UINT message);
+
 struct ClassObject {
     std::string name;
     UINT style = 0;
@@ -32,6 +36,9 @@ struct ClassObject {
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
     ATOM atom = 0;
+    PointerMessages pointer_messages = nullptr;
+    // One of the window layer's controls, which only its own program closes.
+    bool control = false;
 };
 
 // A window of this process. Its place in the tree, rectangle, styles and title are mirrored in
@@ -214,6 +221,12 @@ bool CarriesPointer(UINT message);
 // Whether a message tells a window that it is being destroyed: only its own destruction sends
 // one, and another process's would have it let go of what it holds while it lives on.
 bool TellsOfDestruction(UINT message);
+// Whether a message from another process to a window of this one must not reach it: it would
+// hand the window a pointer (by the common messages or the window's class), tell it of a
+// destruction, or close a child window or a control. WM_COPYDATA and WM_SETTEXT pass when they came with their copy (has_copy).
+bool RefusedFromAnotherProcess(HWND hwnd, UINT message, LPARAM lparam, bool has_copy);
+// Registers one of the window layer's own classes with the messages of it that carry pointers.
+ATOM RegisterClassWithPointers(const WNDCLASS* wc, PointerMessages pointer_messages, bool control);
 // Sends one of the window layer's own requests (InternalMessages.h) to a window of another
 // thread of this process.
 LRESULT SendInternal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

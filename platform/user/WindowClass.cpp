@@ -33,7 +33,9 @@ std::shared_ptr<ClassObject> FindClass(const char* name)
 
 } // namespace user
 
-ATOM RegisterClassEx(const WNDCLASSEX* wc)
+namespace {
+
+ATOM Register(const WNDCLASSEX* wc, user::PointerMessages pointer_messages, bool control)
 {
     if (!wc || !wc->lpszClassName || !*wc->lpszClassName) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -55,9 +57,36 @@ ATOM RegisterClassEx(const WNDCLASSEX* wc)
     cls->cursor = wc->hCursor;
     cls->background = wc->hbrBackground;
     cls->atom = g_next_atom++;
+    cls->pointer_messages = pointer_messages;
+    cls->control = control;
     g_classes[key] = cls;
     return cls->atom;
 }
+
+WNDCLASSEX Extended(const WNDCLASS& wc)
+{
+    return WNDCLASSEX{sizeof(WNDCLASSEX), wc.style,         wc.lpfnWndProc,  wc.cbClsExtra,
+                      wc.cbWndExtra,      wc.hInstance,     wc.hIcon,        wc.hCursor,
+                      wc.hbrBackground,   wc.lpszMenuName,  wc.lpszClassName, nullptr};
+}
+
+} // namespace
+
+namespace user {
+
+ATOM RegisterClassWithPointers(const WNDCLASS* wc, PointerMessages pointer_messages, bool control)
+{
+    if (!wc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    WNDCLASSEX ex = Extended(*wc);
+    return Register(&ex, pointer_messages, control);
+}
+
+} // namespace user
+
+ATOM RegisterClassEx(const WNDCLASSEX* wc) { return Register(wc, nullptr, false); }
 
 ATOM RegisterClass(const WNDCLASS* wc)
 {
@@ -65,9 +94,7 @@ ATOM RegisterClass(const WNDCLASS* wc)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    WNDCLASSEX ex{sizeof ex,        wc->style,         wc->lpfnWndProc,  wc->cbClsExtra,
-                  wc->cbWndExtra,   wc->hInstance,     wc->hIcon,        wc->hCursor,
-                  wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, nullptr};
+    WNDCLASSEX ex = Extended(*wc);
     return RegisterClassEx(&ex);
 }
 

@@ -2,6 +2,8 @@
 
 #include <platform/kernel/Sync.h>
 #include <platform/kernel/Thread.h>
+#include <platform/user/PropertySheet.h>
+#include <platform/user/RichEdit.h>
 #include <platform/user/User.h>
 #include <tests/support/ChildProcess.h>
 
@@ -283,4 +285,231 @@ TEST(CrossProcess, PostsFromAnotherProcessPastTheQueueLimitAreDropped)
     EXPECT_EQ(held(1), 1);
     ASSERT_TRUE(PostMessage(server.hwnd, WM_QUIT, 0, 0));
     EXPECT_EQ(helper.Wait(), 0);
+}
+
+namespace {
+
+LRESULT FloodParentProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+INT_PTR FloodDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+std::string Text(HWND hwnd)
+{
+    char text[256] = {};
+    SendMessage(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::string Number(LRESULT value) { return " " + std::to_string(static_cast<long long>(value)); }
+
+// What another process must not change of each control: its text, its selection, its items.
+std::string EditState(HWND h)
+{
+    DWORD start = 0, end = 0;
+    SendMessage(h, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return Text(h) + Number(start) + Number(end);
+}
+
+std::string ListState(HWND h, UINT count, UINT get, UINT current)
+{
+    std::string state = Text(h) + Number(SendMessage(h, current, 0, 0));
+    for (LRESULT i = 0, n = SendMessage(h, count, 0, 0); i < n; ++i) {
+        char text[64] = {};
+        SendMessage(h, get, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        state += std::string(" ") + text;
+    }
+    return state;
+}
+
+std::string TreeState(HWND h)
+{
+    std::string state = Number(SendMessage(h, TVM_GETCOUNT, 0, 0));
+    auto item = reinterpret_cast<HTREEITEM>(SendMessage(h, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (; item; item = reinterpret_cast<HTREEITEM>(SendMessage(h, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+        char text[64] = {};
+        TVITEM get{TVIF_TEXT, item, 0, 0, text, sizeof text, 0, 0, 0, 0};
+        SendMessage(h, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&get));
+        state += std::string(" ") + text;
+    }
+    return state + Number(SendMessage(h, TVM_GETNEXTITEM, TVGN_CARET, 0) != 0);
+}
+
+std::string TabState(HWND h)
+{
+    std::string state = Number(SendMessage(h, TCM_GETCURSEL, 0, 0));
+    for (LRESULT i = 0, n = SendMessage(h, TCM_GETITEMCOUNT, 0, 0); i < n; ++i) {
+        char text[64] = {};
+        TCITEM get{TCIF_TEXT, 0, 0, text, sizeof text, 0, 0};
+        SendMessage(h, TCM_GETITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&get));
+        state += std::string(" ") + text;
+    }
+    return state;
+}
+
+std::string ComboExState(HWND h)
+{
+    std::string state = Text(h);
+    for (INT_PTR i = 0; i < 8; ++i) {
+        char text[64] = {};
+        COMBOBOXEXITEM get{CBEIF_TEXT, i, text, sizeof text, 0, 0, 0, 0, 0};
+        if (!SendMessage(h, CBEM_GETITEM, 0, reinterpret_cast<LPARAM>(&get)))
+            break;
+        state += std::string(" ") + text;
+    }
+    return state;
+}
+
+std::string ToolbarState(HWND h)
+{
+    std::string state = Number(SendMessage(h, TB_BUTTONCOUNT, 0, 0));
+    for (int command = 1; command <= 2; ++command) {
+        char text[64] = {};
+        SendMessage(h, TB_GETBUTTONTEXT, static_cast<WPARAM>(command), reinterpret_cast<LPARAM>(text));
+        state += std::string(" ") + text;
+    }
+    return state;
+}
+
+std::string TooltipState(HWND h)
+{
+    char text[80] = {};
+    TOOLINFO tool{sizeof tool, 0, GetParent(h), 1, {}, nullptr, text, 0, nullptr};
+    SendMessage(h, TTM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    return Number(SendMessage(h, TTM_GETTOOLCOUNT, 0, 0)) + " " + text;
+}
+
+void FillList(HWND h, UINT add)
+{
+    for (const char* text : {"하나", "둘", "셋"})
+        SendMessage(h, add, 0, reinterpret_cast<LPARAM>(text));
+}
+
+struct FloodedControl {
+    const char* cls;
+    DWORD style;
+    const char* text;
+    void (*fill)(HWND);
+    std::string (*state)(HWND);
+};
+
+// Every control class of the window layer, each with something in it that a stray pointer
+// would reach.
+const FloodedControl kFloodedControls[] = {
+    {WC_BUTTON, BS_PUSHBUTTON, "단추", nullptr, Text},
+    {WC_BUTTON, BS_AUTOCHECKBOX, "상자", nullptr, Text},
+    {WC_STATIC, SS_LEFT, "글", nullptr, Text},
+    {WC_EDIT, ES_AUTOHSCROLL, "입력 칸",
+     [](HWND h) { SendMessage(h, EM_SETSEL, 0x1000, 0x1000); }, EditState},
+    {WC_EDIT, ES_MULTILINE | ES_WANTRETURN, "여러\r\n줄",
+     [](HWND h) { SendMessage(h, EM_SETSEL, 0x1000, 0x1000); }, EditState},
+    {RICHEDIT_CLASS, ES_MULTILINE, "서식 글",
+     [](HWND h) { SendMessage(h, EM_SETSEL, 0x1000, 0x1000); }, EditState},
+    {WC_LISTBOX, LBS_NOTIFY, "", [](HWND h) { FillList(h, LB_ADDSTRING); },
+     [](HWND h) { return ListState(h, LB_GETCOUNT, LB_GETTEXT, LB_GETCURSEL); }},
+    {WC_COMBOBOX, CBS_DROPDOWN, "", [](HWND h) { FillList(h, CB_ADDSTRING); },
+     [](HWND h) { return ListState(h, CB_GETCOUNT, CB_GETLBTEXT, CB_GETCURSEL); }},
+    {WC_COMBOBOX, CBS_DROPDOWNLIST, "", [](HWND h) { FillList(h, CB_ADDSTRING); },
+     [](HWND h) { return ListState(h, CB_GETCOUNT, CB_GETLBTEXT, CB_GETCURSEL); }},
+    {WC_COMBOBOXEX, CBS_DROPDOWN, "",
+     [](HWND h) {
+         for (const char* text : {"받은 편지함", "보관함"}) {
+             COMBOBOXEXITEM item{CBEIF_TEXT, -1, const_cast<LPSTR>(text), 0, 0, 0, 0, 0, 0};
+             SendMessage(h, CBEM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+         }
+     },
+     ComboExState},
+    {PROGRESS_CLASS, 0, "", nullptr, Text},
+    {TRACKBAR_CLASS, 0, "", nullptr, Text},
+    {WC_SCROLLBAR, SBS_HORZ, "", nullptr, Text},
+    {WC_TREEVIEW, TVS_HASLINES, "",
+     [](HWND h) {
+         for (const char* text : {"편지함", "보관함"}) {
+             TVINSERTSTRUCT insert{TVI_ROOT, TVI_LAST, {TVIF_TEXT, nullptr, 0, 0, const_cast<LPSTR>(text), 0, 0, 0, 0, 0}};
+             SendMessage(h, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert));
+         }
+     },
+     TreeState},
+    {WC_TABCONTROL, 0, "",
+     [](HWND h) {
+         for (int i = 0; i < 2; ++i) {
+             const char* titles[] = {"일반", "알림"};
+             TCITEM item{TCIF_TEXT, 0, 0, const_cast<LPSTR>(titles[i]), 0, -1, 0};
+             SendMessage(h, TCM_INSERTITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+         }
+     },
+     TabState},
+    {TOOLBARCLASSNAME, TBSTYLE_LIST, "",
+     [](HWND h) {
+         const TBBUTTON buttons[] = {
+             {I_IMAGENONE, 1, TBSTATE_ENABLED, BTNS_AUTOSIZE, {}, 0, reinterpret_cast<INT_PTR>("내용")},
+             {I_IMAGENONE, 2, TBSTATE_ENABLED, BTNS_AUTOSIZE, {}, 0, reinterpret_cast<INT_PTR>("캡쳐")},
+         };
+         SendMessage(h, TB_ADDBUTTONS, std::size(buttons), reinterpret_cast<LPARAM>(buttons));
+     },
+     ToolbarState},
+    {TOOLTIPS_CLASS, 0, "",
+     [](HWND h) {
+         TOOLINFO tool{sizeof tool, 0, GetParent(h), 1, {0, 0, 10, 10}, nullptr, const_cast<LPSTR>("도움말"), 0, nullptr};
+         SendMessage(h, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&tool));
+     },
+     TooltipState},
+};
+
+} // namespace
+
+TEST(CrossProcess, EveryMessageNumberFromAnotherProcessLeavesEveryControlRunningAndUnchanged)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = FloodParentProc;
+    wc.lpszClassName = "FloodParent";
+    RegisterClass(&wc);
+    InitCommonControls();
+    HWND parent = CreateWindowEx(0, "FloodParent", "flood", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    struct Target {
+        std::string name;
+        HWND hwnd;
+        std::string (*state)(HWND);
+        std::string before;
+    };
+    std::vector<Target> targets;
+    for (const FloodedControl& c : kFloodedControls) {
+        const DWORD child = std::string(c.cls) == TOOLTIPS_CLASS ? WS_POPUP : WS_CHILD | WS_VISIBLE;
+        HWND h = CreateWindowEx(0, c.cls, c.text, child | c.style, 10, 10, 200, 100, parent, nullptr, nullptr, nullptr);
+        ASSERT_NE(h, nullptr) << c.cls;
+        if (c.fill)
+            c.fill(h);
+        targets.push_back({std::string(c.cls) + " " + std::to_string(c.style), h, c.state, c.state(h)});
+    }
+    // A dialog, which may be a property sheet, with a field of its own.
+    const DIALOGITEM field{WC_EDIT, "칸", 100, WS_VISIBLE | ES_AUTOHSCROLL, 0, 5, 5, 80, 12};
+    const DIALOGTEMPLATE dialog{kDialogTemplateMark, WS_POPUP | WS_CAPTION, 0, 0, 0, 100, 40, "대화 상자", nullptr, 0,
+                                &field, 1};
+    HWND box = CreateDialogIndirectParam(nullptr, &dialog, parent, FloodDialogProc, 0);
+    ASSERT_NE(box, nullptr);
+    targets.push_back({"dialog", box, Text, Text(box)});
+    HWND field_window = GetDlgItem(box, 100);
+    SendMessage(field_window, EM_SETSEL, 0x1000, 0x1000);
+    targets.push_back({"dialog's field", field_window, EditState, EditState(field_window)});
+
+    std::vector<std::string> argv{USER_TEST_HELPER, "flood"};
+    for (const Target& t : targets)
+        argv.push_back(std::to_string(reinterpret_cast<uintptr_t>(t.hwnd)));
+    testsupport::ChildProcess sender(argv);
+    EXPECT_EQ(sender.WaitPumping(std::chrono::seconds(600)), 0) << sender.output();
+    EXPECT_NE(sender.output().find("flooded " + std::to_string(targets.size()) + " lost 0"), std::string::npos)
+        << sender.output();
+    // What was posted last is still queued.
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    for (const Target& t : targets) {
+        ASSERT_TRUE(IsWindow(t.hwnd)) << t.name;
+        EXPECT_EQ(t.state(t.hwnd), t.before) << t.name;
+    }
+    DestroyWindow(parent);
 }

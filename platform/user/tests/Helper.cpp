@@ -1,10 +1,14 @@
 // The other process of the window layer's tests: a window server that answers what the tests
-// send, until a WM_QUIT is posted to it.
+// send, until a WM_QUIT is posted to it; or a sender that gives the windows it is named every
+// message number with parameters that would be pointers in the receiver.
 
 #include <platform/kernel/Sync.h>
+#include <platform/user/RichEdit.h>
 #include <platform/user/User.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <cstring>
 
 using namespace win;
@@ -102,10 +106,51 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     }
 }
 
+// Every message number below 0x2000 to each window, sent and posted, with each pair of
+// parameters: the first page (which nothing maps) and others the receiver cannot own. A send
+// the receiver leaves unanswered for 5 s counts as lost.
+// Input and the editing and emptying commands change a control's contents by design, from
+// any process, and hand no pointer: the flood leaves them out, so that what it finds changed
+// is a fault.
+bool ChangesByDesign(UINT message)
+{
+    const bool input = (message >= WM_NCMOUSEMOVE && message <= 0xAD) || (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+                       (message >= WM_MOUSEFIRST && message <= 0x20E);
+    const bool editing = message >= WM_CUT && message <= WM_UNDO;
+    return input || editing || message == LB_RESETCONTENT || message == CB_RESETCONTENT ||
+           message == TCM_DELETEALLITEMS || message == EM_UNDO;
+}
+
+int Flood(int count, char** handles)
+{
+    const std::pair<WPARAM, LPARAM> pairs[] = {{0x1000, 0x1000}, {0x10, 0x1000}, {0x1000, 0x7FFF1000}};
+    int lost = 0;
+    for (int i = 0; i < count; ++i) {
+        HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(handles[i], nullptr, 10)));
+        for (UINT message = 0; message < 0x2000; ++message) {
+            if (ChangesByDesign(message))
+                continue;
+            for (const auto& [wparam, lparam] : pairs) {
+                DWORD_PTR answer = 0;
+                PostMessage(hwnd, message, wparam, lparam);
+                // These two are copied across from the sender's memory, where lParam means nothing.
+                if (message == WM_SETTEXT || message == WM_COPYDATA)
+                    continue;
+                if (!SendMessageTimeout(hwnd, message, wparam, lparam, SMTO_NORMAL, 5000, &answer) && lost++ < 5)
+                    std::printf("lost %d 0x%X 0x%llX\n", i, message, static_cast<unsigned long long>(wparam));
+            }
+        }
+    }
+    std::printf("flooded %d lost %d\n", count, lost);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "flood") == 0)
+        return Flood(argc - 2, argv + 2);
     if (argc < 2 || std::strcmp(argv[1], "server") != 0)
         return 2;
     g_ping = RegisterWindowMessage("UserTest.Ping");

@@ -57,8 +57,19 @@ constexpr int kMaxSurfaceSide = 16384;
 constexpr size_t kPopulatedSurfaceBytes = 8u << 20;
 
 // DCs handed out keep the pixels they draw on alive, even when the window is resized meanwhile.
-std::mutex g_dc_lock;
-std::map<HDC, std::shared_ptr<Surface>> g_dcs;
+// Outlives every static destructor: a thread still ending while the process ends gives its DCs
+// back here.
+struct DCTable {
+    std::mutex lock;
+    std::map<HDC, std::shared_ptr<Surface>> surfaces;
+};
+DCTable& TheDCs()
+{
+    static DCTable* table = new DCTable;
+    return *table;
+}
+std::mutex& g_dc_lock = TheDCs().lock;
+std::map<HDC, std::shared_ptr<Surface>>& g_dcs = TheDCs().surfaces;
 
 bool MapFresh(Surface& surface)
 {
@@ -84,17 +95,14 @@ bool MapFresh(Surface& surface)
 // The surface of the last top-level window this process destroyed, kept mapped under a name of
 // its own: a dialog opened again and again gets the same pages back instead of mapping and
 // touching fresh ones, which is most of what its first paint would cost.
+// The slot outlives every static destructor, as a thread still ending while the process ends
+// lets go of its windows' surfaces through it.
 struct SpareSlot {
     std::mutex lock;
     std::shared_ptr<Surface> surface;
-    // A process that ends normally takes its spare file with it.
-    ~SpareSlot()
-    {
-        if (surface)
-            unlink(surface->path.c_str());
-    }
+    bool closed = false; // the process is ending: a surface let go of now is not kept
 };
-SpareSlot g_spare;
+SpareSlot& g_spare = *new SpareSlot;
 
 std::string SparePath()
 {
@@ -125,6 +133,21 @@ void DropSpare(std::shared_ptr<Surface> spare)
     if (spare)
         unlink(spare->path.c_str());
 }
+
+// A process that ends normally takes its spare file with it, and keeps no other from then on.
+struct SpareRemoval {
+    ~SpareRemoval()
+    {
+        std::shared_ptr<Surface> last;
+        {
+            std::lock_guard guard(g_spare.lock);
+            g_spare.closed = true;
+            last = std::move(g_spare.surface);
+        }
+        DropSpare(std::move(last));
+    }
+};
+SpareRemoval g_spare_removal;
 
 // The spare surface renamed to path when it has exactly the size asked for, cleared to the zeros
 // a fresh file reads as.
@@ -160,7 +183,7 @@ void KeepSpare(std::shared_ptr<Surface> surface)
     std::shared_ptr<Surface> old;
     {
         std::lock_guard guard(g_spare.lock);
-        old = std::exchange(g_spare.surface, std::move(surface));
+        old = g_spare.closed ? std::move(surface) : std::exchange(g_spare.surface, std::move(surface));
     }
     DropSpare(std::move(old));
 }

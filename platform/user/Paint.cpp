@@ -128,23 +128,20 @@ void RemoveDeadSpares(const std::string& folder)
     closedir(dir);
 }
 
-void DropSpare(std::shared_ptr<Surface> spare)
-{
-    if (spare)
-        unlink(spare->path.c_str());
-}
+// The file named as the spare is always the slot's surface's: it is renamed to or from that name
+// under the slot's guard only, as a rename onto the name takes the place of the file there. The
+// surfaces themselves are let go of (unmapped) after the guard.
 
 // A process that ends normally takes its spare file with it, and keeps no other from then on.
 struct SpareRemoval {
     ~SpareRemoval()
     {
-        std::shared_ptr<Surface> last;
-        {
-            std::lock_guard guard(g_spare.lock);
-            g_spare.closed = true;
-            last = std::move(g_spare.surface);
-        }
-        DropSpare(std::move(last));
+        std::shared_ptr<Surface> last; // goes after the guard
+        std::lock_guard guard(g_spare.lock);
+        g_spare.closed = true;
+        if (g_spare.surface)
+            unlink(g_spare.surface->path.c_str());
+        last = std::move(g_spare.surface);
     }
 };
 SpareRemoval g_spare_removal;
@@ -159,11 +156,13 @@ std::shared_ptr<Surface> TakeSpare(const std::string& path, size_t size)
         if (!g_spare.surface || g_spare.surface->size != size)
             return nullptr;
         spare = std::move(g_spare.surface);
+        if (rename(spare->path.c_str(), path.c_str()) != 0) {
+            unlink(spare->path.c_str());
+            spare.reset();
+        }
     }
-    if (rename(spare->path.c_str(), path.c_str()) != 0) {
-        DropSpare(spare);
+    if (!spare)
         return nullptr;
-    }
     spare->path = path;
     std::memset(spare->map, 0, spare->size);
     return spare;
@@ -175,17 +174,21 @@ void KeepSpare(std::shared_ptr<Surface> surface)
     static std::once_flag swept;
     if (!path.empty())
         std::call_once(swept, [] { RemoveDeadSpares(desktop::SessionFolder()); });
-    if (path.empty() || surface->size > kPopulatedSurfaceBytes || rename(surface->path.c_str(), path.c_str()) != 0) {
-        unlink(surface->path.c_str());
-        return;
-    }
-    surface->path = path;
+    // The surface it replaces, whose file the rename took the place of; or this one, not kept.
     std::shared_ptr<Surface> old;
-    {
+    bool kept = false;
+    if (!path.empty() && surface->size <= kPopulatedSurfaceBytes) {
         std::lock_guard guard(g_spare.lock);
-        old = g_spare.closed ? std::move(surface) : std::exchange(g_spare.surface, std::move(surface));
+        if (!g_spare.closed && rename(surface->path.c_str(), path.c_str()) == 0) {
+            surface->path = path;
+            old = std::exchange(g_spare.surface, std::move(surface));
+            kept = true;
+        }
     }
-    DropSpare(std::move(old));
+    if (!kept) {
+        unlink(surface->path.c_str());
+        old = std::move(surface);
+    }
 }
 
 std::shared_ptr<Surface> MakeSurface(HWND hwnd, int width, int height)

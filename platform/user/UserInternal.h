@@ -327,6 +327,8 @@ private:
     bool WriteFrame(int fd, const Frame& frame, const BYTE* payload, size_t size);
     Connection* Outgoing(DWORD target_tid);
     bool Owns(int fd) const;
+    // Copies out (and takes out) the input at place; under m_lock.
+    bool TakeInputAt(size_t place, InputEvent* event, bool remove);
     void DropOutgoing(DWORD target_tid);
     void Watch(int fd);
     void Answer(SentMessage& sent, LRESULT result);

@@ -1,7 +1,7 @@
 // A process that ends while one of its threads, which owned a window, a queue and a DC, is still
 // going away or has just gone. Its own program, for what it looks at comes after main returns:
 // the static objects of the program and of its libraries are destroyed, and then the process is
-// gone. Run as `window_process_end_test <case>`; it ends with 0, and a fault shows as a
+// gone. Run as `user_process_end_test <case>`; it ends with 0, and a fault shows as a
 // sanitiser's report, a crash or another exit status.
 //
 //   joined     main joins the thread and returns: the thread's clean-up is over by then.

@@ -57,8 +57,19 @@ constexpr int kMaxSurfaceSide = 16384;
 constexpr size_t kPopulatedSurfaceBytes = 8u << 20;
 
 // DCs handed out keep the pixels they draw on alive, even when the window is resized meanwhile.
-std::mutex g_dc_lock;
-std::map<HDC, std::shared_ptr<Surface>> g_dcs;
+// Outlives every static destructor: a thread still ending while the process ends gives its DCs
+// back here.
+struct DCTable {
+    std::mutex lock;
+    std::map<HDC, std::shared_ptr<Surface>> surfaces;
+};
+DCTable& TheDCs()
+{
+    static DCTable* table = new DCTable;
+    return *table;
+}
+std::mutex& g_dc_lock = TheDCs().lock;
+std::map<HDC, std::shared_ptr<Surface>>& g_dcs = TheDCs().surfaces;
 
 bool MapFresh(Surface& surface)
 {
@@ -84,17 +95,14 @@ bool MapFresh(Surface& surface)
 // The surface of the last top-level window this process destroyed, kept mapped under a name of
 // its own: a dialog opened again and again gets the same pages back instead of mapping and
 // touching fresh ones, which is most of what its first paint would cost.
+// The slot outlives every static destructor, as a thread still ending while the process ends
+// lets go of its windows' surfaces through it.
 struct SpareSlot {
     std::mutex lock;
     std::shared_ptr<Surface> surface;
-    // A process that ends normally takes its spare file with it.
-    ~SpareSlot()
-    {
-        if (surface)
-            unlink(surface->path.c_str());
-    }
+    bool closed = false; // the process is ending: a surface let go of now is not kept
 };
-SpareSlot g_spare;
+SpareSlot& g_spare = *new SpareSlot;
 
 std::string SparePath()
 {
@@ -120,11 +128,23 @@ void RemoveDeadSpares(const std::string& folder)
     closedir(dir);
 }
 
-void DropSpare(std::shared_ptr<Surface> spare)
-{
-    if (spare)
-        unlink(spare->path.c_str());
-}
+// The file named as the spare is always the slot's surface's: it is renamed to or from that name
+// under the slot's guard only, as a rename onto the name takes the place of the file there. The
+// surfaces themselves are let go of (unmapped) after the guard.
+
+// A process that ends normally takes its spare file with it, and keeps no other from then on.
+struct SpareRemoval {
+    ~SpareRemoval()
+    {
+        std::shared_ptr<Surface> last; // goes after the guard
+        std::lock_guard guard(g_spare.lock);
+        g_spare.closed = true;
+        if (g_spare.surface)
+            unlink(g_spare.surface->path.c_str());
+        last = std::move(g_spare.surface);
+    }
+};
+SpareRemoval g_spare_removal;
 
 // The spare surface renamed to path when it has exactly the size asked for, cleared to the zeros
 // a fresh file reads as.
@@ -136,11 +156,13 @@ std::shared_ptr<Surface> TakeSpare(const std::string& path, size_t size)
         if (!g_spare.surface || g_spare.surface->size != size)
             return nullptr;
         spare = std::move(g_spare.surface);
+        if (rename(spare->path.c_str(), path.c_str()) != 0) {
+            unlink(spare->path.c_str());
+            spare.reset();
+        }
     }
-    if (rename(spare->path.c_str(), path.c_str()) != 0) {
-        DropSpare(spare);
+    if (!spare)
         return nullptr;
-    }
     spare->path = path;
     std::memset(spare->map, 0, spare->size);
     return spare;
@@ -152,17 +174,21 @@ void KeepSpare(std::shared_ptr<Surface> surface)
     static std::once_flag swept;
     if (!path.empty())
         std::call_once(swept, [] { RemoveDeadSpares(desktop::SessionFolder()); });
-    if (path.empty() || surface->size > kPopulatedSurfaceBytes || rename(surface->path.c_str(), path.c_str()) != 0) {
-        unlink(surface->path.c_str());
-        return;
-    }
-    surface->path = path;
+    // The surface it replaces, whose file the rename took the place of; or this one, not kept.
     std::shared_ptr<Surface> old;
-    {
+    bool kept = false;
+    if (!path.empty() && surface->size <= kPopulatedSurfaceBytes) {
         std::lock_guard guard(g_spare.lock);
-        old = std::exchange(g_spare.surface, std::move(surface));
+        if (!g_spare.closed && rename(surface->path.c_str(), path.c_str()) == 0) {
+            surface->path = path;
+            old = std::exchange(g_spare.surface, std::move(surface));
+            kept = true;
+        }
     }
-    DropSpare(std::move(old));
+    if (!kept) {
+        unlink(surface->path.c_str());
+        old = std::move(surface);
+    }
 }
 
 std::shared_ptr<Surface> MakeSurface(HWND hwnd, int width, int height)

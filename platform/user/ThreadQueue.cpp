@@ -208,48 +208,102 @@ bool ThreadQueue::HasInput()
 
 namespace {
 
-bool Matches(HWND filter, HWND hwnd, UINT min, UINT max, UINT message)
+bool InRange(UINT min, UINT max, UINT message) { return (min == 0 && max == 0) || (message >= min && message <= max); }
+
+// A read filtered by a window takes the window's children too, as on Windows; whether a window is
+// the filter's child may take a look at the session, which waits on the session's lock and on
+// other processes. That is not done under the queue's lock, which every thread posting to this one
+// takes: the places of the items that hang on it are noted under the lock and tried after it.
+// Only the queue's own thread takes items out and others add them at the end, so a place noted
+// stays its item's until this thread takes it.
+//
+// The first of the noted places whose window is the filter's child, else `found` (none: npos).
+size_t FirstChild(HWND filter, const std::vector<std::pair<size_t, HWND>>& undecided, size_t found)
 {
-    // A handle filter takes the window's children too, as on Windows.
-    if (filter && filter != hwnd && !IsChild(filter, hwnd))
-        return false;
-    if (min == 0 && max == 0)
-        return true;
-    return message >= min && message <= max;
+    std::vector<std::pair<HWND, bool>> known;
+    for (const auto& [place, hwnd] : undecided) {
+        auto it = std::find_if(known.begin(), known.end(), [hwnd = hwnd](const auto& k) { return k.first == hwnd; });
+        if (it == known.end())
+            it = known.insert(known.end(), {hwnd, IsChild(filter, hwnd) != FALSE});
+        if (it->second)
+            return place;
+    }
+    return found;
 }
+
+constexpr size_t kNowhere = static_cast<size_t>(-1);
 
 } // namespace
 
 bool ThreadQueue::TakePosted(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove)
 {
-    std::lock_guard guard(m_lock);
-    for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
-        // Thread messages (no window) pass only an unfiltered or range-filtered read.
-        if (!Matches(hwnd, it->hwnd, min, max, it->message) && !(it->message == WM_QUIT && !hwnd))
-            continue;
-        *msg = *it;
-        if (remove)
-            m_posted.erase(it);
-        return true;
+    std::vector<std::pair<size_t, HWND>> undecided;
+    size_t found = kNowhere;
+    {
+        std::lock_guard guard(m_lock);
+        for (size_t i = 0; i < m_posted.size(); ++i) {
+            const MSG& m = m_posted[i];
+            // Thread messages (no window) pass only an unfiltered or range-filtered read.
+            if ((InRange(min, max, m.message) && (!hwnd || m.hwnd == hwnd)) || (m.message == WM_QUIT && !hwnd)) {
+                found = i;
+                break;
+            }
+            if (hwnd && m.hwnd && InRange(min, max, m.message))
+                undecided.emplace_back(i, m.hwnd);
+        }
+        if (undecided.empty()) {
+            if (found == kNowhere)
+                return false;
+            *msg = m_posted[found];
+            if (remove)
+                m_posted.erase(m_posted.begin() + static_cast<std::ptrdiff_t>(found));
+            return true;
+        }
     }
-    return false;
+    found = FirstChild(hwnd, undecided, found);
+    if (found == kNowhere)
+        return false;
+    std::lock_guard guard(m_lock);
+    *msg = m_posted[found];
+    if (remove)
+        m_posted.erase(m_posted.begin() + static_cast<std::ptrdiff_t>(found));
+    return true;
 }
 
 bool ThreadQueue::TakeInput(InputEvent* event, HWND hwnd, bool remove)
 {
-    std::lock_guard guard(m_lock);
-    for (auto it = m_input.begin(); it != m_input.end(); ++it) {
-        if (hwnd && hwnd != it->hwnd && !IsChild(hwnd, it->hwnd))
-            continue;
-        *event = *it;
-        if (remove) {
-            if (it->ack_fd >= 0)
-                m_pending_acks.emplace_back(it->ack_fd, it->ack_id);
-            m_input.erase(it);
+    std::vector<std::pair<size_t, HWND>> undecided;
+    size_t found = kNowhere;
+    {
+        std::lock_guard guard(m_lock);
+        for (size_t i = 0; i < m_input.size(); ++i) {
+            if (!hwnd || m_input[i].hwnd == hwnd) {
+                found = i;
+                break;
+            }
+            if (m_input[i].hwnd)
+                undecided.emplace_back(i, m_input[i].hwnd);
         }
-        return true;
+        if (undecided.empty())
+            return found != kNowhere && TakeInputAt(found, event, remove);
     }
-    return false;
+    found = FirstChild(hwnd, undecided, found);
+    if (found == kNowhere)
+        return false;
+    std::lock_guard guard(m_lock);
+    return TakeInputAt(found, event, remove);
+}
+
+bool ThreadQueue::TakeInputAt(size_t place, InputEvent* event, bool remove)
+{
+    auto it = m_input.begin() + static_cast<std::ptrdiff_t>(place);
+    *event = *it;
+    if (remove) {
+        if (it->ack_fd >= 0)
+            m_pending_acks.emplace_back(it->ack_fd, it->ack_id);
+        m_input.erase(it);
+    }
+    return true;
 }
 
 void ThreadQueue::FlushInputAcks()

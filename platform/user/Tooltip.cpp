@@ -486,6 +486,8 @@ struct Watched {
     std::set<HWND> tips;
 };
 std::map<HWND, Watched> g_watched; // windows of any thread of this process; touched under the lock
+// Held across the swap of a watched window's procedure, so that the table and the window agree
+// on who is subclassed; the window table's lock is taken inside it (and never the other way).
 std::mutex g_watched_mutex;
 
 LRESULT WatchedProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)

@@ -47,9 +47,10 @@ struct ClassObject {
 struct Surface;
 
 // Other threads of the process read a window's place in the tree, styles, longs, title and extra
-// bytes (GetWindowText, GetWindowLong, IsWindowVisible...) and may set its longs, as on Windows,
-// without asking its thread: a read never waits on a thread that may be waiting on the reader.
-// So the words are atomic, and the title and extra bytes are kept under the window's lock.
+// bytes (GetWindowText, GetWindowLong, IsWindowVisible...) and may set its longs and properties,
+// as on Windows, without asking its thread: a read never waits on a thread that may be waiting on
+// the reader. So the words are atomic, and the title, extra bytes and properties are kept under
+// the window's lock.
 struct WindowObject {
     HWND hwnd = nullptr;
     DWORD tid = 0;
@@ -64,12 +65,12 @@ struct WindowObject {
     std::atomic<LONG_PTR> id{0};
     std::atomic<LONG_PTR> user_data{0};
     std::atomic<HINSTANCE> instance{nullptr};
-    // Guards title and extra only; nothing is called while it is held.
+    // Guards title, extra and props only; nothing is called while it is held.
     mutable std::mutex lock;
     // Written by the window's own thread only (under lock), so that thread reads it as it is.
     std::string title;
     std::vector<BYTE> extra;
-    std::map<std::string, HANDLE> props;
+    std::map<std::string, HANDLE> props; // set, read and removed by any thread of the process
     HRGN region = nullptr;
     bool destroying = false;
     bool track_leave = false;
@@ -339,6 +340,8 @@ private:
     bool WriteFrame(int fd, const Frame& frame, const BYTE* payload, size_t size);
     Connection* Outgoing(DWORD target_tid);
     bool Owns(int fd) const;
+    // Copies out (and takes out) the input at place; under m_lock.
+    bool TakeInputAt(size_t place, InputEvent* event, bool remove);
     void DropOutgoing(DWORD target_tid);
     void Watch(int fd);
     void Answer(SentMessage& sent, LRESULT result);

@@ -100,6 +100,9 @@ ATOM RegisterClass(const WNDCLASS* wc)
 
 BOOL UnregisterClass(LPCSTR class_name, HINSTANCE)
 {
+    // Looked at outside the class lock, which then is not held across the window table's, and
+    // let go of after it: a reference here may be the last of a window another thread just forgot.
+    const auto windows = user::LocalWindows();
     std::lock_guard guard(g_lock);
     std::string key = Lower(class_name);
     auto it = g_classes.find(key);
@@ -107,7 +110,7 @@ BOOL UnregisterClass(LPCSTR class_name, HINSTANCE)
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
-    for (const auto& w : user::LocalWindows()) {
+    for (const auto& w : windows) {
         if (w->cls == it->second) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;

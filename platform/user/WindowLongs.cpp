@@ -105,7 +105,9 @@ BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data)
     auto w = OwnWindow(hwnd);
     if (!w || !name)
         return FALSE;
-    w->props[Lower(name)] = data;
+    std::string key = Lower(name);
+    std::lock_guard guard(w->lock);
+    w->props[std::move(key)] = data;
     return TRUE;
 }
 
@@ -114,7 +116,9 @@ HANDLE GetProp(HWND hwnd, LPCSTR name)
     auto w = LocalWindow(hwnd);
     if (!w || !name)
         return nullptr;
-    auto it = w->props.find(Lower(name));
+    const std::string key = Lower(name);
+    std::lock_guard guard(w->lock);
+    auto it = w->props.find(key);
     return it == w->props.end() ? nullptr : it->second;
 }
 
@@ -123,7 +127,9 @@ HANDLE RemoveProp(HWND hwnd, LPCSTR name)
     auto w = LocalWindow(hwnd);
     if (!w || !name)
         return nullptr;
-    auto it = w->props.find(Lower(name));
+    const std::string key = Lower(name);
+    std::lock_guard guard(w->lock);
+    auto it = w->props.find(key);
     if (it == w->props.end())
         return nullptr;
     HANDLE data = it->second;

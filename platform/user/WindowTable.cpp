@@ -140,23 +140,27 @@ DWORD OwnerThread(HWND hwnd, DWORD* pid)
 
 void ForgetThreadWindows(DWORD tid)
 {
-    std::vector<HWND> gone;
+    // Taken out under the lock and let go of after it: what a window holds goes by calls into the
+    // graphics layer and the file system, and the table's reference may be the window's last.
+    std::vector<std::shared_ptr<WindowObject>> gone;
     {
         std::lock_guard guard(g_lock);
         for (auto it = g_windows.begin(); it != g_windows.end();) {
             if (it->second->tid == tid) {
-                gone.push_back(it->first);
-                if (it->second->region)
-                    DeleteObject(it->second->region);
-                user::PaintDestroyed(*it->second);
+                gone.push_back(std::move(it->second));
                 it = g_windows.erase(it);
             } else {
                 ++it;
             }
         }
     }
-    for (HWND hwnd : gone)
-        desktop::DeleteWindow(hwnd);
+    for (const auto& w : gone) {
+        if (w->region)
+            DeleteObject(w->region);
+        w->region = nullptr;
+        user::PaintDestroyed(*w);
+        desktop::DeleteWindow(w->hwnd);
+    }
 }
 
 bool AnyPaintPending(DWORD tid)

@@ -1,6 +1,7 @@
 // Messages within a thread and between the threads of one process.
 
 #include <platform/base/Errors.h>
+#include <platform/base/Tick.h>
 #include <platform/kernel/Handles.h>
 #include <platform/kernel/Sync.h>
 #include <platform/kernel/Thread.h>
@@ -8,6 +9,7 @@
 #include <platform/user/UserInternal.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <tests/support/FreshSession.h>
 
 #include <atomic>
@@ -263,6 +265,101 @@ DWORD SendWithTimeout(LPVOID param)
 }
 
 } // namespace
+
+namespace {
+
+// The session's write lock taken by a connection of its own, as another process of the session
+// holds it while it writes.
+struct OtherWriter {
+    sqlite3* db = nullptr;
+    OtherWriter()
+    {
+        const std::string path = testsupport::SessionRoot() + "/desktop/session.db";
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << "the session's write lock was not taken";
+    }
+    void Release()
+    {
+        if (db)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    ~OtherWriter() { Release(); }
+};
+
+struct HeldSession {
+    HWND target = nullptr; // a window of the reading thread
+    HANDLE go = nullptr;
+    OtherWriter* writer = nullptr;
+    DWORD send_ms = 0;
+};
+
+// Writes to the session (a title) while another process holds its write lock: it waits for it
+// with the session's own lock held.
+DWORD WriteTitleOfItsOwn(LPVOID param)
+{
+    auto* held = static_cast<HeldSession*>(param);
+    HWND own = MakeWindow("own");
+    WaitForSingleObject(held->go, 10000);
+    SetWindowText(own, "written while the session is held");
+    DestroyWindow(own);
+    return 0;
+}
+
+// Sends to the reading thread, which is not there to answer, then lets the session go.
+DWORD SendThenRelease(LPVOID param)
+{
+    auto* held = static_cast<HeldSession*>(param);
+    MSG msg;
+    PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    WaitForSingleObject(held->go, 10000);
+    Sleep(400); // the reading thread is in its read now
+    const DWORD start = GetTickCount();
+    DWORD_PTR result = 0;
+    SendMessageTimeout(held->target, WM_USER + 40, 0, 0, SMTO_NORMAL, 200, &result);
+    held->send_ms = GetTickCount() - start;
+    Sleep(held->send_ms < 1500 ? 1500 - held->send_ms : 0);
+    held->writer->Release();
+    return 0;
+}
+
+} // namespace
+
+// A send from another thread is handed to the queue at once while the queue's thread reads with
+// a window filter that asks the session (held meanwhile by a write that waits on another
+// process): it times out as asked instead of waiting for the read.
+TEST(Messages, ASendIsHandedOverWhileAFilteredReadWaitsOnTheSession)
+{
+    HeldSession held;
+    held.target = MakeWindow("target");
+    // A message posted to a window that is gone since: whether it is the filter's child is asked
+    // of the session.
+    HWND gone = MakeWindow("gone");
+    ASSERT_TRUE(PostMessage(gone, WM_USER + 41, 0, 0));
+    DestroyWindow(gone);
+    held.go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE writer_thread = CreateThread(nullptr, 0, WriteTitleOfItsOwn, &held, 0, nullptr);
+    HANDLE sender = CreateThread(nullptr, 0, SendThenRelease, &held, 0, nullptr);
+    ASSERT_NE(writer_thread, nullptr);
+    ASSERT_NE(sender, nullptr);
+    Sleep(200);
+    OtherWriter writer;
+    held.writer = &writer;
+    SetEvent(held.go);
+    Sleep(200); // the writing thread waits for the session now, holding it
+    MSG msg;
+    PeekMessage(&msg, held.target, WM_USER + 42, WM_USER + 42, PM_NOREMOVE);
+    ASSERT_EQ(WaitForSingleObject(sender, 20000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(writer_thread, 20000), WAIT_OBJECT_0);
+    CloseHandle(sender);
+    CloseHandle(writer_thread);
+    CloseHandle(held.go);
+    EXPECT_LT(held.send_ms, 700u);
+    Drain();
+    DestroyWindow(held.target);
+}
 
 TEST(Messages, ASendToAThreadThatDoesNotLookTimesOut)
 {

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -207,4 +209,51 @@ TEST(Paint, ASurfaceClaimingImpossibleSizesIsNotRead)
     close(fd);
     EXPECT_FALSE(desktop::CaptureWindow(hwnd, &image));
     DestroyWindow(hwnd);
+}
+
+namespace {
+
+// The file the process keeps its last destroyed top-level window's pixels in: its size, -1 when
+// there is none.
+long long SpareFileSize(HWND any)
+{
+    const std::string surface = desktop::SurfacePath(any);
+    const std::string spare = surface.substr(0, surface.rfind('/')) + "/s.spare." + std::to_string(getpid());
+    struct stat st {};
+    return stat(spare.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+long long SurfaceBytes(SIZE size)
+{
+    return static_cast<long long>(sizeof(desktop::SurfaceHeader)) + 4LL * size.cx * size.cy;
+}
+
+} // namespace
+
+TEST(Paint, TheLastDestroyedWindowsSurfaceIsKeptForTheNextOfItsSize)
+{
+    struct Case {
+        const char* what;
+        std::vector<SIZE> destroyed; // in turn
+    };
+    const Case cases[] = {
+        {"one window", {{41, 31}}},
+        {"a second of another size replaces the first", {{41, 31}, {52, 33}}},
+        {"a third takes the place of both", {{41, 31}, {52, 33}, {63, 35}}},
+    };
+    Register();
+    for (const Case& c : cases) {
+        HWND probe = CreateWindowEx(0, "PaintFiller", "", WS_POPUP, 0, 0, 7, 7, nullptr, nullptr, nullptr, nullptr);
+        for (SIZE size : c.destroyed)
+            DestroyWindow(CreateWindowEx(0, "PaintFiller", "", WS_POPUP, 0, 0, size.cx, size.cy, nullptr, nullptr,
+                                         nullptr, nullptr));
+        const SIZE last = c.destroyed.back();
+        EXPECT_EQ(SpareFileSize(probe), SurfaceBytes(last)) << c.what;
+        // The next window of that size takes it.
+        HWND next = CreateWindowEx(0, "PaintFiller", "", WS_POPUP, 0, 0, last.cx, last.cy, nullptr, nullptr, nullptr,
+                                   nullptr);
+        EXPECT_EQ(SpareFileSize(probe), -1) << c.what;
+        DestroyWindow(next);
+        DestroyWindow(probe);
+    }
 }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,71 @@ TEST(Windows, AnotherThreadReadsAWindowBeingRetitledOnlyWhole)
     CloseHandle(reader);
     EXPECT_EQ(r.wrong.load(), 0) << "of " << r.reads.load() << " reads";
     DestroyWindow(r.hwnd);
+}
+
+namespace {
+
+struct Propped {
+    HWND hwnd = nullptr;
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::atomic<int> wrong{0};
+};
+
+HANDLE Mark(int i) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x1000 + i)); }
+
+// Sets, reads and removes properties of its own on a window of another thread, and reads one
+// that stays, as a control's helper thread keeps its state on the control.
+DWORD UsePropsOfAnotherThread(LPVOID param)
+{
+    auto* p = static_cast<Propped*>(param);
+    char name[32];
+    while (!p->stop.load()) {
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(name, sizeof name, "helper.%d", i);
+            if (!SetProp(p->hwnd, name, Mark(i)))
+                ++p->wrong;
+        }
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(name, sizeof name, "Helper.%d", i);
+            if (GetProp(p->hwnd, name) != Mark(i) || RemoveProp(p->hwnd, name) != Mark(i))
+                ++p->wrong;
+        }
+        if (GetProp(p->hwnd, "kept") != Mark(-1))
+            ++p->wrong;
+        ++p->rounds;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(Windows, PropertiesOfAWindowAreSetAndReadByTwoThreadsAtOnce)
+{
+    Propped p;
+    p.hwnd = Popup(0, 0, 50, 50);
+    ASSERT_TRUE(SetProp(p.hwnd, "kept", Mark(-1)));
+    HANDLE helper = CreateThread(nullptr, 0, UsePropsOfAnotherThread, &p, 0, nullptr);
+    ASSERT_NE(helper, nullptr);
+    char name[32];
+    int wrong = 0;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 1000 || p.rounds.load() < 1000) {
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(name, sizeof name, "own.%d", i);
+            SetProp(p.hwnd, name, Mark(100 + i));
+        }
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(name, sizeof name, "own.%d", i);
+            wrong += RemoveProp(p.hwnd, name) != Mark(100 + i);
+        }
+    }
+    p.stop = true;
+    ASSERT_EQ(WaitForSingleObject(helper, 10000), WAIT_OBJECT_0);
+    CloseHandle(helper);
+    EXPECT_EQ(wrong + p.wrong.load(), 0) << "in " << p.rounds.load() << " rounds of the helper";
+    EXPECT_EQ(GetProp(p.hwnd, "KEPT"), Mark(-1));
+    DestroyWindow(p.hwnd);
 }
 
 TEST(Windows, HitTestingHonoursRegionsVisibilityAndTransparentAnswers)

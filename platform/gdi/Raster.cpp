@@ -89,8 +89,23 @@ namespace {
 constexpr PIXEL Clamp255(PIXEL v) { return (v | (0u - (v >> 8))) & 255u; }
 
 // The blending loops are built twice, for machines with and without 256-bit integer vectors,
-// and the loader picks one; the plain build is what SSE2 gives.
+// and the loader picks one; the plain build is what SSE2 gives. The loader's pick is an IFUNC
+// resolver, which runs while the library is relocated: under ThreadSanitizer that is before the
+// sanitizer's runtime is ready, and the resolver's instrumented code crashes the process. There,
+// and where the toolchain has no IFUNC at all, only the plain loop is built.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WIN_GDI_NO_IFUNC 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || !defined(__ELF__) || !defined(__x86_64__)
+#define WIN_GDI_NO_IFUNC 1
+#endif
+#if defined(WIN_GDI_NO_IFUNC)
+#define WIN_GDI_VECTOR_CLONES
+#else
 #define WIN_GDI_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 
 // Per-pixel alpha at full constant alpha: the common case of skin pictures.
 WIN_GDI_VECTOR_CLONES void BlendOpaqueConstant(PIXEL* d, const PIXEL* s, int n)

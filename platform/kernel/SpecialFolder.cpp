@@ -8,6 +8,7 @@
 #include <cstring>
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace win {
 
@@ -38,9 +39,16 @@ const SpecialFolder kFolders[] = {
     {CSIDL_SYSTEM, "C:\\windows\\system32"},
 };
 
+// The user's folder is asked for from any thread (every temporary path is inside it), so the
+// account is read into a buffer of the caller's: getpwuid's answer is one static record that
+// another thread's call overwrites while this one copies the name out.
 std::string login_name()
 {
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name)
+    passwd record{};
+    passwd* pw = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(getuid(), &record, buffer.data(), buffer.size(), &pw) == 0 && pw && pw->pw_name &&
+        *pw->pw_name)
         return pw->pw_name;
     if (const char* user = std::getenv("USER"); user && *user)
         return user;

@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 using namespace win;
 using kernel_tests::ReadLinuxFile;
@@ -217,6 +218,32 @@ TEST(TempFiles, TempPathIsTheUsersTempFolder)
     EXPECT_TRUE(std::filesystem::is_directory(linux_of(path)));
     char small[4];
     EXPECT_EQ(GetTempPath(sizeof small, small), length + 1);
+}
+
+// Servers and workers ask for temporary paths on threads of their own at the same time; each
+// must get the whole path the first thread got.
+TEST(TempFiles, TempPathIsTheSameAskedFromManyThreadsAtOnce)
+{
+    char expected[MAX_PATH];
+    ASSERT_GT(GetTempPath(MAX_PATH, expected), 0u);
+    constexpr int kThreads = 8, kRounds = 200;
+    std::vector<std::string> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&got, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                char path[MAX_PATH];
+                GetTempPath(MAX_PATH, path);
+                if (got[t].empty() || got[t] == path)
+                    got[t] = path;
+                else
+                    got[t] = "changed to " + std::string(path);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (const std::string& path : got)
+        EXPECT_EQ(path, expected);
 }
 
 TEST(TempFiles, NamesAreFormedOrCreatedUniquely)

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <mutex>
 
 using namespace win;
 using namespace webtest;
@@ -16,9 +17,20 @@ using namespace webtest;
 namespace {
 
 std::atomic<int> blocked_hits{0};
-std::string posted_body;
-std::string posted_type;
-std::string posted_extra;
+
+// What the form page was sent. The server's thread writes it, the test reads it; the browser's
+// process between the two orders nothing in ours, so the lock does.
+struct Posted {
+    std::string body, type, extra;
+};
+std::mutex posted_lock;
+Posted posted;
+
+Posted LastPosted()
+{
+    std::lock_guard<std::mutex> guard(posted_lock);
+    return posted;
+}
 
 // Longer than any address the frame had, so that taking it in reallocates the frame's text.
 std::string HopAddress() { return "/plain?hopped=" + std::string(300, 'x'); }
@@ -43,9 +55,9 @@ protected:
             res.set_content("blocked", "text/plain");
         });
         server_->Post("/form", [](const httplib::Request& req, httplib::Response& res) {
-            posted_body = req.body;
-            posted_type = req.get_header_value("Content-Type");
-            posted_extra = req.get_header_value("X-Zunt-Test");
+            Posted now{req.body, req.get_header_value("Content-Type"), req.get_header_value("X-Zunt-Test")};
+            std::lock_guard<std::mutex> guard(posted_lock);
+            posted = std::move(now);
             res.set_content("<p>posted</p>", "text/html");
         });
         server_->Get("/spin", html("<p>before</p><script>for (;;) {}</script>"));
@@ -174,9 +186,10 @@ TEST_F(Navigation, PostSendsItsBodyByteForByte)
 {
     const std::string body("a=1&b=\x00\xff\xfe\r\n\x7f\xea\xb0\x80z", 15);
     ASSERT_TRUE(Load(Url("/form"), body, "X-Zunt-Test: yes\r\nContent-Type: application/octet-stream\r\n"));
-    EXPECT_EQ(posted_body, body);
-    EXPECT_EQ(posted_type, "application/octet-stream");
-    EXPECT_EQ(posted_extra, "yes");
+    const Posted got = LastPosted();
+    EXPECT_EQ(got.body, body);
+    EXPECT_EQ(got.type, "application/octet-stream");
+    EXPECT_EQ(got.extra, "yes");
 }
 
 TEST_F(Navigation, ScriptResultsAndErrors)

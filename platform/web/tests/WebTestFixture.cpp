@@ -62,6 +62,14 @@ void WebTest::SetUpTestSuite()
     testsupport::SessionRoot();
     server_ = new httplib::Server;
     port_ = server_->bind_to_any_port("127.0.0.1");
+}
+
+// A suite adds its pages to the server after the set-up above; the server's threads read them
+// unguarded, so they start only once every page is in, before the first test.
+void WebTest::StartServing()
+{
+    if (thread_)
+        return;
     thread_ = new std::thread([] { server_->listen_after_bind(); });
     while (!server_->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -70,13 +78,17 @@ void WebTest::SetUpTestSuite()
 void WebTest::TearDownTestSuite()
 {
     server_->stop();
-    thread_->join();
+    if (thread_)
+        thread_->join();
     delete thread_;
+    thread_ = nullptr;
     delete server_;
+    server_ = nullptr;
 }
 
 void WebTest::SetUp()
 {
+    StartServing();
     static const ATOM atom = [] {
         WNDCLASS wc{};
         wc.lpfnWndProc = &DefWindowProc;

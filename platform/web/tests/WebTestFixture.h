@@ -74,6 +74,7 @@ protected:
     win::HWND frame_window_ = nullptr;
 
 private:
+    static void StartServing();
     static std::thread* thread_;
 };
 

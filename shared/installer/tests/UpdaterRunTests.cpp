@@ -9,6 +9,7 @@
 #include <platform/framework/App.h>
 #include <platform/kernel/Sync.h>
 #include <platform/user/User.h>
+#include <tests/support/Slowdown.h>
 
 #include <atomic>
 #include <chrono>
@@ -179,7 +180,7 @@ protected:
         InstallerTest::SetUp();
         SetMachineText(kInstallKeyPath, kTivaroPathValue, ProgramFiles() + "\\Zunt");
         // Past the test's patience: only the cancel ends these requests in time.
-        SetMachineValue(kInstallKeyPath, kRequestDeadlineValue, 5000);
+        SetMachineValue(kInstallKeyPath, kRequestDeadlineValue, 5000 * testsupport::kSlowdown);
         server_.Get("/slow/silent.xml", [this](const httplib::Request&, httplib::Response& response) {
             for (int i = 0; i < 1000 && !stopping_; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -266,7 +267,8 @@ private:
         const auto start = std::chrono::steady_clock::now();
         while (running_) {
             win::DWORD_PTR answer = 0;
-            if (!win::SendMessageTimeout(window_, win::WM_NULL, 0, 0, win::SMTO_NORMAL, 200, &answer))
+            const win::UINT patience_ms = 200 * testsupport::kSlowdown;
+            if (!win::SendMessageTimeout(window_, win::WM_NULL, 0, 0, win::SMTO_NORMAL, patience_ms, &answer))
                 ++unanswered;
             if (cancelled_at == std::chrono::steady_clock::time_point{} &&
                 std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) {
@@ -308,7 +310,7 @@ TEST_F(SlowHostTest, TheProgressWindowAnswersThroughoutAndItsCancelActsWithinASe
         EXPECT_EQ(result, 0) << manifest;
         EXPECT_TRUE(window.IsCancelled()) << manifest;
         EXPECT_EQ(unanswered, 0) << manifest;
-        EXPECT_LT(ended - cancelled, std::chrono::seconds(1)) << manifest;
+        EXPECT_LT(ended - cancelled, std::chrono::seconds(1) * testsupport::kSlowdown) << manifest;
         window.DestroyWindow();
     }
 }

@@ -3,6 +3,7 @@
 #include <platform/shell/Shell.h>
 #include <shared/channels/ZuntChannels.h>
 #include <shared/skin/SkinImage.h>
+#include <tests/support/Slowdown.h>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(CreateRegionFromBitmap, AFinelyCutPictureTakesLinearTime)
     HRGN region = CreateRegionFromBitmap(bitmap.get());
     auto took = std::chrono::steady_clock::now() - start;
     ASSERT_NE(region, nullptr);
-    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_LT(took, std::chrono::seconds(2) * testsupport::kSlowdown);
     EXPECT_EQ(GetRegionData(region, 0, nullptr), sizeof(RGNDATAHEADER) + kSide * kSide / 2 * sizeof(RECT));
     EXPECT_TRUE(PtInRegion(region, 1, 0));
     EXPECT_FALSE(PtInRegion(region, 0, 0));

@@ -10,7 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -265,6 +270,34 @@ TEST(Text, ExtentMatchesDrawnWidth)
     EXPECT_EQ(c.Count(0x000000FF), size.cx * size.cy);
     EXPECT_EQ(c.at(3, 2), 0x000000FFu);
     EXPECT_EQ(c.at(3 + size.cx, 2), 0x00FFFFFFu);
+}
+
+// A face still held by a font but gone from the recent ones, after more sizes than those keep,
+// is asked for again: its return drops the oldest recent face, whose closing takes the library's
+// lock, which the opening must not hold then. Run on a thread of its own, so that a hang fails.
+TEST(Fonts, AFaceHeldPastTheRecentOnesIsFoundAgain)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread worker([&done] {
+        MemoryCanvas held(40, 40, true, 0x00FFFFFF), c(40, 40, true, 0x00FFFFFF);
+        SIZE size{};
+        FontScope kept(held.dc(), -7, "Verdana");
+        GetTextExtentPoint32(held.dc(), "8", 1, &size);
+        for (int height = 8; height < 8 + 2 * 24; ++height) {
+            FontScope f(c.dc(), -height, "Verdana");
+            GetTextExtentPoint32(c.dc(), "8", 1, &size);
+        }
+        FontScope again(c.dc(), -7, "Verdana");
+        GetTextExtentPoint32(c.dc(), "8", 1, &size);
+        done.set_value();
+    });
+    if (finished.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "opening fonts hung";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    worker.join();
 }
 
 // One pass gives what measuring every prefix would: the width up to the end of each byte's

@@ -543,6 +543,39 @@ TEST_F(Panels, TheBillboardRotatesNewestFirstAndRemovesByBoxAndPost)
     EXPECT_EQ(shown(), "-");
 }
 
+// A notice's tag stays inside the notice area, however long: the window's frame right of it is
+// drawn as with a short tag (billboard-long-tag.png in the build folder).
+TEST_F(Panels, ALongTagStaysInsideTheNoticeArea)
+{
+    CMyBoardWindow board;
+    ASSERT_TRUE(board.Create(nullptr));
+    ShowWindow(board.m_hWnd, SW_SHOWNOACTIVATE);
+    auto shot_with = [&](const char* name, const char* tag) {
+        board.ClearBoxes();
+        board.AddItem(0, "", 20, "상자", 1, name, "본문", tag);
+        InvalidateRect(board.m_hWnd, nullptr, TRUE);
+        UpdateWindow(board.m_hWnd);
+        desktop::Image shot;
+        EXPECT_TRUE(desktop::CaptureWindow(board.m_hWnd, &shot));
+        return shot;
+    };
+    const int inside = static_cast<int>(board.NoticeArea().right);
+    for (const char* name : {"가", "아주 긴 이름의 회원님께서 남기신 글"}) {
+        SCOPED_TRACE(name);
+        const desktop::Image plain = shot_with(name, "가");
+        const desktop::Image long_tag = shot_with(name, "아주아주아주아주아주아주 긴 꼬리표입니다");
+        std::string error;
+        EXPECT_TRUE(WritePng(std::string(TEST_OUTPUT_DIR) + "/billboard-long-tag.png", long_tag, &error)) << error;
+        ASSERT_EQ(plain.width, long_tag.width);
+        int differing = 0;
+        for (int y = 80; y < 105; ++y)
+            for (int x = inside; x < plain.width; ++x)
+                differing += plain.pixels[static_cast<size_t>(y) * plain.width + x] !=
+                             long_tag.pixels[static_cast<size_t>(y) * plain.width + x];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // The billboard's two label buttons stand on one row, and each label's ink keeps 4 pixels clear
 // of its button's sides (the border and its rounded corner take the first ones).
 TEST_F(Panels, TheBillboardsButtonsShareARowAndHoldTheirLabels)

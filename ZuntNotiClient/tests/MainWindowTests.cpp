@@ -432,6 +432,63 @@ TEST_F(MainWindowTest, TheTrayIconBlinksThroughItsFramesAndStopsAtSignOut)
     EXPECT_EQ(tray.ShownIcon(), 0);
 }
 
+// A blink runs a frame every 300 ms for ten seconds, then rests on the waiting icon (1), not the
+// normal one. The frames' spacing is read as the median of what was seen, which a busy machine
+// can only make later, never earlier.
+TEST_F(MainWindowTest, TheTrayIconBlinksEvery300MsForTenSecondsAndRestsOnTheWaitingIcon)
+{
+    ASSERT_TRUE(m_window.CreateMainWindow());
+    CTrayIcon& tray = m_window.TrayIcon();
+    const auto start = std::chrono::steady_clock::now();
+    tray.StartBlink();
+    std::vector<std::chrono::steady_clock::time_point> changes;
+    int last = tray.ShownIcon();
+    ASSERT_TRUE(testsupport::PumpUntil(
+        [&] {
+            if (tray.ShownIcon() != last) {
+                last = tray.ShownIcon();
+                changes.push_back(std::chrono::steady_clock::now());
+            }
+            return !tray.Blinking();
+        },
+        20000));
+    const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    const auto length = ms(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(length, 10000);
+    EXPECT_LT(length, 12000);
+    EXPECT_EQ(tray.ShownIcon(), 1);
+    ASSERT_GT(changes.size(), 10u);
+    std::vector<long long> gaps;
+    for (std::size_t i = 1; i + 1 < changes.size(); ++i) // the last change is the rest
+        gaps.push_back(ms(changes[i] - changes[i - 1]));
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 280);
+    EXPECT_LE(gaps[gaps.size() / 2], 450);
+}
+
+// The window comes back from the tray on the icon's double click only: a single click, whose
+// button-up comes first in a double click as well, leaves it where it is.
+TEST_F(MainWindowTest, OnlyADoubleClickOnTheTrayIconBringsTheWindowBack)
+{
+    ASSERT_TRUE(m_window.CreateMainWindow());
+    const std::string owner = std::to_string(reinterpret_cast<uintptr_t>(m_window.TrayIcon().m_hWnd));
+    const struct {
+        const char* click;
+        bool restores;
+    } cases[] = {{"left", false}, {"double", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.click);
+        ShowWindow(m_window, SW_HIDE);
+        ASSERT_EQ(Tool({"tray-click", owner, c.click}), 0);
+        if (c.restores) {
+            EXPECT_TRUE(Pump([&] { return IsWindowVisible(m_window) != FALSE; }));
+        } else {
+            testsupport::PumpUntil([] { return false; }, 500);
+            EXPECT_FALSE(IsWindowVisible(m_window));
+        }
+    }
+}
+
 TEST_F(MainWindowTest, TheTrayMenuFromAnInjectedRightClickReachesTheMainWindow)
 {
     ASSERT_TRUE(m_window.CreateMainWindow());

@@ -108,16 +108,20 @@ std::string CPngNumberButton::BadgeText(std::size_t* cut)
 
 void CPngNumberButton::DrawBadge()
 {
-    std::size_t cut = 0;
-    const std::string text = BadgeText(&cut);
+    // Measured once for each number: a badge paints far more often than its number changes.
+    if (!m_shown || m_shown_number != m_number) {
+        m_shown_text = BadgeText(&m_shown_cut);
+        m_shown_number = m_number;
+        m_shown = true;
+    }
     HDC hdc = GetDC(m_hWnd);
     if (!hdc)
         return;
-    HGDIOBJ old_font = SelectObject(hdc, Font(cut));
+    HGDIOBJ old_font = SelectObject(hdc, Font(m_shown_cut));
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, kBadgeColour);
     RECT rect = BadgeRect();
-    DrawText(hdc, text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER);
+    DrawText(hdc, m_shown_text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER);
     SelectObject(hdc, old_font);
     ReleaseDC(m_hWnd, hdc);
 }

@@ -49,4 +49,8 @@ private:
 
     int m_number = 0;
     win::HFONT m_fonts[std::size(kBadgeFontWidths)] = {};
+    bool m_shown = false;
+    int m_shown_number = 0;
+    std::string m_shown_text;
+    std::size_t m_shown_cut = 0;
 };

@@ -36,6 +36,14 @@ void TakeDefaultFrame(CImageDocument& d)
 
 SIZE SizeOf(const BMPSurface& s) { return {s.Width(), s.Height()}; }
 
+bool IsBlank(const BMPSurface& s)
+{
+    for (int y = 0; y < s.Height(); y++)
+        if (!std::all_of(s.Row(y), s.Row(y) + s.Width(), [](DWORD p) { return p == kPaintEmpty; }))
+            return false;
+    return true;
+}
+
 bool SameMeta(const CImageLayer::Meta& a, const CImageLayer::Meta& b)
 {
     return a.rect == b.rect && a.picture_rect == b.picture_rect && a.rotation == b.rotation && a.effects == b.effects &&
@@ -53,7 +61,11 @@ LayersChange::Side LayersChange::SideOf(CImageDocument& d)
 bool LayersChange::Begin(CImageDocument& d)
 {
     before_ = SideOf(d);
-    return paint_before_.CopyFrom(d.Paint().Surface()) && source_.Begin(d.Image().Source()) && display_.Begin(d.Image().Display()) && paint_.Begin(d.Paint().Surface());
+    const ImageSurface& overlay = d.Paint().Surface();
+    blank_before_ = IsBlank(overlay) ? SizeOf(overlay) : SIZE{};
+    if (blank_before_.cx == 0 && !paint_before_.CopyFrom(overlay))
+        return false;
+    return source_.Begin(d.Image().Source()) && display_.Begin(d.Image().Display()) && paint_.Begin(d.Paint().Surface());
 }
 
 bool LayersChange::Finish(CImageDocument& d)
@@ -92,7 +104,8 @@ void LayersChange::PutImage(CImageLayer& layer, const Side& from, const Side& to
 void LayersChange::PutPaint(CImageDocument& d, const Side& from, const Side& to, bool after) const
 {
     ImageSurface state;
-    if (!state.CopyFrom(paint_before_))
+    if (blank_before_.cx ? state.CreateFilled(kPaintEmpty, blank_before_.cx, blank_before_.cy) != 0
+                         : !state.CopyFrom(paint_before_))
         return;
     if (after)
         paint_.Redo(state);

@@ -48,8 +48,10 @@ private:
     void PutImage(CImageLayer& layer, const Side& from, const Side& to, bool after) const;
     void PutPaint(CImageDocument& document, const Side& from, const Side& to, bool after) const;
     SurfaceChange source_, display_, paint_;
-    // The overlay before the change; paint_ gives the one after from it.
+    // The overlay before the change, or only its size when it was blank, as it mostly is;
+    // paint_ gives the one after from it.
     ImageSurface paint_before_;
+    win::SIZE blank_before_{};
     Side before_, after_;
 };
 

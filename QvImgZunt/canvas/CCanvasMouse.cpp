@@ -21,26 +21,6 @@
 using namespace win;
 using namespace canvas_geometry;
 
-namespace {
-
-std::shared_ptr<const CBrushMask> CopyBrush(const CBrushMask& brush)
-{
-    auto copy = std::make_shared<CBrushMask>();
-    copy->kind_ = brush.kind_;
-    copy->cursor_ = brush.cursor_;
-    copy->step_ = brush.step_;
-    if (brush.mask_) {
-        auto mask = std::make_unique<MaskSurface>();
-        if (mask->Create(brush.mask_->Width(), brush.mask_->Height()))
-            std::memcpy(mask->Bits(), brush.mask_->Bits(),
-                        static_cast<std::size_t>(brush.mask_->Stride()) * brush.mask_->Height());
-        copy->mask_ = std::move(mask);
-    }
-    return copy;
-}
-
-} // namespace
-
 // Input.
 
 bool CCanvas::HitTestComponents(POINT p, Hit& hit)
@@ -506,10 +486,8 @@ void CCanvas::OnLButtonUp(POINT, UINT)
         return;
     case TOOL_PAINT:
         if (document_ && !points_.empty()) {
-            CBrushMask* brush = palette_ ? palette_->GetBrushMask() : nullptr;
-            if (brush)
-                document_->Commands().Push(std::make_unique<CPaintLineCmd>(*document_, points_, CopyBrush(*brush),
-                                                                           palette_->GetPaintColor()));
+            if (palette_ && palette_->GetBrushMask())
+                document_->Commands().Push(std::make_unique<CPaintLineCmd>(*document_));
             points_.clear();
         }
         return;

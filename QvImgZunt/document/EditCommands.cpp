@@ -36,6 +36,14 @@ void TakeDefaultFrame(CImageDocument& d)
 
 SIZE SizeOf(const BMPSurface& s) { return {s.Width(), s.Height()}; }
 
+bool IsBlank(const BMPSurface& s)
+{
+    for (int y = 0; y < s.Height(); y++)
+        if (!std::all_of(s.Row(y), s.Row(y) + s.Width(), [](DWORD p) { return p == kPaintEmpty; }))
+            return false;
+    return true;
+}
+
 bool SameMeta(const CImageLayer::Meta& a, const CImageLayer::Meta& b)
 {
     return a.rect == b.rect && a.picture_rect == b.picture_rect && a.rotation == b.rotation && a.effects == b.effects &&
@@ -53,6 +61,10 @@ LayersChange::Side LayersChange::SideOf(CImageDocument& d)
 bool LayersChange::Begin(CImageDocument& d)
 {
     before_ = SideOf(d);
+    const ImageSurface& overlay = d.Paint().Surface();
+    blank_before_ = IsBlank(overlay) ? SizeOf(overlay) : SIZE{};
+    if (blank_before_.cx == 0 && !paint_before_.CopyFrom(overlay))
+        return false;
     return source_.Begin(d.Image().Source()) && display_.Begin(d.Image().Display()) && paint_.Begin(d.Paint().Surface());
 }
 
@@ -89,24 +101,35 @@ void LayersChange::PutImage(CImageLayer& layer, const Side& from, const Side& to
         layer.Update(true);
 }
 
-// The overlay's changed pixels were noted in the picture's place of that time: an overlay that
-// has followed a new frame since is brought back there first, and after the change follows the
-// picture to where it lies now.
 void LayersChange::PutPaint(CImageDocument& d, const Side& from, const Side& to, bool after) const
 {
-    CPaintLayer& paint = d.Paint();
-    if (SizeOf(paint.Surface()) != from.paint || !(paint.Rect() == from.paint_rect))
-        paint.Rebuild(from.paint.cx, from.paint.cy, from.paint_rect);
-    after ? paint_.Redo(paint.Surface()) : paint_.Undo(paint.Surface());
-    paint.SetRect(to.paint_rect);
+    ImageSurface state;
+    if (blank_before_.cx ? state.CreateFilled(kPaintEmpty, blank_before_.cx, blank_before_.cy) != 0
+                         : !state.CopyFrom(paint_before_))
+        return;
+    if (after)
+        paint_.Redo(state);
     if (from.paint_frame != to.paint_frame)
-        paint.SetFrame(to.paint_frame);
+        d.Paint().SetFrame(to.paint_frame);
+    PutOverlay(d, state, to.paint_rect);
+}
+
+std::size_t LayersChange::Bytes() const
+{
+    const std::size_t noted = static_cast<std::size_t>(paint_before_.Width()) * paint_before_.Height() * 4;
+    return source_.Bytes() + display_.Bytes() + paint_.Bytes() + noted;
+}
+
+void PutOverlay(CImageDocument& d, const ImageSurface& state, const RECT& rect)
+{
+    CPaintLayer& paint = d.Paint();
+    if (!paint.Surface().CopyFrom(state))
+        return;
+    paint.SetRect(rect);
     const CImageLayer& image = d.Image();
     if (SizeOf(paint.Surface()) != SizeOf(image.Display()) || !(paint.Rect() == image.PictureRect()))
         FitPaintToImage(d);
 }
-
-std::size_t LayersChange::Bytes() const { return source_.Bytes() + display_.Bytes() + paint_.Bytes(); }
 
 RECT DisplayToSource(const CImageLayer& layer, const RECT& area, float* scale)
 {
@@ -289,40 +312,22 @@ void PaintLine(CImageDocument& d, const std::vector<POINT>& points, const CBrush
         d.Paint().Stroke(at(i - 1), at(i), brush, colour, origin);
 }
 
-CPaintLineCmd::CPaintLineCmd(CImageDocument& d, std::vector<POINT> points, std::shared_ptr<const CBrushMask> brush,
-                             COLORREF colour)
-    : document_(d), origin_(d.Host().DocumentOrigin(d)), picture_(d.Paint().Rect()), points_(std::move(points)),
-      brush_(std::move(brush)), colour_(colour)
+CPaintLineCmd::CPaintLineCmd(CImageDocument& d) : document_(d), picture_(d.Paint().Rect())
 {
     before_.CopyFrom(d.Paint().Saved());
+    after_.CopyFrom(d.Paint().Surface());
 }
 
-// The stroke goes on the same place of the picture, wherever the picture lies now and however
-// large a frame has made it since.
+// The stroke is given back as it was shown, not drawn again: drawn into a frame chosen since,
+// it would differ along its edges from the one the overlay had.
 void CPaintLineCmd::Do()
 {
-    const POINT now = document_.Host().DocumentOrigin(document_);
-    const RECT& p = document_.Paint().Rect();
-    const double sx = static_cast<double>(p.right - p.left) / std::max<LONG>(picture_.right - picture_.left, 1);
-    const double sy = static_cast<double>(p.bottom - p.top) / std::max<LONG>(picture_.bottom - picture_.top, 1);
-    std::vector<POINT> points;
-    for (const POINT& q : points_)
-        points.push_back({now.x + p.left + static_cast<LONG>((q.x - origin_.x - picture_.left) * sx),
-                          now.y + p.top + static_cast<LONG>((q.y - origin_.y - picture_.top) * sy)});
-    PaintLine(document_, points, *brush_, colour_);
+    PutOverlay(document_, after_, picture_);
     document_.Host().Invalidate(true);
 }
 
-// The overlay as it was before the stroke, in the picture's place of that time, follows the
-// picture to where it lies now.
 void CPaintLineCmd::Undo()
 {
-    CPaintLayer& paint = document_.Paint();
-    const SIZE size = SizeOf(paint.Surface());
-    const RECT now = paint.Rect();
-    paint.Surface().CopyFrom(before_);
-    paint.SetRect(picture_);
-    if (SizeOf(before_) != size || !(picture_ == now))
-        paint.Rebuild(size.cx, size.cy, now);
+    PutOverlay(document_, before_, picture_);
     document_.Host().Invalidate(true);
 }

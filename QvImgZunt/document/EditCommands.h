@@ -23,7 +23,9 @@ class CImageDocument;
 // which the member may have chosen since, unless the command itself changed the frame (a crop
 // or a drill takes the default one), whose own frame then comes back. Where nothing was chosen
 // since, the display's changed pixels are pasted instead: the same pixels, without drawing
-// again, grain included. The overlay follows the picture into whatever frame it now has.
+// again, grain included. The overlay has no source to draw again from: both of its states are
+// kept whole, and each is fitted once to the picture's place of now, so that no blend of an
+// earlier fitting stays on it.
 class LayersChange {
 public:
     bool Begin(CImageDocument& document);
@@ -46,6 +48,10 @@ private:
     void PutImage(CImageLayer& layer, const Side& from, const Side& to, bool after) const;
     void PutPaint(CImageDocument& document, const Side& from, const Side& to, bool after) const;
     SurfaceChange source_, display_, paint_;
+    // The overlay before the change, or only its size when it was blank, as it mostly is;
+    // paint_ gives the one after from it.
+    ImageSurface paint_before_;
+    win::SIZE blank_before_{};
     Side before_, after_;
 };
 
@@ -180,25 +186,25 @@ private:
     bool clockwise_;
 };
 
-// A finished stroke: already on the paint layer when it is pushed, so it is not done then.
-// Points are in view coordinates.
+// A finished stroke: already on the paint layer when it is pushed, so it is not done then; the
+// overlay's saved surface is what it was before the stroke.
 class CPaintLineCmd : public CQvCommand {
 public:
-    CPaintLineCmd(CImageDocument& document, std::vector<win::POINT> points, std::shared_ptr<const CBrushMask> brush,
-                  win::COLORREF colour);
+    explicit CPaintLineCmd(CImageDocument& document);
     void Do() override;
     void Undo() override;
 
 private:
     CImageDocument& document_;
-    win::POINT origin_;
-    // The overlay before the stroke, and where the picture lay in it then.
+    // The overlay before and after the stroke, and where the picture lay in it then.
     ImageSurface before_;
+    ImageSurface after_;
     win::RECT picture_;
-    std::vector<win::POINT> points_;
-    std::shared_ptr<const CBrushMask> brush_;
-    win::COLORREF colour_;
 };
+
+// The overlay given a state noted with the picture at `rect` in it, fitted once to where the
+// picture lies now.
+void PutOverlay(CImageDocument& document, const ImageSurface& state, const win::RECT& rect);
 
 // The member's stroke on the document's paint layer, points in view coordinates.
 void PaintLine(CImageDocument& document, const std::vector<win::POINT>& points, const CBrushMask& brush,

@@ -128,6 +128,16 @@ void CMyHtmlDialog::ShowDialog()
 {
     if (!m_hWnd)
         return;
+    if (m_questions > 0) {
+        m_show_after_question = true;
+        return;
+    }
+    NavigateOnce();
+    Raise();
+}
+
+void CMyHtmlDialog::Raise()
+{
     if (!IsWindowVisible(m_hWnd)) {
         RECT window{}, work{};
         GetWindowRect(m_hWnd, &window);
@@ -136,7 +146,6 @@ void CMyHtmlDialog::ShowDialog()
         SetWindowPos(m_hWnd, nullptr, work.left + (work.right - work.left - w) / 2,
                      work.top + (work.bottom - work.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    NavigateOnce();
     ShowWindow(m_hWnd, SW_SHOW);
     SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(m_hWnd);
@@ -179,7 +188,7 @@ void CMyHtmlDialog::ExecScript(const std::u16string& script)
 
 void CMyHtmlDialog::RunQueue()
 {
-    if (!m_page_ready || !Browser())
+    if (!m_page_ready || !Browser() || m_questions > 0)
         return;
     if (m_reload_pending) {
         m_reload_pending = false;
@@ -255,11 +264,30 @@ int CMyHtmlDialog::Ask(const std::string& text, const std::string& caption, bool
     auto* box = new CMyMessageDlg(this, text, caption, 2, keep_open_box ? 2 : 0, true);
     if (keep_open_box)
         m_confirm = box;
+    ++m_questions;
     const int result = static_cast<int>(box->DoModal());
+    --m_questions;
     if (m_confirm == box)
         m_confirm = nullptr;
     delete box;
     return result;
+}
+
+// What arrived while the question was open comes now that it is answered and acted on: a scrap
+// goes into the form as it now is, which shows again. A fresh form that the answer is already
+// loading is not loaded once more: the scrap would go into the page that the second load
+// replaces.
+void CMyHtmlDialog::AfterQuestion()
+{
+    if (m_questions > 0)
+        return;
+    if (m_show_after_question) {
+        m_show_after_question = false;
+        if (m_page_ready || !m_reload_pending)
+            NavigateOnce();
+        Raise();
+    }
+    RunQueue();
 }
 
 void CMyHtmlDialog::ClearAndReload()
@@ -274,11 +302,14 @@ void CMyHtmlDialog::OnClose()
 {
     if (m_kind == HtmlKind::NewPost || m_kind == HtmlKind::ScrapForm) {
         const int answer = Ask(kCloseQuestion, kCloseCaption, false);
-        if (answer == IDNO || answer == CMyMessageDlg::kResultClose)
+        if (answer == IDNO || answer == CMyMessageDlg::kResultClose) {
+            AfterQuestion();
             return;
+        }
     }
     Show(false);
     ClearAndReload();
+    AfterQuestion();
 }
 
 LRESULT CMyHtmlDialog::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)

@@ -105,6 +105,8 @@ private:
     void NoticeBeforeNavigate(const std::string& url, bool* cancel);
 
     void RunQueue();
+    void Raise();
+    void AfterQuestion();
     void ClearAndReload();
     void ApplyKindLayout();
     void ResizeClient(int width, int height, bool keep_width, bool keep_height);
@@ -115,6 +117,11 @@ private:
     bool m_page_ready = false;
     bool m_content = false;
     bool m_reload_pending = false;
+    // While a question of the dialog is open, what arrives (a scrap and its showing) waits for
+    // the answer, so that the question stays above the dialog and is answered about what it
+    // asked.
+    int m_questions = 0;
+    bool m_show_after_question = false;
     std::string m_member;
     std::string m_password;
     std::string m_start_page;

@@ -87,6 +87,7 @@ void CMyHtmlDialog::PostingFormComplete(const std::string& url)
         Show(false);
         AskAndOpen(kWeaveDoneQuestion, false, false);
         m_content = false;
+        AfterQuestion();
     }
     if (IsServicePage(url, "/boxitem/board/postDone.vm")) {
         if (m_main)
@@ -94,6 +95,7 @@ void CMyHtmlDialog::PostingFormComplete(const std::string& url)
         Show(false);
         AskAndOpen(kPostDoneQuestion, true, true);
         m_content = false;
+        AfterQuestion();
     }
 }
 

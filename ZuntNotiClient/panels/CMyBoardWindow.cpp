@@ -248,7 +248,10 @@ void CMyBoardWindow::OnPaint()
         SelectObject(hdc, m_small_font);
         RECT tag{name_rect.right + 2, name_rect.top + 2, name_rect.right + 52, name_rect.bottom};
         DrawText(hdc, item->tag.c_str(), -1, &tag, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-        DrawText(hdc, item->tag.c_str(), -1, &tag, DT_SINGLELINE | DT_NOPREFIX);
+        // Measured, a long tag would run on over the window's frame; it ends clear of the area's
+        // rounded border instead.
+        tag.right = std::min(tag.right, NoticeArea().right - kTagMargin);
+        DrawText(hdc, item->tag.c_str(), -1, &tag, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         SelectObject(hdc, m_font);
         SetTextColor(hdc, RGB(0, 0, 0));
         RECT body{11, 108, w - 7, h + 46};

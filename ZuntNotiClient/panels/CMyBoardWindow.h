@@ -42,6 +42,7 @@ public:
     static constexpr win::UINT kRotatePeriodMs = 8000;
     static constexpr int kSnapDistance = 10;
     static constexpr win::POINT kNoticeArea{6, 50};
+    static constexpr int kTagMargin = 4;
     static constexpr win::COLORREF kTextColour = win::RGB(0x6E, 0x51, 0xAD);
     enum Command : win::UINT {
         kStayOnTop = 2003,
@@ -54,6 +55,9 @@ public:
 
     CMyBoardWindow();
     ~CMyBoardWindow() override;
+
+    // Where the notices are drawn, in client pixels: nothing of a notice goes beyond it.
+    win::RECT NoticeArea() const;
 
     // IBoardWindow.
     bool Create(CMyMainWindow* main) override;
@@ -103,7 +107,6 @@ private:
     void OnNcLButtonDblClk();
     bool OnCommand(win::UINT id);
     void ToggleOnTop(bool from_outside);
-    win::RECT NoticeArea() const;
 
     CMyMainWindow* m_main = nullptr;
     CPngCheckButton m_on_top_button{kStayOnTop, 3022, 3023};

@@ -133,6 +133,38 @@ protected:
     ServiceProcess m_service;
 };
 
+// The timers' own periods, not the tests' shortened ones.
+class Periods : public CMyMainWindow {
+public:
+    UINT Of(Timer id) const { return CMyMainWindow::PeriodFor(id); }
+};
+
+// Each timer's period as its rule gives it: a base and, for those spread over time, the tick
+// count's remainder by the spread, read around the call.
+TEST(MainWindowTimers, EachPeriodIsItsBasePlusTheTicksRemainder)
+{
+    const Periods window;
+    const struct {
+        CMyMainWindow::Timer timer;
+        DWORD base;
+        DWORD spread; // 0: none
+    } cases[] = {
+        {CMyMainWindow::kKeepAliveTimer, 600000, 300000}, {CMyMainWindow::kDayCheckTimer, 3600000, 0},
+        {CMyMainWindow::kUpdateCheckTimer, 0, 60000},     {CMyMainWindow::kUsageUploadTimer, 3600000, 0},
+        {CMyMainWindow::kReconnectTimer, 60000, 60000},   {CMyMainWindow::kUnreadRequestTimer, 200, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timer);
+        const DWORD before = GetTickCount();
+        const DWORD period = window.Of(c.timer);
+        const DWORD after = GetTickCount();
+        bool matches = false;
+        for (DWORD t = before; t != after + 1 && !matches; ++t)
+            matches = period == c.base + (c.spread ? t % c.spread : 0);
+        EXPECT_TRUE(matches) << period;
+    }
+}
+
 TEST_F(DispatchTest, TheLoginEntrySignsInAndTheServerSignInSetsTheScreenAndTimers)
 {
     SignIn();

@@ -433,6 +433,63 @@ TEST_F(MainWindowTest, TheTrayIconBlinksThroughItsFramesAndStopsAtSignOut)
     EXPECT_EQ(tray.ShownIcon(), 0);
 }
 
+// A blink runs a frame every 300 ms for ten seconds, then rests on the waiting icon (1), not the
+// normal one. The frames' spacing is read as the median of what was seen, which a busy machine
+// can only make later, never earlier.
+TEST_F(MainWindowTest, TheTrayIconBlinksEvery300MsForTenSecondsAndRestsOnTheWaitingIcon)
+{
+    ASSERT_TRUE(m_window.CreateMainWindow());
+    CTrayIcon& tray = m_window.TrayIcon();
+    const auto start = std::chrono::steady_clock::now();
+    tray.StartBlink();
+    std::vector<std::chrono::steady_clock::time_point> changes;
+    int last = tray.ShownIcon();
+    ASSERT_TRUE(testsupport::PumpUntil(
+        [&] {
+            if (tray.ShownIcon() != last) {
+                last = tray.ShownIcon();
+                changes.push_back(std::chrono::steady_clock::now());
+            }
+            return !tray.Blinking();
+        },
+        20000));
+    const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    const auto length = ms(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(length, 10000);
+    EXPECT_LT(length, 12000);
+    EXPECT_EQ(tray.ShownIcon(), 1);
+    ASSERT_GT(changes.size(), 10u);
+    std::vector<long long> gaps;
+    for (std::size_t i = 1; i + 1 < changes.size(); ++i) // the last change is the rest
+        gaps.push_back(ms(changes[i] - changes[i - 1]));
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 280);
+    EXPECT_LE(gaps[gaps.size() / 2], 450);
+}
+
+// The window comes back from the tray on the icon's double click only: a single click, whose
+// button-up comes first in a double click as well, leaves it where it is.
+TEST_F(MainWindowTest, OnlyADoubleClickOnTheTrayIconBringsTheWindowBack)
+{
+    ASSERT_TRUE(m_window.CreateMainWindow());
+    const std::string owner = std::to_string(reinterpret_cast<uintptr_t>(m_window.TrayIcon().m_hWnd));
+    const struct {
+        const char* click;
+        bool restores;
+    } cases[] = {{"left", false}, {"double", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.click);
+        ShowWindow(m_window, SW_HIDE);
+        ASSERT_EQ(Tool({"tray-click", owner, c.click}), 0);
+        if (c.restores) {
+            EXPECT_TRUE(Pump([&] { return IsWindowVisible(m_window) != FALSE; }));
+        } else {
+            testsupport::PumpUntil([] { return false; }, 500);
+            EXPECT_FALSE(IsWindowVisible(m_window));
+        }
+    }
+}
+
 TEST_F(MainWindowTest, TheTrayMenuFromAnInjectedRightClickReachesTheMainWindow)
 {
     ASSERT_TRUE(m_window.CreateMainWindow());
@@ -465,10 +522,12 @@ TEST_F(MainWindowTest, TheTrayMenuFromAnInjectedRightClickReachesTheMainWindow)
 }
 
 // The tray menu as the member sees it: each item's rectangle holds its label's ink, where CMyMenu
-// puts it for that label, though the tray menu's items carry no item data.
+// puts it for that label, though the tray menu's items carry no item data; the mini bar's item,
+// checked while the bar shows, carries a smooth tick at its right end, and no other item does.
 TEST_F(MainWindowTest, TheTrayMenuShowsEachItemsLabel)
 {
     ASSERT_TRUE(m_window.CreateMainWindow());
+    ASSERT_TRUE(m_window.MiniBar().IsVisible());
     MenuPicture picture;
     const std::string owner = std::to_string(reinterpret_cast<uintptr_t>(m_window.TrayIcon().m_hWnd));
     ASSERT_EQ(Tool({"tray-click", owner, "right"}), 0);
@@ -478,8 +537,14 @@ TEST_F(MainWindowTest, TheTrayMenuShowsEachItemsLabel)
     const struct {
         const char* label; // null: a separator
         bool is_default;
-    } rows[] = {{"미니스내버", false}, {nullptr, false}, {"도움말 보기", false}, {nullptr, false}, {"로그인", false},
-                {"로그아웃", false},   {nullptr, false}, {"환경설정", false},   {"알림이 열기", true}, {"끝내기", false}};
+        bool checked;
+    } rows[] = {{"미니스내버", false, true}, {nullptr, false, false}, {"도움말 보기", false, false},
+                {nullptr, false, false},     {"로그인", false, false}, {"로그아웃", false, false},
+                {nullptr, false, false},     {"환경설정", false, false}, {"알림이 열기", true, false},
+                {"끝내기", false, false}};
+    // The tick's box, as the item's right end holds it.
+    const int box_left = shot.width - CMyMenu::kCheckRight - CMyMenu::kCheckSize;
+    const int box_top = (CMyMenu::kItemHeight - CMyMenu::kCheckSize) / 2;
     int top = 0;
     for (const auto& row : rows) {
         if (!row.label) {
@@ -495,13 +560,37 @@ TEST_F(MainWindowTest, TheTrayMenuShowsEachItemsLabel)
         const std::vector<bool> ink = InkOf(item);
         const std::vector<bool> expected = ReferenceInk(row.label, row.is_default, shot.width, CMyMenu::kItemHeight);
         int inked = 0, differing = 0;
-        for (size_t i = 0; i < ink.size(); ++i) {
-            inked += expected[i];
-            differing += ink[i] != expected[i];
-        }
+        // The tick, read in its box by thirds: none at the top left, where a tick has no stroke,
+        // some at the middle left, the bottom middle and the top right that its strokes join; and
+        // shades between the face and the ink on its slopes.
+        int thirds[3][3] = {}, shades = 0, marked = 0;
+        for (int y = 0; y < CMyMenu::kItemHeight; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const size_t i = static_cast<size_t>(y) * shot.width + x;
+                const bool in_box = x >= box_left && x < box_left + CMyMenu::kCheckSize && y >= box_top &&
+                                    y < box_top + CMyMenu::kCheckSize;
+                if (in_box && ink[i]) {
+                    thirds[(y - box_top) * 3 / CMyMenu::kCheckSize][(x - box_left) * 3 / CMyMenu::kCheckSize]++;
+                    marked++;
+                    shades += (item[i] & 0xFF) > 0x20 && (item[i] & 0xFF) < 0xE0;
+                }
+                if (in_box && row.checked)
+                    continue;
+                inked += expected[i];
+                differing += ink[i] != expected[i];
+            }
         EXPECT_GT(inked, 40);
         // Anti-aliased edges over the selected face may round to the face itself.
         EXPECT_LE(differing, inked / 10);
+        if (row.checked) {
+            EXPECT_EQ(thirds[0][0], 0);
+            EXPECT_GT(thirds[1][0], 0);
+            EXPECT_GT(thirds[2][1], 0);
+            EXPECT_GT(thirds[0][2], 0);
+            EXPECT_GT(shades, 2);
+        } else {
+            EXPECT_EQ(marked, 0);
+        }
         top += CMyMenu::kItemHeight;
     }
     EXPECT_EQ(top, shot.height);

@@ -58,6 +58,22 @@ TEST(MultipartForm, NamesCannotLeaveTheirQuotes)
     EXPECT_EQ(FileNameOfPath("C:\\pictures\\a\"b.jpg"), "a\"b.jpg");
 }
 
+// The server is sent the file's own name, never its folders, whichever separator the path was
+// written with.
+TEST(MultipartForm, TheFileNameSentLeavesEveryFolderBehind)
+{
+    const struct {
+        const char* path;
+        const char* sent;
+    } cases[] = {
+        {"C:\\pictures\\a.jpg", "a.jpg"},   {"C:/pictures/a.jpg", "a.jpg"},
+        {"C:\\one/two\\three.jpg", "three.jpg"}, {"C:\\one\\two/three.jpg", "three.jpg"},
+        {"plain.jpg", "plain.jpg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileNameOfPath(c.path), c.sent) << c.path;
+}
+
 TEST(MultipartForm, CookieLinesWithLineBreaksAreRefused)
 {
     EXPECT_EQ(CookieHeaderLine("id=1"), "Cookie: id=1\r\n");

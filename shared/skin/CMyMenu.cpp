@@ -2,9 +2,44 @@
 
 #include <platform/user/Menu.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace win;
+
+namespace {
+
+double DistanceToSegment(double px, double py, double ax, double ay, double bx, double by)
+{
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+BYTE Blend(BYTE from, BYTE to, double cover) { return static_cast<BYTE>(std::lround(from + (to - from) * cover)); }
+
+// A tick of two strokes in `ink` over `face`, each pixel covered as far as the strokes reach into
+// it, so that its slopes are smooth at this small size.
+void DrawTick(HDC hdc, const RECT& box, COLORREF ink, COLORREF face)
+{
+    const double w = box.right - box.left, h = box.bottom - box.top;
+    const double ax = 0.1 * w, ay = 0.55 * h, bx = 0.4 * w, by = 0.85 * h, cx = 0.9 * w, cy = 0.15 * h;
+    constexpr double kHalfWidth = 0.8;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double d = std::min(DistanceToSegment(px, py, ax, ay, bx, by), DistanceToSegment(px, py, bx, by, cx, cy));
+            const double cover = std::clamp(kHalfWidth + 0.5 - d, 0.0, 1.0);
+            if (cover <= 0)
+                continue;
+            SetPixel(hdc, box.left + x, box.top + y,
+                     RGB(Blend(GetRValue(face), GetRValue(ink), cover), Blend(GetGValue(face), GetGValue(ink), cover),
+                         Blend(GetBValue(face), GetBValue(ink), cover)));
+        }
+}
+
+} // namespace
 
 CMyMenu::~CMyMenu()
 {
@@ -93,5 +128,11 @@ void CMyMenu::DrawItem(DRAWITEMSTRUCT* item)
     if (bold) {
         SelectObject(hdc, old_font);
         DeleteObject(bold);
+    }
+    // A checked item (the mini bar's, while the bar shows) says so as the system's menus do.
+    if (item->itemState & ODS_CHECKED) {
+        const int top = r.top + (r.bottom - r.top - kCheckSize) / 2;
+        const RECT box{r.right - kCheckRight - kCheckSize, top, r.right - kCheckRight, top + kCheckSize};
+        DrawTick(hdc, box, GetTextColor(hdc), text_back);
     }
 }

@@ -2,7 +2,8 @@
 
 // The notifier's owner-drawn popup menu: every item 71 x 16 pixels (wider only for a label that
 // would not fit), its label on a light face, the selected item framed in dark blue with a lilac
-// centre, the default item in the bold cut of the device context's font.
+// centre, the default item in the bold cut of the device context's font, a checked item with a
+// tick at its right end in the label's ink.
 
 #include <platform/framework/Menu.h>
 
@@ -17,6 +18,9 @@ public:
     static constexpr win::COLORREF kSelectedFace = win::RGB(0xCB, 0x99, 0xFF);
     static constexpr int kTextLeft = 5;
     static constexpr int kTextTop = 2;
+    // The tick's box: this wide and high, this far from the item's right edge, centred in height.
+    static constexpr int kCheckSize = 8;
+    static constexpr int kCheckRight = 4;
 
     CMyMenu() = default;
     // The user of the menu destroys it: the handle is let go, not destroyed.

@@ -433,7 +433,7 @@ TEST_F(EditorHost, EveryEditUndoesToTheLoadedPixels)
     doc.Paint().SaveSurface();
     const std::vector<POINT> stroke = {{20, 20}, {90, 60}};
     PaintLine(doc, stroke, *brush, RGB(40, 90, 200));
-    doc.Commands().Push(std::make_unique<CPaintLineCmd>(doc, stroke, brush, RGB(40, 90, 200)));
+    doc.Commands().Push(std::make_unique<CPaintLineCmd>(doc));
     EXPECT_NE(PixelsOf(doc.Image().Display()), framed);
 
     for (std::size_t i = 0; i < std::size(steps) + 1; i++)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -116,7 +117,7 @@ TEST(EditCommands, UndoAndRedoGiveBackTheExactPixels)
              d.Paint().SaveSurface();
              const std::vector<POINT> points = {{10, 10}, {30, 20}, {30, 30}};
              PaintLine(d, points, *brush, 0x3366CC);
-             return std::make_unique<CPaintLineCmd>(d, points, brush, 0x3366CC);
+             return std::make_unique<CPaintLineCmd>(d);
          }},
         {"mosaic", [&](CImageDocument& d) { return std::make_unique<CImageMosaicCmd>(d, RECT{10, 10, 40, 30}); }},
         {"drill", [&](CImageDocument& d) { return std::make_unique<CImageDrillCmd>(d, RECT{2, 2, 12, 8}); }},
@@ -186,10 +187,34 @@ std::vector<DWORD> FreshRender(const Noted& noted, int size_bound, CFrame* frame
     return PixelsOf(fresh.Display());
 }
 
+// The overlay as an edit left it, and where the picture lay in it.
+struct NotedOverlay {
+    explicit NotedOverlay(const CPaintLayer& paint) : pixels(std::make_shared<ImageSurface>()), rect(paint.Rect())
+    {
+        pixels->CopyFrom(paint.Surface());
+    }
+    std::shared_ptr<ImageSurface> pixels;
+    RECT rect;
+};
+
+// A noted overlay fitted once to where the picture lies in its display now.
+std::vector<DWORD> FreshOverlay(const NotedOverlay& noted, const CImageLayer& now)
+{
+    CPaintLayer fresh(nullptr, 1, 1, nullptr);
+    fresh.Surface().CopyFrom(*noted.pixels);
+    fresh.SetRect(noted.rect);
+    const ImageSurface& display = now.Display();
+    if (fresh.Surface().Width() != display.Width() || fresh.Surface().Height() != display.Height() ||
+        !(noted.rect == now.PictureRect()))
+        fresh.Rebuild(display.Width(), display.Height(), now.PictureRect());
+    return PixelsOf(fresh.Surface());
+}
+
 // Random edits with effects and frames chosen between them, and between the undos and redos:
 // each undo and redo gives back the source of its moment, drawn afresh with the effects and
 // frame the picture has then (a crop's or drill's own frame change goes back and forth with
-// it), and the overlay lies on the picture wherever the frame has put it. Grain is left out:
+// it), and the overlay of its moment fitted once to wherever the frame has put the picture,
+// with nothing of the fittings between (a move leaves the overlay as it is). Grain is left out:
 // it is random, so no fresh render matches it.
 TEST(EditCommands, UndoAndRedoDrawTheSourceWithTheEffectsAndFrameChosenSince)
 {
@@ -224,12 +249,15 @@ TEST(EditCommands, UndoAndRedoDrawTheSourceWithTheEffectsAndFrameChosenSince)
         };
         std::string log = "seed " + std::to_string(seed) + ":";
         std::vector<std::pair<Noted, Noted>> steps;
+        std::vector<std::pair<NotedOverlay, NotedOverlay>> overlays;
+        std::vector<bool> moves;
         for (int i = 0; i < 8; i++) {
             choose();
             const ImageSurface& display = doc->Image().Display();
             const RECT picture = doc->Image().PictureRect();
             RECT r{};
             Noted before(doc->Image());
+            NotedOverlay overlay_before(doc->Paint());
             switch (pick(7)) {
             case 0:
                 if (!area(picture, &r))
@@ -268,13 +296,16 @@ TEST(EditCommands, UndoAndRedoDrawTheSourceWithTheEffectsAndFrameChosenSince)
                                                    {o.x + picture.left + pick(30), o.y + picture.top + pick(30)}};
                 doc->Paint().SaveSurface();
                 PaintLine(*doc, points, *brush, 0x3366CC);
-                doc->Commands().Push(std::make_unique<CPaintLineCmd>(*doc, points, brush, 0x3366CC));
+                doc->Commands().Push(std::make_unique<CPaintLineCmd>(*doc));
             }
             }
             steps.emplace_back(std::move(before), Noted(doc->Image()));
+            overlays.emplace_back(std::move(overlay_before), NotedOverlay(doc->Paint()));
+            moves.push_back(log.ends_with(" move"));
         }
         // After each undo or redo: the noted source, drawn as the picture is now to be drawn.
-        auto check = [&](const Noted& expected, CFrame* frame, unsigned chosen, const std::string& what) {
+        auto check = [&](const Noted& expected, const NotedOverlay& overlay, std::optional<std::vector<DWORD>> kept,
+                         CFrame* frame, unsigned chosen, const std::string& what) {
             const CImageLayer& image = doc->Image();
             EXPECT_EQ(PixelsOf(image.Source()), PixelsOf(*expected.source)) << what;
             EXPECT_EQ(image.Frame(), frame) << what;
@@ -283,14 +314,16 @@ TEST(EditCommands, UndoAndRedoDrawTheSourceWithTheEffectsAndFrameChosenSince)
             EXPECT_EQ(doc->Paint().Surface().Width(), image.Display().Width()) << what;
             EXPECT_EQ(doc->Paint().Surface().Height(), image.Display().Height()) << what;
             EXPECT_TRUE(doc->Paint().Rect() == image.PictureRect()) << what;
+            EXPECT_EQ(PixelsOf(doc->Paint().Surface()), kept ? *kept : FreshOverlay(overlay, image)) << what;
         };
         for (std::size_t k = steps.size(); k-- > 0;) {
             choose();
             const auto& [before, after] = steps[k];
             CFrame* frame = before.frame != after.frame ? before.frame : doc->Image().Frame();
             const unsigned chosen = doc->Image().Effects();
+            const auto kept = moves[k] ? std::optional(PixelsOf(doc->Paint().Surface())) : std::nullopt;
             ASSERT_TRUE(doc->Undo());
-            check(before, frame, chosen, log + ", undo " + std::to_string(k));
+            check(before, overlays[k].first, kept, frame, chosen, log + ", undo " + std::to_string(k));
         }
         EXPECT_FALSE(doc->Undo());
         for (std::size_t k = 0; k < steps.size(); k++) {
@@ -298,8 +331,9 @@ TEST(EditCommands, UndoAndRedoDrawTheSourceWithTheEffectsAndFrameChosenSince)
             const auto& [before, after] = steps[k];
             CFrame* frame = before.frame != after.frame ? after.frame : doc->Image().Frame();
             const unsigned chosen = doc->Image().Effects();
+            const auto kept = moves[k] ? std::optional(PixelsOf(doc->Paint().Surface())) : std::nullopt;
             ASSERT_TRUE(doc->Redo());
-            check(after, frame, chosen, log + ", redo " + std::to_string(k));
+            check(after, overlays[k].second, kept, frame, chosen, log + ", redo " + std::to_string(k));
         }
     }
 }
@@ -412,7 +446,7 @@ TEST(EditCommands, ARedoneStrokeFollowsItsPicture)
     doc->Paint().SaveSurface();
     const std::vector<POINT> points = {{110, 110}};
     PaintLine(*doc, points, *brush, 0);
-    doc->Commands().Push(std::make_unique<CPaintLineCmd>(*doc, points, brush, 0));
+    doc->Commands().Push(std::make_unique<CPaintLineCmd>(*doc));
     EXPECT_EQ(doc->Paint().Surface().Pixel(10, 10), 0xFF000000u);
     doc->Undo();
     doc->Execute(std::make_unique<CMoveImageCmd>(*doc, 50, 60));

@@ -61,9 +61,16 @@ void PointTheServiceAt(const std::string& base)
 
 // Answers Yes to a question box as a member would: Enter, which the box takes as its Yes, typed
 // through the desktop tool from a thread of its own while the box's loop runs on the test's.
+// What happens, if anything, once the box shows and before it is answered, on the presser's
+// thread.
+using WhileAsked = std::function<void(HWND box)>;
+
 class YesPresser {
 public:
-    explicit YesPresser(std::vector<HWND> html) : m_html(std::move(html)), m_thread([this] { Run(); }) {}
+    explicit YesPresser(std::vector<HWND> html, WhileAsked meanwhile = nullptr)
+        : m_html(std::move(html)), m_meanwhile(std::move(meanwhile)), m_thread([this] { Run(); })
+    {
+    }
     ~YesPresser() { Join(); }
     void Join()
     {
@@ -107,6 +114,8 @@ private:
         }
         if (!box)
             return;
+        if (m_meanwhile)
+            m_meanwhile(box);
         // The box takes input once its loop runs; a key before that is repeated, as a member
         // would press it again.
         bool clicked = false;
@@ -125,8 +134,29 @@ private:
     }
 
     std::vector<HWND> m_html;
+    WhileAsked m_meanwhile;
     std::thread m_thread;
 };
+
+// Whether `upper` stands above `lower` among the top-level windows.
+bool Above(HWND upper, HWND lower)
+{
+    struct Order {
+        HWND upper, lower;
+        int seen = 0;
+        bool above = false;
+    } order{upper, lower};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* o = reinterpret_cast<Order*>(param);
+            if (hwnd == o->upper && !o->seen)
+                o->above = true;
+            o->seen += hwnd == o->upper || hwnd == o->lower;
+            return o->seen < 2;
+        },
+        reinterpret_cast<LPARAM>(&order));
+    return order.above && order.seen == 2;
+}
 
 // The member's browser, as the shell reaches it: an opener first in PATH that writes down each
 // address it is given, one a line.
@@ -455,6 +485,42 @@ TEST_F(HtmlDialogTest, OnlyTheServicesOwnPagesOpenTheMembersBrowser)
     EXPECT_TRUE(Pump([&] {
         return m_browser.Opened() == base + "/boxitem/view.do?postID=5\n" + base + "/boxitem/view.do?postID=9\n";
     })) << m_browser.Opened();
+}
+
+// A clip that comes while the form asks whether to close waits for the answer: the question
+// stays above the form, and closing throws away the form's earlier clip, not the one that came
+// meanwhile, which the fresh form then shows.
+TEST_F(HtmlDialogTest, AScrapArrivingWhileTheCloseQuestionIsOpenWaitsForTheAnswer)
+{
+    SignIn();
+    const std::string address = "document.getElementById('address').value";
+    SendScrap(1, "AddScrappedUrl( 'http://example.test/first' , 'first');");
+    CMyHtmlDialog& form = Dialog(HtmlKind::ScrapForm);
+    ASSERT_TRUE(PageShows(form, address, "http://example.test/first"));
+    std::vector<HWND> html;
+    for (int kind = 0; kind < 8; ++kind)
+        html.push_back(m_window->HtmlDialog(HtmlKind(kind)).Window());
+    const HWND form_window = form.Window();
+    std::atomic<int> sent{-1};
+    std::atomic<bool> above_before{false}, above_after{false};
+    {
+        YesPresser yes(html, [&](HWND box) {
+            above_before = Above(box, form_window);
+            sent = std::system((std::string(SCRAP_SENDER) +
+                                " 1 even \"AddScrappedUrl( 'http://example.test/second' , 'second');\"")
+                                   .c_str());
+            above_after = Above(box, form_window);
+        });
+        PostMessage(form_window, WM_CLOSE, 0, 0);
+        const bool answered = Pump([&] { return yes.pressed.load(); });
+        yes.Join();
+        ASSERT_TRUE(answered) << yes.note;
+    }
+    EXPECT_EQ(sent, 0);
+    EXPECT_TRUE(above_before);
+    EXPECT_TRUE(above_after);
+    EXPECT_TRUE(PageShows(form, address, "http://example.test/second"));
+    EXPECT_TRUE(IsWindowVisible(form_window));
 }
 
 class HostileBoxTest : public HtmlDialogTest {

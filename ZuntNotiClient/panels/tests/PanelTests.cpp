@@ -164,6 +164,22 @@ TEST(TitleShortening, CutsWholeCharactersAndStopsAtAnEmptyTitle)
     EXPECT_EQ(ShortenTitle("가나다", [](std::size_t) { return false; }), "...");
 }
 
+// The box panel lies in the main window's client area inset 12 left, 161 top, 12 right and 18
+// bottom, below the member strip, the badges and the tabs.
+TEST_F(Panels, TheBoxPanelSitsBelowTheTabsInsetInTheMainWindow)
+{
+    CMyBoxWindow boxes;
+    ASSERT_TRUE(boxes.Create(host));
+    RECT client, r;
+    GetClientRect(host, &client);
+    GetWindowRect(boxes.m_hWnd, &r);
+    MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 12);
+    EXPECT_EQ(r.top, 161);
+    EXPECT_EQ(client.right - r.right, 12);
+    EXPECT_EQ(client.bottom - r.bottom, 18);
+}
+
 TEST_F(Panels, TheBoxTreeKeepsGroupsAndBoxesApartInThePacketsOrder)
 {
     CMyBoxWindow boxes;
@@ -544,6 +560,92 @@ TEST_F(Panels, TheBillboardRotatesNewestFirstAndRemovesByBoxAndPost)
     EXPECT_EQ(shown(), "-");
 }
 
+// The member's drag of the billboard snaps an edge lying within 10 pixels of the work area's
+// edge onto it, and leaves one 11 pixels off where it is.
+TEST_F(Panels, TheBillboardSnapsWithinTenPixelsOfTheWorkAreasEdges)
+{
+    CMyBoardWindow board;
+    ASSERT_TRUE(board.Create(nullptr));
+    ShowWindow(board.m_hWnd, SW_SHOWNOACTIVATE);
+    RECT work{};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    RECT r;
+    GetWindowRect(board.m_hWnd, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int middle_x = (work.left + work.right - w) / 2, middle_y = (work.top + work.bottom - h) / 2;
+    const struct {
+        const char* edge;
+        POINT to;
+        POINT expected;
+    } cases[] = {
+        {"left 10", {work.left + 10, middle_y}, {work.left, middle_y}},
+        {"left 11", {work.left + 11, middle_y}, {work.left + 11, middle_y}},
+        {"top 10", {middle_x, work.top + 10}, {middle_x, work.top}},
+        {"top 11", {middle_x, work.top + 11}, {middle_x, work.top + 11}},
+        {"right 10", {work.right - w - 10, middle_y}, {work.right - w, middle_y}},
+        {"right 11", {work.right - w - 11, middle_y}, {work.right - w - 11, middle_y}},
+        {"bottom 10", {middle_x, work.bottom - h - 10}, {middle_x, work.bottom - h}},
+        {"bottom 11", {middle_x, work.bottom - h - 11}, {middle_x, work.bottom - h - 11}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        SendMessage(board.m_hWnd, WM_ENTERSIZEMOVE, 0, 0);
+        SetWindowPos(board.m_hWnd, nullptr, c.to.x, c.to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessage(board.m_hWnd, WM_EXITSIZEMOVE, 0, 0);
+        GetWindowRect(board.m_hWnd, &r);
+        EXPECT_EQ(r.left, c.expected.x);
+        EXPECT_EQ(r.top, c.expected.y);
+    }
+}
+
+// The billboard shows each notice for 8 seconds before the next one.
+TEST_F(Panels, TheBillboardTurnsToTheNextNoticeAfterEightSeconds)
+{
+    CMyBoardWindow board;
+    ASSERT_TRUE(board.Create(nullptr));
+    board.AddItem(0, "", 20, "상자", 1, "가", "first", "a");
+    board.AddItem(0, "", 20, "상자", 2, "나", "second", "b");
+    const std::string shown = board.CurrentItem()->body;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return board.CurrentItem()->body != shown; }, 15000));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(ms.count(), 7800);
+    EXPECT_LT(ms.count(), 9500);
+}
+
+// A notice's tag stays inside the notice area, however long: the window's frame right of it is
+// drawn as with a short tag (billboard-long-tag.png in the build folder).
+TEST_F(Panels, ALongTagStaysInsideTheNoticeArea)
+{
+    CMyBoardWindow board;
+    ASSERT_TRUE(board.Create(nullptr));
+    ShowWindow(board.m_hWnd, SW_SHOWNOACTIVATE);
+    auto shot_with = [&](const char* name, const char* tag) {
+        board.ClearBoxes();
+        board.AddItem(0, "", 20, "상자", 1, name, "본문", tag);
+        InvalidateRect(board.m_hWnd, nullptr, TRUE);
+        UpdateWindow(board.m_hWnd);
+        desktop::Image shot;
+        EXPECT_TRUE(desktop::CaptureWindow(board.m_hWnd, &shot));
+        return shot;
+    };
+    const int inside = static_cast<int>(board.NoticeArea().right);
+    for (const char* name : {"가", "아주 긴 이름의 회원님께서 남기신 글"}) {
+        SCOPED_TRACE(name);
+        const desktop::Image plain = shot_with(name, "가");
+        const desktop::Image long_tag = shot_with(name, "아주아주아주아주아주아주 긴 꼬리표입니다");
+        std::string error;
+        EXPECT_TRUE(WritePng(std::string(TEST_OUTPUT_DIR) + "/billboard-long-tag.png", long_tag, &error)) << error;
+        ASSERT_EQ(plain.width, long_tag.width);
+        int differing = 0;
+        for (int y = 80; y < 105; ++y)
+            for (int x = inside; x < plain.width; ++x)
+                differing += plain.pixels[static_cast<size_t>(y) * plain.width + x] !=
+                             long_tag.pixels[static_cast<size_t>(y) * plain.width + x];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // The billboard's two label buttons stand on one row, and each label's ink keeps 4 pixels clear
 // of its button's sides (the border and its rounded corner take the first ones).
 TEST_F(Panels, TheBillboardsButtonsShareARowAndHoldTheirLabels)
@@ -667,7 +769,7 @@ TEST_F(Panels, TheCommentPanelReloadsOnRefreshBelowItsHeader)
         RECT r;
         GetWindowRect(dialog->page, &r);
         MapWindowPoints(nullptr, comments.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-        EXPECT_EQ(r.top, CMyCommentWindow::kHeaderHeight);
+        EXPECT_EQ(r.top, 26); // the header strip
         EXPECT_EQ(r.bottom, height);
         EXPECT_EQ(r.right, width);
     }

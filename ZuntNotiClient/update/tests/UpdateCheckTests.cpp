@@ -205,6 +205,9 @@ TEST_F(UpdateCheckTest, TheInstalledNumberAgainstTheVersionPageDecidesTheRoad)
         {"a page of no number", 12, "abc", Outcome::SelfUpdate, 0},
         {"no page", 12, std::nullopt, Outcome::SelfUpdate, 0},
         {"another number, declined", 12, "13", Outcome::Offered, 1},
+        // Any other number asks, a lower one too, and blanks before it are read past.
+        {"a lower number, declined", 12, "11", Outcome::Offered, 1},
+        {"another number after blanks, declined", 12, " \t13\r\n", Outcome::Offered, 1},
     };
     ASSERT_TRUE(m_window->CreateMainWindow());
     int n = 0;

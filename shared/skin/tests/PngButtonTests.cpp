@@ -2,12 +2,15 @@
 
 #include "SkinScene.h"
 
+#include <tools/desktop/PngWriter.h>
+
 #include <platform/user/Injection.h>
 #include <platform/user/Menu.h>
 #include <platform/user/WindowSurface.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <functional>
@@ -285,6 +288,110 @@ TEST_F(Buttons, TheNumberBadgeIsDrawnAndMovesRightForTheWideCommands)
     wide.AddNumber(5);
     wide.SubtractNumber(2);
     EXPECT_EQ(wide.GetNumber(), 10);
+}
+
+namespace {
+
+// The badge's ink: pixels where the orange outweighs the button's blue, edges included.
+std::vector<bool> BadgeInk(const desktop::Image& image, const RECT& r)
+{
+    std::vector<bool> ink;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const std::uint32_t p = image.pixels[static_cast<size_t>(y) * image.width + x];
+            ink.push_back(static_cast<int>((p >> 16) & 0xFF) > static_cast<int>(p & 0xFF) + 0x20);
+        }
+    return ink;
+}
+
+// The ink of `text` in the badge's face at a given width, at `left` and centred in height, over a
+// blue like the button's.
+std::vector<bool> TextInk(const std::string& text, int face_width, int left, int width, int height)
+{
+    HDC hdc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(hdc, bitmap);
+    RECT all{0, 0, width, height};
+    HBRUSH blue = CreateSolidBrush(RGB(0x40, 0x70, 0xC0));
+    FillRect(hdc, &all, blue);
+    DeleteObject(blue);
+    HFONT font = CreateFont(12, face_width, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "Verdana");
+    HGDIOBJ old_font = SelectObject(hdc, font);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, RGB(0xFF, 0x4E, 0x00));
+    RECT place{left, 0, width, height};
+    DrawText(hdc, text.c_str(), -1, &place, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP);
+    desktop::Image image{width, height, std::vector<std::uint32_t>(static_cast<size_t>(width) * height)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = GetPixel(hdc, x, y);
+            image.pixels[static_cast<size_t>(y) * width + x] = Rgb(c);
+        }
+    SelectObject(hdc, old_font);
+    DeleteObject(font);
+    SelectObject(hdc, old);
+    DeleteObject(bitmap);
+    DeleteDC(hdc);
+    return BadgeInk(image, all);
+}
+
+} // namespace
+
+// A count reads whole on its badge, or as a run of nines with a plus, never as a smaller number
+// cut off at the button's edge; the badge is read back from the picture against each text drawn
+// in the badge's face at any of its widths, uncut, and the pictures written as badges-*.png.
+TEST_F(Buttons, EveryCountReadsOnItsBadge)
+{
+    CPngNumberButton wide(kCmdWideNumber, kPngNumberButton);
+    ASSERT_TRUE(wide.CreateButton(m_scene->Parent(), POINT{20, 50}));
+    const struct {
+        bool wide;
+        int count;
+        const char* shown;
+    } cases[] = {
+        {false, 7, "7"},           {false, 9999, "9999"},       {false, 12345, "12345"},
+        {false, 99999, "99999"},   {false, 100000, "99999+"},   {false, 1234567, "99999+"},
+        {false, 2147483647, "99999+"}, {false, 20000, "20000"}, {true, 999, "999"},
+        {true, 1000, "999+"},      {true, 12345, "999+"},       {true, 1234567, "999+"},
+        {false, -12, "-12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + (c.wide ? " wide" : ""));
+        CPngNumberButton& button = c.wide ? wide : m_scene->number;
+        button.SetNumber(c.count);
+        UpdateWindow(m_scene->Parent());
+        desktop::Image image;
+        ASSERT_TRUE(desktop::CaptureWindow(m_scene->Parent(), &image));
+        RECT r;
+        GetWindowRect(button, &r);
+        OffsetRect(&r, -kParentOrigin.x, -kParentOrigin.y);
+        if (c.count == 12345)
+            WritePng(std::string(SKIN_TEST_OUTPUT_DIR) + "/badges-" + (c.wide ? "wide" : "narrow") + ".png", image,
+                     nullptr);
+        const int offset = c.wide ? CPngNumberButton::kWideBadgeOffset : CPngNumberButton::kBadgeOffset;
+        // Beyond the button's edge, where a cut text would go on.
+        RECT badge = r;
+        badge.left += offset;
+        badge.right = std::min(badge.right + 40, image.width);
+        const std::vector<bool> ink = BadgeInk(image, badge);
+        int best = 1 << 30, inked = 0;
+        for (int face_width = 4; face_width <= 7; ++face_width) {
+            const std::vector<bool> expected =
+                TextInk(c.shown, face_width, 0, badge.right - badge.left, badge.bottom - badge.top);
+            int differing = 0, count = 0;
+            for (size_t i = 0; i < ink.size(); ++i) {
+                differing += ink[i] != expected[i];
+                count += expected[i];
+            }
+            if (differing < best)
+                best = differing, inked = count;
+        }
+        EXPECT_GT(inked, 10);
+        EXPECT_LE(best, inked / 10);
+    }
 }
 
 TEST(PngNumberButton, CountsStopAtTheEndsOfInt)

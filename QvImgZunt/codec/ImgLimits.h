@@ -38,6 +38,10 @@ inline constexpr int kLzwMinCodeSizeHigh = 11;
 inline constexpr unsigned kJpegMarkerLimit = 0x10000;
 inline constexpr std::size_t kJpegMessageBytes = 200;
 inline constexpr long kJpegMaxLibraryMemory = 512L << 20;
+// A progressive JPEG is read scan by scan, each over the whole picture. Encoders write ten or so
+// and none more than a few hundred; a file that repeats a scan thousands of times costs minutes
+// of the page's thread while it weighs a few hundred kilobytes, so past this it is refused.
+inline constexpr int kJpegMaxScans = 500;
 // A JPEG written into memory starts with this much room and doubles it as it goes.
 inline constexpr std::size_t kJpegOutputChunkBytes = 16384;
 inline constexpr int kJpegMaxMarkerNumber = 15;

@@ -228,6 +228,7 @@ bool DecodeGuarded(DecodeJob* job)
     }
     jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
     cinfo.mem->max_memory_to_use = imgcodec::kJpegMaxLibraryMemory;
+    JpegLimitScans(&cinfo, &err);
     if (job->file)
         jpeg_stdio_src(&cinfo, job->file);
     else

@@ -24,6 +24,10 @@ inline constexpr std::size_t kMaxImagePixels = std::size_t{1} << 27;
 // Encoded files larger than this are refused before they are read.
 inline constexpr std::size_t kMaxEncodedBytes = std::size_t{256} << 20;
 inline constexpr int kDefaultJpegQuality = 75;
+// A progressive JPEG is read scan by scan, each over the whole picture; encoders write ten or so
+// and none more than a few hundred. A file repeating a scan thousands of times would hold the
+// decoding thread for minutes, so a decode past this many scans fails.
+inline constexpr int kMaxJpegScans = 500;
 
 // Decoded pixels: 0xAARRGGBB, not premultiplied, top-down, rows packed.
 struct Picture {

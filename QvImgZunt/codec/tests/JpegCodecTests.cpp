@@ -4,8 +4,11 @@
 #include <QvImgZunt/codec/ImgLimits.h>
 #include <QvImgZunt/codec/tests/CodecTestSupport.h>
 
+#include <tests/support/HostileJpeg.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 using codectest::Bytes;
@@ -227,6 +230,37 @@ TEST_F(JpegCodec, DamagedDataFailsOrKeepsWhatWasRead)
     EXPECT_EQ(JpegLoadFile(Path("missing.jpg").c_str(), &w, &h, &s, IMG_FLAGS_32BPP, ImgAllocPixels, ImgConvertRow,
                            nullptr),
               nullptr);
+}
+
+// A progressive JPEG whose last scan repeats, as a page may hand the editor one: a repeat asking
+// again for bits already read fails at once, and any file past the scan limit fails there, however
+// long it goes on; an honest progression, and a few repeats that ask for nothing twice, decode.
+TEST(JpegScans, RepeatedScansFailFast)
+{
+    using testsupport::ScanScript;
+    const struct {
+        const char* name;
+        ScanScript script;
+        int repeats;
+        bool ok;
+    } cases[] = {
+        {"libjpeg's progression", ScanScript::Refining, 0, true},
+        {"full-precision scans", ScanScript::FullPrecision, 0, true},
+        {"a hundred repeats of a full-precision scan", ScanScript::FullPrecision, 100, true},
+        {"one repeat of a refining scan", ScanScript::Refining, 1, false},
+        {"20000 repeats of a refining scan", ScanScript::Refining, 20000, false},
+        {"20000 repeats of a full-precision scan", ScanScript::FullPrecision, 20000, false},
+    };
+    for (const auto& c : cases) {
+        const Bytes jpeg = testsupport::RepeatedScanJpeg(128, 96, c.script, c.repeats);
+        const auto start = std::chrono::steady_clock::now();
+        const Picture got = codectest::DecodeJpeg(jpeg);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name;
+        EXPECT_EQ(got.ok, c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(got.width, 128) << c.name;
+        }
+    }
 }
 
 } // namespace

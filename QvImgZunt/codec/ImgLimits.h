@@ -3,12 +3,16 @@
 // Every bound the decoders work to, in one place. Pictures come from web pages, so sizes are
 // capped before anything is allocated for them.
 
+#include <platform/base/PictureLimits.h>
+
 #include <cstddef>
 
 namespace imgcodec {
 
-// Largest width or height of a decoded picture, in pixels.
+// Largest width or height of a decoded picture, in pixels; and the system's bound on its pixel
+// count, which a header's claim is held to before anything is allocated for it.
 inline constexpr int kMaxDimension = 16384;
+inline constexpr std::size_t kMaxPixels = win::kMaxPicturePixels;
 // Bytes per output pixel of the control's buffers.
 inline constexpr int kOutputBytesPerPixel = 4;
 // Sniffing looks at this many leading bytes of a file.

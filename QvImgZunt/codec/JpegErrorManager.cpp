@@ -17,10 +17,11 @@ namespace {
 }
 
 // A scan that asks again for bits an earlier scan gave is no picture any encoder wrote: it is
-// how one scan is repeated to make the decode cost without end.
+// how one scan is repeated to make the decode cost without end. Data that ends inside a scan is
+// no picture either: the rest would be grey the library made up.
 void EmitMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_BOGUS_PROGRESSION)
+    if (level < 0 && (cinfo->err->msg_code == JWRN_BOGUS_PROGRESSION || cinfo->err->msg_code == JWRN_JPEG_EOF))
         ErrorExit(cinfo);
     if (level < 0)
         cinfo->err->num_warnings++;

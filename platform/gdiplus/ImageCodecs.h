@@ -4,6 +4,7 @@
 // checked against the size, dimensions are capped, and the pixel buffer size is checked before
 // it is allocated. A bad file gives a status, never a crash.
 
+#include <platform/base/PictureLimits.h>
 #include <platform/gdiplus/GdiplusTypes.h>
 
 #include <cstddef>
@@ -14,12 +15,13 @@ namespace win::Gdiplus::codec {
 
 // Pictures larger than this on either side are refused.
 inline constexpr UINT kMaxImageSide = 16384;
-// Pictures of more pixels are refused too (OutOfMemory): 512 MB of canvas. The fuzzing build
+// Pictures of more pixels are refused too (OutOfMemory): the system's one bound (PictureLimits.h),
+// 512 MB of canvas. The fuzzing build
 // lowers the bound so that every input it tries stays quick under the sanitizers.
 #ifdef GDIPLUS_MAX_PIXELS
 inline constexpr std::size_t kMaxImagePixels = GDIPLUS_MAX_PIXELS;
 #else
-inline constexpr std::size_t kMaxImagePixels = std::size_t{1} << 27;
+inline constexpr std::size_t kMaxImagePixels = kMaxPicturePixels;
 #endif
 // Encoded files larger than this are refused before they are read.
 inline constexpr std::size_t kMaxEncodedBytes = std::size_t{256} << 20;

@@ -18,7 +18,9 @@ const jpeg_scan_info kFullPrecision[] = {
     {1, {2, 0, 0, 0}, 1, 63, 0, 0},
 };
 
-std::vector<std::uint8_t> Encode(int width, int height, ScanScript script)
+enum class Coding { Baseline, Progressive };
+
+std::vector<std::uint8_t> Encode(int width, int height, ScanScript script, Coding coding = Coding::Progressive)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
@@ -32,7 +34,8 @@ std::vector<std::uint8_t> Encode(int width, int height, ScanScript script)
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    if (script == ScanScript::Refining) {
+    if (coding == Coding::Baseline) {
+    } else if (script == ScanScript::Refining) {
         jpeg_simple_progression(&info);
     } else {
         info.scan_info = kFullPrecision;
@@ -73,6 +76,23 @@ std::vector<std::uint8_t> RepeatedScanJpeg(int width, int height, ScanScript scr
         jpeg.insert(jpeg.end(), scan.begin(), scan.end());
     jpeg.push_back(0xFF);
     jpeg.push_back(0xD9);
+    return jpeg;
+}
+
+std::vector<std::uint8_t> ClaimingJpegHeader(int width, int height)
+{
+    std::vector<std::uint8_t> jpeg = Encode(16, 16, ScanScript::Refining, Coding::Baseline);
+    for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] != 0xFF)
+            continue;
+        if (jpeg[i + 1] == 0xC0) { // SOF0: length (2), precision (1), height (2), width (2)
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8), jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8), jpeg[i + 8] = static_cast<std::uint8_t>(width);
+        } else if (jpeg[i + 1] == 0xDA) { // SOS: its length counts its own two bytes
+            jpeg.resize(i + 2 + (static_cast<std::size_t>(jpeg[i + 2]) << 8 | jpeg[i + 3]));
+            break;
+        }
+    }
     return jpeg;
 }
 

@@ -20,4 +20,8 @@ enum class ScanScript {
 // `repeats` more times before the end-of-image marker.
 std::vector<std::uint8_t> RepeatedScanJpeg(int width, int height, ScanScript script, int repeats);
 
+// A small baseline JPEG whose frame header claims width x height pixels, cut right after its scan
+// header: a few hundred bytes that ask for the whole picture.
+std::vector<std::uint8_t> ClaimingJpegHeader(int width, int height);
+
 } // namespace testsupport

@@ -204,14 +204,14 @@ TEST_F(JpegCodec, SaveRefusesBadArgumentsAndPaths)
     EXPECT_FALSE(JpegSaveFile(Path("x.jpg").c_str(), 80, rows.data(), 8, 8, 32, 4, rows.data(), 8, 16));
 }
 
-TEST_F(JpegCodec, DamagedDataFailsOrKeepsWhatWasRead)
+TEST_F(JpegCodec, DamagedDataFails)
 {
     const Bytes good = codectest::ReadFile(Compress("", "good.jpg"));
-    // Cut inside the entropy-coded data: the library meets the supplied end-of-image marker and
-    // every row is given.
-    const Picture half = codectest::DecodeJpeg(Bytes(good.begin(), good.end() - 64));
-    EXPECT_TRUE(half.ok);
-    EXPECT_EQ(half.width, 41);
+    // Cut inside the entropy-coded data: what the library would give past the cut is grey it made
+    // up, so the picture is unreadable; cut in the first scan of a progressive one, the same.
+    EXPECT_FALSE(codectest::DecodeJpeg(Bytes(good.begin(), good.end() - 64)).ok);
+    const Bytes progressive = codectest::ReadFile(Compress("-progressive", "cut.jpg"));
+    EXPECT_FALSE(codectest::DecodeJpeg(Bytes(progressive.begin(), progressive.begin() + 400)).ok);
     EXPECT_FALSE(codectest::DecodeJpeg({0xFF, 0xD8}).ok);
     EXPECT_FALSE(codectest::DecodeJpeg({0xFF, 0xD8, 0xFF, 0xC0, 0, 0, 0, 0}).ok);
     Bytes noise = good;

@@ -1,5 +1,6 @@
 #include "CUninstallerDlg.h"
 
+#include "UninstallNotices.h"
 #include "UninstallRecords.h"
 
 #include <shared/installer/UninstallEntry.h>
@@ -24,15 +25,10 @@ constexpr char kAskText[] =
 constexpr char kAskCaption[] = "준트 스내버 삭제";
 constexpr char kDeclinedText[] = "준트 스내버 제거가 취소되었습니다";
 constexpr char kNoRecordsText[] = "설치 제거를 위한 정보를 읽어올 수 없습니다.";
-constexpr char kKeptText[] = "다음 파일은 지우지 못해 설치 정보에 남겨 두었습니다.\n다음에 준트 스내버를 제거할 때 "
-                             "한 번 더 지웁니다.\n\n";
-constexpr char kForeignText[] = "다음 설치 정보는 준트 스내버 설치 폴더 밖의 파일을 가리켜 준트 스내버의 것이 아닙니다.\n"
-                                "그 파일은 지우지도 실행하지도 않았습니다.\n\n";
 constexpr char kProgressTitle[] = "준트 스내버 삭제 중 ...";
 constexpr char kWaitingText[] = "인터넷 익스플로러와 준트 스내버가 끝나기를 기다리는 중입니다.\n\n잠시만 기다려 주세요.";
 constexpr char kContextMenuKey[] = "SOFTWARE\\Microsoft\\Internet Explorer\\MenuExt\\준트스내버 - 내용으로 담기";
 constexpr char kLinkName[] = "\\준트 스내버.lnk";
-constexpr size_t kKeptLinesShown = 10;
 
 const DIALOGITEM kItems[] = {
     {WC_BUTTON, "확인", IDOK, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 56, 20, 50, 16},
@@ -62,14 +58,6 @@ void RemoveShellEntries(const std::string& package)
     char desktop[MAX_PATH] = {};
     if (SHGetSpecialFolderPath(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE))
         DeleteFile((std::string(desktop) + kLinkName).c_str());
-}
-
-std::string PathList(const char* heading, const std::vector<std::string>& paths)
-{
-    std::string text = heading;
-    for (size_t i = 0; i < paths.size() && i < kKeptLinesShown; ++i)
-        text += paths[i] + "\n";
-    return text;
 }
 
 } // namespace
@@ -109,6 +97,9 @@ int CUninstallerDlg::Uninstall(const std::string& package)
     // apart from files that would not go.
     if (!report.foreign.empty())
         MessageBox(m_hWnd, PathList(kForeignText, report.foreign).c_str(), kAskCaption, MB_OK);
+    // Nor is a record whose path is no text: which file it means cannot be told.
+    if (!report.unreadable.empty())
+        MessageBox(m_hWnd, PathList(kUnreadableText, report.unreadable).c_str(), kAskCaption, MB_OK);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <shared/installer/FileHelpers.h>
 #include <shared/installer/InstallRecord.h>
+#include <shared/installer/PartialDownload.h>
 #include <shared/installer/RecordPath.h>
 
 #include <platform/base/Text.h>
@@ -9,6 +10,7 @@
 #include <platform/registry/Registry.h>
 
 #include <optional>
+#include <set>
 
 using namespace win;
 
@@ -34,10 +36,41 @@ bool Gone(const std::string& path)
     return GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+// A path is read only when it is UTF-8 text without control characters: the file layer would
+// take a newline or a stray byte as part of some name, and the member could not be shown which.
+bool IsReadablePath(const std::string& path)
+{
+    const std::optional<std::u16string> text = ToUtf16(path);
+    if (!text)
+        return false;
+    for (char16_t c : *text)
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+// The path as it can be shown: what is not text becomes U+FFFD.
+std::string Shown(const std::string& path)
+{
+    std::u16string text = ToUtf16Lossy(path);
+    for (char16_t& c : text)
+        if (c < 0x20 || c == 0x7F)
+            c = u'\uFFFD';
+    return FromUtf16Lossy(text);
+}
+
+// The folder of a record's file, its name's own separators included.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t end = path.find_last_of("\\/");
+    return end == std::string::npos ? std::string() : path.substr(0, end);
+}
+
 // What one record asks: the file's path when it is to be removed, and whether it is a library.
 struct Removal {
     std::string path;
-    bool inside = false; // resolved, below one of the installation's folders
+    bool readable = false; // text that can be taken as a path at all
+    bool inside = false;   // resolved, below one of the installation's folders
     bool library = false;
 };
 
@@ -54,7 +87,8 @@ std::optional<Removal> ReadRecord(HKEY package_key, const std::string& key_path,
     if (!uninstall || *uninstall != 0 || target.empty())
         return std::nullopt;
     std::string path = RecordFilePath(target, name);
-    return Removal{path, LiesInside(path, allowed), type && (*type & kTypeRegister)};
+    const bool readable = IsReadablePath(path);
+    return Removal{path, readable, readable && LiesInside(path, allowed), type && (*type & kTypeRegister)};
 }
 
 // The record's name at index; false past the last one.
@@ -69,13 +103,18 @@ bool RecordName(HKEY key, DWORD index, std::string* name)
 }
 
 // Every library is unregistered before any file goes: a library's own code runs to unregister it,
-// and it needs the runtime libraries beside it, which are recorded files too.
-void UnregisterLibraries(HKEY key, const std::string& key_path, const std::vector<std::string>& allowed)
+// and it needs the runtime libraries beside it, which are recorded files too. The folders of the
+// installation's files are collected on the way, for the partial files a download left there.
+void UnregisterLibraries(HKEY key, const std::string& key_path, const std::vector<std::string>& allowed,
+                         std::set<std::string>& folders)
 {
     std::string name;
     for (DWORD index = 0; RecordName(key, index, &name); ++index) {
         std::optional<Removal> removal = ReadRecord(key, key_path, name, allowed);
-        if (removal && removal->inside && removal->library)
+        if (!removal || !removal->inside)
+            continue;
+        folders.insert(FolderOf(removal->path));
+        if (removal->library)
             RegisterServerDll(removal->path.c_str(), FALSE);
     }
 }
@@ -88,6 +127,10 @@ bool HandleRecord(HKEY package_key, const std::string& key_path, const std::stri
     if (!removal)
         return false;
     const std::string& path = removal->path;
+    if (!removal->readable) {
+        report.unreadable.push_back(Shown(path));
+        return false;
+    }
     if (!removal->inside) {
         report.foreign.push_back(path);
         return false;
@@ -112,11 +155,18 @@ UninstallReport RemoveRecordedFiles(const std::string& package)
         return report;
     report.opened = true;
     std::vector<std::string> allowed = InstallationFolders(package);
-    UnregisterLibraries(key, key_path, allowed);
+    std::set<std::string> folders;
+    for (const std::string& folder : allowed)
+        folders.insert(folder.back() == '\\' || folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder);
+    UnregisterLibraries(key, key_path, allowed, folders);
     std::string name;
     for (DWORD index = 0; RecordName(key, index, &name);)
         if (!HandleRecord(key, key_path, name, allowed, report))
             ++index;
     RegCloseKey(key);
+    // A killed update's download is no record's file; only the engine knows it by its name.
+    for (const std::string& folder : folders)
+        if (!folder.empty())
+            RemoveStalePartialFiles(folder);
     return report;
 }

@@ -10,6 +10,12 @@
 // and is reported as not belonging to the installation. The libraries are all unregistered before
 // the first file goes. The record goes with the file; a file that is there but cannot be deleted
 // keeps its record, so that a later run tries again.
+//
+// A record whose name or folder holds a control character or bytes that are not UTF-8 cannot be
+// read as a path at all: it stays, nothing is done for it, and it is reported as unreadable
+// rather than as lying elsewhere. After the walk, the update engine's own partial files (a killed
+// download's "~zdl-*.partial") are removed from the installation's folders and from every folder
+// a readable record of the installation names.
 
 #include <string>
 #include <vector>
@@ -19,6 +25,7 @@ struct UninstallReport {
     std::vector<std::string> removed; // Windows paths of the files removed (or already missing)
     std::vector<std::string> kept;    // files that could not be deleted
     std::vector<std::string> foreign; // records naming a file outside the installation, left alone
+    std::vector<std::string> unreadable; // records whose path is no text, as shown (bad bytes replaced)
 };
 
 inline constexpr char kUninstallPackage[] = "Zunt";

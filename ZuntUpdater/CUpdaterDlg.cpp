@@ -111,7 +111,9 @@ void CUpdaterDlg::Finish(bool updated)
     } else if (m_outcome == UpdateOutcome::Failed) {
         // The engine told of a cancel itself; a failure is told here, so that the member knows
         // why the update is not there.
-        MessageBox(m_hWnd, kFailedText, kTitle, MB_OK);
+        const char* reason = m_engine ? UpdateRefusalText(m_engine->Refusal()) : nullptr;
+        const std::string text = reason ? std::string(reason) + "\n\n" + kFailedText : std::string(kFailedText);
+        MessageBox(m_hWnd, text.c_str(), kTitle, MB_OK);
     }
     // Whatever the run did, the member is not left without the notifier.
     StartNotifier();

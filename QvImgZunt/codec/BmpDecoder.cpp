@@ -73,7 +73,7 @@ win::BOOL BmpDecoder::ReadHeaders()
     if (infoSize < imgcodec::kBmpInfoHeaderBytes || paletteStart > m_length || m_pixelOffset < paletteStart ||
         m_pixelOffset > m_length)
         return win::FALSE;
-    if (width <= 0 || height <= 0 || width > imgcodec::kMaxDimension || height > imgcodec::kMaxDimension ||
+    if (width > imgcodec::kMaxDimension || height > imgcodec::kMaxDimension || !win::PictureFits(width, height) ||
         !BitsFitCompression(m_bits, m_compression))
         return win::FALSE;
     m_width = width;

@@ -58,7 +58,7 @@ win::BOOL GifDecoder::ReadHeader()
         return win::FALSE;
     m_width = static_cast<int>(ReadLe16(m_data + 6));
     m_height = static_cast<int>(ReadLe16(m_data + 8));
-    if (m_width <= 0 || m_height <= 0 || m_width > imgcodec::kMaxDimension || m_height > imgcodec::kMaxDimension)
+    if (m_width > imgcodec::kMaxDimension || m_height > imgcodec::kMaxDimension || !win::PictureFits(m_width, m_height))
         return win::FALSE;
     m_pos = kHeaderBytes;
     const BYTE packed = m_data[10];

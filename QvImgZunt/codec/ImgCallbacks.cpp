@@ -60,7 +60,7 @@ void ConvertPacked(BYTE* dst, const BYTE* src, int count, const BYTE* palette, i
 
 BYTE* ImgAllocPixels(int width, int height, DWORD /*flags*/, int* stride)
 {
-    if (width <= 0 || height <= 0 || width > imgcodec::kMaxDimension || height > imgcodec::kMaxDimension)
+    if (width > imgcodec::kMaxDimension || height > imgcodec::kMaxDimension || !win::PictureFits(width, height))
         return nullptr;
     const int rowBytes = width * imgcodec::kOutputBytesPerPixel;
     auto* pixels = static_cast<BYTE*>(std::malloc(static_cast<std::size_t>(rowBytes) * height));

@@ -31,7 +31,7 @@ win::BOOL ReadWholeFile(const char* path, std::size_t limit, std::vector<win::BY
 
 win::BYTE* AllocOutput(ImgAllocProc alloc, int width, int height, win::DWORD flags, int* stride)
 {
-    if (!alloc || width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension)
+    if (!alloc || width > kMaxDimension || height > kMaxDimension || !win::PictureFits(width, height))
         return nullptr;
     int chosen = 0;
     win::BYTE* pixels = alloc(width, height, flags, &chosen);

@@ -3,12 +3,16 @@
 // Every bound the decoders work to, in one place. Pictures come from web pages, so sizes are
 // capped before anything is allocated for them.
 
+#include <platform/base/PictureLimits.h>
+
 #include <cstddef>
 
 namespace imgcodec {
 
-// Largest width or height of a decoded picture, in pixels.
+// Largest width or height of a decoded picture, in pixels; and the system's bound on its pixel
+// count, which a header's claim is held to before anything is allocated for it.
 inline constexpr int kMaxDimension = 16384;
+inline constexpr std::size_t kMaxPixels = win::kMaxPicturePixels;
 // Bytes per output pixel of the control's buffers.
 inline constexpr int kOutputBytesPerPixel = 4;
 // Sniffing looks at this many leading bytes of a file.
@@ -38,6 +42,10 @@ inline constexpr int kLzwMinCodeSizeHigh = 11;
 inline constexpr unsigned kJpegMarkerLimit = 0x10000;
 inline constexpr std::size_t kJpegMessageBytes = 200;
 inline constexpr long kJpegMaxLibraryMemory = 512L << 20;
+// A progressive JPEG is read scan by scan, each over the whole picture. Encoders write ten or so
+// and none more than a few hundred; a file that repeats a scan thousands of times costs minutes
+// of the page's thread while it weighs a few hundred kilobytes, so past this it is refused.
+inline constexpr int kJpegMaxScans = 500;
 // A JPEG written into memory starts with this much room and doubles it as it goes.
 inline constexpr std::size_t kJpegOutputChunkBytes = 16384;
 inline constexpr int kJpegMaxMarkerNumber = 15;

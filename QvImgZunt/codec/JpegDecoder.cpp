@@ -191,7 +191,8 @@ bool DecodeSteps(j_decompress_ptr cinfo, DecodeJob* job)
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK)
         return false;
     if (cinfo->image_width > static_cast<JDIMENSION>(imgcodec::kMaxDimension) ||
-        cinfo->image_height > static_cast<JDIMENSION>(imgcodec::kMaxDimension) || !ChooseOutputSpace(cinfo))
+        cinfo->image_height > static_cast<JDIMENSION>(imgcodec::kMaxDimension) ||
+        !win::PictureFits(cinfo->image_width, cinfo->image_height) || !ChooseOutputSpace(cinfo))
         return false;
     const BYTE* stream = nullptr;
     std::size_t streamLength = 0;
@@ -228,6 +229,7 @@ bool DecodeGuarded(DecodeJob* job)
     }
     jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
     cinfo.mem->max_memory_to_use = imgcodec::kJpegMaxLibraryMemory;
+    JpegLimitScans(&cinfo, &err);
     if (job->file)
         jpeg_stdio_src(&cinfo, job->file);
     else

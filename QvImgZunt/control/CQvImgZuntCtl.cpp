@@ -80,7 +80,7 @@ CQvImgZuntCtl::CQvImgZuntCtl(EditorSitePolicy policy)
     palette_prompts_.to = &prompts_;
     view_.Canvas().SetPrompts(&canvas_prompts_);
     view_.Palette().SetPrompts(&palette_prompts_);
-    // Earlier runs' output files and previews have been uploaded or shown by now.
+    // Output of runs that are gone; what other live controls handed out is younger and stays.
     RemoveLeftoverOutput(temp_folder_);
     SetInitialSize(kEditorExtent.cx, kEditorExtent.cy);
 }

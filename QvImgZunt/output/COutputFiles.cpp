@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -67,15 +68,23 @@ std::string MakeTempStub(const std::string& folder, const char* prefix)
     return path;
 }
 
-void RemoveLeftoverOutput(const std::string& folder)
+void RemoveLeftoverOutput(const std::string& folder, long long now)
 {
     const std::string dir = LinuxFilePath(folder);
     DIR* listing = dir.empty() ? nullptr : opendir(dir.c_str());
     if (!listing)
         return;
-    while (const dirent* entry = readdir(listing))
-        if (IsLeftoverName(entry->d_name))
-            std::remove((dir + "/" + entry->d_name).c_str());
+    if (now == 0)
+        now = static_cast<long long>(std::time(nullptr));
+    while (const dirent* entry = readdir(listing)) {
+        if (!IsLeftoverName(entry->d_name))
+            continue;
+        const std::string file = dir + "/" + entry->d_name;
+        struct stat st {};
+        if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            now - static_cast<long long>(st.st_mtime) > output::kLeftoverAgeSeconds)
+            std::remove(file.c_str());
+    }
     closedir(listing);
 }
 

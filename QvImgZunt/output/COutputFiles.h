@@ -41,8 +41,10 @@ std::string LinuxFilePath(const std::string& path);
 // A new, empty file of the temporary-name service with that prefix; "" when none can be made.
 std::string MakeTempStub(const std::string& folder, const char* prefix);
 // Removes what earlier runs left in the folder: output files and previews (temporary names with
-// the output and preview prefixes, with or without a suffix after ".tmp").
-void RemoveLeftoverOutput(const std::string& folder);
+// the output and preview prefixes, with or without a suffix after ".tmp") last written more than
+// output::kLeftoverAgeSeconds before `now` (seconds since the epoch; the clock when 0). Younger
+// ones may belong to another control that is still alive.
+void RemoveLeftoverOutput(const std::string& folder, long long now = 0);
 
 class COutputFiles {
 public:

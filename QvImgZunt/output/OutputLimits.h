@@ -18,4 +18,9 @@ inline constexpr char kOutputPrefix[] = "zts";
 inline constexpr char kPreviewPrefix[] = "ztp";
 inline constexpr char kIntermediatePrefix[] = "ztt";
 
+// Every control of every page shares the member's temporary folder, and a page may upload a file
+// long after the control handed it out; only output older than this is taken as left over by a
+// run that is gone.
+inline constexpr long long kLeftoverAgeSeconds = 24 * 60 * 60;
+
 } // namespace output

@@ -27,7 +27,7 @@ Handle OpenSession(HANDLE cancel)
     return session;
 }
 
-void ReadAnswer(HINTERNET request, CServiceRequest::Answer* answer)
+void ReadAnswer(HINTERNET request, CServiceRequest::Answer* answer, std::size_t max_bytes)
 {
     DWORD status = 0;
     DWORD size = sizeof status;
@@ -40,9 +40,15 @@ void ReadAnswer(HINTERNET request, CServiceRequest::Answer* answer)
     answer->contentLength = length;
     char piece[kReadPiece];
     DWORD read = 0;
-    while (answer->body.size() < CServiceRequest::kMaxAnswerBytes &&
-           InternetReadFile(request, piece, sizeof piece, &read) && read > 0)
+    // One byte past the bound tells an answer that ends there from one that goes on.
+    while (InternetReadFile(request, piece, sizeof piece, &read) && read > 0) {
+        if (answer->body.size() + read > max_bytes) {
+            answer->body.append(piece, max_bytes - answer->body.size());
+            answer->cut = true;
+            return;
+        }
         answer->body.append(piece, read);
+    }
 }
 
 // An http or https address into its parts, as libcurl reads it; FALSE for anything else.
@@ -60,7 +66,7 @@ BOOL SplitUrl(const std::string& url, bool* secure, std::string* server, INTERNE
 
 } // namespace
 
-BOOL CServiceRequest::Get(const std::string& url, Answer* answer, HANDLE cancel)
+BOOL CServiceRequest::Get(const std::string& url, Answer* answer, HANDLE cancel, std::size_t max_bytes)
 {
     Handle session = OpenSession(cancel);
     if (!session)
@@ -69,7 +75,7 @@ BOOL CServiceRequest::Get(const std::string& url, Answer* answer, HANDLE cancel)
     Handle request(InternetOpenUrl(session.get(), url.c_str(), nullptr, 0, flags, kContext));
     if (!request)
         return FALSE;
-    ReadAnswer(request.get(), answer);
+    ReadAnswer(request.get(), answer, max_bytes);
     return TRUE;
 }
 
@@ -93,6 +99,6 @@ BOOL CServiceRequest::PostForm(const std::string& url, const std::string& body, 
     if (!request || !HttpSendRequest(request.get(), kFormHeader, static_cast<DWORD>(-1), form.data(),
                                      static_cast<DWORD>(form.size())))
         return FALSE;
-    ReadAnswer(request.get(), answer);
+    ReadAnswer(request.get(), answer, kMaxAnswerBytes);
     return TRUE;
 }

@@ -17,11 +17,13 @@ public:
         win::DWORD status = 0;
         win::ULONGLONG contentLength = 0; // 0 when the header is absent
         std::string body;
+        bool cut = false; // the answer went on past the bound: body holds its first part only
     };
 
-    // GET without the cache. FALSE when no answer came. A cancel event, once signalled, ends the
-    // request where it waits (INTERNET_OPTION_CANCEL_EVENT).
-    static win::BOOL Get(const std::string& url, Answer* answer, win::HANDLE cancel = nullptr);
+    // GET without the cache, the body read up to max_bytes. FALSE when no answer came. A cancel
+    // event, once signalled, ends the request where it waits (INTERNET_OPTION_CANCEL_EVENT).
+    static win::BOOL Get(const std::string& url, Answer* answer, win::HANDLE cancel = nullptr,
+                         std::size_t max_bytes = kMaxAnswerBytes);
     // A form POST that does not follow redirects. FALSE when the request was not sent.
     static win::BOOL PostForm(const std::string& url, const std::string& body, Answer* answer,
                               win::HANDLE cancel = nullptr);

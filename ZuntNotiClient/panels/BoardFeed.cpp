@@ -23,13 +23,13 @@ long Number(std::string_view text)
     return std::strtol(digits.c_str(), nullptr, 10);
 }
 
-// The last field of a notice: up to its line feed, or the rest of the text when that ends first
-// and is not empty.
-bool TakeLast(std::string_view& rest, std::string_view* field)
+// The last field of a notice: up to its line feed, or the rest of a whole text when that ends
+// first and is not empty.
+bool TakeLast(std::string_view& rest, bool whole, std::string_view* field)
 {
     if (Take(rest, kFeedNoticeEnd, field))
         return true;
-    if (rest.empty())
+    if (rest.empty() || !whole)
         return false;
     *field = rest;
     rest = {};
@@ -45,7 +45,7 @@ std::string_view TrimCarriageReturn(std::string_view line)
 
 } // namespace
 
-std::vector<FeedNotice> ParseBoardFeed(std::string_view page)
+std::vector<FeedNotice> ParseBoardFeed(std::string_view page, bool whole)
 {
     std::vector<FeedNotice> notices;
     std::string_view rest = page, line;
@@ -59,7 +59,7 @@ std::vector<FeedNotice> ParseBoardFeed(std::string_view page)
     for (std::size_t i = 0; i < wanted; ++i) {
         std::string_view post, name, body, tag;
         if (!Take(rest, kFeedFieldEnd, &post) || !Take(rest, kFeedFieldEnd, &name) ||
-            !Take(rest, kFeedFieldEnd, &body) || !TakeLast(rest, &tag))
+            !Take(rest, kFeedFieldEnd, &body) || !TakeLast(rest, whole, &tag))
             break;
         notices.push_back({Number(post), std::string(name), std::string(body), std::string(TrimCarriageReturn(tag))});
     }

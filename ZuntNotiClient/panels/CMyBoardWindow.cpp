@@ -105,7 +105,17 @@ bool CMyBoardWindow::LookupBox(long box) { return m_records.count(box) != 0; }
 void CMyBoardWindow::AddItem(long number, const std::string& text, long box, const std::string& title, long post,
                              const std::string& name, const std::string& body, const std::string& tag)
 {
-    m_items.push_front({number, text, box, title, post, name, body, "(" + tag + ")"});
+    // A page read again gives its notices again: a box's post is one notice, the newest copy of
+    // it; a notice without a post number is the same one when all it shows is.
+    BoardItem item{number, text, box, title, post, name, body, "(" + tag + ")"};
+    std::erase_if(m_items, [&item](const BoardItem& old) {
+        return old.box == item.box && old.post == item.post &&
+               (item.post != 0 || (old.name == item.name && old.body == item.body && old.tag == item.tag &&
+                                   old.text == item.text && old.number == item.number));
+    });
+    m_items.push_front(std::move(item));
+    if (m_items.size() > kMaxBoardNotices)
+        m_items.resize(kMaxBoardNotices);
     m_current = 0;
     if (m_hWnd)
         InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -179,20 +189,25 @@ void CMyBoardWindow::OpenLinkedPost(long box)
                                            m_main->ServiceNumber(), owner, box));
 }
 
-void CMyBoardWindow::AddFeed(long box, const std::string& title, const std::string& url)
+CMyBoardWindow::FeedRead CMyBoardWindow::AddFeed(long box, const std::string& title, const std::string& url)
 {
     // Read on a worker, the windows answering meanwhile; a feed that has not come by the deadline
     // is given up, as one that failed.
     CServiceRequest::Answer answer;
     BOOL got = FALSE;
-    if (RunAnswering([&](HANDLE cancel) { got = CServiceRequest::Get(url, &answer, cancel); }, kFeedDeadlineMs) !=
-            WaitEnd::Done ||
+    m_last_feed = FeedRead::Failed;
+    if (RunAnswering([&](HANDLE cancel) { got = CServiceRequest::Get(url, &answer, cancel, kMaxFeedBytes); },
+                     kFeedDeadlineMs) != WaitEnd::Done ||
         !got || answer.status != 200)
-        return;
+        return m_last_feed;
     // The page is in CP949; the billboard keeps its texts in UTF-8 like the rest of the program.
+    // A cut page may end inside a character too, which the lossy conversion replaces; that part
+    // lies in the unfinished notice, which goes.
     const std::string page = FromUtf16Lossy(ToUtf16Lossy(answer.body, CP_949));
-    for (const FeedNotice& notice : ParseBoardFeed(page))
+    for (const FeedNotice& notice : ParseBoardFeed(page, !answer.cut))
         AddItem(0, "", box, title, notice.post, notice.name, notice.body, notice.tag);
+    m_last_feed = answer.cut ? FeedRead::Cut : FeedRead::Whole;
+    return m_last_feed;
 }
 
 void CMyBoardWindow::Rotate()

@@ -77,6 +77,10 @@ public:
     void ClearBoxes() override;
 
     void OpenLinkedPost(long box);
+    // How the last new-post page was read: whole, cut at kMaxFeedBytes (its whole notices kept),
+    // or not at all.
+    enum class FeedRead { Whole, Cut, Failed };
+    FeedRead LastFeed() const { return m_last_feed; }
     void RemovePostItems(long post);
     void ClearItems();
     const std::deque<BoardItem>& Items() const { return m_items; }
@@ -99,7 +103,7 @@ protected:
     void OnTimer(win::UINT_PTR id) override;
 
 private:
-    void AddFeed(long box, const std::string& title, const std::string& url);
+    FeedRead AddFeed(long box, const std::string& title, const std::string& url);
     void AfterRemoval();
     void OnPaint();
     void OnEraseBkgnd(win::HDC hdc);
@@ -124,5 +128,6 @@ private:
     bool m_in_move = false;
     std::deque<BoardItem> m_items;
     std::size_t m_current = 0;
+    FeedRead m_last_feed = FeedRead::Whole;
     std::map<long, BoxRecord> m_records;
 };

@@ -168,6 +168,66 @@ TEST_F(UninstallRecordsTest, ALibraryOutsideTheInstallationIsNeitherLoadedNorDel
     SHDeleteKey(HKEY_CLASSES_ROOT, "InstallerTest.Component");
 }
 
+// A record whose path is no text is not taken for a file anywhere: it stays with its file, and
+// is told apart from the records that name files elsewhere.
+TEST_F(UninstallRecordsTest, ARecordThatIsNoTextIsReportedAsUnreadable)
+{
+    struct Case {
+        const char* name;
+        const char* target;
+        const char* shown;
+    } cases[] = {
+        {"new\nline.txt", "C:\\Program Files\\Zunt\\", "C:\\Program Files\\Zunt\\new\uFFFDline.txt"},
+        {"tab\tbed.dll", "C:\\Program Files\\Zunt\\", "C:\\Program Files\\Zunt\\tab\uFFFDbed.dll"},
+        {"caf\xE9.txt", "C:\\Program Files\\Zunt\\", "C:\\Program Files\\Zunt\\caf\uFFFD.txt"},
+        {"plain.txt", "C:\\Program Files\\Zunt\\\x7F\\", "C:\\Program Files\\Zunt\\\uFFFD\\plain.txt"},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        WriteRecord({c.name, 0u, c.target, false, false});
+        // Beside the other files, made below the file layer, which takes no such name.
+        std::ofstream(Linux(kFolder) + "/" + c.name) << "x";
+        expected.push_back(c.shown);
+    }
+    UninstallReport report = RemoveRecordedFiles(kUninstallPackage);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(RecordExists(c.name)) << c.shown;
+        EXPECT_TRUE(fs::exists(Linux(kFolder) + "/" + c.name)) << c.shown;
+    }
+    std::vector<std::string> unreadable = report.unreadable;
+    std::sort(unreadable.begin(), unreadable.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(unreadable, expected);
+    std::vector<std::string> foreign = report.foreign;
+    std::vector<std::string> still_foreign = kForeign;
+    std::sort(foreign.begin(), foreign.end());
+    std::sort(still_foreign.begin(), still_foreign.end());
+    EXPECT_EQ(foreign, still_foreign) << "an unreadable record is not said to lie elsewhere";
+}
+
+// A killed update leaves its partial download, which no record names: it goes from the
+// installation's folders and those of its records; partial files elsewhere, and files that only
+// look like one, stay.
+TEST_F(UninstallRecordsTest, RemovesTheEnginesPartialDownloads)
+{
+    struct Case {
+        const char* path;
+        bool removed;
+    } cases[] = {
+        {"C:\\Program Files\\Zunt\\~zdl-0123456789abcdef.partial", true},
+        {"C:\\Program Files\\Zunt\\~ZDL-FEDCBA9876543210.PARTIAL", false}, // not a name the engine gives
+        {"C:\\Program Files\\Zunt\\sub\\~zdl-00000000000000ff.partial", true},
+        {"C:\\Program Files\\Zunt\\~zdl-notours.partial", false},
+        {"C:\\Program Files\\Zunt\\zdl-0123456789abcdef.partial", false},
+        {"C:\\windows\\~zdl-0123456789abcdef.partial", false},
+    };
+    for (const Case& c : cases)
+        std::ofstream(Linux(c.path)) << "half a file";
+    RemoveRecordedFiles(kUninstallPackage);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(Linux(c.path)), !c.removed) << c.path;
+}
+
 TEST(UninstallRecords, NoPackageKeyReachesNothing)
 {
     testsupport::SessionRoot();

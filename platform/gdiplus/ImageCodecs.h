@@ -4,6 +4,7 @@
 // checked against the size, dimensions are capped, and the pixel buffer size is checked before
 // it is allocated. A bad file gives a status, never a crash.
 
+#include <platform/base/PictureLimits.h>
 #include <platform/gdiplus/GdiplusTypes.h>
 
 #include <cstddef>
@@ -14,16 +15,21 @@ namespace win::Gdiplus::codec {
 
 // Pictures larger than this on either side are refused.
 inline constexpr UINT kMaxImageSide = 16384;
-// Pictures of more pixels are refused too (OutOfMemory): 512 MB of canvas. The fuzzing build
+// Pictures of more pixels are refused too (OutOfMemory): the system's one bound (PictureLimits.h),
+// 512 MB of canvas. The fuzzing build
 // lowers the bound so that every input it tries stays quick under the sanitizers.
 #ifdef GDIPLUS_MAX_PIXELS
 inline constexpr std::size_t kMaxImagePixels = GDIPLUS_MAX_PIXELS;
 #else
-inline constexpr std::size_t kMaxImagePixels = std::size_t{1} << 27;
+inline constexpr std::size_t kMaxImagePixels = kMaxPicturePixels;
 #endif
 // Encoded files larger than this are refused before they are read.
 inline constexpr std::size_t kMaxEncodedBytes = std::size_t{256} << 20;
 inline constexpr int kDefaultJpegQuality = 75;
+// A progressive JPEG is read scan by scan, each over the whole picture; encoders write ten or so
+// and none more than a few hundred. A file repeating a scan thousands of times would hold the
+// decoding thread for minutes, so a decode past this many scans fails.
+inline constexpr int kMaxJpegScans = 500;
 
 // Decoded pixels: 0xAARRGGBB, not premultiplied, top-down, rows packed.
 struct Picture {

@@ -18,19 +18,28 @@ namespace {
 
 struct ErrorJump {
     jpeg_error_mgr mgr;
+    jpeg_progress_mgr progress;
     std::jmp_buf jump;
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1); }
 
-// Warnings stay quiet, except that a file cut short is an error rather than a grey picture.
+// Warnings stay quiet, except that a file cut short is an error rather than a grey picture, and
+// so is a scan asking again for bits an earlier one gave: no encoder writes that, and it is how
+// a scan is repeated to make a decode cost without end.
 void EmitMessage(j_common_ptr info, int level)
 {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_BOGUS_PROGRESSION))
         ErrorExit(info);
 }
 
 void Quiet(j_common_ptr) {}
+
+void CheckScans(j_common_ptr info)
+{
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans)
+        ErrorExit(info);
+}
 
 void InstallErrors(ErrorJump& err)
 {
@@ -38,6 +47,8 @@ void InstallErrors(ErrorJump& err)
     err.mgr.error_exit = ErrorExit;
     err.mgr.emit_message = EmitMessage;
     err.mgr.output_message = Quiet;
+    err.progress = {};
+    err.progress.progress_monitor = CheckScans;
 }
 
 // Reads the header only: the size the caller must allocate. True on success.
@@ -72,6 +83,7 @@ bool ReadPixels(const BYTE* data, std::size_t size, BYTE* pixels, UINT width, UI
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &err.progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRA;

@@ -20,6 +20,7 @@
 #include <platform/kernel/Sync.h>
 #include <platform/net/UrlParts.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -40,7 +41,35 @@ std::string FolderOf(const std::string& path)
     return at == std::string::npos ? std::string() : path.substr(0, at);
 }
 
+// The leading decimal number of a Version text, as the updater writes it to PackageVersion;
+// nothing when the text starts with no digit.
+std::optional<unsigned long long> LeadingNumber(const std::string& text)
+{
+    unsigned long long value = 0;
+    std::size_t digits = 0;
+    for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits)
+        value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(text[digits] - '0'), 0xFFFFFFFFull + 1);
+    if (digits == 0)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
+
+const char* UpdateRefusalText(UpdateRefusal refusal)
+{
+    switch (refusal) {
+    case UpdateRefusal::NoUpdateKey:
+        return "업데이트 정보를 확인할 키가 설치되어 있지 않아 업데이트하지 않았습니다. 준트스내버를 다시 설치해 주세요.";
+    case UpdateRefusal::BadSignature:
+        return "업데이트 정보의 서명이 올바르지 않아 업데이트하지 않았습니다.";
+    case UpdateRefusal::OlderVersion:
+        return "업데이트 정보가 설치된 것보다 오래된 버전이어서 업데이트하지 않았습니다.";
+    case UpdateRefusal::None:
+        break;
+    }
+    return nullptr;
+}
 
 CWebInstaller::CWebInstaller(InstallerVariant variant)
     : variant_(variant), pace_ms_(installer::kUpdaterPaceMilliseconds),
@@ -109,12 +138,20 @@ std::string CWebInstaller::ManifestAddress() const
 
 int CWebInstaller::FetchManifest()
 {
+    refusal_ = UpdateRefusal::None;
+    std::optional<std::string> key = ReadUpdateKey();
+    if (!key) {
+        refusal_ = UpdateRefusal::NoUpdateKey;
+        return 0;
+    }
     std::string url = ManifestAddress();
     std::string text;
     if (HttpFetchDocument(url.c_str(), deadline_ms_, &text, cancel_) != kFetchDone)
         return 0;
-    if (std::optional<std::string> key = ReadUpdateKey(); key && !IsSignedBy(url, text, *key))
+    if (!IsSignedBy(url, text, *key)) {
+        refusal_ = UpdateRefusal::BadSignature;
         return 0;
+    }
     records_.reset();
     RecordList list;
     // A manifest that is refused leaves no list, so the run writes nothing.
@@ -133,9 +170,15 @@ bool CWebInstaller::IsSignedBy(const std::string& url, const std::string& text, 
 
 int CWebInstaller::ParseManifest(RecordList& list, std::string_view text)
 {
+    refusal_ = UpdateRefusal::None;
     Manifest manifest;
-    if (ManifestReader::Read(text, &manifest) != ManifestError::None || !IsTrusted(manifest) ||
-        !HasApplicationFolder(manifest))
+    if (ManifestReader::Read(text, &manifest) != ManifestError::None || !IsTrusted(manifest))
+        return 0;
+    if (!IsNotOlder(manifest)) {
+        refusal_ = UpdateRefusal::OlderVersion;
+        return 0;
+    }
+    if (!HasApplicationFolder(manifest))
         return 0;
     installation_folder_ = ReadMachineText(kInstallKeyPath, kTivaroPathValue, kTivaroPathBufferSize);
     if (!ReadRoot(manifest))
@@ -159,6 +202,15 @@ bool CWebInstaller::IsTrusted(const Manifest& manifest) const
             return false;
     }
     return true;
+}
+
+bool CWebInstaller::IsNotOlder(const Manifest& manifest) const
+{
+    // A manifest without a package number, or an installation without one, has nothing to
+    // compare; the same number installs again, as a repair does.
+    std::optional<DWORD> installed = ReadMachineNumber(kInstallKeyPath, kPackageVersionValue);
+    std::optional<unsigned long long> offered = manifest.version ? LeadingNumber(*manifest.version) : std::nullopt;
+    return !installed || !offered || *offered >= *installed;
 }
 
 bool CWebInstaller::ReadRoot(const Manifest& manifest)

@@ -40,6 +40,16 @@ inline constexpr char kVersionPagePath[] = "/zdownload/snabber_version.html";
 inline constexpr char kUpdatingText[] = "준트스내버를 업데이트 하는중 입니다.\n\n잠시만 기다려 주세요.";
 inline constexpr char kUpdateCancelledText[] = "준트스내버 업데이트가 취소되었습니다.";
 
+// Why a run refused its manifest, for the program that tells the member.
+enum class UpdateRefusal {
+    None,
+    NoUpdateKey,  // no UpdateKey setting: nothing could vouch for a manifest
+    BadSignature, // the manifest's signature is missing or is not the key's
+    OlderVersion, // the manifest offers an older package than the one installed
+};
+// The sentence for a refusal; nullptr for None.
+const char* UpdateRefusalText(UpdateRefusal refusal);
+
 // A downloaded file whose SHA-256 is not the manifest's (the Windows value of TRUST_E_BAD_DIGEST).
 inline constexpr win::HRESULT kBadDigest = static_cast<win::HRESULT>(0x80096010u);
 
@@ -71,12 +81,18 @@ public:
     // download that failed.
     int Run();
 
-    // Fetches the manifest in one request and, when the UpdateKey setting holds a key, its
-    // signature beside it, which must hold; reads it then. 1 with the record list in place, 0
-    // without one. Each request has the RequestDeadline setting's deadline.
+    // Fetches the manifest in one request and its signature beside it, which must be the
+    // UpdateKey setting's; reads it then. Without the setting nothing is asked for: an update no
+    // key vouches for could be anyone's. 1 with the record list in place, 0 without one. Each
+    // request has the RequestDeadline setting's deadline.
     int FetchManifest();
-    // Reads text into list; 1, or 0 for a manifest that is refused (nothing written then).
+    // Reads text into list; 1, or 0 for a manifest that is refused (nothing written then). A
+    // manifest whose package Version is below the installed PackageVersion is refused, so that
+    // an old signed manifest cannot be served again to take the installation back.
     int ParseManifest(RecordList& list, std::string_view text);
+    // Why the last FetchManifest or ParseManifest refused its manifest; None when it did not, or
+    // when the manifest could not be fetched or read at all.
+    UpdateRefusal Refusal() const { return refusal_; }
 
     // Root attribute steps.
     void SetPackageName(const std::string& name);
@@ -113,6 +129,8 @@ private:
     // What a manifest must hold beyond the reader's rules: digests when updates are signed, https
     // sources when the update host is https.
     bool IsTrusted(const Manifest& manifest) const;
+    // False when the manifest's package Version is below the installed one.
+    bool IsNotOlder(const Manifest& manifest) const;
     bool HasApplicationFolder(const Manifest& manifest) const;
     bool ReadRoot(const Manifest& manifest);
     bool ReadFiles(RecordList& list, const Manifest& manifest);
@@ -140,6 +158,7 @@ private:
     void StartProgress();
 
     InstallerVariant variant_;
+    UpdateRefusal refusal_ = UpdateRefusal::None;
     std::optional<RecordList> records_;
     std::string manifest_url_;
     std::string update_host_;

@@ -3,8 +3,9 @@
 // The update chain's authentication: a detached Ed25519 signature of the manifest's bytes, served
 // beside it as "<manifest>.sig" (the 64 signature bytes), checked against the public key the setup
 // stores as HKLM "Software\Orvane\Zunt" UpdateKey (64 hexadecimal digits, the raw key). Without
-// the setting, manifests are taken unsigned as before; with it, an unsigned manifest, a bad
-// signature or a key that does not read all refuse the update.
+// the setting no manifest is taken at all (the setup always stores one, and a missing key must not
+// turn the check off); with it, an unsigned manifest, a bad signature or a key that does not read
+// all refuse the update.
 
 #include <optional>
 #include <string>

@@ -111,7 +111,7 @@ std::string UrlDecode(const std::string& text)
 } // namespace
 
 struct NotiServer::Connection {
-    int socket = -1;
+    int socket = -1; // -1 once closed; read and written under m_lock after the serving thread starts
     int port = 0;
     std::atomic<bool> alive{true};
     std::thread thread;
@@ -171,10 +171,24 @@ void NotiServer::Accept(int listener, int port)
     connection->socket = s;
     connection->port = port;
     Connection* raw = connection.get();
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_record.Add("connections", {{"port", port}});
-    connection->thread = std::thread([this, raw] { Serve(raw); });
-    m_connections.push_back(std::move(connection));
+    std::vector<std::unique_ptr<Connection>> ended;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        // Connections whose client left are let go here, so that they do not pile up.
+        for (auto it = m_connections.begin(); it != m_connections.end();)
+            if ((*it)->socket < 0) {
+                ended.push_back(std::move(*it));
+                it = m_connections.erase(it);
+            } else {
+                ++it;
+            }
+        m_record.Add("connections", {{"port", port}});
+        connection->thread = std::thread([this, raw] { Serve(raw); });
+        m_connections.push_back(std::move(connection));
+    }
+    // Their threads have left the lock for good; they are joined outside it.
+    for (const auto& gone : ended)
+        gone->thread.join();
 }
 
 void NotiServer::Serve(Connection* connection)
@@ -184,7 +198,12 @@ void NotiServer::Serve(Connection* connection)
     for (;;) {
         const ssize_t got = recv(connection->socket, chunk, sizeof chunk, 0);
         if (got <= 0) {
+            // The client closed (or the server shut the socket down): the server's end is closed
+            // too, under the lock that the senders hold, so that no send meets a number reused.
+            std::lock_guard<std::mutex> lock(m_lock);
             connection->alive = false;
+            close(connection->socket);
+            connection->socket = -1;
             return;
         }
         decoder.Feed(chunk, static_cast<std::size_t>(got));
@@ -277,14 +296,20 @@ int NotiServer::SendToAll(const std::string& bytes, bool bytewise)
 
 int NotiServer::DisconnectAll()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    const int count = static_cast<int>(m_connections.size());
-    for (const auto& connection : m_connections) {
-        shutdown(connection->socket, SHUT_RDWR);
-        connection->thread.join();
-        close(connection->socket);
+    std::vector<std::unique_ptr<Connection>> closing;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const auto& connection : m_connections)
+            if (connection->socket >= 0) {
+                shutdown(connection->socket, SHUT_RDWR);
+                ++count;
+            }
+        closing.swap(m_connections);
     }
-    m_connections.clear();
+    // Each serving thread closes its own socket as its read ends, taking the lock to do it.
+    for (const auto& connection : closing)
+        connection->thread.join();
     return count;
 }
 

@@ -4,8 +4,11 @@
 #include <QvImgZunt/codec/ImgLimits.h>
 #include <QvImgZunt/codec/tests/CodecTestSupport.h>
 
+#include <tests/support/HostileJpeg.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 using codectest::Bytes;
@@ -201,14 +204,14 @@ TEST_F(JpegCodec, SaveRefusesBadArgumentsAndPaths)
     EXPECT_FALSE(JpegSaveFile(Path("x.jpg").c_str(), 80, rows.data(), 8, 8, 32, 4, rows.data(), 8, 16));
 }
 
-TEST_F(JpegCodec, DamagedDataFailsOrKeepsWhatWasRead)
+TEST_F(JpegCodec, DamagedDataFails)
 {
     const Bytes good = codectest::ReadFile(Compress("", "good.jpg"));
-    // Cut inside the entropy-coded data: the library meets the supplied end-of-image marker and
-    // every row is given.
-    const Picture half = codectest::DecodeJpeg(Bytes(good.begin(), good.end() - 64));
-    EXPECT_TRUE(half.ok);
-    EXPECT_EQ(half.width, 41);
+    // Cut inside the entropy-coded data: what the library would give past the cut is grey it made
+    // up, so the picture is unreadable; cut in the first scan of a progressive one, the same.
+    EXPECT_FALSE(codectest::DecodeJpeg(Bytes(good.begin(), good.end() - 64)).ok);
+    const Bytes progressive = codectest::ReadFile(Compress("-progressive", "cut.jpg"));
+    EXPECT_FALSE(codectest::DecodeJpeg(Bytes(progressive.begin(), progressive.begin() + 400)).ok);
     EXPECT_FALSE(codectest::DecodeJpeg({0xFF, 0xD8}).ok);
     EXPECT_FALSE(codectest::DecodeJpeg({0xFF, 0xD8, 0xFF, 0xC0, 0, 0, 0, 0}).ok);
     Bytes noise = good;
@@ -227,6 +230,37 @@ TEST_F(JpegCodec, DamagedDataFailsOrKeepsWhatWasRead)
     EXPECT_EQ(JpegLoadFile(Path("missing.jpg").c_str(), &w, &h, &s, IMG_FLAGS_32BPP, ImgAllocPixels, ImgConvertRow,
                            nullptr),
               nullptr);
+}
+
+// A progressive JPEG whose last scan repeats, as a page may hand the editor one: a repeat asking
+// again for bits already read fails at once, and any file past the scan limit fails there, however
+// long it goes on; an honest progression, and a few repeats that ask for nothing twice, decode.
+TEST(JpegScans, RepeatedScansFailFast)
+{
+    using testsupport::ScanScript;
+    const struct {
+        const char* name;
+        ScanScript script;
+        int repeats;
+        bool ok;
+    } cases[] = {
+        {"libjpeg's progression", ScanScript::Refining, 0, true},
+        {"full-precision scans", ScanScript::FullPrecision, 0, true},
+        {"a hundred repeats of a full-precision scan", ScanScript::FullPrecision, 100, true},
+        {"one repeat of a refining scan", ScanScript::Refining, 1, false},
+        {"20000 repeats of a refining scan", ScanScript::Refining, 20000, false},
+        {"20000 repeats of a full-precision scan", ScanScript::FullPrecision, 20000, false},
+    };
+    for (const auto& c : cases) {
+        const Bytes jpeg = testsupport::RepeatedScanJpeg(128, 96, c.script, c.repeats);
+        const auto start = std::chrono::steady_clock::now();
+        const Picture got = codectest::DecodeJpeg(jpeg);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name;
+        EXPECT_EQ(got.ok, c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(got.width, 128) << c.name;
+        }
+    }
 }
 
 } // namespace

@@ -19,7 +19,10 @@
 #include <tools/desktop/PngWriter.h>
 
 #include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace win;
@@ -111,7 +114,7 @@ TEST_F(OutputHost, SaveAllFilesWritesEachModesFiles)
 
     Control flash;
     ASSERT_NO_FATAL_FAILURE(CreateControl(flash, kServicePage, false));
-    EXPECT_FALSE(std::filesystem::exists(Linux(names[0]))) << "a new control removes earlier runs' files";
+    EXPECT_TRUE(std::filesystem::exists(Linux(names[0]))) << "a new control keeps what a live one handed out";
     ASSERT_EQ(Put(flash.dispatch.Get(), u"Mode", Variant::FromUtf8("Flash")), S_OK);
     ASSERT_EQ(flash.site->InPlaceActivate(page_, &kControlRect), S_OK);
     fw::DropFilesOnWindow(flash.Window(), {Picture("f1.jpg", 400, 300, kColours[0]), Picture("f2.jpg", 350, 500, kColours[1])},
@@ -123,6 +126,36 @@ TEST_F(OutputHost, SaveAllFilesWritesEachModesFiles)
     EXPECT_EQ(played.error, "");
     EXPECT_EQ(played.swf["header"]["FrameCount"], 23) << "two one-second pictures at 12 frames a second";
     ReleaseControl(flash);
+}
+
+// Two pages' controls share the member's temporary folder: a control made while another lives
+// leaves the files the other handed out for its page to upload, and sweeps only output that a
+// run long gone left behind.
+TEST_F(OutputHost, ASecondControlKeepsTheFirstOnesFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_));
+    fw::DropFilesOnWindow(control_.Window(), {Picture("a.jpg", 200, 150, kColours[0]), Picture("b.jpg", 160, 120, kColours[1])},
+                          {300, 300});
+    const std::vector<std::string> first = Split(Save(control_));
+    ASSERT_EQ(first.size(), 2u);
+    const std::filesystem::path temp = std::filesystem::path(Linux(first[0])).parent_path();
+    const std::filesystem::path stale = temp / "zts7E.tmp.jpg";
+    { std::ofstream(stale) << "x"; }
+    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+
+    Control second;
+    ASSERT_NO_FATAL_FAILURE(CreateControl(second, kServicePage, false));
+    for (const std::string& name : first)
+        EXPECT_TRUE(std::filesystem::exists(Linux(name))) << name << " of the first control";
+    EXPECT_FALSE(std::filesystem::exists(stale)) << "output of a run long gone";
+    ASSERT_EQ(second.site->InPlaceActivate(page_, &kControlRect), S_OK);
+    fw::DropFilesOnWindow(second.Window(), {Picture("c.jpg", 180, 140, kColours[2])}, {300, 300});
+    const std::vector<std::string> other = Split(Save(second));
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(std::count(first.begin(), first.end(), other[0]), 0);
+    for (const std::string& name : first)
+        EXPECT_TRUE(std::filesystem::exists(Linux(name))) << name << " after the second control's save";
+    ReleaseControl(second);
 }
 
 // Direct mode passes a GIF on byte for byte, whatever its size, and converts a BMP that only

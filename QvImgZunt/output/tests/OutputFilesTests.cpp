@@ -3,6 +3,7 @@
 
 #include <QvImgZunt/output/COutputFiles.h>
 #include <QvImgZunt/output/CPreview.h>
+#include <QvImgZunt/output/OutputLimits.h>
 #include <QvImgZunt/output/tests/OutputTestSupport.h>
 #include <QvImgZunt/pool/PoolLimits.h>
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/time.h>
 
 using namespace win;
 using namespace outtest;
@@ -227,16 +229,38 @@ TEST_F(OutputFiles, AFailedFileFailsTheCallAndLeavesNothing)
     EXPECT_TRUE(prefix.TempFiles().empty());
 }
 
+// Only output old enough that no live control can still be handing it out is swept; anything
+// younger may be what another page is about to upload.
 TEST_F(OutputFiles, LeftoversOfEarlierRunsAreRemoved)
 {
-    const char* const kept[] = {"ztt1A.tmp", "photo.jpg", "ztsnotes.txt"};
-    const char* const removed[] = {"zts1F.tmp", "zts2B.tmp.jpg", "ztsC.tmp_0400x0300.swf", "ztp9.tmp"};
-    for (const char* name : kept)
-        WriteFile(prefix.Linux(prefix.TempFolder() + name), {1});
-    for (const char* name : removed)
-        WriteFile(prefix.Linux(prefix.TempFolder() + name), {1});
-    RemoveLeftoverOutput(prefix.TempFolder());
-    EXPECT_EQ(prefix.TempFiles(), (std::vector<std::string>{"photo.jpg", "ztsnotes.txt", "ztt1A.tmp"}));
+    const long long now = 2000000000;
+    const long long old = output::kLeftoverAgeSeconds + 60;
+    struct Case {
+        const char* name;
+        long long age; // seconds before now
+        bool removed;
+    } cases[] = {
+        {"zts1F.tmp", old, true},
+        {"zts2B.tmp.jpg", old, true},
+        {"ztsC.tmp_0400x0300.swf", old, true},
+        {"ztp9.tmp", old, true},
+        {"ztt1A.tmp", old, false},
+        {"photo.jpg", old, false},
+        {"ztsnotes.txt", old, false},
+        {"zts3C.tmp", 5, false},
+        {"zts4D.tmp.jpg", output::kLeftoverAgeSeconds - 60, false},
+        {"ztp5E.tmp", 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string file = prefix.Linux(prefix.TempFolder() + c.name);
+        WriteFile(file, {1});
+        const struct timeval times[2] = {{static_cast<time_t>(now - c.age), 0}, {static_cast<time_t>(now - c.age), 0}};
+        ASSERT_EQ(utimes(file.c_str(), times), 0) << c.name;
+    }
+    RemoveLeftoverOutput(prefix.TempFolder(), now);
+    const std::vector<std::string> left = prefix.TempFiles();
+    for (const Case& c : cases)
+        EXPECT_EQ(std::find(left.begin(), left.end(), c.name) == left.end(), c.removed) << c.name;
 }
 
 namespace {

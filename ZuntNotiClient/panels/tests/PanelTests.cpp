@@ -27,7 +27,10 @@
 #include <tests/support/Pump.h>
 #include <tests/support/SlowHost.h>
 
+#include <httplib.h>
+
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
+#include <ZuntNotiClient/connection/CServiceRequest.h>
 #include <platform/registry/Registry.h>
 
 #include <chrono>
@@ -36,7 +39,9 @@
 #include <algorithm>
 #include <memory>
 #include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace win;
@@ -149,6 +154,31 @@ TEST(BoardFeed, SplitsEveryFieldExactlyAndDropsWhatIsCutShort)
         for (const FeedNotice& n : ParseBoardFeed(c.page))
             got.push_back({std::to_string(n.post), n.name, n.body, n.tag});
         EXPECT_EQ(got, c.notices) << c.what;
+    }
+}
+
+// A page cut at the read bound may end inside any field: its unfinished notice goes, the tag of
+// the last one included, where a whole page may end its last tag without a line feed.
+TEST(BoardFeed, ACutPageKeepsOnlyItsWholeNotices)
+{
+    const std::string E = "\x1b";
+    const std::string two = "OK\n3\n11" + E + "kim" + E + "hello" + E + "t1\n12" + E + "lee" + E + "bye" + E;
+    struct Case {
+        const char* what;
+        std::string page;
+        bool whole;
+        std::size_t notices;
+    } cases[] = {
+        {"whole, the last tag without its line feed", two + "t2", true, 2},
+        {"cut inside the last tag", two + "t", false, 1},
+        {"cut right after a line feed", two.substr(0, two.find("12")), false, 1},
+        {"cut inside a body", two.substr(0, two.size() - 3), false, 1},
+    };
+    for (const Case& c : cases) {
+        const std::vector<FeedNotice> got = ParseBoardFeed(c.page, c.whole);
+        EXPECT_EQ(got.size(), c.notices) << c.what;
+        for (const FeedNotice& n : got)
+            EXPECT_EQ(n.tag, "t" + std::to_string(n.post - 10)) << c.what;
     }
 }
 
@@ -635,7 +665,7 @@ TEST_F(Panels, ALongTagStaysInsideTheNoticeArea)
         const desktop::Image plain = shot_with(name, "가");
         const desktop::Image long_tag = shot_with(name, "아주아주아주아주아주아주 긴 꼬리표입니다");
         std::string error;
-        EXPECT_TRUE(WritePng(std::string(TEST_OUTPUT_DIR) + "/billboard-long-tag.png", long_tag, &error)) << error;
+        EXPECT_TRUE(WritePng(testsupport::PictureFolder() + "/billboard-long-tag.png", long_tag, &error)) << error;
         ASSERT_EQ(plain.width, long_tag.width);
         int differing = 0;
         for (int y = 80; y < 105; ++y)
@@ -706,6 +736,105 @@ TEST_F(Panels, AFeedFromASilentOrDrippingServerHoldsNoWindowPastItsDeadline)
         EXPECT_EQ(probe.Unanswered(), 0);
         EXPECT_EQ(parent.Unanswered(), 0);
         EXPECT_TRUE(board.Items().empty());
+    }
+    SHDeleteValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "ServiceBase");
+}
+
+namespace {
+
+// A feed page of `count` notices numbered from 1, each tag "t<post>", after a first line of
+// `padding` blanks (the page's first line is not read).
+std::string FeedPage(int count, std::size_t body_bytes, std::size_t padding = 0)
+{
+    std::string page = "OK" + std::string(padding, ' ') + "\n" + std::to_string(count) + "\n";
+    const std::string body(body_bytes, 'b');
+    for (int i = 1; i <= count; ++i)
+        page += std::to_string(i) + "\x1bname\x1b" + body + "\x1bt" + std::to_string(i) + "\n";
+    return page;
+}
+
+// The same page with its first line padded so that the read bound falls inside a tag.
+std::string FeedCutInATag(int count, std::size_t body_bytes)
+{
+    const std::string page = FeedPage(count, body_bytes);
+    // The last line feed at or before the bound ends a notice; two more bytes put the bound
+    // inside that notice's tag ("\x1bt<post>"), which is at least three bytes long.
+    const std::size_t end = page.rfind('\n', kMaxFeedBytes - 1);
+    return FeedPage(count, body_bytes, kMaxFeedBytes - end + 1);
+}
+
+class FeedServer {
+public:
+    explicit FeedServer(std::string page) : m_page(std::move(page))
+    {
+        m_server.Get("/TVNewPost.zt", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(m_page, "text/plain");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::yield();
+    }
+    ~FeedServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    std::string m_page;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// A box's new posts are read to the end of their page, past what one service answer may be, and
+// a page past the feed's own bound is said to be cut and keeps its whole notices only. Read again,
+// a page adds no notice twice, and the billboard keeps its newest kMaxBoardNotices.
+TEST_F(Panels, TheBillboardReadsWholeFeedsAndKeepsABoundedListWithoutRepeats)
+{
+    struct Case {
+        const char* what;
+        std::string page;
+        CMyBoardWindow::FeedRead read;
+        long newest; // the post of the notice added last
+    } cases[] = {
+        {"10000 notices, past one answer's bound", FeedPage(10000, 40), CMyBoardWindow::FeedRead::Whole, 10000},
+        {"a page cut inside a tag", FeedCutInATag(100000, 90), CMyBoardWindow::FeedRead::Cut, -1},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.page.size(), CServiceRequest::kMaxAnswerBytes);
+        FeedServer feed(c.page);
+        const std::string base = feed.Base();
+        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "ServiceBase", REG_SZ, base.c_str(),
+                   static_cast<DWORD>(base.size() + 1));
+        CMyBoardWindow board;
+        ASSERT_TRUE(board.Create(nullptr));
+        for (int read = 0; read < 2; ++read) {
+            board.OpenNewPost(20, 7, "상자", 1);
+            EXPECT_EQ(board.LastFeed(), c.read);
+        }
+        ASSERT_EQ(board.Items().size(), kMaxBoardNotices);
+        std::set<long> posts;
+        for (const BoardItem& item : board.Items()) {
+            EXPECT_EQ(item.tag, "(t" + std::to_string(item.post) + ")");
+            posts.insert(item.post);
+        }
+        EXPECT_EQ(posts.size(), kMaxBoardNotices) << "no notice twice";
+        if (c.newest > 0) {
+            EXPECT_EQ(board.Items().front().post, c.newest);
+        }
+        if (c.read == CMyBoardWindow::FeedRead::Cut) {
+            // The cut notice's tag was cut: the newest kept is the one before it, whole.
+            const std::size_t cut_at = kMaxFeedBytes;
+            const std::size_t tag_line = c.page.rfind('\n', cut_at - 1);
+            const std::size_t start = c.page.rfind('\n', tag_line - 1) + 1;
+            EXPECT_EQ(board.Items().front().post, std::stol(c.page.substr(start)));
+        }
     }
     SHDeleteValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "ServiceBase");
 }

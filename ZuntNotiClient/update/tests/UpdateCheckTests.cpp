@@ -25,6 +25,8 @@
 #include <tests/support/FreshSession.h>
 #include <tests/support/Pump.h>
 #include <tests/support/SlowHost.h>
+#include <tools/service/update/PackageSigner.h>
+#include <openssl/sha.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +128,11 @@ protected:
                        static_cast<DWORD>(base.size()));
         SetMachineText("UpdateHost", base);
         SetMachineText("TivaroPath", "C:\\Program Files\\Zunt");
+        // The setup stores the key its packages are signed with; the engine takes nothing unsigned.
+        std::optional<SigningKey> key = GenerateSigningKey();
+        ASSERT_TRUE(key);
+        m_signing_key = key->private_hex;
+        SetMachineText("UpdateKey", key->public_hex);
         SetMachineNumber("RequestDeadline", 2000);
         SetMachineNumber(kVersionPageTimeoutValue, 2000);
         RemoveInstalled();
@@ -159,8 +166,23 @@ protected:
                   "<ZuntUpdateFiles Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\">\n"
                   "  <File><Name>" + name + "</Name><TargetFolder>[PROGRAM FILES]\\Zunt</TargetFolder>"
                   "<SourceURL>" + source + "</SourceURL><Type>0</Type><Size>" + std::to_string(body.size()) +
-                      "</Size><Version>1.0.0.1</Version></File>\n</ZuntUpdateFiles>\n");
+                      "</Size><Version>1.0.0.1</Version><SHA256>" + Sha256Hex(body) +
+                      "</SHA256></File>\n</ZuntUpdateFiles>\n");
+        ASSERT_TRUE(SignPackageFolder(m_folder, m_signing_key));
     }
+    static std::string Sha256Hex(const std::string& bytes)
+    {
+        unsigned char digest[SHA256_DIGEST_LENGTH];
+        SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+        std::string hex;
+        for (unsigned char byte : digest) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", byte);
+            hex += two;
+        }
+        return hex;
+    }
+    std::string m_signing_key;
     void SetPage(const std::optional<std::string>& text)
     {
         if (text)

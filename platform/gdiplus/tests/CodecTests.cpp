@@ -1,9 +1,11 @@
 #include "TestFiles.h"
 
 #include <platform/kernel/Path.h>
+#include <tests/support/HostileJpeg.h>
 
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -226,6 +228,35 @@ TEST_F(Codecs, BadFilesAreRefusedCleanly)
         EXPECT_EQ(b->GetWidth(), 0u);
         Graphics g(b.get());
         EXPECT_EQ(g.GetLastStatus(), InvalidParameter);
+    }
+}
+
+// A progressive JPEG whose last scan repeats, dropped on the upload control: a repeat asking again
+// for bits already read fails at once, and any file past the scan limit fails there; an honest
+// progression, and a few repeats that ask for nothing twice, decode.
+TEST_F(Codecs, RepeatedJpegScansFailFast)
+{
+    using testsupport::ScanScript;
+    const struct {
+        const char* name;
+        ScanScript script;
+        int repeats;
+        Status status;
+    } cases[] = {
+        {"libjpeg's progression", ScanScript::Refining, 0, Ok},
+        {"full-precision scans", ScanScript::FullPrecision, 0, Ok},
+        {"a hundred repeats of a full-precision scan", ScanScript::FullPrecision, 100, Ok},
+        {"one repeat of a refining scan", ScanScript::Refining, 1, InvalidParameter},
+        {"20000 repeats of a refining scan", ScanScript::Refining, 20000, InvalidParameter},
+        {"20000 repeats of a full-precision scan", ScanScript::FullPrecision, 20000, InvalidParameter},
+    };
+    for (const auto& c : cases) {
+        const std::vector<BYTE> jpeg = testsupport::RepeatedScanJpeg(128, 96, c.script, c.repeats);
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<Bitmap> b(FromBytes(jpeg));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name;
+        EXPECT_EQ(b->GetLastStatus(), c.status) << c.name;
+        EXPECT_EQ(b->GetWidth(), c.status == Ok ? 128u : 0u) << c.name;
     }
 }
 

@@ -163,7 +163,7 @@ TEST_F(InstallerRunTest, DownloadFailingMidwayLeavesEarlierFilesAndWritesNothing
     Listen();
     std::vector<FileEntry> files{
         {"first.bin", "[APPLICATION]", Url("/zdownload/first.bin"), 0, 5, "1"},
-        {"second.bin", "[APPLICATION]", Url("/cut/second.bin"), 0, 1000, "2"},
+        {"second.bin", "[APPLICATION]", Url("/cut/second.bin"), 0, 1000, "2", DigestElement(std::string(1000, 'n'))},
         {"third.bin", "[APPLICATION]", Url("/zdownload/third.bin"), 0, 5, "1"},
     };
     EXPECT_LT(RunNotifier(ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", files)), 0);
@@ -216,14 +216,15 @@ TEST_F(InstallerRunTest, OnlyAWhole200BodyOfTheManifestSizeIsInstalled)
         long size;
     } cases[] = {{"/bad/short", 7}, {"/bad/moved", 7}, {"/bad/empty", 0}, {"/bad/length", 7}, {"/bad/flood", 7}};
     for (const Case& c : cases) {
-        FileEntry file{"file.bin", "[PROGRAM FILES]\\Zunt", Url(c.path), 0, c.size, "1"};
+        FileEntry file{"file.bin", "[PROGRAM FILES]\\Zunt", Url(c.path), 0, c.size, "1",
+                       DigestElement(std::string(c.size, 'a'))};
         EXPECT_EQ(RunNotifier(ManifestText("Name=\"Zunt\"", {file})), win::INET_E_DOWNLOAD_FAILURE) << c.path;
         EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\file.bin"))) << c.path;
         EXPECT_FALSE(MachineKeyExists(RecordKey("file.bin"))) << c.path;
     }
     EXPECT_LT(flood_sent.load(), 16u * 1024 * 1024) << "the flood is cut off, not read to its end";
     // Without a Size the same short body is whole, as far as anything can tell.
-    FileEntry unsized{"file.bin", "[PROGRAM FILES]\\Zunt", Url("/bad/short"), 0, 0, "1"};
+    FileEntry unsized{"file.bin", "[PROGRAM FILES]\\Zunt", Url("/bad/short"), 0, 0, "1", DigestElement("abc")};
     std::string manifest = ManifestText("Name=\"Zunt\"", {unsized});
     manifest.replace(manifest.find("<Size>0</Size>"), 14, "");
     EXPECT_EQ(RunNotifier(manifest), 1);
@@ -253,7 +254,7 @@ TEST_F(InstallerRunTest, DeadlineEndsADrippingHost)
     server_.Get("/drip/manifest.xml", drip(manifest));
     server_.Get("/drip/file.bin", drip(data));
     Listen();
-    FileEntry file{"file.bin", "[PROGRAM FILES]\\Zunt", Url("/drip/file.bin"), 0, 20, "1"};
+    FileEntry file{"file.bin", "[PROGRAM FILES]\\Zunt", Url("/drip/file.bin"), 0, 20, "1", DigestElement(*data)};
     *manifest = ManifestText("Name=\"Zunt\"", {file});
     HostManifest(*manifest);
     struct Case {
@@ -300,7 +301,7 @@ TEST_F(InstallerRunTest, KilledRunLeavesOnePartialFileThatTheNextRunRemoves)
     });
     SetMachineText(kInstallKeyPath, kTivaroPathValue, Installed());
     Listen();
-    FileEntry file{"file.bin", "[APPLICATION]", Url("/kill/file.bin"), 0, 20, "1"};
+    FileEntry file{"file.bin", "[APPLICATION]", Url("/kill/file.bin"), 0, 20, "1", DigestElement(data)};
     std::string manifest = ManifestText("Name=\"Zunt\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"", {file});
     HostManifest(manifest);
     auto names = [this] {
@@ -532,11 +533,73 @@ TEST_F(SignedUpdateTest, AnythingButTheKeysSignatureWritesNothing)
     EXPECT_EQ(PrefixFiles(), before);
 }
 
+// Without a key nothing can vouch for a manifest, so none is asked for: the host's own choice, a
+// program into the Startup folder over plain http, is never written, and the run says why.
+TEST_F(SignedUpdateTest, WithoutAKeyNoUpdateIsTaken)
+{
+    FileEntry startup{"run.exe", "[START]\\Programs\\Startup", Url("/zdownload/run.exe"), 4, 7, "1"};
+    const std::string hostile = ManifestText("Name=\"Zunt\"", {startup});
+    const std::vector<std::string> before = PrefixFiles();
+    struct Case {
+        const char* label;
+        std::optional<std::string> key; // nothing: no UpdateKey value at all
+    } cases[] = {{"no value", std::nullopt}, {"an empty value", std::string()}};
+    for (const Case& c : cases) {
+        win::SHDeleteValue(win::HKEY_LOCAL_MACHINE, kInstallKeyPath, kUpdateKeyValue);
+        if (c.key)
+            SetMachineText(kInstallKeyPath, kUpdateKeyValue, *c.key);
+        HostFile("ZuntAutoUpdate.xml", hostile);
+        for (InstallerVariant variant : {InstallerVariant::Notifier, InstallerVariant::Updater}) {
+            CWebInstaller engine(variant);
+            engine.SetUpdateHost(Base());
+            engine.SetManifestUrl(kNotifierManifestPath);
+            EXPECT_EQ(engine.Run(), 0) << c.label;
+            EXPECT_EQ(engine.Refusal(), UpdateRefusal::NoUpdateKey) << c.label;
+            EXPECT_NE(UpdateRefusalText(engine.Refusal()), nullptr);
+        }
+        EXPECT_EQ(PrefixFiles(), before) << c.label;
+    }
+    EXPECT_EQ(Requests(kNotifierManifestPath), 0);
+    EXPECT_EQ(Requests("/zdownload/run.exe"), 0);
+    EXPECT_FALSE(MachineKeyExists(kWebInstallerKeyPath + std::string("Zunt")));
+}
+
+// An old signed manifest served again cannot take the installation back: a package number below
+// the installed one is refused; the same number (a repair) and a newer one install.
+TEST_F(SignedUpdateTest, AnOlderPackageIsRefused)
+{
+    SetMachineValue(kInstallKeyPath, kPackageVersionValue, 12);
+    struct Case {
+        const char* version;
+        int result;
+        UpdateRefusal refusal;
+    } cases[] = {
+        {"11", 0, UpdateRefusal::OlderVersion},
+        {"3", 0, UpdateRefusal::OlderVersion},
+        {"12", 1, UpdateRefusal::None},
+        {"13", 1, UpdateRefusal::None},
+    };
+    FileEntry component{"ZuntComp.dll", "[PROGRAM FILES]\\Zunt", Url("/zdownload/ZuntComp.dll"), 0, long(v1_.size()),
+                        "1.0.0.1", DigestElement(v1_)};
+    for (const Case& c : cases) {
+        std::filesystem::remove(Local(Installed() + "\\ZuntComp.dll"));
+        HostManifest(ManifestText(std::string("Name=\"Zunt\" Version=\"") + c.version + "\"", {component}));
+        for (InstallerVariant variant : {InstallerVariant::Notifier, InstallerVariant::Updater}) {
+            CWebInstaller engine(variant);
+            engine.SetUpdateHost(Base());
+            engine.SetManifestUrl(kNotifierManifestPath);
+            EXPECT_EQ(engine.Run(), c.result) << c.version;
+            EXPECT_EQ(engine.Refusal(), c.refusal) << c.version;
+            EXPECT_EQ(std::filesystem::exists(Local(Installed() + "\\ZuntComp.dll")), c.result == 1) << c.version;
+        }
+    }
+}
+
 // An https update host stays https: a manifest from it may not send the files over plain http.
 TEST_F(InstallerRunTest, HttpsUpdateHostTakesHttpsSourcesOnly)
 {
     auto parse = [](const std::string& source) {
-        FileEntry file{"a.txt", "[PROGRAM FILES]\\Zunt", source, 0, 1, "1"};
+        FileEntry file{"a.txt", "[PROGRAM FILES]\\Zunt", source, 0, 1, "1", DigestElement("a")};
         CWebInstaller engine;
         engine.SetUpdateHost("https://update.example");
         CWebInstaller::RecordList list;

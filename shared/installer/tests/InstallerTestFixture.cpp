@@ -9,7 +9,10 @@
 #include <platform/kernel/SpecialFolder.h>
 #include <platform/registry/Registry.h>
 
+#include <openssl/sha.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -112,6 +115,8 @@ void InstallerTest::SetUp()
         ++requests_[request.path];
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    // The engine takes no update that the installation's key does not vouch for.
+    SignUpdates();
 }
 
 void InstallerTest::StopServer()
@@ -159,9 +164,52 @@ void InstallerTest::HostFile(const std::string& relative, const std::string& con
     std::ofstream(file, std::ios::binary) << content;
 }
 
+namespace {
+
+std::string DigestHex(const std::string& bytes)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    std::string hex;
+    for (unsigned char byte : digest) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", byte);
+        hex += two;
+    }
+    return hex;
+}
+
+} // namespace
+
+std::string DigestElement(const std::string& bytes)
+{
+    return "<SHA256>" + DigestHex(bytes) + "</SHA256>";
+}
+
+std::string InstallerTest::WithDigests(const std::string& text) const
+{
+    std::string out = text;
+    for (std::size_t at = 0; (at = out.find("<File>", at)) != std::string::npos; ++at) {
+        const std::size_t end = out.find("</File>", at);
+        const std::size_t source = out.find("<SourceURL>", at);
+        const std::size_t hosted = out.find("/zdownload/", source);
+        const std::size_t source_end = out.find("</SourceURL>", source);
+        if (end == std::string::npos || source > end || hosted > source_end || source_end > end ||
+            out.substr(at, end - at).find("<SHA256>") != std::string::npos)
+            continue;
+        const std::string relative = out.substr(hosted + 11, source_end - hosted - 11);
+        const std::filesystem::path file = host_folder_ / relative;
+        std::error_code error;
+        if (relative.find_first_of("?#") != std::string::npos || !std::filesystem::is_regular_file(file, error))
+            continue;
+        out.insert(end, "    " + DigestElement(ReadBinary(file)) + "\n");
+    }
+    return out;
+}
+
 void InstallerTest::HostManifest(const std::string& text, const std::string& name)
 {
-    HostFile(name, text);
+    HostFile(name, signing_key_.empty() ? text : WithDigests(text));
     if (!signing_key_.empty()) {
         ASSERT_TRUE(SignPackageFolder(host_folder_, signing_key_));
     }

@@ -33,6 +33,9 @@ struct FileEntry {
     std::string extra; // further child elements, as XML
 };
 
+// The SHA256 element of a file with these bytes, for a manifest's FileEntry extra.
+std::string DigestElement(const std::string& bytes);
+
 std::string ManifestText(const std::string& root_attributes, const std::vector<FileEntry>& files);
 
 // A registry value as the tests compare it: its type and its bytes.
@@ -62,15 +65,19 @@ protected:
     std::string Url(const std::string& path) const;
     // Puts a file on the update host below /zdownload/.
     void HostFile(const std::string& relative, const std::string& content);
+    // Hosts a manifest, signed with the test's key. A signed manifest must give every file's
+    // digest: where a file lacks one and its source is a file of the host folder already, the
+    // digest of the hosted bytes is filled in.
     void HostManifest(const std::string& text, const std::string& name = "ZuntAutoUpdate.xml");
+    std::string WithDigests(const std::string& text) const;
     // The Linux path of a Windows path in the prefix.
     std::filesystem::path Local(const std::string& windows_path) const;
     void WriteLocal(const std::string& windows_path, const std::string& content);
     std::string ReadLocal(const std::string& windows_path) const;
     // Every file under the prefix's drive C:, as paths relative to it, sorted.
     std::vector<std::string> PrefixFiles() const;
-    // Signs updates from now on: a fresh key becomes the UpdateKey setting, and each manifest
-    // hosted after this gets its signature beside it.
+    // Signs updates from now on (SetUp does it first): a fresh key becomes the UpdateKey
+    // setting, and each manifest hosted after this gets its signature beside it.
     void SignUpdates();
     std::string SigningPrivateKey() const { return signing_key_; }
     // How often the host was asked for a path.

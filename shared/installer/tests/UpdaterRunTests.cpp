@@ -5,6 +5,7 @@
 #include <shared/installer/InstallRecord.h>
 
 #include <shared/updatewnd/CUpdateProgressWnd.h>
+#include <tools/service/update/PackageSigner.h>
 
 #include <platform/framework/App.h>
 #include <platform/kernel/Sync.h>
@@ -188,9 +189,10 @@ protected:
         });
         // Made when asked, once the port is known.
         server_.Get("/slow/drip.xml", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(ManifestText("Name=\"Zunt\" Version=\"12\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"",
-                                              {{"drip.bin", "[APPLICATION]", Url("/slow/drip.bin"), 0, 1000, "2"}}),
-                                 "text/xml");
+            response.set_content(DripManifest(), "text/xml");
+        });
+        server_.Get("/slow/drip.xml.sig", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(SignBytes(DripManifest(), SigningPrivateKey()).value_or(""), "application/octet-stream");
         });
         server_.Get("/slow/drip.bin", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(1000, "application/octet-stream",
@@ -208,6 +210,12 @@ protected:
     {
         stopping_ = true;
         InstallerTest::TearDown();
+    }
+    std::string DripManifest() const
+    {
+        return ManifestText("Name=\"Zunt\" Version=\"12\" DefaultFolder=\"[PROGRAM FILES]\\Zunt\"",
+                            {{"drip.bin", "[APPLICATION]", Url("/slow/drip.bin"), 0, 1000, "2",
+                              DigestElement(std::string(1000, 'x'))}});
     }
     std::atomic<bool> stopping_{false};
 };

@@ -2,6 +2,7 @@
 
 #include "SkinScene.h"
 
+#include <tests/support/PictureFolder.h>
 #include <tools/desktop/PngWriter.h>
 
 #include <platform/user/Injection.h>
@@ -369,7 +370,7 @@ TEST_F(Buttons, EveryCountReadsOnItsBadge)
         GetWindowRect(button, &r);
         OffsetRect(&r, -kParentOrigin.x, -kParentOrigin.y);
         if (c.count == 12345)
-            WritePng(std::string(SKIN_TEST_OUTPUT_DIR) + "/badges-" + (c.wide ? "wide" : "narrow") + ".png", image,
+            WritePng(testsupport::PictureFolder() + "/badges-" + (c.wide ? "wide" : "narrow") + ".png", image,
                      nullptr);
         const int offset = c.wide ? CPngNumberButton::kWideBadgeOffset : CPngNumberButton::kBadgeOffset;
         // Beyond the button's edge, where a cut text would go on.

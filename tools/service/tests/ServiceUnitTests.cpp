@@ -1,13 +1,22 @@
+#include <tools/service/NotiServer.h>
 #include <tools/service/ServiceOptions.h>
 #include <tools/service/ServiceRecord.h>
 #include <tools/service/WirePacket.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +121,86 @@ TEST(ServiceRecord, ReceivedBytesAreKeptAsTextsThatTellThemBack)
     std::string dumped;
     ASSERT_NO_THROW(dumped = record.Snapshot().dump());
     EXPECT_EQ(dumped, R"({"noti_logins":[{"\\xfe":1,"fields":["ok","\\x80"],"password":"\\xff"}]})");
+}
+
+// A loopback port free just now.
+int FreePort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    const bool ok = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+    close(s);
+    return ok ? ntohs(address.sin_port) : 0;
+}
+
+int Connect(int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+// Sockets of this machine's IPv4 table on the local port in CLOSE_WAIT: the peer closed, this
+// end did not.
+int HalfClosed(int port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    int count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const std::size_t colon = local.find(':');
+        if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port && state == "08")
+            ++count;
+    }
+    return count;
+}
+
+// A notification connection its client closed is closed by the server too: however many come and
+// go, none is left half open, and none is counted as a connection.
+TEST(NotiServer, ClosesTheConnectionsItsClientsClosed)
+{
+    ServiceOptions options;
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    options.notiPorts = {port};
+    service::ServiceRecord record;
+    service::NotiServer server(options, record);
+    ASSERT_EQ(server.Start(), std::vector<int>{port});
+    for (int i = 0; i < 100; ++i) {
+        const int s = Connect(port);
+        ASSERT_GE(s, 0);
+        close(s);
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((HalfClosed(port) > 0 || server.ConnectionCount() > 0) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(HalfClosed(port), 0);
+    EXPECT_EQ(server.ConnectionCount(), 0);
+    // One still open is served and closed by the server's own hand.
+    const int open = Connect(port);
+    ASSERT_GE(open, 0);
+    while (server.ConnectionCount() < 1 && std::chrono::steady_clock::now() < limit + std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server.DisconnectAll(), 1);
+    char byte = 0;
+    EXPECT_EQ(recv(open, &byte, 1, 0), 0);
+    close(open);
+    server.Stop();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <platform/base/Tick.h>
 #include <platform/registry/Registry.h>
 #include <shared/channels/ZuntChannels.h>
+#include <shared/skin/CMyMessageDlg.h>
 
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
@@ -31,6 +32,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace win;
 using noticonn_test::ServiceProcess;
@@ -75,6 +78,12 @@ protected:
         messages.push_back(text);
         if (modal)
             CMyMainWindow::ShowMessage(text, caption);
+    }
+    void ShowNotice(const std::string& text) override
+    {
+        messages.push_back(text);
+        if (modal)
+            CMyMainWindow::ShowNotice(text);
     }
 };
 
@@ -406,6 +415,85 @@ TEST_F(DispatchTest, TheMessageBoxShowsTheReasonAndIsAnsweredThroughTheDesktopTo
     answerer.Join();
     EXPECT_TRUE(answerer.pressed);
     EXPECT_NE(answerer.listing.find("서버에서 접속을 끊었습니다."), std::string::npos) << answerer.listing;
+}
+
+// The message boxes of this process that show, in z-order.
+std::vector<HWND> ShownBoxes()
+{
+    std::vector<HWND> boxes;
+    EnumWindows(
+        [](HWND hwnd, LPARAM p) {
+            char name[16];
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            if (GetClassName(hwnd, name, sizeof name) && std::string(name) == "#32770" && IsWindowVisible(hwnd) &&
+                pid == static_cast<DWORD>(getpid()))
+                reinterpret_cast<std::vector<HWND>*>(p)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&boxes));
+    return boxes;
+}
+
+long ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A server that floods notices gets one box, which shows the newest; the notices that came while
+// it was open neither open boxes of their own nor nest a modal loop each, so the memory stays.
+TEST_F(DispatchTest, AFloodOfNoticesShowsOneBoxWithTheNewestText)
+{
+    constexpr int kNotices = 1000;
+    SignIn();
+    m_window.modal = true;
+    std::atomic<int> notices{0};
+    m_window.SetPacketObserver([&](LONG type) { notices += type == noti::NP_UPDATE_NOTICE; });
+    std::string burst;
+    for (int i = 0; i < kNotices; ++i)
+        burst += noticonn_test::Packet(noti::NP_UPDATE_NOTICE, "-\n0\nnotice " + std::to_string(i));
+    const long before = ResidentKiB();
+    // The boxes are modal: they are looked at and closed from another thread while the window's
+    // thread is in their loop.
+    std::size_t boxes = 0;
+    std::string shown;
+    long grown = 0;
+    std::atomic<bool> looked{false};
+    std::thread looker([&] {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             notices < kNotices && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<HWND> open = ShownBoxes();
+        boxes = open.size();
+        grown = ResidentKiB() - before;
+        if (!open.empty()) {
+            char text[64] = "";
+            GetDlgItemText(open.front(), CMyMessageDlg::kMessageText, text, sizeof text);
+            shown = text;
+        }
+        for (int i = 0; i < 20000 && !ShownBoxes().empty(); ++i) {
+            for (HWND box : ShownBoxes())
+                PostMessage(box, WM_CLOSE, 0, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        looked = true;
+    });
+    ASSERT_EQ(m_service.Control("/control/raw", burst)["reached"], 1);
+    const bool done = testsupport::PumpUntil([&] { return looked.load(); }, 180000);
+    looker.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(notices, kNotices);
+    EXPECT_EQ(boxes, 1u);
+    EXPECT_EQ(shown, "notice " + std::to_string(kNotices - 1));
+    EXPECT_LT(grown, 16 * 1024) << "KiB"; // one box, its picture and its fonts
+    EXPECT_TRUE(m_window.SignedIn());
 }
 
 TEST_F(DispatchTest, AServerThatGoesAwayIsSignedInAgainByTheReconnectTimer)

@@ -11,11 +11,16 @@
 #include <ZuntNotiClient/connection/tests/ServiceProcess.h>
 #include <platform/base/Tick.h>
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
+#include <platform/framework/SocketWindow.h>
+#include <platform/net/Winsock.h>
 #include <platform/registry/Registry.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -302,6 +307,49 @@ TEST_F(NotiSocketTest, ALookThatNothingStandsBehindChangesNothing)
     EXPECT_EQ(m_types, (std::vector<LONG>{noti::NP_LOGIN}));
     ASSERT_TRUE(PostMessage(m_window, WMZ_PACKET_RECEIVED, 0x1000, 0));
     m_window.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+// What another process posts to look like the connection's end: the main window's close notice
+// with the numbers the connections take, and the socket window's close for every small socket
+// handle. The desktop tool posts each from a process of its own; afterwards the member is still
+// signed in and the reader still delivers the server's packets.
+TEST_F(NotiSocketTest, ClosesForgedByAnotherProcessLeaveTheConnectionReading)
+{
+    SignIn();
+    HWND socket_window = FindWindow("ZuntSocketNotifyWindow", nullptr);
+    ASSERT_NE(socket_window, nullptr);
+    struct Forgery {
+        HWND target;
+        UINT message;
+        std::vector<std::pair<WPARAM, LPARAM>> parameters;
+    };
+    std::vector<std::pair<WPARAM, LPARAM>> closes_of_sockets;
+    for (WPARAM handle = 1; handle <= 64; ++handle)
+        closes_of_sockets.emplace_back(handle, FD_CLOSE);
+    const Forgery forgeries[] = {
+        {m_window, WMZ_NOTI_SOCKET_CLOSED, {{0, 1}, {0, 0}, {10054, 1}, {0, 2}}},
+        {socket_window, fw::SocketWindow::kNotifyMessage, closes_of_sockets},
+    };
+    for (const Forgery& forgery : forgeries)
+        for (const auto& [wparam, lparam] : forgery.parameters) {
+            testsupport::ChildProcess tool({DESKTOP_TOOL, "post",
+                                            std::to_string(reinterpret_cast<std::uintptr_t>(forgery.target)),
+                                            std::to_string(forgery.message), std::to_string(wparam),
+                                            std::to_string(lparam)});
+            ASSERT_EQ(tool.WaitPumping(std::chrono::seconds(30)), 0) << tool.output();
+        }
+    const DWORD start = GetTickCount();
+    PumpUntil([&] { return GetTickCount() - start > 300; });
+    EXPECT_TRUE(m_window.NotiConnected());
+    EXPECT_EQ(m_window.ConnectionState(), kSignedInToServer);
+    EXPECT_FALSE(m_window.Reconnecting());
+    ASSERT_EQ(m_service.Control("/control/raw", noticonn_test::Packet(noti::NP_BOX_READ, "1001\n-\n20"))["reached"], 1);
+    ASSERT_TRUE(WaitForPackets(2));
+    EXPECT_EQ(m_types, (std::vector<LONG>{noti::NP_LOGIN, noti::NP_BOX_READ}));
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
@@ -165,6 +166,29 @@ TEST(Notifier, EveryChannelMessageFromAnotherProcessWithAnyParametersLeavesItRun
     // The quit comes behind every post: the notifier handled them all and ended well.
     ASSERT_TRUE(PostMessage(hwnd, WM_QUIT, 0, 0));
     EXPECT_EQ(notifier.WaitPumping(std::chrono::seconds(60)), 0) << "seed " << testsupport::HostileSeed();
+}
+
+// A packet message of another process's that waits behind a quit (the notifier stopped while
+// both were posted) is one more look when the window goes: nothing is taken for a packet to
+// free, whatever its numbers are, and the notifier ends well.
+TEST(Notifier, APacketMessageFromAnotherProcessQueuedBehindAQuitIsNotFreedAsAPacket)
+{
+    const UINT packet = RegisterWindowMessage(zunt::kWmzPacketReceived);
+    struct Quit {
+        UINT message;
+        WPARAM wparam;
+    } const quits[] = {{WM_QUIT, 0}, {WM_COMMAND, CTrayIcon::kQuit}};
+    for (const Quit& quit : quits) {
+        Child notifier({NOTIFIER_PROGRAM});
+        HWND hwnd = WaitForNotifierWindow();
+        ASSERT_NE(hwnd, nullptr);
+        ASSERT_EQ(kill(notifier.pid(), SIGSTOP), 0);
+        EXPECT_TRUE(PostMessage(hwnd, quit.message, quit.wparam, 0));
+        for (WPARAM number : {WPARAM{0x1000}, WPARAM{0x10}, ~WPARAM{0} - 7})
+            EXPECT_TRUE(PostMessage(hwnd, packet, number, static_cast<LPARAM>(number)));
+        ASSERT_EQ(kill(notifier.pid(), SIGCONT), 0);
+        EXPECT_EQ(notifier.WaitPumping(std::chrono::seconds(30)), 0) << quit.message;
+    }
 }
 
 // Whether the host was asked (a connection taken) within the bound.

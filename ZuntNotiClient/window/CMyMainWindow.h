@@ -19,6 +19,8 @@
 #include <shared/skin/CPngNumberButton.h>
 #include <shared/skin/CPngPushButton.h>
 
+class CMyMessageDlg;
+
 #include <array>
 #include <functional>
 #include <map>
@@ -206,6 +208,9 @@ protected:
     virtual win::UINT PeriodFor(Timer id) const;
     // Shows a skinned message box and waits for its answer.
     virtual void ShowMessage(const std::string& text, const std::string& caption);
+    // Shows the server's notice in the one notice box: a box already open takes the new text in
+    // place of its own, so that the notices of a flood never stack boxes or modal loops.
+    virtual void ShowNotice(const std::string& text);
 
 private:
     // Creation and layout (CMyMainWindow.cpp).
@@ -294,6 +299,7 @@ private:
     bool m_reconnecting = false;
     bool m_signing_in = false; // from the stored account's setting until the connect takes it
     bool m_update_pending = false;
+    CMyMessageDlg* m_notice_box = nullptr; // while ShowNotice's box is open
     int m_login_panel_message = 0;
     IHtmlDialog* m_box_requester = nullptr;
     Scrap m_scraps[4];

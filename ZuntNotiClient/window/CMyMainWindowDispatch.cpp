@@ -717,7 +717,7 @@ void CMyMainWindow::OnUpdateNotice(const CRecvPacket& p)
         StartTimer(kUpdateCheckTimer);
         return;
     }
-    ShowMessage(F(p, 2), kCaption);
+    ShowNotice(F(p, 2));
 }
 
 void CMyMainWindow::RunUpdateCheck() { CheckUpdate(); }

@@ -39,6 +39,7 @@ constexpr UINT kUnreadRequestMs = 200;
 
 const char* const kClosedText = "\n연결이 종료되었습니다";
 const char* const kClosedCaption = "준트스내버";
+const char* const kNoticeCaption = "준트 알림이";
 
 // Posts the sign-in notice to every capture window among the children of every top-level window.
 void PostLoginSuccessToCaptureWindows()
@@ -238,6 +239,18 @@ void CMyMainWindow::ShowMessage(const std::string& text, const std::string& capt
 {
     CMyMessageDlg box(this, text, caption, 0, 2, true);
     box.DoModal();
+}
+
+void CMyMainWindow::ShowNotice(const std::string& text)
+{
+    if (m_notice_box) {
+        m_notice_box->ReplaceMessage(text);
+        return;
+    }
+    CMyMessageDlg box(this, text, kNoticeCaption, 0, 2, true);
+    m_notice_box = &box;
+    box.DoModal();
+    m_notice_box = nullptr;
 }
 
 UINT CMyMainWindow::PeriodFor(Timer id) const

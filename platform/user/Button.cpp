@@ -29,9 +29,7 @@ bool IsRadio(DWORD kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIO
 
 std::string TextOf(HWND hwnd)
 {
-    char text[512];
-    GetWindowText(hwnd, text, sizeof text);
-    return text;
+    return WholeWindowText(hwnd);
 }
 
 void Line(HDC hdc, int left, int top, int right, int bottom, COLORREF colour)

@@ -208,11 +208,8 @@ void MakeEdit(HWND hwnd, Combo& c)
 
 std::string CurrentText(const Combo& c)
 {
-    if (c.edit) {
-        char text[1024];
-        GetWindowText(c.edit, text, sizeof text);
-        return text;
-    }
+    if (c.edit)
+        return WholeWindowText(c.edit);
     return c.list.Valid(c.list.current) ? c.list.items[static_cast<size_t>(c.list.current)].text : "";
 }
 

@@ -106,13 +106,9 @@ std::string ItemText(const ComboEx& c, int index)
 // the field) and the session's table see what the field shows.
 void MirrorText(HWND hwnd, const ComboEx& c)
 {
-    char text[1024] = {};
-    if (c.combo)
-        SendMessage(c.combo, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    char now[1024] = {};
-    GetWindowText(hwnd, now, sizeof now);
-    if (std::strcmp(text, now) != 0)
-        DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    const std::string text = c.combo ? WholeAnsweredText(c.combo) : std::string();
+    if (text != WholeWindowText(hwnd))
+        DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void DrawItem(HWND hwnd, const ComboEx& c, const DRAWITEMSTRUCT& item)
@@ -346,9 +342,7 @@ BOOL OnSetItem(ComboEx& c, const COMBOBOXEXITEM* in)
 
 std::string FieldText(const ComboEx& c)
 {
-    char field[1024] = {};
-    GetWindowText(c.combo, field, sizeof field);
-    return field;
+    return WholeWindowText(c.combo);
 }
 
 void FillItem(const Extra& extra, COMBOBOXEXITEM& out)

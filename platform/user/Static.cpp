@@ -16,8 +16,7 @@ DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STY
 void DrawTextKind(HWND hwnd, HDC hdc, RECT r, DWORD style)
 {
     DWORD kind = style & SS_TYPEMASK;
-    char text[2048];
-    GetWindowText(hwnd, text, sizeof text);
+    const std::string text = WholeWindowText(hwnd);
     UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
     if (kind == SS_CENTER)
         format |= DT_CENTER | DT_WORDBREAK;

@@ -375,9 +375,7 @@ void Hide(HWND hwnd, Tip& t)
 // The tip's window text is the text it shows, so that the session (and the desktop tool) reads it.
 void ShowText(HWND hwnd, const Tip& t)
 {
-    char old[512];
-    GetWindowText(hwnd, old, sizeof old);
-    if (t.text != old)
+    if (t.text != WholeWindowText(hwnd))
         SetWindowText(hwnd, t.text.c_str());
 }
 

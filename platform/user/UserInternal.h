@@ -151,8 +151,13 @@ std::string TitleOf(const WindowObject& w);
 
 // Case-folded ASCII, as class names and property names compare.
 std::string Lower(const char* text);
-// Copies text into a caller's buffer, cut to fit with its terminator; the characters copied.
+// Copies text into a caller's buffer, cut to fit with its terminator and never inside a UTF-8
+// character; the bytes copied.
 int CopyText(const std::string& text, LPSTR buffer, int size);
+// The whole title of a window, however long.
+std::string WholeWindowText(HWND hwnd);
+// The whole text a window answers WM_GETTEXT with (a control's field), however long.
+std::string WholeAnsweredText(HWND hwnd);
 
 // What the tree walks need of a window of any process.
 struct Snapshot {

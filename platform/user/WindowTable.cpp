@@ -49,9 +49,31 @@ int CopyText(const std::string& text, LPSTR buffer, int size)
     if (!buffer || size <= 0)
         return 0;
     int n = std::min(static_cast<int>(text.size()), size - 1);
+    // A cut inside a character would hand on bytes that are no text in any encoding.
+    if (n < static_cast<int>(text.size()))
+        while (n > 0 && (static_cast<unsigned char>(text[static_cast<size_t>(n)]) & 0xC0) == 0x80)
+            --n;
     std::memcpy(buffer, text.data(), static_cast<size_t>(n));
     buffer[n] = 0;
     return n;
+}
+
+std::string WholeWindowText(HWND hwnd)
+{
+    std::string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::string WholeAnsweredText(HWND hwnd)
+{
+    const LRESULT length = SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT copied = SendMessage(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::min(static_cast<size_t>(std::max<LRESULT>(copied, 0)), std::strlen(text.c_str())));
+    return text;
 }
 
 std::shared_ptr<WindowObject> OwnWindow(HWND hwnd)

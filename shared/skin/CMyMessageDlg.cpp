@@ -57,14 +57,33 @@ CMyMessageDlg::~CMyMessageDlg()
 BOOL CMyMessageDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
-    int width = m_background ? static_cast<int>(m_background->GetWidth()) : 0;
-    int height = m_background ? static_cast<int>(m_background->GetHeight()) : 0;
     m_caption_font = CreateFont(12, 0, 0, 0, FW_SEMIBOLD, 0, 0, 0, 0, 0, 0, ANTIALIASED_QUALITY, 0, "굴림");
     m_message_font =
         CreateFont(kMessageFontPixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, ANTIALIASED_QUALITY, 0, "굴림");
     SendMessage(GetDlgItem(kCaptionText), WM_SETFONT, reinterpret_cast<WPARAM>(m_caption_font), FALSE);
     SendMessage(GetDlgItem(kMessageText), WM_SETFONT, reinterpret_cast<WPARAM>(m_message_font), FALSE);
     SetDlgItemText(kCaptionText, m_caption.c_str());
+    Layout();
+    return TRUE;
+}
+
+void CMyMessageDlg::ReplaceMessage(std::string message)
+{
+    m_message = std::move(message);
+    if (!m_hWnd)
+        return;
+    delete m_background;
+    m_background = LoadPngResource(kBackgroundPng[m_background_kind]);
+    Layout();
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+// The message, the picture made as tall as it needs, the shape, the buttons and the place on the
+// screen: at the start and again for each message that replaces the shown one.
+void CMyMessageDlg::Layout()
+{
+    int width = m_background ? static_cast<int>(m_background->GetWidth()) : 0;
+    int height = m_background ? static_cast<int>(m_background->GetHeight()) : 0;
     SetDlgItemText(kMessageText, m_message.c_str());
     const int box_height = PlaceMessage(width, height);
     if (box_height > height) {
@@ -76,11 +95,18 @@ BOOL CMyMessageDlg::OnInitDialog()
     }
     if (HRGN shape = CreateRegionFromBitmap(m_background))
         SetWindowRgn(m_hWnd, shape, TRUE);
-    m_close.CreateButton(m_hWnd, {width - kCloseFromRight, kCloseTop});
+    PlaceButton(m_close, {width - kCloseFromRight, kCloseTop});
     PlaceButtons(width, height);
     const POINT at = fw::CentredOnScreen(SIZE{width, height});
     SetWindowPos(m_hWnd, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    return TRUE;
+}
+
+void CMyMessageDlg::PlaceButton(CPngButton& button, POINT top_left)
+{
+    if (button.m_hWnd)
+        SetWindowPos(button.m_hWnd, nullptr, top_left.x, top_left.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        button.CreateButton(m_hWnd, top_left);
 }
 
 int CMyMessageDlg::PlaceMessage(int width, int height)
@@ -122,26 +148,26 @@ void CMyMessageDlg::PlaceButtons(int width, int height)
     int x0 = (width - kTwoButtonRow) / 2;
     switch (m_button_set) {
     case 0:
-        m_ok.CreateButton(m_hWnd, {(width - kOneButton) / 2, y});
+        PlaceButton(m_ok, {(width - kOneButton) / 2, y});
         break;
     case 1:
-        m_ok.CreateButton(m_hWnd, {x0, y});
-        m_cancel.CreateButton(m_hWnd, {x0 + kButtonPitch, y});
+        PlaceButton(m_ok, {x0, y});
+        PlaceButton(m_cancel, {x0 + kButtonPitch, y});
         break;
     case 2:
-        m_yes.CreateButton(m_hWnd, {x0, y});
-        m_no.CreateButton(m_hWnd, {x0 + kButtonPitch, y});
+        PlaceButton(m_yes, {x0, y});
+        PlaceButton(m_no, {x0 + kButtonPitch, y});
         break;
     case 3: {
         int x3 = (width - kThreeButtonRow) / 2;
-        m_yes.CreateButton(m_hWnd, {x3, y});
-        m_no.CreateButton(m_hWnd, {x3 + kButtonPitch, y});
-        m_cancel.CreateButton(m_hWnd, {x3 + 2 * kButtonPitch, y});
+        PlaceButton(m_yes, {x3, y});
+        PlaceButton(m_no, {x3 + kButtonPitch, y});
+        PlaceButton(m_cancel, {x3 + 2 * kButtonPitch, y});
         break;
     }
     case 4:
-        m_fourth.CreateButton(m_hWnd, {x0, y});
-        m_fifth.CreateButton(m_hWnd, {x0 + kButtonPitch, y});
+        PlaceButton(m_fourth, {x0, y});
+        PlaceButton(m_fifth, {x0 + kButtonPitch, y});
         break;
     default:
         break; // only the close button

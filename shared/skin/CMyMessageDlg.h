@@ -66,6 +66,8 @@ public:
 
     int GetButtonSet() const { return m_button_set; }
     int GetBackgroundKind() const { return m_background_kind; }
+    // Shows this message in place of the one shown, the box made as tall as the new one needs.
+    void ReplaceMessage(std::string message);
 
 protected:
     win::BOOL OnInitDialog() override;
@@ -77,6 +79,9 @@ protected:
 private:
     void OnPaint();
     win::LRESULT OnCtlColor(win::UINT message, win::HDC hdc, win::HWND control);
+    void Layout();
+    // Creates the button at top_left, or moves it there when it is made already.
+    void PlaceButton(CPngButton& button, win::POINT top_left);
     void PlaceButtons(int width, int height);
     // Places the message and answers the box's height: the picture's, or taller for a long message.
     int PlaceMessage(int width, int height);

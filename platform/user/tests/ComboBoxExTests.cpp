@@ -4,9 +4,13 @@
 #include "CommonControlSupport.h"
 
 #include <platform/user/Injection.h>
+#include <platform/user/WindowSurface.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 using namespace win;
@@ -134,4 +138,105 @@ TEST_F(ExtendedCombos, TheEditTellsWhenItIsEditedAndChanged)
     GetWindowRect(edit, &edit_rect);
     GetWindowRect(combo, &combo_rect);
     EXPECT_GE(edit_rect.left - combo_rect.left, 16);
+}
+
+namespace {
+
+// A text longer than any buffer a control might keep it in, its first character one byte long so
+// that no power of two falls between two Korean characters.
+std::string LongText()
+{
+    std::string text = "a";
+    for (int i = 0; i < 1500; ++i)
+        text += "가";
+    return text + "끝";
+}
+
+} // namespace
+
+// Every control that keeps, mirrors or answers its text gives the whole of it back, however long.
+TEST(LongTexts, EachControlGivesBackTheWholeText)
+{
+    cctest::Parent parent{100, 100, 300, 200, "긴 글"};
+    enum Read { kTitle, kAnswer };
+    struct Case {
+        const char* window_class;
+        DWORD style;
+        Read read;
+    } const cases[] = {
+        {WC_COMBOBOX, CBS_DROPDOWN, kAnswer}, {WC_COMBOBOXEX, CBS_DROPDOWN, kTitle},
+        {WC_COMBOBOXEX, CBS_DROPDOWN, kAnswer}, {WC_STATIC, SS_LEFT, kTitle},
+        {WC_BUTTON, BS_PUSHBUTTON, kTitle}, {WC_EDIT, ES_AUTOHSCROLL, kAnswer},
+    };
+    const std::string text = LongText();
+    for (const Case& c : cases) {
+        HWND hwnd = CreateWindowEx(0, c.window_class, "", WS_CHILD | WS_VISIBLE | c.style, 10, 10, 200, 100, parent.hwnd(),
+                                   nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr) << c.window_class;
+        EXPECT_TRUE(SetWindowText(hwnd, text.c_str())) << c.window_class;
+        cctest::Pump();
+        std::string back;
+        if (c.read == kTitle) {
+            back.resize(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1);
+            back.resize(static_cast<size_t>(GetWindowText(hwnd, back.data(), static_cast<int>(back.size()))));
+        } else {
+            back.resize(static_cast<size_t>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)) + 1);
+            back.resize(static_cast<size_t>(
+                SendMessage(hwnd, WM_GETTEXT, back.size(), reinterpret_cast<LPARAM>(back.data()))));
+        }
+        EXPECT_EQ(back.size(), text.size()) << c.window_class << (c.read == kTitle ? " title" : " answer");
+        EXPECT_EQ(back, text) << c.window_class;
+        DestroyWindow(hwnd);
+    }
+}
+
+// A buffer too small for the text takes as many whole characters as fit, never part of one.
+TEST(LongTexts, AShortBufferTakesWholeCharactersOnly)
+{
+    cctest::Parent parent{100, 100, 300, 200, "a가나"};
+    const struct {
+        int size;
+        const char* expected;
+    } cases[] = {{1, ""}, {2, "a"}, {3, "a"}, {4, "a"}, {5, "a가"}, {6, "a가"}, {7, "a가"}, {8, "a가나"}};
+    for (const auto& c : cases) {
+        char title[16];
+        std::memset(title, 'x', sizeof title);
+        EXPECT_EQ(GetWindowText(parent.hwnd(), title, c.size), static_cast<int>(std::strlen(c.expected))) << c.size;
+        EXPECT_STREQ(title, c.expected) << c.size;
+        std::memset(title, 'x', sizeof title);
+        SendMessage(parent.hwnd(), WM_GETTEXT, static_cast<WPARAM>(c.size), reinterpret_cast<LPARAM>(title));
+        EXPECT_STREQ(title, c.expected) << "WM_GETTEXT " << c.size;
+    }
+}
+
+// A static control paints the lines of all of its text, not those of its first two kilobytes:
+// the rows below where those would end carry ink.
+TEST(LongTexts, AStaticPaintsItsWholeText)
+{
+    std::string text;
+    while (text.size() < 6000)
+        text += "word ";
+    HWND label = CreateWindowEx(0, WC_STATIC, text.c_str(), WS_POPUP | WS_VISIBLE | SS_LEFT, 0, 0, 700, 600, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(label, nullptr);
+    HDC hdc = GetDC(label);
+    HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HGDIOBJ>(SendMessage(label, WM_GETFONT, 0, 0)));
+    RECT cut{0, 0, 700, 0}, whole{0, 0, 700, 0};
+    DrawText(hdc, text.c_str(), 2047, &cut, DT_CALCRECT | DT_WORDBREAK);
+    DrawText(hdc, text.c_str(), -1, &whole, DT_CALCRECT | DT_WORDBREAK);
+    SelectObject(hdc, old);
+    ReleaseDC(label, hdc);
+    ASSERT_LT(cut.bottom + 20, std::min<LONG>(whole.bottom, 600));
+    InvalidateRect(label, nullptr, TRUE);
+    UpdateWindow(label);
+    cctest::Pump();
+    desktop::Image image;
+    ASSERT_TRUE(desktop::CaptureWindow(label, &image));
+    const std::uint32_t background = image.pixels[static_cast<size_t>(image.width) - 1];
+    int inked = 0;
+    for (int y = cut.bottom + 4; y < std::min<LONG>(whole.bottom, image.height); ++y)
+        for (int x = 0; x < image.width; ++x)
+            inked += image.pixels[static_cast<size_t>(y) * image.width + x] != background;
+    EXPECT_GT(inked, 100);
+    DestroyWindow(label);
 }

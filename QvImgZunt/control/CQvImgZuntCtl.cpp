@@ -6,9 +6,12 @@
 #include <QvImgZunt/document/EditCommands.h>
 #include <QvImgZunt/output/CPreview.h>
 
+#include <QvImgZunt/codec/ImgLimits.h>
+
 #include <platform/gdi/Gdi.h>
 #include <platform/kernel/File.h>
 #include <platform/kernel/Module.h>
+#include <platform/kernel/Sync.h>
 #include <platform/net/UrlMon.h>
 #include <platform/user/Controls.h>
 #include <platform/user/Tooltip.h>
@@ -20,12 +23,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <thread>
 
 using namespace win;
 
 namespace {
 
 constexpr int kVirtualDelete = 0x2E;
+// What one picture named by a page may cost: no more bytes than the decoders would read anyway,
+// and no longer than a slow but working server needs for them. Past either it fails as a
+// download; a server that sends without end, drips or keeps silent holds nothing longer.
+constexpr ULONGLONG kMaxPictureDownloadBytes = 64u << 20;
+static_assert(kMaxPictureDownloadBytes <= imgcodec::kMaxFileBytes);
+constexpr DWORD kPictureDownloadDeadlineMs = 30000;
 constexpr RECT kCanvasRect{148, 117, 628, 517};
 constexpr RECT kSimpleCanvasRect{148, 3, 628, 403};
 
@@ -271,7 +281,23 @@ std::string CQvImgZuntCtl::Download(const std::string& url)
     char path[MAX_PATH] = {};
     if (!GetTempFileName(temp_folder_.c_str(), "ztt", 0, path))
         return {};
-    if (FAILED(URLDownloadToFile(nullptr, url.c_str(), path, 0, nullptr))) {
+    // On a worker, the window's thread answering what is sent to it meanwhile (a page's address
+    // must not hold the window for as long as its server takes). Redirects stay with the kind
+    // of address the page named, so that a public address cannot lead to this machine or the
+    // member's intranet.
+    const DownloadBounds bounds{kMaxPictureDownloadBytes, kPictureDownloadDeadlineMs, true};
+    HRESULT hr = E_FAIL;
+    HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    if (!done)
+        return {};
+    std::thread worker([&] {
+        hr = URLDownloadToFileBounded(url.c_str(), path, bounds);
+        SetEvent(done);
+    });
+    WaitForSingleObjectDispatchingSends(done, INFINITE);
+    worker.join();
+    CloseHandle(done);
+    if (FAILED(hr)) {
         DeleteFile(path);
         return {};
     }

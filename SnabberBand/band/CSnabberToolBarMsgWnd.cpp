@@ -12,6 +12,7 @@
 #include <platform/com/SafeArray.h>
 #include <platform/gdiplus/Gdiplus.h>
 #include <platform/kernel/Process.h>
+#include <platform/net/AddressKind.h>
 #include <platform/net/Winsock.h>
 #include <platform/user/Controls.h>
 #include <platform/user/Menu.h>
@@ -344,7 +345,9 @@ void CSnabberToolBarMsgWnd::SignInThroughBrowser()
 {
     const BandEndpoints endpoints = BandEndpoints::Load();
     const std::string direct = endpoints.serviceBase + kDirectPath;
-    if (m_userId.empty() || m_password.empty()) {
+    // The form carries the password as it is: over anything but https or this machine it would
+    // cross the network in the clear, so the member gets the page as if signed out instead.
+    if (m_userId.empty() || m_password.empty() || !CarriesSecretsSafely(endpoints.SignInServletUrl())) {
         Navigate(direct);
         SendStatisticsPing(kStatMyZunt);
         return;

@@ -47,51 +47,104 @@ void SetText(const char* name, const std::string& text)
               ERROR_SUCCESS);
 }
 
-TEST(SignIn, PostsTheMembersOwnPasswordAndNoneWhenTheRecordIsAnothers)
-{
-    testsupport::SessionRoot();
-    RegisterBandMessages();
-    CCredentialStore::SetAdapterAddressSourceForTesting(FixedAdapter);
-    SetText("ServiceBase", "http://service.test");
-    SetText("SignInServer", "http://login.test");
-    SetText("StatisticsBase", "http://name.invalid");
-
-    WNDCLASS wc{};
-    wc.lpfnWndProc = &SignedInNotifier;
-    wc.lpszClassName = kNotifierWindowClass;
-    ASSERT_TRUE(RegisterClass(&wc));
-    HWND notifier = CreateWindowEx(0, kNotifierWindowClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    HWND site = CreateWindowEx(0, kNotifierWindowClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+// The window, its notifier and browser for one test.
+struct SignInWindow {
+    HWND notifier = nullptr;
+    HWND site = nullptr;
     RecordingBrowser browser;
     CSnabberToolBarMsgWnd window;
-    ASSERT_TRUE(window.Create(site));
-    window.SetBrowser(&browser);
+
+    SignInWindow()
+    {
+        testsupport::SessionRoot();
+        RegisterBandMessages();
+        CCredentialStore::SetAdapterAddressSourceForTesting(FixedAdapter);
+        SetText("ServiceBase", "http://service.test");
+        SetText("StatisticsBase", "http://name.invalid");
+        WNDCLASS wc{};
+        wc.lpfnWndProc = &SignedInNotifier;
+        wc.lpszClassName = kNotifierWindowClass;
+        RegisterClass(&wc);
+        notifier = CreateWindowEx(0, kNotifierWindowClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        site = CreateWindowEx(0, kNotifierWindowClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        window.Create(site);
+        window.SetBrowser(&browser);
+    }
+    ~SignInWindow()
+    {
+        window.SetBrowser(nullptr);
+        window.DestroyWindow();
+        DestroyWindow(site);
+        DestroyWindow(notifier);
+        CCredentialStore::SetAdapterAddressSourceForTesting(nullptr);
+    }
+};
+
+TEST(SignIn, PostsTheMembersOwnPasswordAndNoneWhenTheRecordIsAnothers)
+{
+    SignInWindow w;
+    SetText("SignInServer", "https://login.test");
+    ASSERT_TRUE(w.window.m_hWnd);
 
     DWORD length = 0;
     ASSERT_TRUE(CCredentialStore(std::make_unique<CLfsrCipher>(), "alice").SaveToRegistry("p w&가", &length, kTivaroSettingsKey, "Data"));
     SetText("UserID", "alice");
-    ASSERT_TRUE(window.LoadSignIn(notifier));
-    EXPECT_TRUE(window.HasSignInPassword());
-    window.OnCommand(kCmdMyZunt);
-    EXPECT_EQ(browser.address, "http://login.test/servlets/LoginServlet");
-    EXPECT_EQ(browser.post, "ID=alice&PASSWD=p+w%26%b0%a1&redirect=http%3a%2f%2fservice%2etest%2fuser%2fzuntDirect%2edo"
-                            "&errorPage=http%3a%2f%2fservice%2etest%2fuser%2fzuntDirect%2edo&sso=false");
-    EXPECT_EQ(browser.headers, "Content-Type: application/x-www-form-urlencoded\r\n");
+    ASSERT_TRUE(w.window.LoadSignIn(w.notifier));
+    EXPECT_TRUE(w.window.HasSignInPassword());
+    w.window.OnCommand(kCmdMyZunt);
+    EXPECT_EQ(w.browser.address, "https://login.test/servlets/LoginServlet");
+    EXPECT_EQ(w.browser.post, "ID=alice&PASSWD=p+w%26%b0%a1&redirect=http%3a%2f%2fservice%2etest%2fuser%2fzuntDirect%2edo"
+                              "&errorPage=http%3a%2f%2fservice%2etest%2fuser%2fzuntDirect%2edo&sso=false");
+    EXPECT_EQ(w.browser.headers, "Content-Type: application/x-www-form-urlencoded\r\n");
 
     // Another member signs in; the record still holds alice's password.
     SetText("UserID", "bob");
-    ASSERT_TRUE(window.LoadSignIn(notifier));
-    EXPECT_EQ(window.SignInUser(), "bob");
-    EXPECT_FALSE(window.HasSignInPassword());
-    window.OnCommand(kCmdMyZunt);
-    EXPECT_EQ(browser.address, "http://service.test/user/zuntDirect.do");
-    EXPECT_EQ(browser.post, "");
+    ASSERT_TRUE(w.window.LoadSignIn(w.notifier));
+    EXPECT_EQ(w.window.SignInUser(), "bob");
+    EXPECT_FALSE(w.window.HasSignInPassword());
+    w.window.OnCommand(kCmdMyZunt);
+    EXPECT_EQ(w.browser.address, "http://service.test/user/zuntDirect.do");
+    EXPECT_EQ(w.browser.post, "");
+}
 
-    window.SetBrowser(nullptr);
-    window.DestroyWindow();
-    DestroyWindow(site);
-    DestroyWindow(notifier);
-    CCredentialStore::SetAdapterAddressSourceForTesting(nullptr);
+// The password crosses the network only encrypted: a sign-in server set to plain http elsewhere
+// than this machine gets nothing, and the member the service's page as when signed out.
+TEST(SignIn, ThePasswordGoesOnlyOverHttpsOrToThisMachine)
+{
+    SignInWindow w;
+    ASSERT_TRUE(w.window.m_hWnd);
+    DWORD length = 0;
+    ASSERT_TRUE(CCredentialStore(std::make_unique<CLfsrCipher>(), "alice").SaveToRegistry("secret", &length, kTivaroSettingsKey, "Data"));
+    SetText("UserID", "alice");
+    struct Case {
+        const char* server;
+        bool posted;
+    } cases[] = {
+        {"https://login.test", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://localhost", true},
+        {"http://[::1]", true},
+        {"http://login.test", false},
+        {"HTTP://login.test:443", false},
+        {"http://10.0.0.7", false},
+        {"ftp://login.test", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        SetText("SignInServer", c.server);
+        w.browser.address.clear();
+        w.browser.post.clear();
+        ASSERT_TRUE(w.window.LoadSignIn(w.notifier));
+        ASSERT_TRUE(w.window.HasSignInPassword());
+        w.window.OnCommand(kCmdMyZunt);
+        if (c.posted) {
+            EXPECT_EQ(w.browser.address, std::string(c.server) + "/servlets/LoginServlet");
+            EXPECT_NE(w.browser.post.find("PASSWD=secret"), std::string::npos);
+        } else {
+            EXPECT_EQ(w.browser.address, "http://service.test/user/zuntDirect.do");
+            EXPECT_EQ(w.browser.post, "");
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <platform/base/Errors.h>
 #include <platform/kernel/Sync.h>
+#include <platform/net/AddressKind.h>
 #include <platform/net/CookieJar.h>
 #include <platform/net/InternetErrors.h>
 
@@ -13,6 +14,18 @@
 
 namespace win {
 namespace {
+
+// The kind of an address as libcurl writes the one it connected to (IPv6 without brackets);
+// -1 when it is not an address.
+int KindOfIpText(const char* ip)
+{
+    if (!ip)
+        return -1;
+    const std::string text(ip);
+    const std::optional<AddressKind> kind =
+        KindOfHostLiteral(text.find(':') != std::string::npos ? "[" + text + "]" : text);
+    return kind ? static_cast<int>(*kind) : -1;
+}
 
 constexpr int kPollMs = 50;
 constexpr const char* kProtocols = "http,https";
@@ -171,6 +184,7 @@ void HttpTransfer::Configure(const TransferRequest& request, const TransferSetti
     send_timeout_ms_ = settings.send_timeout_ms;
     receive_timeout_ms_ = settings.receive_timeout_ms;
     deadline_ms_ = settings.deadline_ms;
+    same_address_kind_ = settings.same_address_kind != 0;
     cancel_event_ = settings.cancel_event;
     closed_ = settings.closed;
     cookies_ = (settings.flags & kNoCookies) == 0;
@@ -204,9 +218,21 @@ void HttpTransfer::Configure(const TransferRequest& request, const TransferSetti
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
 }
 
-int HttpTransfer::OnConnected(void* self, char*, char*, int, int)
+// Called for every request of the exchange, redirects included, once its connection is made
+// and before anything is sent: the address is the one connected to, whatever name led there.
+int HttpTransfer::OnConnected(void* self, char* primary_ip, char*, int, int)
 {
-    static_cast<HttpTransfer*>(self)->connected_ = true;
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    transfer->connected_ = true;
+    if (!transfer->same_address_kind_)
+        return CURL_PREREQFUNC_OK;
+    const int kind = KindOfIpText(primary_ip);
+    if (transfer->first_address_kind_ < 0)
+        transfer->first_address_kind_ = kind;
+    if (kind < 0 || kind != transfer->first_address_kind_) {
+        transfer->wrong_address_kind_ = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
     return CURL_PREREQFUNC_OK;
 }
 
@@ -291,6 +317,8 @@ void HttpTransfer::Finish(int code)
         result_ = ERROR_INTERNET_TIMEOUT;
     else if (too_large_)
         result_ = ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    else if (wrong_address_kind_)
+        result_ = ERROR_HTTP_REDIRECT_FAILED;
     else
         result_ = ErrorFromCurl(result);
     SaveCookies();

@@ -29,6 +29,7 @@ struct TransferSettings {
     DWORD receive_timeout_ms = 0;
     DWORD flags = 0;
     DWORD deadline_ms = 0; // the whole exchange; 0 none
+    DWORD same_address_kind = 0; // nonzero: redirects only to an address of the first one's kind
     HANDLE cancel_event = nullptr; // signalled: every wait ends, ERROR_INTERNET_OPERATION_CANCELLED
     // Set from any thread when the request's handle is closed: a wait ends as for the event. It
     // belongs to the request alone and lives as long as it.
@@ -96,6 +97,9 @@ private:
     DWORD send_timeout_ms_ = 0;
     DWORD receive_timeout_ms_ = 0;
     DWORD deadline_ms_ = 0;
+    bool same_address_kind_ = false;
+    int first_address_kind_ = -1; // the AddressKind of the first connection, once made
+    bool wrong_address_kind_ = false;
     std::chrono::steady_clock::time_point started_{};
     long long last_down_ = -1;
     long long last_up_ = -1;

@@ -161,6 +161,7 @@ DWORD* TimeoutSlot(TransferSettings& settings, DWORD option)
     case INTERNET_OPTION_SEND_TIMEOUT: return &settings.send_timeout_ms;
     case INTERNET_OPTION_RECEIVE_TIMEOUT: return &settings.receive_timeout_ms;
     case INTERNET_OPTION_REQUEST_DEADLINE: return &settings.deadline_ms;
+    case INTERNET_OPTION_SAME_ADDRESS_KIND: return &settings.same_address_kind;
     default: return nullptr;
     }
 }

@@ -71,6 +71,11 @@ inline constexpr DWORD INTERNET_OPTION_REQUEST_DEADLINE = 0x10001;
 // a handle another thread is using, has no safe form over a handle table. Only on a session or
 // connection, before its requests are made; a null HANDLE clears it.
 inline constexpr DWORD INTERNET_OPTION_CANCEL_EVENT = 0x10002;
+// Ours too: nonzero makes a request follow redirects only to addresses of the kind its first
+// connection had (AddressKind.h: no loopback, link-local or private address after a public one,
+// nor the other way), judged by the address connected to; another ends the request with
+// ERROR_HTTP_REDIRECT_FAILED before anything is sent there.
+inline constexpr DWORD INTERNET_OPTION_SAME_ADDRESS_KIND = 0x10003;
 inline constexpr DWORD kDefaultConnectTimeoutMs = 30000;
 inline constexpr DWORD kDefaultSendTimeoutMs = 30000;
 inline constexpr DWORD kDefaultReceiveTimeoutMs = 30000;

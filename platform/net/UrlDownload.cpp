@@ -43,8 +43,9 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Copies the body of file into fd; *copied counts the bytes. S_OK or the failure's HRESULT.
-HRESULT CopyBody(HINTERNET file, int fd, ULONGLONG* copied)
+// Copies the body of file into fd; *copied counts the bytes. S_OK or the failure's HRESULT;
+// a body past max_bytes (0: none) fails as soon as it passes.
+HRESULT CopyBody(HINTERNET file, int fd, ULONGLONG max_bytes, ULONGLONG* copied)
 {
     std::vector<char> piece(kPieceBytes);
     for (;;) {
@@ -53,6 +54,8 @@ HRESULT CopyBody(HINTERNET file, int fd, ULONGLONG* copied)
             return INET_E_DOWNLOAD_FAILURE;
         if (read == 0)
             return S_OK;
+        if (max_bytes && *copied + read > max_bytes)
+            return INET_E_DOWNLOAD_FAILURE;
         if (!WriteAll(fd, piece.data(), read))
             return HRESULT_FROM_WIN32(Win32ErrorFromErrno(errno));
         *copied += read;
@@ -74,20 +77,29 @@ bool IsTheFile(HINTERNET file, std::optional<ULONGLONG>* content_length)
     return status == kHttpOk;
 }
 
-HRESULT Fetch(LPCSTR url, int fd)
+bool SetNumber(HINTERNET handle, DWORD option, DWORD value)
+{
+    return value == 0 || InternetSetOption(handle, option, &value, sizeof value);
+}
+
+HRESULT Fetch(LPCSTR url, int fd, const DownloadBounds& bounds)
 {
     InternetHandleCloser session{InternetOpen(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)};
     if (!session.handle)
+        return E_OUTOFMEMORY;
+    if (!SetNumber(session.handle, INTERNET_OPTION_REQUEST_DEADLINE, bounds.deadline_ms) ||
+        !SetNumber(session.handle, INTERNET_OPTION_SAME_ADDRESS_KIND, bounds.same_address_kind ? 1 : 0))
         return E_OUTOFMEMORY;
     InternetHandleCloser file{InternetOpenUrl(session.handle, url, nullptr, 0,
                                               INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)};
     if (!file.handle)
         return INET_E_DOWNLOAD_FAILURE;
     std::optional<ULONGLONG> content_length;
-    if (!IsTheFile(file.handle, &content_length))
+    if (!IsTheFile(file.handle, &content_length) ||
+        (bounds.max_bytes && content_length && *content_length > bounds.max_bytes))
         return INET_E_DOWNLOAD_FAILURE;
     ULONGLONG copied = 0;
-    HRESULT hr = CopyBody(file.handle, fd, &copied);
+    HRESULT hr = CopyBody(file.handle, fd, bounds.max_bytes, &copied);
     if (SUCCEEDED(hr) && content_length && copied != *content_length)
         hr = INET_E_DOWNLOAD_FAILURE;
     return hr;
@@ -96,6 +108,11 @@ HRESULT Fetch(LPCSTR url, int fd)
 } // namespace
 
 HRESULT URLDownloadToFile(void*, LPCSTR url, LPCSTR file, DWORD, void*)
+{
+    return URLDownloadToFileBounded(url, file, DownloadBounds{});
+}
+
+HRESULT URLDownloadToFileBounded(LPCSTR url, LPCSTR file, const DownloadBounds& bounds)
 {
     if (!url || !file || !*url || !*file)
         return E_INVALIDARG;
@@ -107,7 +124,7 @@ HRESULT URLDownloadToFile(void*, LPCSTR url, LPCSTR file, DWORD, void*)
     if (fd < 0)
         return HRESULT_FROM_WIN32(Win32ErrorFromErrno(errno));
     ::fchmod(fd, kFileMode);
-    HRESULT hr = Fetch(url, fd);
+    HRESULT hr = Fetch(url, fd, bounds);
     if (::close(fd) != 0 && SUCCEEDED(hr))
         hr = HRESULT_FROM_WIN32(Win32ErrorFromErrno(errno));
     if (SUCCEEDED(hr) && ::rename(temporary.c_str(), target->c_str()) != 0)

@@ -31,8 +31,7 @@ namespace win::web {
 
 namespace {
 
-// The flags a headless browser needs on a closed network: no sandbox (we run unprivileged in
-// containers), no GPU, none of the background services that would keep dialling out, and one
+// The flags a headless browser needs on a closed network: no GPU, none of the background services that would keep dialling out, and one
 // renderer process for all frames (frames of every origin share one protocol session, as they
 // share one document model on Windows). The address bar's popup pages stay off: the hidden window
 // keeps them loaded and drawing in a renderer of their own, which took a core from the pages.
@@ -41,7 +40,7 @@ namespace {
 // pings) are off: their work, much of it put off until a while after the start, would run while
 // the host sits idle, in every process of the browser.
 const char* const kFlags[] = {
-    "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
     "--disable-site-isolation-trials",
     "--disable-features=IsolateOrigins,site-per-process,Translate,WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
@@ -55,18 +54,27 @@ const char* const kFlags[] = {
     "--no-pings",
     // No crash reporter: Debian's build starts two handler processes per browser otherwise, each
     // in a session of its own (out of reach of the group kill), whatever the switches above say.
-    // The browser takes the crashpad switch; its helpers never inherit it and, started without
-    // the handler's descriptor, die at their own crashpad set-up, so every helper is started
-    // through the launcher below, which adds the switch. Without the zygote, every helper is
-    // started that way (a zygote's children set crashpad up regardless).
-    "--disable-crashpad-for-testing", "--no-zygote",
+    // The browser takes the crashpad switch; the helpers it starts itself never inherit it and,
+    // started without the handler's descriptor, die at their own crashpad set-up, so those are
+    // started through the launcher below, which adds the switch. Renderers come from the zygote,
+    // which needs no handler, and must: only the zygote gives them the sandbox's namespaces, and
+    // the sandbox refuses to run without it.
+    "--disable-crashpad-for-testing",
 };
+
+// The sandbox needs user namespaces of an unprivileged user; the browser refuses to start as root
+// with it, so only root goes without.
+bool NeedsNoSandbox()
+{
+    return geteuid() == 0;
+}
 
 // Starts a helper with the crashpad switch added. The browser splits a launcher at blanks only
 // (each word kept as it is, quotes and all), so the script is one word with tabs between its own
-// words; the helper's program and arguments follow it as $0 and $@.
+// words; the helper's program and arguments follow it as $0 and $@. Renderers are left to the
+// zygote: a renderer launcher would take them out of it, and out of the sandbox.
 constexpr char kHelperLauncher[] = "/bin/sh -c exec\t\"$0\"\t\"$@\"\t--disable-crashpad-for-testing";
-const char* const kLauncherFlags[] = {"--renderer-cmd-prefix=", "--utility-cmd-prefix=", "--gpu-launcher="};
+const char* const kLauncherFlags[] = {"--utility-cmd-prefix=", "--gpu-launcher="};
 
 // Profiles are named so; the marker says the folder's owner holds the lock on it (flock on the
 // folder), which goes with the owner however it ends.
@@ -395,9 +403,13 @@ bool Browser::Start()
     std::vector<std::string> args{Executable()};
     for (const char* flag : kFlags)
         args.push_back(flag);
+    if (NeedsNoSandbox())
+        args.push_back("--no-sandbox");
     for (const char* flag : kLauncherFlags)
         args.push_back(std::string(flag) + kHelperLauncher);
     args.push_back("--user-data-dir=" + profile_);
+    // Should a dump be written all the same, it stays in the profile and goes with it.
+    args.push_back("--crash-dumps-dir=" + profile_ + "/crash");
     args.push_back("about:blank");
     std::vector<char*> argv;
     for (auto& arg : args)

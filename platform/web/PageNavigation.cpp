@@ -158,7 +158,7 @@ void PageSession::FailNavigation(std::string url, HRESULT status)
 std::string PageSession::Url() const
 {
     auto top = frames_.find(top_frame_);
-    return top == frames_.end() ? std::string() : top->second.url;
+    return top == frames_.end() ? std::string() : top->second.Shown();
 }
 
 std::string PageSession::Title()
@@ -223,9 +223,10 @@ void PageSession::OnDocumentRequest(const Json& params)
 void PageSession::OnFrameNavigated(const Json& frame)
 {
     FrameInfo info{frame.value("id", ""), frame.value("parentId", ""), frame.value("name", ""),
-                   FromEngineUrl(frame.value("url", ""))};
+                   FromEngineUrl(frame.value("url", "")), {}};
     if (frame.contains("urlFragment"))
         info.url += frame.value("urlFragment", "");
+    info.unreachable = FromEngineUrl(frame.value("unreachableUrl", ""));
     const bool top = info.parent.empty();
     // Call numbers start again in the new document.
     if (last_answer_ && (top || last_answer_->frame == info.id))
@@ -240,7 +241,7 @@ void PageSession::OnFrameNavigated(const Json& frame)
         DropFrameObjects(info.id);
     }
     frames_[info.id] = info;
-    events_->NavigateComplete2(owner_, info.url, top);
+    events_->NavigateComplete2(owner_, info.Shown(), top);
 }
 
 void PageSession::OnLifecycle(const Json& params)
@@ -263,7 +264,7 @@ void PageSession::OnLifecycle(const Json& params)
         return;
     // By value: the cookie exchange and the handler wait on the browser, and a document that
     // commits meanwhile replaces the frame map under any reference into it.
-    const std::string frame_url = found->second.url;
+    const std::string frame_url = found->second.Shown();
     if (top) {
         loading_ = false;
         KillTimer(hwnd_, kLoadTimerId);
@@ -271,7 +272,7 @@ void PageSession::OnLifecycle(const Json& params)
         // is not reported complete.
         PullCookies(*browser_);
         found = frames_.find(frame);
-        if (found == frames_.end() || stopped_ || found->second.url != frame_url)
+        if (found == frames_.end() || stopped_ || found->second.Shown() != frame_url)
             return;
     }
     events_->DocumentComplete(owner_, frame_url, top);

@@ -30,7 +30,12 @@ struct FrameInfo {
     std::string id;
     std::string parent;
     std::string name;
-    std::string url;
+    std::string url; // the engine's own, also for its error page: what a frame's rights go by
+    // For the engine's error page, the address that could not be loaded, which is what the
+    // member asked for and is shown.
+    std::string unreachable;
+
+    const std::string& Shown() const { return unreachable.empty() ? url : unreachable; }
 };
 
 // An element of a page as the host holds it: its frame and its number in that frame's registry.

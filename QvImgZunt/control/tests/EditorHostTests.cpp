@@ -19,7 +19,14 @@
 
 #include <PngWriter.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <fstream>
 #include <functional>
 
@@ -244,6 +251,91 @@ TEST_F(EditorHost, LoadsPicturesByAddressAndTellsThePageOfTheOthers)
         }
         ReleaseControl(simple);
     }
+}
+
+// A loopback server that answers its first request with a header and then a body without end,
+// sent in pieces `gap_ms` apart (0: as fast as the connection takes them), until it is stopped
+// or, so that a client without a bound still ends, has sent 512 MB.
+class EndlessServer {
+public:
+    explicit EndlessServer(int gap_ms) : gap_ms_(gap_ms)
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(listener_, 4) == 0 &&
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~EndlessServer()
+    {
+        stop_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/picture.jpg"; }
+
+private:
+    void Serve()
+    {
+        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nConnection: close\r\n\r\n";
+        send(client, head.data(), head.size(), MSG_NOSIGNAL);
+        const std::string piece(gap_ms_ ? 1 : 64 * 1024, 'x');
+        for (std::size_t sent = 0; !stop_ && sent < kMostBytes && send(client, piece.data(), piece.size(), MSG_NOSIGNAL) > 0;
+             sent += piece.size())
+            if (gap_ms_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms_));
+        close(client);
+    }
+
+    static constexpr std::size_t kMostBytes = 512u << 20;
+    int gap_ms_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A page's address whose server sends without end fails as a download once past the picture's
+// byte bound, and meanwhile the control answers what is sent to its window within 200 ms.
+TEST_F(EditorHost, AnEndlessPictureFailsAtItsBoundAndTheWindowKeepsAnswering)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_));
+    EndlessServer server(0);
+    std::atomic<bool> loading{true};
+    std::atomic<int> probes{0}, unanswered{0};
+    const HWND window = control_.Window();
+    std::thread prober([&] {
+        while (loading) {
+            DWORD_PTR result = 0;
+            if (!SendMessageTimeout(window, WM_NULL, 0, 0, SMTO_NORMAL, 200, &result))
+                ++unanswered;
+            ++probes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    Variant success;
+    const auto start = std::chrono::steady_clock::now();
+    const HRESULT hr = Call(control_.dispatch.Get(), u"loadURLs", {Variant::FromUtf8(server.Url())}, &success);
+    loading = false;
+    prober.join();
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(Text(success), "0");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    std::vector<std::string> failed;
+    for (const auto& [id, args] : control_.log.events)
+        if (id == DISPID_ImageLoadFailed)
+            failed.push_back(args.at(0) + (args.size() > 1 ? " " + args[1] : ""));
+    EXPECT_EQ(failed, std::vector<std::string>{server.Url() + " download"});
+    EXPECT_GT(probes.load(), 0);
+    EXPECT_EQ(unanswered.load(), 0) << "of " << probes.load() << " probes";
 }
 
 // Twelve dropped files: ten are taken and the member hears of the limit once. The control is

@@ -5,6 +5,8 @@
 #include <platform/kernel/Sync.h>
 #include <platform/net/UrlMon.h>
 
+#include <tests/support/NetworkNamespace.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -481,6 +483,97 @@ TEST_F(DownloadTest, OnlyAWhole200AnswerIsTheFile)
             << c.path;
         EXPECT_EQ(FilesInFolder(), 0u) << c.path;
     }
+}
+
+// Bounds for an address that outside input gave: an endless body ends at the byte bound, a
+// declared length past it at once, and a dripping or silent server at the deadline; each fails
+// as a download and leaves no file. Within bounds the file comes whole.
+TEST_F(DownloadTest, ABoundedDownloadEndsAtItsBytesOrItsDeadline)
+{
+    constexpr ULONGLONG kBound = 1 << 20;
+    constexpr DWORD kDeadlineMs = 1500;
+    const std::string piece(64 * 1024, 'e');
+    server_.Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [&](std::size_t, httplib::DataSink& sink) {
+            return !release_ && sink.write(piece.data(), piece.size());
+        });
+    });
+    server_.Get("/declared", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(kBound + 1, 'd'), "application/octet-stream");
+    });
+    server_.Get("/drip", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [&](std::size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return !release_ && sink.write("d", 1);
+        });
+    });
+    server_.Get("/silent", [&](const httplib::Request&, httplib::Response& res) {
+        for (int waited = 0; waited < 20000 && !release_; waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        res.set_content("late", "text/plain");
+    });
+    server_.Get("/small", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(kBound, 's'), "application/octet-stream");
+    });
+    Listen();
+    std::filesystem::create_directories(Folder());
+    const DownloadBounds bounds{kBound, kDeadlineMs, true};
+    struct Case {
+        const char* path;
+        HRESULT expected;
+    } cases[] = {
+        {"/endless", INET_E_DOWNLOAD_FAILURE},
+        {"/declared", INET_E_DOWNLOAD_FAILURE},
+        {"/drip", INET_E_DOWNLOAD_FAILURE},
+        {"/silent", INET_E_DOWNLOAD_FAILURE},
+        {"/small", S_OK},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(URLDownloadToFileBounded(Url(c.path).c_str(), "C:\\Downloads\\file.bin", bounds), c.expected) << c.path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kDeadlineMs + 3000)) << c.path;
+        EXPECT_EQ(FilesInFolder(), c.expected == S_OK ? 1u : 0u) << c.path;
+        EXPECT_LE(std::filesystem::exists(Folder() / "file.bin") ? std::filesystem::file_size(Folder() / "file.bin") : 0, kBound)
+            << c.path;
+    }
+}
+
+// A public address that redirects to this machine is not followed there: the request ends
+// before anything reaches the loopback server. One of the same kind is followed. The public
+// address is one of the documentation's, put on this namespace's loopback device.
+TEST_F(DownloadTest, RedirectsLeadOnlyToAddressesOfTheFirstOnesKind)
+{
+    constexpr const char* kPublic = "203.0.113.7";
+    // Only ever in a namespace of the test's own, never the machine's.
+    if (!testsupport::InFreshNamespace() || testsupport::Ip(std::string("addr add ") + kPublic + "/32 dev lo") != 0)
+        GTEST_SKIP() << "no network namespace of the test's own to put a public address in";
+    std::atomic<int> inner_hits{0};
+    server_.Get("/inner", [&](const httplib::Request&, httplib::Response& res) {
+        ++inner_hits;
+        res.set_content("inner", "application/octet-stream");
+    });
+    server_.Get("/local-hop", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("http://localhost:" + std::to_string(port_) + "/inner");
+    });
+    Listen();
+    httplib::Server outer;
+    outer.Get("/hop", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(Url("/inner")); });
+    outer.Get("/stay", [&](const httplib::Request&, httplib::Response& res) { res.set_content("outer", "text/plain"); });
+    const int outer_port = outer.bind_to_any_port(kPublic);
+    ASSERT_GT(outer_port, 0);
+    std::thread serving([&] { outer.listen_after_bind(); });
+    const std::string outer_base = std::string("http://") + kPublic + ":" + std::to_string(outer_port);
+    setenv("no_proxy", (std::string("127.0.0.1,localhost,") + kPublic).c_str(), 1);
+    std::filesystem::create_directories(Folder());
+    const DownloadBounds bounds{1 << 20, 10000, true};
+    EXPECT_EQ(URLDownloadToFileBounded((outer_base + "/stay").c_str(), "C:\\Downloads\\a.bin", bounds), S_OK);
+    EXPECT_EQ(URLDownloadToFileBounded((outer_base + "/hop").c_str(), "C:\\Downloads\\b.bin", bounds), INET_E_DOWNLOAD_FAILURE);
+    EXPECT_EQ(inner_hits.load(), 0) << "the loopback server was reached from a public address";
+    EXPECT_EQ(URLDownloadToFileBounded(Url("/local-hop").c_str(), "C:\\Downloads\\c.bin", bounds), S_OK);
+    EXPECT_EQ(inner_hits.load(), 1);
+    outer.stop();
+    serving.join();
+    setenv("no_proxy", "127.0.0.1", 1);
 }
 
 } // namespace

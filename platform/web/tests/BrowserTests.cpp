@@ -28,6 +28,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,11 +73,14 @@ struct Helper {
 
 // The helper program with its own browser, with HOME set to `home` and TMPDIR to its "-tmp"
 // sibling; with an address, the helper shows that page before it tells its browser's pid.
-Helper StartHelper(const std::string& home, const std::string& url = {})
+// `runner` comes before the program (settings and a program that execs it as another user).
+Helper StartHelper(const std::string& home, const std::string& url = {}, const std::string& runner = {})
 {
     Helper started;
     std::filesystem::create_directories(home + "-tmp");
-    FILE* out = popen(("HOME='" + home + "' TMPDIR='" + home + "-tmp' " WEB_TEST_ORPHAN " " + url + " & echo $!").c_str(), "r");
+    FILE* out = popen(("HOME='" + home + "' TMPDIR='" + home + "-tmp' " + runner + " " WEB_TEST_ORPHAN " " + url +
+                       " & echo $!").c_str(),
+                      "r");
     if (!out)
         return started;
     if (std::fscanf(out, "%d %d", &started.pid, &started.browser) != 2)
@@ -344,6 +349,94 @@ TEST(Browser, APageSessionStartsNoCrashReporterAndLeavesNoProcessOrFileBehind)
     std::error_code error;
     EXPECT_FALSE(std::filesystem::exists(home + "/.config/chromium"));
     EXPECT_TRUE(std::filesystem::is_empty(home, error)) << "the browser wrote into the home folder";
+}
+
+// A folder of the test's own that another user may enter (the session's folder is the test's
+// alone), removed with everything in it at the end.
+class OpenFolder {
+public:
+    OpenFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zunt-sandbox-XXXXXX").string();
+        if (mkdtemp(pattern.data()) && chmod(pattern.c_str(), 0755) == 0)
+            path_ = pattern;
+    }
+    ~OpenFolder()
+    {
+        std::error_code error;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, error);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The renderers whose command line names `folder`, each with the mode of its system-call filter
+// (the "Seccomp:" line of its status: 2 is a filter).
+std::vector<std::pair<int, int>> RendererFilters(const std::string& folder)
+{
+    std::vector<std::pair<int, int>> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (line.find(folder) == std::string::npos || line.find(std::string("--type=renderer\0")) == std::string::npos)
+            continue;
+        std::ifstream status(entry.path() / "status");
+        int mode = -1;
+        for (std::string field; std::getline(status, field);)
+            if (field.rfind("Seccomp:", 0) == 0)
+                mode = std::atoi(field.c_str() + 8);
+        found.emplace_back(std::stoi(name), mode);
+    }
+    return found;
+}
+
+// A member is no administrator: run as an unprivileged user, every renderer of a page session
+// runs under the engine's sandbox (its system-call filter on). Run as root, the test takes the
+// "nobody" user, with a home and a prefix of the test's own.
+TEST(Browser, APageSessionOfAnUnprivilegedUserRendersInTheSandbox)
+{
+    OpenFolder world;
+    ASSERT_FALSE(world.Path().empty());
+    const std::string home = world.Path() + "/home";
+    for (const char* made : {"home", "home-tmp", "prefix", "desktop", "objects"})
+        std::filesystem::create_directories(world.Path() + "/" + made);
+    std::string runner = "ZUNT_PREFIX='" + world.Path() + "/prefix' ZUNT_DESKTOP='" + world.Path() + "/desktop' ZUNT_KERNEL_OBJECTS='" +
+             world.Path() + "/objects' XDG_RUNTIME_DIR=";
+    if (geteuid() == 0) {
+        const passwd* user = getpwnam("nobody");
+        if (!user || user->pw_uid == 0 || access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "no unprivileged user to run the browser as (needs the user nobody and setpriv)";
+        for (const char* made : {"home", "home-tmp", "prefix", "desktop", "objects"})
+            ASSERT_EQ(chown((world.Path() + "/" + made).c_str(), user->pw_uid, user->pw_gid), 0) << made;
+        runner += " /usr/bin/setpriv --reuid=" + std::to_string(user->pw_uid) + " --regid=" + std::to_string(user->pw_gid) +
+                  " --clear-groups";
+    }
+    httplib::Server server;
+    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<title>shown</title><p>a page</p>", "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+
+    const Helper helper = StartHelper(home, "http://127.0.0.1:" + std::to_string(port) + "/", runner);
+    const std::vector<std::pair<int, int>> renderers = RendererFilters(world.Path());
+    if (helper.pid > 0)
+        kill(helper.pid, SIGKILL);
+    server.stop();
+    serving.join();
+    ASSERT_GT(helper.browser, 0) << "the page did not come up";
+    EXPECT_TRUE(GroupGone(helper.browser));
+    ASSERT_FALSE(renderers.empty());
+    for (const auto& [pid, mode] : renderers)
+        EXPECT_EQ(mode, 2) << "renderer " << pid << " runs without the sandbox's filter";
 }
 
 // A browser this process stopped leaves nothing in the temporary folder either, though it is

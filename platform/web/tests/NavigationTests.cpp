@@ -11,6 +11,11 @@
 #include <atomic>
 #include <mutex>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace win;
 using namespace webtest;
 
@@ -151,6 +156,42 @@ TEST_F(Navigation, NavigateErrorKeepsItsAddressWhenItsHandlerNavigates)
     EXPECT_NE(std::find(log_.entries.begin(), log_.entries.end(), "error " + Url("/spin") + " 800C000B"), log_.entries.end());
     EXPECT_EQ(given, Url("/spin"));
     EXPECT_EQ(kept, given);
+}
+
+// A page that cannot be had is shown under the address that was asked for, not the engine's own
+// address of its error page, both in the events and in the browser's address.
+TEST_F(Navigation, APageNotFoundKeepsTheAddressThatWasAsked)
+{
+    // A port nobody listens on: bound, then let go.
+    int free_port = 0;
+    if (const int fd = socket(AF_INET, SOCK_STREAM, 0); fd >= 0) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            free_port = ntohs(address.sin_port);
+        close(fd);
+    }
+    ASSERT_GT(free_port, 0);
+    const std::string cases[] = {
+        "http://127.0.0.1:" + std::to_string(free_port) + "/missing?x=1",
+        "http://name.invalid/page",
+    };
+    for (const std::string& asked : cases) {
+        SCOPED_TRACE(asked);
+        log_.entries.clear();
+        log_.failed = false;
+        ASSERT_TRUE(SUCCEEDED(browser_->Navigate2(asked)));
+        const std::string complete = "complete " + asked + " top";
+        EXPECT_TRUE(PumpUntil([&] {
+            return log_.failed && std::find(log_.entries.begin(), log_.entries.end(), complete) != log_.entries.end();
+        }, 30000)) << ::testing::PrintToString(log_.entries);
+        EXPECT_EQ(browser_->LocationURL(), asked);
+        for (const std::string& entry : log_.entries)
+            EXPECT_EQ(entry.find("chrome-error:"), std::string::npos) << entry;
+    }
 }
 
 // A caption that follows its page: the document's title, then each one its script sets; a

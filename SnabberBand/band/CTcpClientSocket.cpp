@@ -45,6 +45,21 @@ int PollFor(int socket, short events, long timeout_us)
 
 CTcpClientSocket::~CTcpClientSocket() { Close(); }
 
+int CTcpClientSocket::Use()
+{
+    std::lock_guard guard(m_lock);
+    if (m_socket >= 0)
+        ++m_users;
+    return m_socket;
+}
+
+void CTcpClientSocket::Done()
+{
+    std::lock_guard guard(m_lock);
+    if (--m_users == 0)
+        m_idle.notify_all();
+}
+
 bool CTcpClientSocket::Connect(const std::string& host, unsigned short port, bool* pending)
 {
     *pending = false;
@@ -56,32 +71,35 @@ bool CTcpClientSocket::Connect(const std::string& host, unsigned short port, boo
     const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0)
         return false;
-    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        m_socket = s;
-        return true;
-    }
-    if (errno == EINPROGRESS || errno == EAGAIN) {
-        m_socket = s;
-        *pending = true;
+    const bool connected = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (!connected && errno != EINPROGRESS && errno != EAGAIN) {
+        close(s);
         return false;
     }
-    close(s);
-    return false;
+    {
+        std::lock_guard guard(m_lock);
+        m_socket = s;
+    }
+    *pending = !connected;
+    return connected;
 }
 
 bool CTcpClientSocket::WaitForConnection(long timeout_us, bool* timed_out)
 {
     *timed_out = false;
-    if (m_socket < 0)
+    const int s = Use();
+    if (s < 0)
         return false;
-    const int ready = PollFor(m_socket, POLLOUT, timeout_us);
+    const int ready = PollFor(s, POLLOUT, timeout_us);
+    int error = 0;
+    socklen_t length = sizeof error;
+    const bool failed = ready < 0 || (ready > 0 && (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0));
+    Done();
     if (ready == 0) {
         *timed_out = true;
         return false;
     }
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (ready < 0 || getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+    if (failed) {
         Close();
         return false;
     }
@@ -94,30 +112,50 @@ int CTcpClientSocket::Send(const char* bytes, int length)
         return -1;
     if (length <= 0)
         return 0;
-    std::lock_guard guard(m_lock);
-    if (m_socket < 0)
+    const int s = Use();
+    if (s < 0)
         return 0;
-    return static_cast<int>(send(m_socket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL));
+    const int sent = static_cast<int>(send(s, bytes, static_cast<size_t>(length), MSG_NOSIGNAL));
+    Done();
+    return sent;
 }
 
 int CTcpClientSocket::Receive(char* buffer, int size)
 {
-    if (!buffer || size <= 0 || m_socket < 0)
+    if (!buffer || size <= 0)
         return 0;
-    return static_cast<int>(recv(m_socket, buffer, static_cast<size_t>(size), 0));
+    const int s = Use();
+    if (s < 0)
+        return 0;
+    const int received = static_cast<int>(recv(s, buffer, static_cast<size_t>(size), 0));
+    Done();
+    return received;
 }
 
 bool CTcpClientSocket::WaitForData(long timeout_us)
 {
-    return m_socket >= 0 && PollFor(m_socket, POLLIN, timeout_us) > 0;
+    const int s = Use();
+    if (s < 0)
+        return false;
+    const bool ready = PollFor(s, POLLIN, timeout_us) > 0;
+    Done();
+    return ready;
 }
 
 void CTcpClientSocket::Close()
 {
-    std::lock_guard guard(m_lock);
-    if (m_socket >= 0)
-        close(m_socket);
-    m_socket = -1;
+    std::unique_lock guard(m_lock);
+    const int s = m_socket;
+    if (s < 0)
+        return;
+    m_socket = -1; // no call starts on it from now on
+    guard.unlock();
+    // Ends what another thread's call waits for (a send into a full buffer, a wait for data)
+    // without the lock, so that call can finish and let the socket go.
+    shutdown(s, SHUT_RDWR);
+    guard.lock();
+    m_idle.wait(guard, [&] { return m_users == 0; });
+    close(s);
 }
 
 } // namespace zunt

@@ -7,7 +7,10 @@
 //
 // Sound forms kept here: the connection's outcome is read with SO_ERROR once the socket is
 // writable (writable alone also means refused); sends never raise SIGPIPE; names resolve to IPv4.
+// A close from another thread shuts the connection down first, which ends a send or a wait in
+// progress, and closes the socket once no call uses it.
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -31,8 +34,16 @@ public:
     void Close();
 
 private:
+    // The socket for one call, or -1: counted in use until Done, so that Close never closes it
+    // under a call of another thread (the number could be a new file's by then).
+    int Use();
+    void Done();
+
+    // Guards the socket and its count of calls in flight; no call on the socket is made under it.
+    std::mutex m_lock;
+    std::condition_variable m_idle;
     int m_socket = -1;
-    std::mutex m_lock; // guards sending and closing
+    int m_users = 0;
 };
 
 } // namespace zunt

@@ -1,6 +1,7 @@
 // The band's rules that need no browser: the form encoding, the search pages and history, the
 // toolbar's layout by the member's options, and the statistics ping against a loopback server.
 
+#include <SnabberBand/band/CTcpClientSocket.h>
 #include <SnabberBand/band/SearchKinds.h>
 #include <SnabberBand/band/StatisticsPing.h>
 #include <SnabberBand/band/UrlEncode.h>
@@ -152,6 +153,32 @@ TEST(StatisticsPing, SendsItsRequestWithAHostAndReadsTheAnswer)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kPingBudgetMs + 1000));
         EXPECT_EQ(request, "GET /snabber/stat.vm?menu=9 HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
     }
+}
+
+// A close from another thread ends a wait of the socket's at once, as the band closes the ping's
+// socket when the browser goes.
+TEST(StatisticsPing, AWaitForTheAnswerEndsWhenAnotherThreadCloses)
+{
+    PingServer server(PingServer::Mode::Silent);
+    CTcpClientSocket socket;
+    bool pending = false, timed_out = false;
+    ASSERT_TRUE(socket.Connect("127.0.0.1", server.port(), &pending) ||
+                (pending && socket.WaitForConnection(1000000, &timed_out)));
+    ASSERT_EQ(socket.Send("GET / HTTP/1.0\r\n\r\n", 18), 18);
+    std::chrono::steady_clock::duration waited{};
+    std::thread waiter([&] {
+        const auto start = std::chrono::steady_clock::now();
+        socket.WaitForData(5000000);
+        waited = std::chrono::steady_clock::now() - start;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the wait is under way
+    const auto closing = std::chrono::steady_clock::now();
+    socket.Close();
+    const auto close_took = std::chrono::steady_clock::now() - closing;
+    waiter.join();
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    EXPECT_LT(close_took, std::chrono::milliseconds(1000));
+    server.Join();
 }
 
 TEST(StatisticsPing, FailsQuietlyWhenNothingListens)

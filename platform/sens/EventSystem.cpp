@@ -5,6 +5,7 @@
 #include <platform/com/Com.h>
 #include <platform/user/User.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <memory>
@@ -135,18 +136,19 @@ public:
 
     HRESULT Add(Stored s)
     {
-        ComPtr<IUnknown> replaced; // released outside the lock
-        std::lock_guard guard(m_lock);
-        for (Stored& existing : m_subscriptions)
-            if (existing.id == s.id) {
-                // Storing an identifier again replaces it.
-                replaced = std::move(existing.subscriber);
-                existing = std::move(s);
+        Stored replaced; // released outside the lock
+        {
+            std::lock_guard guard(m_lock);
+            auto existing = std::find_if(m_subscriptions.begin(), m_subscriptions.end(),
+                                         [&](const Stored& e) { return e.id == s.id; });
+            if (existing != m_subscriptions.end()) {
+                replaced = std::move(*existing); // storing an identifier again replaces it
+                *existing = std::move(s);
                 return S_OK;
             }
-        m_subscriptions.push_back(std::move(s));
-        if (!m_watching)
-            StartWatching();
+            m_subscriptions.push_back(std::move(s));
+        }
+        Watch();
         return S_OK;
     }
 
@@ -174,10 +176,11 @@ public:
         }
         if (old)
             old->Stop();
-        std::lock_guard guard(m_lock);
-        m_watching = false;
-        if (!m_subscriptions.empty())
-            StartWatching();
+        {
+            std::lock_guard guard(m_lock);
+            m_watching = false;
+        }
+        Watch();
     }
 
     // On the delivery window's thread: the calls for one change, in the order stored.
@@ -198,15 +201,51 @@ public:
     }
 
 private:
-    // Holds m_lock.
-    void StartWatching()
+    // Starts watching the source when there are subscriptions and nothing watches yet. Called
+    // without m_lock: the source's Current and Start may wait (the kernel's first reading of the
+    // links) or tell of a change at once, and either would hold every other thread's store, or
+    // this one's, behind them. A source put in meanwhile is started by the caller that put it.
+    void Watch()
     {
-        if (!m_source)
-            m_source = sens::MakeKernelNetworkSource();
-        const sens::Connectivity now = m_source->Current();
-        m_alive = now.alive;
-        m_connection = ToUtf16Lossy(now.connection);
-        m_watching = m_source->Start([this, source = m_source.get()] { Changed(source); });
+        std::shared_ptr<sens::NetworkSource> made; // goes outside the lock when not taken
+        std::shared_ptr<sens::NetworkSource> source;
+        {
+            std::lock_guard guard(m_lock);
+            if (m_watching || m_starting || m_subscriptions.empty())
+                return;
+            m_starting = true;
+            source = m_source;
+        }
+        if (!source) {
+            made = sens::MakeKernelNetworkSource();
+            std::lock_guard guard(m_lock);
+            if (!m_source)
+                m_source = made;
+            source = m_source;
+        }
+        // The state is taken before watching, so that a change told meanwhile is measured from it.
+        const sens::Connectivity now = source->Current();
+        {
+            std::lock_guard guard(m_lock);
+            if (source == m_source) {
+                m_alive = now.alive;
+                m_connection = ToUtf16Lossy(now.connection);
+            }
+        }
+        const bool started = source->Start([this, raw = source.get()] { Changed(raw); });
+        bool replaced = false;
+        {
+            std::lock_guard guard(m_lock);
+            m_starting = false;
+            replaced = source != m_source;
+            if (!replaced)
+                m_watching = started;
+        }
+        if (replaced) {
+            if (started)
+                source->Stop();
+            Watch();
+        }
     }
 
     void Changed(sens::NetworkSource* source)
@@ -248,6 +287,7 @@ private:
     std::vector<Stored> m_subscriptions;
     std::shared_ptr<sens::NetworkSource> m_source;
     bool m_watching = false;
+    bool m_starting = false; // a thread starts the source, outside the lock
     bool m_alive = false;
     std::u16string m_connection;
 };

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <signal.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace win::desktop {
@@ -239,47 +241,6 @@ WindowRow ReadRow(sqlite3_stmt* s)
 constexpr const char* kColumns =
     "id, pid, start, tid, class, title, parent, owner, style, exstyle, l, t, r, b, z, region, ctlid";
 
-// Drops the rows of processes that ended, with their queue sockets. Runs with the lock held.
-void PurgeDead(Store& store)
-{
-    const bool known = store.Refresh();
-    if (!known || !store.owners) {
-        sqlite3_stmt* s = store.Prepare("SELECT DISTINCT pid, start FROM windows");
-        if (!s)
-            return;
-        std::vector<std::pair<DWORD, long long>> owners;
-        while (sqlite3_step(s) == SQLITE_ROW)
-            owners.emplace_back(static_cast<DWORD>(sqlite3_column_int64(s, 0)), sqlite3_column_int64(s, 1));
-        sqlite3_reset(s);
-        store.owners = std::move(owners);
-    }
-    std::vector<std::pair<DWORD, long long>> dead;
-    for (auto [pid, start] : *store.owners)
-        if (!store.IsAlive(pid, start))
-            dead.emplace_back(pid, start);
-    if (!known)
-        store.owners.reset();
-    for (auto [pid, start] : dead) {
-        sqlite3_stmt* t = store.Prepare("SELECT DISTINCT tid FROM windows WHERE pid = ? AND start = ?");
-        sqlite3_bind_int64(t, 1, pid);
-        sqlite3_bind_int64(t, 2, start);
-        while (sqlite3_step(t) == SQLITE_ROW)
-            unlink(QueueSocketPath(static_cast<DWORD>(sqlite3_column_int64(t, 0))).c_str());
-        sqlite3_reset(t);
-        sqlite3_stmt* w = store.Prepare("SELECT id FROM windows WHERE pid = ? AND start = ? AND parent = 0");
-        sqlite3_bind_int64(w, 1, pid);
-        sqlite3_bind_int64(w, 2, start);
-        while (sqlite3_step(w) == SQLITE_ROW)
-            unlink((store.folder + "/s." + std::to_string(reinterpret_cast<uintptr_t>(HandleOf(sqlite3_column_int64(w, 0))))).c_str());
-        sqlite3_reset(w);
-        sqlite3_stmt* d = store.Prepare("DELETE FROM windows WHERE pid = ? AND start = ?");
-        sqlite3_bind_int64(d, 1, pid);
-        sqlite3_bind_int64(d, 2, start);
-        sqlite3_step(d);
-        sqlite3_reset(d);
-    }
-}
-
 void Exec(Store& store, const char* sql, sqlite3_int64 a, sqlite3_int64 b = 0, sqlite3_int64 c = 0)
 {
     sqlite3_stmt* s = store.Prepare(sql);
@@ -307,24 +268,107 @@ void Rollback(Store& store)
     store.trees_read_at = {-1, -1}; // rows read inside the transaction may be gone with it
 }
 
-// The statements of one operation in one transaction: other processes see the operation whole,
-// and it costs one commit where each statement would have been its own. Should BEGIN find the
-// database busy past the time-out, the statements run one by one as before.
-class Transaction {
+// Tries to take the session's write lock at once; false with *busy set while another process
+// holds it.
+bool BeginAtOnce(Store& store, bool* busy)
+{
+    sqlite3_busy_timeout(store.db, 0);
+    sqlite3_stmt* s = store.Prepare("BEGIN IMMEDIATE");
+    const int rc = s ? sqlite3_step(s) : SQLITE_ERROR;
+    if (s)
+        sqlite3_reset(s);
+    sqlite3_busy_timeout(store.db, kBusyTimeoutMs);
+    *busy = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+    return rc == SQLITE_DONE;
+}
+
+// The statements of one operation in one transaction, with the store's lock: other processes see
+// the operation whole, and it costs one commit where each statement would have been its own.
+// While another process writes, the store's lock is let go of between tries of the write lock,
+// so that this process's reads (a post reads the cursor, a message loop the windows) go on
+// instead of waiting behind SQLite's busy time. Should the write lock stay taken past that
+// time, the statements run one by one as before.
+class Writing {
 public:
-    explicit Transaction(Store& store) : store_(store), open_(RunStatement(store, "BEGIN IMMEDIATE")) {}
-    ~Transaction()
+    explicit Writing(Store& store) : store_(store), guard_(store.lock, std::defer_lock)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        for (;;) {
+            guard_.lock();
+            bool busy = false;
+            open_ = BeginAtOnce(store, &busy);
+            if (open_ || !busy || std::chrono::steady_clock::now() >= deadline)
+                return;
+            guard_.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Ends the transaction early; the store's lock stays until the end.
+    void Commit()
     {
         if (open_ && !RunStatement(store_, "COMMIT"))
             Rollback(store_);
+        open_ = false;
     }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
+    ~Writing() { Commit(); }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
 
 private:
     Store& store_;
-    bool open_;
+    std::unique_lock<std::mutex> guard_;
+    bool open_ = false;
 };
+
+// Drops the rows of processes that ended, with their queue sockets. Runs with the lock held.
+void PurgeDead(Store& store)
+{
+    const bool known = store.Refresh();
+    if (!known || !store.owners) {
+        sqlite3_stmt* s = store.Prepare("SELECT DISTINCT pid, start FROM windows");
+        if (!s)
+            return;
+        std::vector<std::pair<DWORD, long long>> owners;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            owners.emplace_back(static_cast<DWORD>(sqlite3_column_int64(s, 0)), sqlite3_column_int64(s, 1));
+        sqlite3_reset(s);
+        store.owners = std::move(owners);
+    }
+    std::vector<std::pair<DWORD, long long>> dead;
+    for (auto [pid, start] : *store.owners)
+        if (!store.IsAlive(pid, start))
+            dead.emplace_back(pid, start);
+    if (!known)
+        store.owners.reset();
+    if (dead.empty())
+        return;
+    // A read does this on its way: it takes the write lock only if it is free, and leaves the
+    // rows to the next read while another process writes, rather than wait with the store's lock.
+    bool busy = false;
+    if (!BeginAtOnce(store, &busy))
+        return;
+    for (auto [pid, start] : dead) {
+        sqlite3_stmt* t = store.Prepare("SELECT DISTINCT tid FROM windows WHERE pid = ? AND start = ?");
+        sqlite3_bind_int64(t, 1, pid);
+        sqlite3_bind_int64(t, 2, start);
+        while (sqlite3_step(t) == SQLITE_ROW)
+            unlink(QueueSocketPath(static_cast<DWORD>(sqlite3_column_int64(t, 0))).c_str());
+        sqlite3_reset(t);
+        sqlite3_stmt* w = store.Prepare("SELECT id FROM windows WHERE pid = ? AND start = ? AND parent = 0");
+        sqlite3_bind_int64(w, 1, pid);
+        sqlite3_bind_int64(w, 2, start);
+        while (sqlite3_step(w) == SQLITE_ROW)
+            unlink((store.folder + "/s." + std::to_string(reinterpret_cast<uintptr_t>(HandleOf(sqlite3_column_int64(w, 0))))).c_str());
+        sqlite3_reset(w);
+        sqlite3_stmt* d = store.Prepare("DELETE FROM windows WHERE pid = ? AND start = ?");
+        sqlite3_bind_int64(d, 1, pid);
+        sqlite3_bind_int64(d, 2, start);
+        sqlite3_step(d);
+        sqlite3_reset(d);
+    }
+    if (!RunStatement(store, "COMMIT"))
+        Rollback(store);
+}
 
 // The z range of hwnd's band among its siblings: topmost top-level windows sit above the rest.
 struct Band {
@@ -391,8 +435,7 @@ HWND InsertWindow(WindowRow row)
     Store* store = Store::Get();
     if (!store)
         return nullptr;
-    std::lock_guard guard(store->lock);
-    Transaction transaction(*store);
+    Writing writing(*store);
     sqlite3_stmt* s = store->Prepare(
         "INSERT INTO windows(pid, start, tid, class, title, parent, owner, style, exstyle, l, t, r, b, z, ctlid) "
         "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
@@ -427,8 +470,7 @@ void DeleteWindow(HWND hwnd)
     Store* store = Store::Get();
     if (!store)
         return;
-    std::lock_guard guard(store->lock);
-    Transaction transaction(*store);
+    Writing writing(*store);
     Exec(*store, "DELETE FROM windows WHERE id = ?", IdOf(hwnd));
 }
 
@@ -522,8 +564,7 @@ void UpdateRect(HWND hwnd, const RECT& rect)
     Store* store = Store::Get();
     if (!store)
         return;
-    std::lock_guard guard(store->lock);
-    Transaction transaction(*store);
+    Writing writing(*store);
     sqlite3_stmt* s = store->Prepare("UPDATE windows SET l = ?, t = ?, r = ?, b = ? WHERE id = ?");
     sqlite3_bind_int(s, 1, rect.left);
     sqlite3_bind_int(s, 2, rect.top);
@@ -539,8 +580,7 @@ void UpdateStyles(HWND hwnd, DWORD style, DWORD ex_style)
     Store* store = Store::Get();
     if (!store)
         return;
-    std::lock_guard guard(store->lock);
-    Transaction transaction(*store);
+    Writing writing(*store);
     auto before = BandOf(*store, IdOf(hwnd));
     Exec(*store, "UPDATE windows SET style = ?, exstyle = ? WHERE id = ?", style, ex_style, IdOf(hwnd));
     auto after = BandOf(*store, IdOf(hwnd));
@@ -556,20 +596,20 @@ void UpdateTitle(HWND hwnd, const std::string& title)
     Store* store = Store::Get();
     if (!store)
         return;
-    std::lock_guard guard(store->lock);
+    Writing writing(*store);
     // A title orders and places nothing, and windows that show progress change theirs often:
     // what was read of the table stays, with the new title in it, unless the table changed
     // otherwise meanwhile.
     store->Refresh();
     bool written = false;
     {
-        Transaction transaction(*store);
         sqlite3_stmt* s = store->Prepare("UPDATE windows SET title = ? WHERE id = ?");
         sqlite3_bind_text(s, 1, title.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(s, 2, IdOf(hwnd));
         written = sqlite3_step(s) == SQLITE_DONE;
         sqlite3_reset(s);
     }
+    writing.Commit();
     if (written)
         store->KeepReadsThroughOwnWrite([&](WindowRow& row) {
             if (row.hwnd == hwnd)
@@ -582,8 +622,7 @@ void UpdateParent(HWND hwnd, HWND parent, HWND owner)
     Store* store = Store::Get();
     if (!store)
         return;
-    std::lock_guard guard(store->lock);
-    Transaction transaction(*store);
+    Writing writing(*store);
     Exec(*store, "UPDATE windows SET parent = ?, owner = ? WHERE id = ?", IdOf(parent), IdOf(owner), IdOf(hwnd));
     if (auto band = BandOf(*store, IdOf(hwnd))) {
         SetZ(*store, IdOf(hwnd), -1e300);
@@ -596,8 +635,7 @@ void UpdateRegion(HWND hwnd, const std::vector<RECT>* region)
     Store* store = Store::Get();
     if (!store)
         return;
-    std::lock_guard guard(store->lock);
-    Transaction transaction(*store);
+    Writing writing(*store);
     sqlite3_stmt* s = store->Prepare("UPDATE windows SET region = ? WHERE id = ?");
     if (region)
         sqlite3_bind_blob(s, 1, region->data(), static_cast<int>(region->size() * sizeof(RECT)), SQLITE_TRANSIENT);
@@ -613,8 +651,7 @@ void MoveToTop(HWND hwnd)
     Store* store = Store::Get();
     if (!store)
         return;
-    std::lock_guard guard(store->lock);
-    Transaction transaction(*store);
+    Writing writing(*store);
     if (auto band = BandOf(*store, IdOf(hwnd)))
         SetZ(*store, IdOf(hwnd), Extreme(*store, *band, true));
 }
@@ -624,8 +661,7 @@ void MoveToBottom(HWND hwnd)
     Store* store = Store::Get();
     if (!store)
         return;
-    std::lock_guard guard(store->lock);
-    Transaction transaction(*store);
+    Writing writing(*store);
     if (auto band = BandOf(*store, IdOf(hwnd)))
         SetZ(*store, IdOf(hwnd), Extreme(*store, *band, false));
 }
@@ -635,8 +671,7 @@ void MoveBelow(HWND hwnd, HWND after)
     Store* store = Store::Get();
     if (!store)
         return;
-    std::lock_guard guard(store->lock);
-    Transaction transaction(*store);
+    Writing writing(*store);
     auto band = BandOf(*store, IdOf(hwnd));
     auto other = BandOf(*store, IdOf(after));
     if (!band || !other || band->parent != other->parent || hwnd == after)
@@ -660,8 +695,7 @@ UINT AtomFor(const std::string& name)
     Store* store = Store::Get();
     if (!store || name.empty())
         return 0;
-    std::lock_guard guard(store->lock);
-    Transaction transaction(*store);
+    Writing writing(*store);
     sqlite3_stmt* s = store->Prepare("INSERT OR IGNORE INTO atoms(name) VALUES(?)");
     sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(s);
@@ -695,7 +729,7 @@ bool SetSetting(const std::string& name, const std::string& value)
     Store* store = Store::Get();
     if (!store)
         return false;
-    std::lock_guard guard(store->lock);
+    Writing writing(*store);
     sqlite3_stmt* s = store->Prepare("INSERT OR REPLACE INTO settings(name, value) VALUES(?, ?)");
     sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 2, value.c_str(), -1, SQLITE_TRANSIENT);

@@ -264,7 +264,7 @@ LRESULT HitTest(HWND hwnd, POINT screen)
 void PaintFrameNow(HWND hwnd)
 {
     auto w = LocalWindow(hwnd);
-    if (!w || (w->insets == RECT{}) || !IsWindowVisible(hwnd))
+    if (!w || (w->Insets() == RECT{}) || !IsWindowVisible(hwnd))
         return;
     if (HDC hdc = GetWindowDC(hwnd)) {
         DrawFrame(hdc, *w);
@@ -290,7 +290,7 @@ RECT ClientInsets(HWND hwnd)
     if (!hwnd || IsDesktop(hwnd))
         return {};
     if (auto w = LocalWindow(hwnd))
-        return w->insets;
+        return w->Insets();
     if (auto row = desktop::FindRow(hwnd)) {
         RECT insets = FrameInsets(row->style, row->ex_style);
         RECT bars = ScrollBarInsets(hwnd, row->style);
@@ -301,9 +301,8 @@ RECT ClientInsets(HWND hwnd)
     return {};
 }
 
-void RecalcFrame(const std::shared_ptr<WindowObject>& window)
+RECT AskFrame(const std::shared_ptr<WindowObject>& window, const RECT& outer)
 {
-    RECT outer = window->rect;
     RECT client = outer;
     CallProc(window, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
     int width = outer.right - outer.left, height = outer.bottom - outer.top;
@@ -311,7 +310,12 @@ void RecalcFrame(const std::shared_ptr<WindowObject>& window)
     LONG top = std::clamp<LONG>(client.top - outer.top, 0, height);
     LONG right = std::clamp<LONG>(outer.right - client.right, 0, width - left);
     LONG bottom = std::clamp<LONG>(outer.bottom - client.bottom, 0, height - top);
-    window->insets = {left, top, right, bottom};
+    return {left, top, right, bottom};
+}
+
+void RecalcFrame(const std::shared_ptr<WindowObject>& window)
+{
+    window->SetInsets(AskFrame(window, window->Rect()));
 }
 
 bool DefaultFrame(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result)

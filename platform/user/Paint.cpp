@@ -230,12 +230,12 @@ void ClipTo(HRGN visible, LONG left, LONG top, LONG right, LONG bottom)
     DeleteObject(box);
 }
 
-void ClipToClient(HRGN visible, const WindowObject& link, POINT origin)
+void ClipToClient(HRGN visible, const RECT& rect, const RECT& insets, POINT origin)
 {
-    int width = link.rect.right - link.rect.left;
-    int height = link.rect.bottom - link.rect.top;
-    ClipTo(visible, origin.x + link.insets.left, origin.y + link.insets.top, origin.x + width - link.insets.right,
-           origin.y + height - link.insets.bottom);
+    int width = rect.right - rect.left;
+    int height = rect.bottom - rect.top;
+    ClipTo(visible, origin.x + insets.left, origin.y + insets.top, origin.x + width - insets.right,
+           origin.y + height - insets.bottom);
 }
 
 bool Place(const std::shared_ptr<WindowObject>& w, Placement* placement, bool client = false)
@@ -252,30 +252,35 @@ bool Place(const std::shared_ptr<WindowObject>& w, Placement* placement, bool cl
         return false;
     POINT origin{0, 0};
     HRGN visible = CreateRectRgn(0, 0, placement->top->surface->width, placement->top->surface->height);
-    const WindowObject* above = nullptr;
+    // Each link's geometry is read once, whole: an ancestor may belong to another thread.
+    bool above = false;
+    RECT above_rect{}, above_insets{};
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const WindowObject& link = **it;
+        RECT rect, insets;
+        link.Geometry(&rect, &insets);
         if (above) {
-            ClipToClient(visible, *above, origin);
-            origin.x += above->insets.left + link.rect.left;
-            origin.y += above->insets.top + link.rect.top;
+            ClipToClient(visible, above_rect, above_insets, origin);
+            origin.x += above_insets.left + rect.left;
+            origin.y += above_insets.top + rect.top;
         }
-        ClipTo(visible, origin.x, origin.y, origin.x + (link.rect.right - link.rect.left),
-               origin.y + (link.rect.bottom - link.rect.top));
-        if (link.region) {
-            HRGN shape = CreateRectRgn(0, 0, 0, 0);
-            CombineRgn(shape, link.region, nullptr, RGN_COPY);
+        ClipTo(visible, origin.x, origin.y, origin.x + (rect.right - rect.left), origin.y + (rect.bottom - rect.top));
+        HRGN shape = CreateRectRgn(0, 0, 0, 0);
+        if (link.CopyRegion(shape) != 0) {
             OffsetRgn(shape, origin.x, origin.y);
             CombineRgn(visible, visible, shape, RGN_AND);
-            DeleteObject(shape);
         }
-        above = &link;
+        DeleteObject(shape);
+        above = true;
+        above_rect = rect;
+        above_insets = insets;
     }
     placement->window_origin = origin;
     if (client) {
-        ClipToClient(visible, *w, origin);
-        origin.x += w->insets.left;
-        origin.y += w->insets.top;
+        // above_* is w's own now, the chain's last link.
+        ClipToClient(visible, above_rect, above_insets, origin);
+        origin.x += above_insets.left;
+        origin.y += above_insets.top;
     }
     placement->origin = origin;
     placement->visible = visible;
@@ -286,16 +291,19 @@ bool Place(const std::shared_ptr<WindowObject>& w, Placement* placement, bool cl
 // bound of what Place makes (regions only take away from it), without making regions.
 bool Bounds(const std::shared_ptr<WindowObject>& w, RECT* bounds)
 {
-    RECT r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    RECT link_rect = w->Rect();
+    RECT r{0, 0, link_rect.right - link_rect.left, link_rect.bottom - link_rect.top};
     const WindowObject* link = w.get();
     while (!IsTopLevel(*link)) {
         auto parent = LocalWindow(link->parent);
         if (!parent)
             return false;
-        OffsetRect(&r, link->rect.left + parent->insets.left, link->rect.top + parent->insets.top);
-        const RECT client{parent->insets.left, parent->insets.top,
-                          parent->rect.right - parent->rect.left - parent->insets.right,
-                          parent->rect.bottom - parent->rect.top - parent->insets.bottom};
+        RECT rect, insets;
+        parent->Geometry(&rect, &insets);
+        OffsetRect(&r, link_rect.left + insets.left, link_rect.top + insets.top);
+        const RECT client{insets.left, insets.top, rect.right - rect.left - insets.right,
+                          rect.bottom - rect.top - insets.bottom};
+        link_rect = rect;
         r = {std::max(r.left, client.left), std::max(r.top, client.top), std::min(r.right, client.right),
              std::min(r.bottom, client.bottom)};
         link = parent.get();
@@ -438,9 +446,11 @@ void FinishDC(HDC hdc)
 // Whether an update region (window coordinates) lies wholly in the window's client area.
 bool InsideClient(const WindowObject& w, HRGN update)
 {
-    HRGN outside = CreateRectRgn(0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top);
-    HRGN client = CreateRectRgn(w.insets.left, w.insets.top, w.rect.right - w.rect.left - w.insets.right,
-                                w.rect.bottom - w.rect.top - w.insets.bottom);
+    RECT rect, insets;
+    w.Geometry(&rect, &insets);
+    HRGN outside = CreateRectRgn(0, 0, rect.right - rect.left, rect.bottom - rect.top);
+    HRGN client = CreateRectRgn(insets.left, insets.top, rect.right - rect.left - insets.right,
+                                rect.bottom - rect.top - insets.bottom);
     CombineRgn(outside, update, client, RGN_DIFF);
     RECT box;
     bool inside = GetRgnBox(outside, &box) == NULLREGION;
@@ -465,9 +475,10 @@ namespace user {
 
 void PaintCreated(const std::shared_ptr<WindowObject>& window)
 {
-    if (IsTopLevel(*window))
-        window->surface = MakeSurface(window->hwnd, window->rect.right - window->rect.left,
-                                      window->rect.bottom - window->rect.top);
+    if (IsTopLevel(*window)) {
+        RECT rect = window->Rect();
+        window->surface = MakeSurface(window->hwnd, rect.right - rect.left, rect.bottom - rect.top);
+    }
 }
 
 void PaintDestroyed(WindowObject& window)
@@ -487,10 +498,10 @@ void PaintDestroyed(WindowObject& window)
 void PaintMoved(const std::shared_ptr<WindowObject>& window, const RECT& old, bool sized, bool shown, bool hidden)
 {
     bool visible = window->style & WS_VISIBLE;
+    RECT now = window->Rect();
     if (IsTopLevel(*window)) {
         if (sized) {
-            window->surface = MakeSurface(window->hwnd, window->rect.right - window->rect.left,
-                                          window->rect.bottom - window->rect.top);
+            window->surface = MakeSurface(window->hwnd, now.right - now.left, now.bottom - now.top);
             if (window->update)
                 DeleteObject(window->update);
             window->update = nullptr;
@@ -504,12 +515,12 @@ void PaintMoved(const std::shared_ptr<WindowObject>& window, const RECT& old, bo
     auto parent = LocalWindow(window->parent);
     if (!parent || !IsWindowVisible(parent->hwnd))
         return;
-    if (hidden || (visible && (old != window->rect))) {
+    if (hidden || (visible && (old != now))) {
         HRGN area = CreateRectRgnIndirect(&old);
         InvalidateRgn(parent->hwnd, area, TRUE);
         DeleteObject(area);
     }
-    if (visible && (sized || shown || old != window->rect))
+    if (visible && (sized || shown || old != now))
         InvalidateWhole(window, true);
 }
 
@@ -545,9 +556,10 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
     w->update = nullptr;
     w->erase = false;
     if (update) {
+        RECT insets = w->Insets();
         GetRgnBox(update, &paint->rcPaint);
-        OffsetRect(&paint->rcPaint, -w->insets.left, -w->insets.top);
-        if (w->insets != RECT{} && !InsideClient(*w, update))
+        OffsetRect(&paint->rcPaint, -insets.left, -insets.top);
+        if (insets != RECT{} && !InsideClient(*w, update))
             SendMessage(hwnd, WM_NCPAINT, 1, 0);
     }
     HDC hdc = SurfaceDC(w, update ? update : nullptr);
@@ -619,7 +631,8 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect)
         return TRUE;
     }
     HRGN part = CreateRectRgnIndirect(rect);
-    OffsetRgn(part, w->insets.left, w->insets.top);
+    RECT insets = w->Insets();
+    OffsetRgn(part, insets.left, insets.top);
     CombineRgn(w->update, w->update, part, RGN_DIFF);
     DeleteObject(part);
     RECT box;
@@ -635,8 +648,10 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL)
     auto w = LocalWindow(hwnd);
     RECT box{};
     bool any = w && w->update && GetRgnBox(w->update, &box) != NULLREGION;
-    if (any)
-        OffsetRect(&box, -w->insets.left, -w->insets.top);
+    if (any) {
+        RECT insets = w->Insets();
+        OffsetRect(&box, -insets.left, -insets.top);
+    }
     if (rect)
         *rect = any ? box : RECT{};
     return any ? TRUE : FALSE;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -60,19 +61,17 @@ struct WindowObject {
     std::atomic<HWND> owner{nullptr};
     std::atomic<DWORD> style{0};
     std::atomic<DWORD> ex_style{0};
-    RECT rect{}; // relative to the parent; screen coordinates for top-level windows
-    RECT restore{}; // the rectangle before minimising
     std::atomic<LONG_PTR> id{0};
     std::atomic<LONG_PTR> user_data{0};
     std::atomic<HINSTANCE> instance{nullptr};
-    // Guards title, extra and props only; nothing is called while it is held.
+    // Guards title, extra, props and the geometry below; nothing is called while it is held but
+    // the copy of the region (the GDI object table's lock, a leaf, inside it).
     mutable std::mutex lock;
     // Written by the window's own thread only (under lock), so that thread reads it as it is.
     std::string title;
     std::vector<BYTE> extra;
     std::map<std::string, HANDLE> props; // set, read and removed by any thread of the process
-    HRGN region = nullptr;
-    bool destroying = false;
+    std::atomic<bool> destroying{false};
     bool track_leave = false;
     // The styles the session's table holds, so that a change back and forth is written but an
     // unchanged style is not written again.
@@ -81,8 +80,48 @@ struct WindowObject {
     std::shared_ptr<Surface> surface; // top-level windows only
     HRGN update = nullptr;            // the part still to paint, in window coordinates
     bool erase = false;               // WM_ERASEBKGND due at the next BeginPaint
-    RECT insets{};                    // the frame around the client area, from WM_NCCALCSIZE
     bool nc_active = false;           // the caption is drawn active (WM_NCACTIVATE)
+
+    // The geometry is written by the window's own thread and read by every thread of the process
+    // (a rectangle asked, points mapped, a child of another thread placed on the surface), so it
+    // is read and written whole, under lock: a reader never sees half of a move.
+    RECT Rect() const { std::lock_guard guard(lock); return rect_; }
+    RECT Insets() const { std::lock_guard guard(lock); return insets_; }
+    // The rectangle and the insets as one: a client area from a rectangle and the insets of
+    // another size is no client area the window ever had.
+    void Geometry(RECT* rect, RECT* insets) const
+    {
+        std::lock_guard guard(lock);
+        *rect = rect_;
+        *insets = insets_;
+    }
+    void SetRect(const RECT& rect) { std::lock_guard guard(lock); rect_ = rect; }
+    void SetInsets(const RECT& insets) { std::lock_guard guard(lock); insets_ = insets; }
+    void SetGeometry(const RECT& rect, const RECT& insets)
+    {
+        std::lock_guard guard(lock);
+        rect_ = rect;
+        insets_ = insets;
+    }
+    RECT Restore() const { std::lock_guard guard(lock); return restore_; }
+    void SetRestore(const RECT& restore) { std::lock_guard guard(lock); restore_ = restore; }
+    bool HasRegion() const { std::lock_guard guard(lock); return region_ != nullptr; }
+    // Copies the window's region into `into` (CombineRgn's answer; ERROR without a region).
+    int CopyRegion(HRGN into) const;
+    // Puts in a new region (null for none) and hands back the former one, which the caller
+    // deletes after the guard.
+    HRGN SwapRegion(HRGN region)
+    {
+        std::lock_guard guard(lock);
+        std::swap(region, region_);
+        return region;
+    }
+
+private:
+    RECT rect_{};    // relative to the parent; screen coordinates for top-level windows
+    RECT restore_{}; // the rectangle before minimising
+    RECT insets_{};  // the frame around the client area, from WM_NCCALCSIZE
+    HRGN region_ = nullptr;
 };
 
 // The frame (Frame.cpp). The insets of the client area within a window of this style.
@@ -112,7 +151,9 @@ bool KeyMenuBar(HWND hwnd, WPARAM key);
 // asking forgets it. A menu loop that ends forgets it too, so the key that closed it enters nothing.
 bool TakeMenuKey(WPARAM key);
 void ForgetMenuKey();
-// Asks the window for its client area (WM_NCCALCSIZE) and keeps the answer.
+// Asks the window for its client area (WM_NCCALCSIZE) within `outer` and gives its insets.
+RECT AskFrame(const std::shared_ptr<WindowObject>& window, const RECT& outer);
+// Asks the window for its client area in its rectangle and keeps the answer.
 void RecalcFrame(const std::shared_ptr<WindowObject>& window);
 // DefWindowProc's share of the non-client messages; false for any other message.
 bool DefaultFrame(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);

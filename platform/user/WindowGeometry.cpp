@@ -11,41 +11,55 @@ using user::LocalWindow;
 
 namespace user {
 
-bool ScreenRectOf(HWND hwnd, RECT* rect)
+namespace {
+
+// The window's rectangle in screen coordinates and, when asked, the insets of its client area,
+// both of one moment: its own thread may be moving it.
+bool ScreenGeometryOf(HWND hwnd, RECT* rect, RECT* insets)
 {
     HWND parent = nullptr;
     DWORD style = 0;
     if (IsDesktop(hwnd)) {
         *rect = desktop::ScreenRect();
+        if (insets)
+            *insets = {};
         return true;
     }
     if (auto w = LocalWindow(hwnd)) {
-        *rect = w->rect;
+        RECT own_insets;
+        w->Geometry(rect, &own_insets);
+        if (insets)
+            *insets = own_insets;
         parent = w->parent;
         style = w->style;
     } else if (auto row = desktop::FindRow(hwnd)) {
         *rect = row->rect;
         parent = row->parent;
         style = row->style;
+        if (insets)
+            *insets = ClientInsets(hwnd);
     } else {
         return false;
     }
     if ((style & WS_CHILD) && parent) {
-        RECT outer;
-        if (!ScreenRectOf(parent, &outer))
+        RECT outer, parent_insets;
+        if (!ScreenGeometryOf(parent, &outer, &parent_insets))
             return false;
-        RECT insets = ClientInsets(parent);
-        OffsetRect(rect, outer.left + insets.left, outer.top + insets.top);
+        OffsetRect(rect, outer.left + parent_insets.left, outer.top + parent_insets.top);
     }
     return true;
 }
 
+} // namespace
+
+bool ScreenRectOf(HWND hwnd, RECT* rect) { return ScreenGeometryOf(hwnd, rect, nullptr); }
+
 // The client area of a window in screen coordinates.
 bool ScreenClientOf(HWND hwnd, RECT* rect)
 {
-    if (!ScreenRectOf(hwnd, rect))
+    RECT insets;
+    if (!ScreenGeometryOf(hwnd, rect, &insets))
         return false;
-    RECT insets = ClientInsets(hwnd);
     rect->left += insets.left;
     rect->top += insets.top;
     rect->right = std::max(rect->left, rect->right - insets.right);

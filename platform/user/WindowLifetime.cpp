@@ -67,7 +67,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
         width = kDefaultWidth;
         height = kDefaultHeight;
     }
-    w->rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
+    w->SetRect({x, y, x + std::max(0, width), y + std::max(0, height)});
     w->title = title ? title : "";
     w->instance = instance;
     w->extra.assign(static_cast<size_t>(cls->wnd_extra), 0);
@@ -80,7 +80,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
     row.owner = w->owner;
     row.style = w->style;
     row.ex_style = w->ex_style;
-    row.rect = w->rect;
+    row.rect = w->Rect();
     row.id = w->id;
     w->hwnd = desktop::InsertWindow(row);
     if (!w->hwnd) {
@@ -104,11 +104,12 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
     }
     if (!IsWindow(hwnd))
         return nullptr;
-    const RECT& in = w->insets;
+    RECT at, in;
+    w->Geometry(&at, &in);
     user::CallProc(w, WM_SIZE, SIZE_RESTORED,
-                   MAKELPARAM(static_cast<WORD>(w->rect.right - w->rect.left - in.left - in.right),
-                              static_cast<WORD>(w->rect.bottom - w->rect.top - in.top - in.bottom)));
-    user::CallProc(w, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(w->rect.left + in.left), static_cast<WORD>(w->rect.top + in.top)));
+                   MAKELPARAM(static_cast<WORD>(at.right - at.left - in.left - in.right),
+                              static_cast<WORD>(at.bottom - at.top - in.top - in.bottom)));
+    user::CallProc(w, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(at.left + in.left), static_cast<WORD>(at.top + in.top)));
     if (style & WS_VISIBLE)
         ShowWindow(hwnd, (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW);
     return hwnd;
@@ -138,9 +139,8 @@ void DestroyTree(const std::shared_ptr<WindowObject>& w)
     user::CallProc(w, WM_NCDESTROY, 0, 0);
     user::ForgetWindowIcons(w->hwnd);
     user::RemoveWindow(w->hwnd);
-    if (w->region)
-        DeleteObject(w->region);
-    w->region = nullptr;
+    if (HRGN region = w->SwapRegion(nullptr))
+        DeleteObject(region);
     user::PaintDestroyed(*w);
     desktop::DeleteWindow(w->hwnd);
 }

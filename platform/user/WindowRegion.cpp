@@ -6,14 +6,25 @@ namespace win {
 using user::LocalWindow;
 using user::OwnWindow;
 
+namespace user {
+
+int WindowObject::CopyRegion(HRGN into) const
+{
+    std::lock_guard guard(lock);
+    if (!region_)
+        return 0; // ERROR
+    return CombineRgn(into, region_, nullptr, RGN_COPY);
+}
+
+} // namespace user
+
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL)
 {
     auto w = OwnWindow(hwnd);
     if (!w)
         return 0;
-    if (w->region)
-        DeleteObject(w->region);
-    w->region = region;
+    if (HRGN former = w->SwapRegion(region))
+        DeleteObject(former);
     if (!region) {
         desktop::UpdateRegion(hwnd, nullptr);
         return 1;
@@ -37,9 +48,9 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL)
 int GetWindowRgn(HWND hwnd, HRGN region)
 {
     auto w = LocalWindow(hwnd);
-    if (!w || !w->region || !region)
+    if (!w || !region)
         return 0; // ERROR
-    return CombineRgn(region, w->region, nullptr, RGN_COPY);
+    return w->CopyRegion(region);
 }
 
 } // namespace win

@@ -86,7 +86,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         user::CallProc(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     if (!IsWindow(hwnd))
         return FALSE;
-    RECT old = w->rect;
+    RECT old = w->Rect();
     RECT now = old;
     if (!(wp.flags & SWP_NOMOVE))
         OffsetRect(&now, wp.x - old.left, wp.y - old.top);
@@ -96,12 +96,16 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     }
     bool moved = now.left != old.left || now.top != old.top;
     bool sized = (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
-    if (moved || sized) {
-        w->rect = now;
-        desktop::UpdateRect(hwnd, now);
+    // The window is asked for its frame in the new rectangle before either is kept, and the two
+    // are kept together, so that no thread reads a client area of one size and the frame of another.
+    if (sized || (wp.flags & SWP_FRAMECHANGED)) {
+        RECT insets = user::AskFrame(w, now);
+        w->SetGeometry(now, insets);
+    } else if (moved) {
+        w->SetRect(now);
     }
-    if (sized || (wp.flags & SWP_FRAMECHANGED))
-        user::RecalcFrame(w);
+    if (moved || sized)
+        desktop::UpdateRect(hwnd, now);
     bool top_level = !(w->style & WS_CHILD);
     if (!(wp.flags & SWP_NOZORDER)) {
         HWND after = wp.hwndInsertAfter;
@@ -183,7 +187,7 @@ BOOL ShowWindow(HWND hwnd, int command)
         if (!was_visible)
             user::CallProc(w, WM_SHOWWINDOW, TRUE, 0);
         if (!(w->style & WS_MINIMIZE)) {
-            w->restore = w->rect;
+            w->SetRestore(w->Rect());
             w->style |= WS_MINIMIZE;
             Mirror(*w);
             SetWindowPos(hwnd, nullptr, kMinimisedPosition, kMinimisedPosition, 0, 0,
@@ -207,7 +211,7 @@ BOOL ShowWindow(HWND hwnd, int command)
     if ((w->style & WS_MINIMIZE) && (command == SW_RESTORE || command == SW_SHOWNORMAL || command == SW_SHOWMAXIMIZED)) {
         w->style &= ~WS_MINIMIZE;
         Mirror(*w);
-        RECT r = w->restore;
+        RECT r = w->Restore();
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
         user::CallProc(w, WM_SIZE, SIZE_RESTORED,

@@ -177,9 +177,8 @@ void ForgetThreadWindows(DWORD tid)
         }
     }
     for (const auto& w : gone) {
-        if (w->region)
-            DeleteObject(w->region);
-        w->region = nullptr;
+        if (HRGN region = w->SwapRegion(nullptr))
+            DeleteObject(region);
         user::PaintDestroyed(*w);
         desktop::DeleteWindow(w->hwnd);
     }

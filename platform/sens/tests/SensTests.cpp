@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -234,6 +236,89 @@ TEST_F(EventSystemTest, ASubscriberLetGoByAReplacementHoldsUpNoOtherCall)
     EXPECT_TRUE(entered);
     EXPECT_LT(spent, std::chrono::seconds(1));
     EXPECT_EQ(waiting.references, 1u);
+}
+
+namespace {
+
+// A source one of whose calls waits until it is let go, as the kernel's first reading of the
+// links may take its time.
+class WaitingSource final : public sens::NetworkSource {
+public:
+    enum class Call { Start, Current };
+    explicit WaitingSource(Call waits) : m_waits(waits) {}
+    bool Start(std::function<void()>) override
+    {
+        if (m_waits == Call::Start)
+            Wait();
+        return true;
+    }
+    void Stop() override {}
+    sens::Connectivity Current() override
+    {
+        if (m_waits == Call::Current)
+            Wait();
+        return {true, "eth0"};
+    }
+    // Until a call waits; false past the bound.
+    bool AwaitEntered()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_entered; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_released)
+            return;
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(3), [&] { return m_released; });
+    }
+    const Call m_waits;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_released = false;
+};
+
+} // namespace
+
+// The first subscription starts the source; while the source's call waits, another thread's
+// removal is answered at once instead of waiting behind it.
+TEST_F(EventSystemTest, AnotherThreadIsAnsweredWhileTheSourceStartsUp)
+{
+    const struct {
+        const char* what;
+        WaitingSource::Call waits;
+    } cases[] = {{"Start waits", WaitingSource::Call::Start}, {"Current waits", WaitingSource::Call::Current}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto waiting = std::make_shared<WaitingSource>(c.waits);
+        sens::UseNetworkSource(waiting);
+        std::chrono::milliseconds removal{-1};
+        std::thread other([&] {
+            if (waiting->AwaitEntered()) {
+                const auto start = std::chrono::steady_clock::now();
+                RemoveQuery(events.Get(), "SubscriptionID=" + IdOf(3));
+                removal = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            }
+            waiting->Release();
+        });
+        EXPECT_EQ(StoreOne(events.Get(), IdOf(1), "ConnectionLost", &recorder), S_OK);
+        other.join();
+        EXPECT_GE(removal.count(), 0) << "the source's call was never made";
+        EXPECT_LT(removal.count(), 200);
+        RemoveQuery(events.Get(), "SubscriptionID=" + IdOf(1));
+        sens::UseNetworkSource(source);
+    }
 }
 
 TEST_F(EventSystemTest, RefusesIncompleteSubscriptionsAndQueriesItCannotRead)

@@ -361,6 +361,72 @@ TEST(Messages, ASendIsHandedOverWhileAFilteredReadWaitsOnTheSession)
     DestroyWindow(held.target);
 }
 
+namespace {
+
+struct WaitingWriter {
+    HWND own = nullptr;
+    HANDLE made = nullptr;
+    HANDLE go = nullptr;
+};
+
+// Makes a window, then retitles it while another process holds the session's write lock: the
+// title waits for it.
+DWORD RetitleWhileHeld(LPVOID param)
+{
+    auto* w = static_cast<WaitingWriter*>(param);
+    w->own = MakeWindow("own");
+    SetEvent(w->made);
+    WaitForSingleObject(w->go, 10000);
+    SetWindowText(w->own, "written while the session is held");
+    Drain();
+    DestroyWindow(w->own);
+    return 0;
+}
+
+struct PostCase {
+    const char* what;
+    BOOL (*post)(HWND here, HWND there);
+};
+
+const PostCase kPostCases[] = {
+    {"to a window of this thread", [](HWND here, HWND) { return PostMessage(here, WM_USER + 43, 0, 0); }},
+    {"to a window of the thread that waits",
+     [](HWND, HWND there) { return PostMessage(there, WM_USER + 43, 0, 0); }},
+    {"to this thread", [](HWND, HWND) { return PostThreadMessage(GetCurrentThreadId(), WM_USER + 43, 0, 0); }},
+};
+
+} // namespace
+
+// A post reads the session (the cursor goes with every message), and a write of another thread
+// waits there for another process's write: the post goes on meanwhile, the writer waits alone.
+TEST(Messages, APostGoesOnWhileAnotherThreadsWriteWaitsOnTheSession)
+{
+    HWND here = MakeWindow("here");
+    WaitingWriter w;
+    w.made = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    w.go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, RetitleWhileHeld, &w, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(w.made, 10000), WAIT_OBJECT_0);
+    {
+        OtherWriter writer;
+        SetEvent(w.go);
+        Sleep(200); // the writing thread waits for the session now
+        for (const PostCase& c : kPostCases) {
+            SCOPED_TRACE(c.what);
+            const DWORD start = GetTickCount();
+            EXPECT_TRUE(c.post(here, w.own));
+            EXPECT_LT(GetTickCount() - start, 200u);
+        }
+    }
+    ASSERT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    CloseHandle(w.made);
+    CloseHandle(w.go);
+    Drain();
+    DestroyWindow(here);
+}
+
 TEST(Messages, ASendToAThreadThatDoesNotLookTimesOut)
 {
     HWND hwnd = MakeWindow();

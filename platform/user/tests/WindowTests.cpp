@@ -271,6 +271,130 @@ TEST(Windows, PropertiesOfAWindowAreSetAndReadByTwoThreadsAtOnce)
     DestroyWindow(p.hwnd);
 }
 
+namespace {
+
+// A window whose frame grows with it: its client area is the same whatever its size, so a client
+// area read from one size and the frame of another shows.
+constexpr LONG kClientWidth = 60, kClientHeight = 40;
+
+LRESULT FixedClientProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_NCCALCSIZE && lparam) {
+        auto* r = reinterpret_cast<RECT*>(lparam);
+        const LONG dx = (r->right - r->left - kClientWidth) / 2, dy = (r->bottom - r->top - kClientHeight) / 2;
+        *r = {r->left + dx, r->top + dy, r->left + dx + kClientWidth, r->top + dy + kClientHeight};
+        // A frame that takes its time to lay out (a skinned one), as long as a reader needs.
+        Sleep(1);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+// The two places the window takes by turns: a move and a resize at once, each side different.
+constexpr RECT kShapes[2] = {{0, 0, 200, 100}, {30, 20, 130, 320}};
+
+struct Reshaped {
+    HWND hwnd = nullptr;
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+};
+
+struct GeometryCase {
+    const char* what;
+    BOOL (*read)(HWND, RECT*);
+    RECT (*expected)(const RECT& shape); // what the read gives while the window has that shape
+};
+
+BOOL ReadClientOrigin(HWND hwnd, RECT* out)
+{
+    POINT p{0, 0};
+    if (!ClientToScreen(hwnd, &p))
+        return FALSE;
+    *out = {p.x, p.y, p.x, p.y};
+    return TRUE;
+}
+
+BOOL ReadScreenOrigin(HWND hwnd, RECT* out)
+{
+    POINT p{0, 0};
+    if (!ScreenToClient(hwnd, &p))
+        return FALSE;
+    *out = {p.x, p.y, p.x, p.y};
+    return TRUE;
+}
+
+RECT ClientOriginOf(const RECT& shape)
+{
+    const LONG x = shape.left + (shape.right - shape.left - kClientWidth) / 2;
+    const LONG y = shape.top + (shape.bottom - shape.top - kClientHeight) / 2;
+    return {x, y, x, y};
+}
+
+const GeometryCase kGeometryCases[] = {
+    {"GetWindowRect", GetWindowRect, [](const RECT& shape) { return shape; }},
+    {"GetClientRect", GetClientRect, [](const RECT&) { return RECT{0, 0, kClientWidth, kClientHeight}; }},
+    {"ClientToScreen", ReadClientOrigin, ClientOriginOf},
+    {"ScreenToClient", ReadScreenOrigin,
+     [](const RECT& shape) {
+         RECT o = ClientOriginOf(shape);
+         return RECT{-o.left, -o.top, -o.left, -o.top};
+     }},
+};
+
+} // namespace
+
+TEST(Windows, AnotherThreadReadsTheGeometryOfAWindowBeingMovedOnlyWhole)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = FixedClientProc;
+    wc.lpszClassName = "WindowTestFixedClient";
+    static const bool registered = RegisterClass(&wc) != 0;
+    ASSERT_TRUE(registered);
+    for (const GeometryCase& c : kGeometryCases) {
+        SCOPED_TRACE(c.what);
+        Reshaped r;
+        const RECT& first = kShapes[0];
+        r.hwnd = CreateWindowEx(0, "WindowTestFixedClient", "", WS_POPUP, first.left, first.top,
+                                first.right - first.left, first.bottom - first.top, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(r.hwnd, nullptr);
+        struct Reader {
+            Reshaped* r;
+            const GeometryCase* c;
+            std::atomic<int> wrong{0};
+            RECT seen{};
+        } reader{&r, &c};
+        HANDLE thread = CreateThread(
+            nullptr, 0,
+            [](LPVOID param) -> DWORD {
+                auto* me = static_cast<Reader*>(param);
+                const RECT allowed[2] = {me->c->expected(kShapes[0]), me->c->expected(kShapes[1])};
+                while (!me->r->stop.load()) {
+                    RECT got{};
+                    if (!me->c->read(me->r->hwnd, &got) || (got != allowed[0] && got != allowed[1])) {
+                        me->seen = got;
+                        ++me->wrong;
+                    }
+                    ++me->r->reads;
+                }
+                return 0;
+            },
+            &reader, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        const DWORD start = GetTickCount();
+        for (int i = 1; GetTickCount() - start < 500 || r.reads.load() < 1000; ++i) {
+            const RECT& shape = kShapes[i % 2];
+            SetWindowPos(r.hwnd, nullptr, shape.left, shape.top, shape.right - shape.left, shape.bottom - shape.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        r.stop = true;
+        ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+        CloseHandle(thread);
+        EXPECT_EQ(reader.wrong.load(), 0) << "of " << r.reads.load() << " reads; one gave " << reader.seen.left << ","
+                                          << reader.seen.top << "," << reader.seen.right << "," << reader.seen.bottom;
+        DestroyWindow(r.hwnd);
+    }
+}
+
 TEST(Windows, HitTestingHonoursRegionsVisibilityAndTransparentAnswers)
 {
     HWND below = Popup(500, 500, 100, 100);

@@ -640,6 +640,41 @@ TEST_F(CaptureWindow, AnAreaDraggedPastTheBottomScrollsAndIsPicturedWhereThePage
         EXPECT_NEAR(static_cast<int>(picture.pixels[i] & 0xFF), static_cast<int>(expected.pixels[i] & 0xFF), 10) << i;
 }
 
+// The edge zone of an area drag: 14 pixels from the page's top or bottom edge a move scrolls
+// the page a line, 15 pixels from it nothing scrolls.
+TEST_F(CaptureWindow, AnAreaDragScrollsWithinFourteenPixelsOfAnEdgeNotFifteen)
+{
+    ASSERT_TRUE(browser_->Load(Url("/tall")));
+    RECT page{};
+    GetWindowRect(browser_->Page()->Window(), &page);
+    constexpr int kStart = 400;
+    struct Case {
+        const char* name;
+        bool from_bottom;
+        int distance;
+        int scrolled;
+    } cases[] = {
+        {"bottom, 14", true, 14, 40},
+        {"bottom, 15", true, 15, 0},
+        {"top, 14", false, 14, -40},
+        {"top, 15", false, 15, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Eval("scrollTo(0, " + std::to_string(kStart) + "), true");
+        ASSERT_EQ(Eval("scrollY").get<int>(), kStart);
+        Capture(kCaptureArea);
+        ASSERT_TRUE(capture_->Capturing());
+        Mouse(WM_LBUTTONDOWN, {100, 300});
+        POINT to{page.left + 300, c.from_bottom ? page.bottom - c.distance : page.top + c.distance};
+        ScreenToClient(browser_->Page()->Window(), &to);
+        Mouse(WM_MOUSEMOVE, to);
+        EXPECT_EQ(Eval("scrollY").get<int>(), kStart + c.scrolled);
+        SendMessage(*capture_, WM_RBUTTONDOWN, 0, 0);
+        EXPECT_FALSE(capture_->Capturing());
+    }
+}
+
 // The area's drag holds the cursor over the page from the press on, and every way out of the
 // drag lets it go; a click without a drag lets it go too and keeps the capture armed.
 TEST_F(CaptureWindow, AnAreaDragConfinesTheCursorToThePageUntilItEnds)

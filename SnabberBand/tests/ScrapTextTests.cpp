@@ -7,6 +7,13 @@
 #include <SnabberBand/capture/ClippingList.h>
 #include <SnabberBand/capture/ScrapText.h>
 
+#include <platform/gdi/Gdi.h>
+#include <platform/gdiplus/Bitmap.h>
+#include <platform/gdiplus/GdiplusSession.h>
+#include <platform/user/User.h>
+#include <platform/user/WindowSurface.h>
+#include <shared/skin/SkinImage.h>
+
 #include <tests/support/FreshSession.h>
 #include <tests/support/SlowHost.h>
 
@@ -15,6 +22,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -171,6 +180,92 @@ TEST(CaptureTip, GoesBelowAnAnchorNearTheTop)
     EXPECT_EQ(r.right, r.left + 121);
     EXPECT_EQ(r.top, 48 - 40 - 3);
     EXPECT_EQ(r.bottom, 48 - 3);
+}
+
+// The tip as it should look: the bubble, and the instruction over it at `at`, both through their
+// own alpha, over a ground of `ground` (0xRRGGBB pixels, top-down).
+std::vector<std::uint32_t> TipPicture(win::UINT bubble_id, win::UINT text_id, win::POINT at, win::COLORREF ground,
+                                      win::SIZE* size)
+{
+    using namespace win;
+    namespace G = win::Gdiplus;
+    G::GdiplusSession gdiplus;
+    std::unique_ptr<G::Bitmap> bubble(LoadPngResource(bubble_id)), text(LoadPngResource(text_id));
+    if (!gdiplus.Ok() || !bubble || !text)
+        return {};
+    HBITMAP bubble_bitmap = nullptr, text_bitmap = nullptr;
+    bubble->GetHBITMAP(G::Color(0, 0, 0, 0), &bubble_bitmap);
+    text->GetHBITMAP(G::Color(0, 0, 0, 0), &text_bitmap);
+    *size = {static_cast<LONG>(bubble->GetWidth()), static_cast<LONG>(bubble->GetHeight())};
+    const SIZE text_size{static_cast<LONG>(text->GetWidth()), static_cast<LONG>(text->GetHeight())};
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), size->cx, -size->cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP sheet = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, sheet);
+    HBRUSH brush = CreateSolidBrush(ground);
+    RECT all{0, 0, size->cx, size->cy};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    BlendBitmap(dc, bubble_bitmap, *size, {0, 0});
+    BlendBitmap(dc, text_bitmap, text_size, at);
+    std::vector<std::uint32_t> pixels(static_cast<const std::uint32_t*>(bits),
+                                      static_cast<const std::uint32_t*>(bits) + size->cx * size->cy);
+    for (std::uint32_t& p : pixels)
+        p &= 0xFFFFFF;
+    SelectObject(dc, old);
+    DeleteObject(sheet);
+    DeleteObject(bubble_bitmap);
+    DeleteObject(text_bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+// The instruction sits 6 pixels in and 6 down in a bubble above its anchor, and 16 down in one
+// below it, whose pointer takes the top. The shown tip is compared with the pictures laid at
+// those places, wherever the ground does not show through.
+TEST(CaptureTip, DrawsItsInstructionSixteenPixelsDownWhenBelowTheAnchorAndSixWhenAbove)
+{
+    testsupport::SessionRoot();
+    struct Case {
+        int anchor_y;
+        win::UINT bubble;
+        win::POINT text_at;
+    } cases[] = {
+        {kTipBelowLimit - 1, kTipBubbleBelow, {6, 16}},
+        {kTipBelowLimit, kTipBubbleAbove, {6, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor_y);
+        win::SIZE size{};
+        const std::vector<std::uint32_t> on_white = TipPicture(c.bubble, kTipPictureText, c.text_at, win::RGB(255, 255, 255), &size);
+        const std::vector<std::uint32_t> on_black = TipPicture(c.bubble, kTipPictureText, c.text_at, win::RGB(0, 0, 0), &size);
+        ASSERT_FALSE(on_white.empty());
+        ASSERT_TRUE(CCaptureTipWnd::ShowTip(nullptr, 300, c.anchor_y, 1));
+        win::HWND tip = win::FindWindow(kCaptureTipClass, nullptr);
+        ASSERT_NE(tip, nullptr);
+        win::UpdateWindow(tip);
+        win::desktop::Image shown;
+        ASSERT_TRUE(win::desktop::CaptureWindow(tip, &shown));
+        CloseGuideTips();
+        ASSERT_EQ(shown.width, size.cx);
+        ASSERT_EQ(shown.height, size.cy);
+        int compared = 0, different = 0;
+        for (std::size_t i = 0; i < on_white.size(); ++i) {
+            if ((shown.pixels[i] >> 24) != 0xFF || on_white[i] != on_black[i])
+                continue;
+            ++compared;
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>((shown.pixels[i] >> shift) & 0xFF) -
+                             static_cast<int>((on_white[i] >> shift) & 0xFF)) > 3) {
+                    ++different;
+                    break;
+                }
+        }
+        EXPECT_GT(compared, size.cx * size.cy / 2);
+        EXPECT_EQ(different, 0);
+    }
 }
 
 } // namespace

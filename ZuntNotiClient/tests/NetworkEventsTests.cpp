@@ -155,6 +155,39 @@ TEST_F(NetworkEventsTest, TheReturnIsHandledWithoutSleepingOnTheUiThread)
     EXPECT_EQ(m_window.ConnectionState(), kSignedInToServer);
 }
 
+// The sign-in after a return waits a tenth of a second: not yet 90 ms on, done 101 ms on. The
+// clock is moved rather than waited for, so the waits of a busy machine count for nothing.
+TEST_F(NetworkEventsTest, TheSignInAfterAReturnWaitsATenthOfASecond)
+{
+    Subscribe();
+    ComPtr<ISensNetwork> receiver;
+    ASSERT_EQ(CoCreateInstance(CLSID_ZuntSensNet, nullptr, CLSCTX_SERVER, IID_ISensNetwork,
+                               reinterpret_cast<void**>(receiver.PutVoid())),
+              S_OK);
+    struct Case {
+        DWORD later_ms;
+        int sign_ins;
+    } cases[] = {{90, 0}, {101, 1}};
+    SignIn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.later_ms);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        StandInLog().clear();
+        SetTickCountOffset(0);
+        SetProcessNetworkState(kNetworkLost);
+        receiver->ConnectionMade(nullptr, NETWORK_ALIVE_LAN, nullptr);
+        // Only the timers that are due: the sign-out's repaints would let the real clock run on.
+        SetTickCountOffset(c.later_ms);
+        while (PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+            DispatchMessage(&msg);
+        SetTickCountOffset(0);
+        EXPECT_EQ(std::count(StandInLog().begin(), StandInLog().end(), "Login.LoginWithSaved"), c.sign_ins);
+        ASSERT_TRUE(Pump([&] { return m_window.ConnectionState() == kSignedInToServer; }));
+    }
+}
+
 TEST_F(NetworkEventsTest, ARealLinkOfThisNamespaceTakenDownAndUpSignsOutAndInAgain)
 {
     if (!testsupport::InFreshNamespace() || !testsupport::MakeTestLink())

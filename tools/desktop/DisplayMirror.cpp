@@ -305,7 +305,6 @@ std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
     if (x.im)
         m->ic = XCreateIC(x.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
                           static_cast<Window>(m->window), XNFocusWindow, static_cast<Window>(m->window), nullptr);
-    xcb_map_window(x.c, m->window);
     return m;
 }
 
@@ -672,6 +671,7 @@ void DisplayMirror::SyncWindows()
     if (!rows.empty())
         m_seen_window = true;
     std::vector<HWND> order;
+    std::vector<xcb_window_t> made;
     std::map<HWND, bool> alive;
     for (const auto& row : rows) {
         if (!Shown(row))
@@ -679,10 +679,12 @@ void DisplayMirror::SyncWindows()
         alive[row.hwnd] = true;
         order.push_back(row.hwnd);
         auto it = m_mirrors.find(row.hwnd);
-        if (it == m_mirrors.end())
-            m_mirrors[row.hwnd] = CreateMirror(*m_x, row);
-        else
+        if (it == m_mirrors.end()) {
+            auto& m = m_mirrors[row.hwnd] = CreateMirror(*m_x, row);
+            made.push_back(m->window);
+        } else {
             UpdateMirror(*m_x, *it->second, row);
+        }
     }
     for (auto it = m_mirrors.begin(); it != m_mirrors.end();) {
         if (alive.count(it->first)) {
@@ -692,7 +694,12 @@ void DisplayMirror::SyncWindows()
         it->second->Destroy(*m_x);
         it = m_mirrors.erase(it);
     }
+    // A window manager reads a window's kind and owner once, when the window is first mapped, and
+    // stacks it above what it maps before: the owners are named first, and the windows mapped
+    // from the bottom of the session's order up.
     FollowOwners();
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        xcb_map_window(m_x->c, *it);
     Restack(order);
     SyncStrip();
 }
@@ -722,7 +729,22 @@ void DisplayMirror::Restack(const std::vector<HWND>& order)
 {
     if (order == m_stacking)
         return;
-    for (size_t i = 0; i < order.size(); ++i) {
+    const bool managed_display = ManagerRuns();
+    if (managed_display) {
+        // A window manager stacks the windows it manages by its own rules: a request to go below
+        // a sibling lowers a window to the bottom, and a frame is no sibling of ours. Raising
+        // each in turn from the bottom up is what every manager does as asked, and keeps a
+        // dialog above its owner as it keeps it; the windows we place alone stay above them.
+        for (bool managed : {true, false})
+            for (auto it = order.rbegin(); it != order.rend(); ++it) {
+                Mirror& m = *m_mirrors[*it];
+                if (m.managed != managed)
+                    continue;
+                const uint32_t mode = XCB_STACK_MODE_ABOVE;
+                xcb_configure_window(m_x->c, m.window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+            }
+    }
+    for (size_t i = 0; !managed_display && i < order.size(); ++i) {
         Mirror& m = *m_mirrors[order[i]];
         if (i == 0) {
             const uint32_t mode = XCB_STACK_MODE_ABOVE;

@@ -38,6 +38,7 @@ std::unique_ptr<Mirror> CreateStrip(XDisplay& x, const RECT& bar)
     row.style = WS_POPUP | WS_VISIBLE;
     row.title = "taskbar";
     auto m = CreateMirror(x, row);
+    xcb_map_window(x.c, m->window);
     m->width = bar.right - bar.left;
     m->height = bar.bottom - bar.top;
     m->shown.assign(static_cast<size_t>(m->width) * m->height, 0);

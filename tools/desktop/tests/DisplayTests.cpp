@@ -933,6 +933,14 @@ protected:
         }
         return 0;
     }
+    // The managed windows as the manager stacks them, bottom first (_NET_CLIENT_LIST_STACKING).
+    std::vector<xcb_window_t> ClientStacking() const
+    {
+        const std::string v = Property(m_display.root(), "_NET_CLIENT_LIST_STACKING");
+        std::vector<xcb_window_t> windows(v.size() / 4);
+        std::memcpy(windows.data(), v.data(), windows.size() * 4);
+        return windows;
+    }
     xcb_window_t Focus() const
     {
         auto* reply = xcb_get_input_focus_reply(m_display.c(), xcb_get_input_focus(m_display.c()), nullptr);
@@ -1063,6 +1071,26 @@ TEST_F(DesktopShowManaged, TellsTheWindowManagerEachWindowsNameKindProgramAndOwn
         std::free(a);
     }
     EXPECT_EQ(Cardinal(MirrorNamed("담기"), "WM_TRANSIENT_FOR"), MirrorNamed("가을 항구 산책"));
+    // The dialog stays above its owner on the display as it does in the session: in the manager's
+    // stacking and in what the member sees, when it opens and after the owner is activated.
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"as opened", [] {}},
+        {"with the owner activated", [&] { SetForegroundWindow(main); }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        Pump();
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::vector<xcb_window_t> stacking = ClientStacking();
+            auto dialog_at = std::find(stacking.begin(), stacking.end(), MirrorNamed("담기"));
+            auto owner_at = std::find(stacking.begin(), stacking.end(), MirrorNamed("가을 항구 산책"));
+            return dialog_at != stacking.end() && owner_at != stacking.end() && dialog_at > owner_at;
+        })) << step.what << ": the manager stacks the dialog below its owner";
+        EXPECT_TRUE(DisplayMatchesSession({100, 100, 500, 400})) << step.what;
+    }
     Picture("desktop-show-managed-kinds.png");
     DestroyWindow(tip);
     DestroyWindow(notice);

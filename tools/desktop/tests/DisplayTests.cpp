@@ -963,8 +963,9 @@ protected:
     std::unique_ptr<testsupport::ChildProcess> m_tray;
 };
 
-// A window without a caption (as the notifier's, with its login panel) takes the keyboard when
-// the member clicks into it under a window manager, and what is typed reaches it alone.
+// A window without a caption (as the notifier's, with its login panel) takes the keyboard under a
+// window manager, whether the member clicks into it or the session brings it forward, and what is
+// typed reaches it: the X focus is on its window, not on the one that had it.
 TEST_F(DesktopShowManaged, AClickedWindowWithoutACaptionTakesTheKeyboard)
 {
     HWND other = MakeWindow("다른 창", WS_POPUP | WS_CAPTION, {100, 100, 400, 300});
@@ -973,22 +974,36 @@ TEST_F(DesktopShowManaged, AClickedWindowWithoutACaptionTakesTheKeyboard)
     StartShow();
     ASSERT_TRUE(PumpUntil([&] { return MirrorNamed("알림이") != 0 && MirrorNamed("다른 창") != 0; }));
     ASSERT_TRUE(DisplayMatchesSession({600, 200, 880, 555}));
-    g_seen.clear();
-    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "700", "300", "click", "1"}), 0);
-    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == panel; }));
-    EXPECT_TRUE(PumpUntil([&] { return Focus() == MirrorNamed("알림이"); })) << "the X focus is elsewhere";
-    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "type", "--delay", "30", "demo"}), 0);
-    std::string typed;
-    PumpUntil([&] {
-        typed.clear();
+    struct Case {
+        const char* how;
+        std::function<void()> bring;
+    } cases[] = {
+        {"clicked by the member",
+         [&] { ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "700", "300", "click", "1"}), 0); }},
+        {"brought forward by the session", [&] { SetForegroundWindow(panel); }},
+    };
+    for (const Case& c : cases) {
+        // The other window has the keyboard first, as the member left it.
+        ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "250", "200", "click", "1"}), 0);
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other && Focus() == MirrorNamed("다른 창"); }))
+            << c.how;
+        g_seen.clear();
+        c.bring();
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == panel; })) << c.how;
+        EXPECT_TRUE(PumpUntil([&] { return Focus() == MirrorNamed("알림이"); })) << c.how << ": the X focus is elsewhere";
+        ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "type", "--delay", "30", "demo"}), 0);
+        std::string typed;
+        PumpUntil([&] {
+            typed.clear();
+            for (const MSG& m : g_seen)
+                if (m.message == WM_CHAR && m.hwnd == panel)
+                    typed += static_cast<char>(m.wParam);
+            return typed == "demo";
+        });
+        EXPECT_EQ(typed, "demo") << c.how;
         for (const MSG& m : g_seen)
-            if (m.message == WM_CHAR && m.hwnd == panel)
-                typed += static_cast<char>(m.wParam);
-        return typed == "demo";
-    });
-    EXPECT_EQ(typed, "demo");
-    for (const MSG& m : g_seen)
-        EXPECT_FALSE(m.message == WM_CHAR && m.hwnd == other) << "a key reached the other window";
+            EXPECT_FALSE(m.message == WM_CHAR && m.hwnd == other) << c.how << ": a key reached the other window";
+    }
     Picture("desktop-show-managed-focus.png");
     DestroyWindow(panel);
     DestroyWindow(other);
@@ -1034,6 +1049,7 @@ TEST_F(DesktopShowManaged, TellsTheWindowManagerEachWindowsNameKindProgramAndOwn
                                  700, 200, 100, nullptr, nullptr, nullptr, nullptr);
     HWND tip = CreateWindowEx(0, "tooltips_class32", "팁", WS_POPUP | WS_VISIBLE, 600, 100, 80, 20, nullptr, nullptr,
                               nullptr, nullptr);
+    HWND bare = MakeWindow("제목 없는 창", WS_POPUP, {600, 400, 800, 550});
     Pump();
     StartShow();
     struct Case {
@@ -1042,6 +1058,7 @@ TEST_F(DesktopShowManaged, TellsTheWindowManagerEachWindowsNameKindProgramAndOwn
         bool override_redirect;
     } cases[] = {
         {"가을 항구 산책", "_NET_WM_WINDOW_TYPE_NORMAL", false},
+        {"제목 없는 창", "_NET_WM_WINDOW_TYPE_NORMAL", false}, // a program's own window, caption or not
         {"담기", "_NET_WM_WINDOW_TYPE_DIALOG", false},
         {"알림", "_NET_WM_WINDOW_TYPE_NOTIFICATION", true},
         {"팁", "_NET_WM_WINDOW_TYPE_TOOLTIP", true},
@@ -1092,6 +1109,7 @@ TEST_F(DesktopShowManaged, TellsTheWindowManagerEachWindowsNameKindProgramAndOwn
         EXPECT_TRUE(DisplayMatchesSession({100, 100, 500, 400})) << step.what;
     }
     Picture("desktop-show-managed-kinds.png");
+    DestroyWindow(bare);
     DestroyWindow(tip);
     DestroyWindow(notice);
     DestroyWindow(dialog);

@@ -468,23 +468,52 @@ bool DisplayMirror::Open(const std::string& display, std::string* error)
 }
 
 // The session's screen becomes the display's, and its work area the one the window manager
-// announces, or the screen less the taskbar strip when none does.
+// announces; where none does, the screen less the tray's band when a tray lies along an edge, or
+// less the taskbar strip.
 void DisplayMirror::FollowDisplayGeometry()
 {
     int width = m_x->screen->width_in_pixels, height = m_x->screen->height_in_pixels;
-    desktop::SetSetting("screen", std::to_string(width) + "x" + std::to_string(height));
     RECT work{0, 0, width, height - 30};
+    RECT tray{};
+    bool announced = false;
     auto cookie = xcb_get_property(m_x->c, 0, m_x->screen->root, m_x->net_workarea, XCB_ATOM_CARDINAL, 0, 4);
     if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_x->c, cookie, nullptr)) {
         if (reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
             auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
             work = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]),
                         static_cast<LONG>(v[1] + v[3])};
+            announced = true;
         }
         std::free(reply);
     }
-    desktop::SetSetting("work-area", std::to_string(work.left) + "," + std::to_string(work.top) + "," +
-                                         std::to_string(work.right) + "," + std::to_string(work.bottom));
+    if (!announced && TrayRect(&tray)) {
+        // A panel's tray holds the band along the edge it stands on, and the rest of the screen
+        // is the programs'. The edge it touches tells which (its shape does not: a tray of one
+        // icon is taller than wide), the bottom and the top first, where panels mostly stand.
+        // The strip is not shown meanwhile: the tray has the icons.
+        RECT rest{0, 0, width, height};
+        if (tray.bottom >= height)
+            rest.bottom = tray.top;
+        else if (tray.top <= 0)
+            rest.top = tray.bottom;
+        else if (tray.right >= width)
+            rest.right = tray.left;
+        else if (tray.left <= 0)
+            rest.left = tray.right;
+        const RECT whole{0, 0, width, height};
+        if (!EqualRect(&rest, &whole) && rest.right > rest.left && rest.bottom > rest.top)
+            work = rest;
+    }
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height);
+    const std::string area = std::to_string(work.left) + "," + std::to_string(work.top) + "," +
+                             std::to_string(work.right) + "," + std::to_string(work.bottom);
+    // Told again only when it changed: a setting written is a change of the session to all.
+    if (screen != m_screen_setting)
+        desktop::SetSetting("screen", screen);
+    if (area != m_work_setting)
+        desktop::SetSetting("work-area", area);
+    m_screen_setting = screen;
+    m_work_setting = area;
 }
 
 // Sleeps until the display, the session (SessionWatch.h) or the end of a process that owns a
@@ -843,6 +872,7 @@ void DisplayMirror::HandleEvents()
             UndockAll();
             m_tray_owner = 0;
             FindTray();
+            FollowDisplayGeometry();
             m_table_changed = true;
             continue;
         }
@@ -853,6 +883,10 @@ void DisplayMirror::HandleEvents()
                 docked->width = std::max(1, event.xconfigure.width);
                 docked->height = std::max(1, event.xconfigure.height);
                 DrawDocked(*docked);
+                // Laid out in the tray: where the tray is, the work area ends.
+                FollowDisplayGeometry();
+            } else if (event.type == ReparentNotify) {
+                FollowDisplayGeometry();
             } else if (event.type == ButtonPress || event.type == ButtonRelease) {
                 TrayButton(docked->icon, &event.xbutton);
             }

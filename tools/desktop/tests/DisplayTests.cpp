@@ -861,11 +861,13 @@ protected:
     {
         DesktopShow::SetUp();
         const std::vector<std::string> env{"DISPLAY=" + m_display.name(), "HOME=" + g_root};
-        m_manager = std::make_unique<testsupport::ChildProcess>(
-            std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, env);
-        ASSERT_TRUE(PumpUntil([&] { return Property(m_display.root(), "_NET_SUPPORTING_WM_CHECK").size() == 4; },
-                              10000))
-            << "openbox did not start";
+        if (WithManager()) {
+            m_manager = std::make_unique<testsupport::ChildProcess>(
+                std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, env);
+            ASSERT_TRUE(PumpUntil([&] { return Property(m_display.root(), "_NET_SUPPORTING_WM_CHECK").size() == 4; },
+                                  10000))
+                << "openbox did not start";
+        }
         m_tray = std::make_unique<testsupport::ChildProcess>(
             std::vector<std::string>{"/usr/bin/trayer", "--edge", "bottom", "--align", "right", "--widthtype",
                                      "request", "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"},
@@ -879,6 +881,7 @@ protected:
         m_tray.reset();
         m_manager.reset();
     }
+    virtual bool WithManager() const { return true; }
 
     std::string Property(xcb_window_t window, const char* name, const char* type = nullptr) const
     {
@@ -1171,6 +1174,61 @@ TEST_F(DesktopShowManaged, TheIconDockedInAGtkTrayHasItsSizeAndPassesItsClicks)
     EXPECT_EQ(g_seen[0].message, kTrayCallback);
     EXPECT_EQ(g_seen[0].lParam, static_cast<LPARAM>(WM_RBUTTONDOWN));
     EXPECT_EQ(g_seen[1].lParam, static_cast<LPARAM>(WM_RBUTTONUP));
+    Shell_NotifyIcon(NIM_DELETE, &data);
+    DestroyIcon(data.hIcon);
+    DestroyWindow(hwnd);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+// The same tray on a display without a window manager, where nobody announces a work area: the
+// tray's own rectangle along its edge is where the session's work area ends, so that the mini bar
+// and the billboard stand clear of it.
+class DesktopShowTrayAlone : public DesktopShowManaged {
+protected:
+    bool WithManager() const override { return false; }
+};
+
+TEST_F(DesktopShowTrayAlone, TheWorkAreaEndsWhereTheTrayBegins)
+{
+    HWND hwnd = MakeWindow("트레이 주인", WS_POPUP, {100, 100, 300, 200});
+    std::vector<std::uint32_t> dot(16 * 16, 0xFFFF7A1A);
+    NOTIFYICONDATA data{};
+    data.hWnd = hwnd;
+    data.uID = 5;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayCallback;
+    data.hIcon = CreateIconFromPixels(16, 16, dot.data());
+    std::strcpy(data.szTip, "준트 알림이");
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &data));
+    Pump();
+    StartShow();
+    // The tray's panel: the top-level window that holds the docked icon.
+    RECT tray{};
+    ASSERT_TRUE(PumpUntil([&] {
+        xcb_window_t w = MirrorNamed("준트 알림이");
+        while (w) {
+            auto* tree = xcb_query_tree_reply(m_display.c(), xcb_query_tree(m_display.c(), w), nullptr);
+            const xcb_window_t parent = tree ? tree->parent : 0;
+            std::free(tree);
+            if (parent == m_display.root())
+                break;
+            w = parent;
+        }
+        auto* g = w ? xcb_get_geometry_reply(m_display.c(), xcb_get_geometry(m_display.c(), w), nullptr) : nullptr;
+        if (g && w != MirrorNamed("준트 알림이"))
+            tray = RECT{g->x, g->y, g->x + g->width, g->y + g->height};
+        std::free(g);
+        return tray.bottom == 1024;
+    })) << "the tray holds no icon along the bottom edge";
+    ASSERT_TRUE(Property(m_display.root(), "_NET_WORKAREA").empty());
+    RECT work{};
+    EXPECT_TRUE(PumpUntil([&] {
+        work = desktop::WorkArea();
+        const RECT above_tray{0, 0, 1280, tray.top};
+        return EqualRect(&work, &above_tray) != FALSE;
+    })) << "the work area is " << work.left << "," << work.top << "," << work.right << "," << work.bottom
+        << " with the tray at " << tray.top;
+    Picture("desktop-show-tray-alone.png");
     Shell_NotifyIcon(NIM_DELETE, &data);
     DestroyIcon(data.hIcon);
     DestroyWindow(hwnd);

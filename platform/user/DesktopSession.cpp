@@ -646,14 +646,42 @@ void UpdateRegion(HWND hwnd, const std::vector<RECT>* region)
     sqlite3_reset(s);
 }
 
+namespace {
+
+// An owned window stays above its owner: the windows the raised one owns (and theirs) follow it
+// to the top of their band, in the order they had among themselves.
+void RaiseOwned(Store& store, sqlite3_int64 owner, const Band& band, int depth)
+{
+    if (depth > 64) // an owner chain never runs this deep; a loop in it must not hang the raise
+        return;
+    sqlite3_stmt* s = store.Prepare("SELECT id FROM windows WHERE owner = ? AND id != ? AND parent = ? AND "
+                                    "((exstyle & 8) != 0 AND parent = 0) = ? ORDER BY z");
+    sqlite3_bind_int64(s, 1, owner);
+    sqlite3_bind_int64(s, 2, owner);
+    sqlite3_bind_int64(s, 3, band.parent);
+    sqlite3_bind_int(s, 4, band.topmost);
+    std::vector<sqlite3_int64> owned;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        owned.push_back(sqlite3_column_int64(s, 0));
+    sqlite3_reset(s);
+    for (sqlite3_int64 id : owned) {
+        SetZ(store, id, Extreme(store, band, true));
+        RaiseOwned(store, id, band, depth + 1);
+    }
+}
+
+} // namespace
+
 void MoveToTop(HWND hwnd)
 {
     Store* store = Store::Get();
     if (!store)
         return;
     Writing writing(*store);
-    if (auto band = BandOf(*store, IdOf(hwnd)))
+    if (auto band = BandOf(*store, IdOf(hwnd))) {
         SetZ(*store, IdOf(hwnd), Extreme(*store, *band, true));
+        RaiseOwned(*store, IdOf(hwnd), *band, 0);
+    }
 }
 
 void MoveToBottom(HWND hwnd)

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""scripts/demo as a member sees it: on an X display of its own (Xvfb), driven only through that
-display with xdotool. The display must show the notifier, its tray icon and the browser with the
-band as the session draws them; the member signs in by typing into the login panel, drags over
-the article's lead paragraph, presses the band's content button, and the clip must come up in the
-posting page, which is then stored and checked at the service stand-in. Ctrl+C then ends the demo,
-which must leave nothing running. Pictures of the display go to --report.
+"""scripts/demo as a member sees it: on an X display of its own (Xvfb) with a window manager
+(openbox) and a GTK system tray (trayer), all started here and ended here, driven only through
+that display with xdotool, as a member drives a desktop. The display must show the notifier and
+the browser with the band as the session draws them, and the notifier's icon docked in the tray at
+its size, answering a click; the window manager moves the browser and the session's window follows;
+the member closes the browser and signs in by clicking into the login panel and typing, the
+keyboard on the notifier alone; with the browser open again the member drags over the article's
+lead paragraph, presses the band's content button, and the clip must come up in the posting page,
+a dialog the manager keeps above the browser that owns it, which is then stored and checked at the
+service stand-in. Ctrl+C then ends the demo, which must leave nothing running. Pictures of the
+display go to --report.
 
 Run it in a network namespace of its own (the demo's notification server takes fixed ports):
     unshare -rn sh -c 'ip link set lo up && exec tools/demo/display.py --bin build/bin --data DIR --report DIR'
@@ -32,6 +37,8 @@ SCREEN = (1400, 1000)
 # The share of a region's pixels that may differ between the display and the session: a field's
 # blinking caret, nothing that a member would call another picture.
 MAX_DIFFERENT = 0.01
+# The side of a notification-area icon, which the docked one keeps.
+ICON_SIDE = 16
 # What the demo may cost while nothing happens, in percent of one core: all its processes
 # together, and the display mirror alone (it sleeps while the session stands still). The total
 # moves by a point or two from run to run on a loaded machine (the web engines' own housekeeping
@@ -43,10 +50,18 @@ IDLE_BOUND = 10.0
 SHOW_BAR = 1.0
 
 
-class Display:
-    """An X server of our own, on a display number it picks itself."""
+# The tray as a desktop panel has it: along the bottom edge, at the right, as tall as a panel, with
+# the edge reserved for it.
+TRAY = ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24",
+        "--SetDockType", "true", "--SetPartialStrut", "true"]
 
-    def __init__(self):
+
+class Display:
+    """An X server of our own, on a display number it picks itself, with a window manager and a
+    system tray on it."""
+
+    def __init__(self, home):
+        self.helpers = []
         self.server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
                                         "-nolisten", "tcp"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                        text=True, start_new_session=True)
@@ -55,7 +70,74 @@ class Display:
             self.close()
             raise StepFailed("Xvfb did not start")
         self.name = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.name)
+        # xprop prints names as UTF-8 under a UTF-8 locale only.
+        self.env = dict(os.environ, DISPLAY=self.name, LC_ALL="C.UTF-8")
+        # The manager and the tray keep their settings and caches in a home of this run's own.
+        os.makedirs(home, exist_ok=True)
+        helper_env = dict(self.env, HOME=home)
+        try:
+            self._helper(["openbox", "--sm-disable"], helper_env, "the window manager",
+                         lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+            # Up once the manager has taken the tray's edge out of the work area, which the demo
+            # lays its windows out in.
+            self._helper(TRAY, helper_env, "the system tray", lambda: self.search("--class", "trayer") and
+                         self.work_area()[3] < SCREEN[1])
+        except StepFailed:
+            self.close()
+            raise
+
+    def _helper(self, argv, env, what, started):
+        self.helpers.append(subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                             start_new_session=True))
+        end = time.monotonic() + 30
+        while not started():
+            if time.monotonic() > end or self.helpers[-1].poll() is not None:
+                raise StepFailed(f"{what} ({argv[0]}) did not start")
+            time.sleep(0.05)
+
+    def work_area(self):
+        """(left, top, width, height) of the manager's work area, or the whole screen."""
+        found = re.findall(r"\d+", self.x("xprop", "-root", "_NET_WORKAREA").split("=")[-1])
+        return tuple(int(v) for v in found[:4]) if len(found) >= 4 else (0, 0) + SCREEN
+
+    def search(self, *args):
+        """The X windows xdotool finds (none: an empty list, as xdotool then fails)."""
+        done = subprocess.run(["xdotool", "search", *map(str, args)], env=self.env, capture_output=True, text=True,
+                              timeout=60)
+        return [int(w) for w in done.stdout.split()] if done.returncode == 0 else []
+
+    def prop(self, window, name):
+        """A property of an X window as xprop prints it after the '=' (or after its name), or None."""
+        out = self.x("xprop", "-id", window, name).strip()
+        if "not found" in out or "no such atom" in out:
+            return None
+        return out.split("=", 1)[1].strip() if "=" in out else out.split(":", 1)[-1].strip()
+
+    def geometry(self, window):
+        """(left, top, width, height) of an X window on the screen."""
+        out = self.x("xwininfo", "-id", window)
+        value = {k: int(re.search(rf"{k}:\s+(-?\d+)", out)[1])
+                 for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+        return (value["Absolute upper-left X"], value["Absolute upper-left Y"], value["Width"], value["Height"])
+
+    def mirror(self, road, handle):
+        """The X window that shows a session window: one of its process's, named as it is."""
+        row = next((r for r in road.windows() if r[1] == handle), None)
+        if not row:
+            return None
+        name = row[4] or row[3]
+        for window in self.search("--pid", row[2]):
+            if self.prop(window, "_NET_WM_NAME") == json.dumps(name, ensure_ascii=False):
+                return window
+        return None
+
+    def focus(self):
+        return int(self.x("xdotool", "getwindowfocus").strip() or 0)
+
+    def stacking(self):
+        """The managed windows, bottom first, as the manager stacks them."""
+        value = self.x("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", value)]
 
     def x(self, *args):
         """An X client (xdotool, import) on this display; its output."""
@@ -80,6 +162,13 @@ class Display:
         self.x("xdotool", "mousemove", *start, "mousedown", "1", *moves, "mouseup", "1")
 
     def close(self):
+        for helper in reversed(self.helpers):
+            helper.terminate()
+            try:
+                helper.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                helper.kill()
+                helper.wait()
         self.server.terminate()
         try:
             self.server.wait(timeout=10)
@@ -132,6 +221,23 @@ def different_share(first, second, rect):
     return float(found[1]) / area
 
 
+def crops_differ(first, first_at, second, second_at, size):
+    """The share of pixels that differ between a square of one picture and one of another."""
+    width, height = size
+    done = subprocess.run(["compare", "-metric", "AE", f"{first}[{width}x{height}+{first_at[0]}+{first_at[1]}]",
+                           f"{second}[{width}x{height}+{second_at[0]}+{second_at[1]}]", "null:"],
+                          capture_output=True, text=True, timeout=60)
+    found = re.match(r"\s*([0-9.e+]+)", done.stderr)
+    if done.returncode > 1 or not found:
+        return 1.0
+    return float(found[1]) / max(1, width * height)
+
+
+def in_work_area(road, rect):
+    work = tuple(int(v) for v in road.desktop("get", "work-area").split(","))
+    return (max(rect[0], work[0]), max(rect[1], work[1]), min(rect[2], work[2]), min(rect[3], work[3]))
+
+
 def shows(road, display, name, window_rect):
     """A condition: the display shows what the session draws in that rectangle of the screen."""
     def matches():
@@ -160,13 +266,10 @@ def walk(road, display, demo, idle_seconds=0):
         road.wait(lambda: demo.said("the session is on the display"), "the demo to show its session", seconds=120)
         road.wait(lambda: road.window("ZuntNotiClientClass"), "the notifier's window", seconds=60)
         road.wait(lambda: roadmod.page_shown(road, ARTICLE_TITLE), "the sample page in the browser", seconds=90)
-        icon = road.wait(lambda: re.search(r"tip=\"준트 알림이\" rect=(\d+),(\d+),(\d+),(\d+)", road.desktop("tray")),
-                         "the notifier's tray icon")
-        tray = tuple(int(v) for v in icon.groups())
+        road.wait(lambda: re.search(r"tip=\"준트 알림이\" rect=(\d+),(\d+),(\d+),(\d+)", road.desktop("tray")),
+                  "the notifier's tray icon")
         road.wait(shows(road, display, "notifier", lambda: road.rect("class:ZuntNotiClientClass")),
                   "the display to show the notifier", seconds=60)
-        road.wait(shows(road, display, "tray", lambda: (tray[0] - 4, tray[1] - 4, tray[2] + 4, tray[3] + 4)),
-                  "the display to show the tray icon", seconds=60)
         road.wait(shows(road, display, "band", lambda: road.rect("class:SnabberToolBarCtrl_Class")),
                   "the display to show the band", seconds=60)
         road.wait(shows(road, display, "browser", lambda: road.rect("class:IEFrame")),
@@ -177,19 +280,104 @@ def walk(road, display, demo, idle_seconds=0):
     if not ok:
         return ok
 
-    @road.step("화면에서 로그인", "로그인 창의 아이디와 비밀번호 칸을 눌러 입력하고, '자동 로그인'과 '로그인'을 누릅니다.")
+    @road.step("트레이에 들어간 아이콘", "알림이의 아이콘이 화면의 시스템 트레이(trayer)에 제 크기로 들어가 있고, "
+               "오른쪽 단추로 누르면 알림이의 메뉴가 뜹니다.")
+    def docked():
+        notifier = road.window("ZuntNotiClientClass")
+        pid = next(r[2] for r in road.windows() if r[1] == notifier)
+        # The icon's window is named by its tip, as the notifier's own window is; it alone is embedded.
+        icon = road.wait(lambda: next((w for w in display.search("--pid", pid)
+                                       if display.prop(w, "_NET_WM_NAME") == '"준트 알림이"'
+                                       and display.prop(w, "_XEMBED_INFO")), None),
+                         "the notifier's icon on the display")
+        place = road.wait(lambda: (lambda g: g if g[2] > 1 else None)(display.geometry(icon)),
+                          "the tray to lay the icon out", seconds=10)
+        # A GTK tray gives an icon the width its size hints ask, as tall as its row.
+        if place[2] != ICON_SIDE or place[3] < ICON_SIDE:
+            raise StepFailed(f"the tray docked the icon {place[2]} x {place[3]}, not {ICON_SIDE} wide")
+        tray = tuple(int(v) for v in re.search(r"tip=\"준트 알림이\" rect=(\d+),(\d+),(\d+),(\d+)",
+                                               road.desktop("tray")).groups())
+
+        def drawn():
+            # The middle of the docked icon is the middle of the icon as the session draws it.
+            session = os.path.join(road.report, "session-tray.png")
+            road.desktop("screenshot", session)
+            shown = display.picture(os.path.join(road.report, "display-tray.png"))
+            side = ICON_SIDE
+            at = ((tray[0] + tray[2] - side) // 2, (tray[1] + tray[3] - side) // 2)
+            docked_at = (place[0] + (place[2] - side) // 2, place[1] + (place[3] - side) // 2)
+            return crops_differ(session, at, shown, docked_at, (side, side)) <= MAX_DIFFERENT
+        road.wait(drawn, "the docked icon to show the notifier's icon", seconds=30)
+        display.x("xdotool", "mousemove", place[0] + place[2] // 2, place[1] + place[3] // 2, "click", "3")
+        menu = road.wait(lambda: road.window("#32768"), "the notifier's menu after a click on the docked icon")
+        road.wait(shows(road, display, "tray-menu", lambda: road.rect(menu)), "the display to show the menu")
+        shot = display.picture(os.path.join(road.report, "display-02-tray-menu.png"))
+        display.x("xdotool", "key", "Escape")
+        road.wait(lambda: not road.window("#32768"), "the menu to close on Escape")
+        return shot
+
+    ok &= docked
+    if not ok:
+        return ok
+
+    @road.step("창 관리자로 옮긴 브라우저", "창 관리자가 브라우저 창을 옮기면(xdotool windowmove) 세션의 창도 그 자리로 "
+               "갑니다. 창은 제자리로 돌아갑니다.")
+    def moved():
+        browser = road.window("IEFrame", ARTICLE_TITLE)
+        window = road.wait(lambda: display.mirror(road, browser), "the browser's window on the display")
+        home = road.rect(browser)
+        shot = None
+        for place in ((home[0] + 60, home[1] + 40), home[:2]):
+            display.x("xdotool", "windowmove", window, *place)
+            road.wait(lambda: road.rect(browser)[:2] == tuple(place), f"the session's browser to go to {place}")
+            if road.rect(browser)[2:] != (place[0] + home[2] - home[0], place[1] + home[3] - home[1]):
+                raise StepFailed(f"the browser came to {road.rect(browser)}, another size than {home}")
+            # The session draws its taskbar below the work area over what reaches there; the display
+            # has the tray instead.
+            road.wait(shows(road, display, "moved", lambda: in_work_area(road, road.rect(browser))),
+                      "the display to show the browser", seconds=60)
+            shot = shot or display.picture(os.path.join(road.report, "display-03-moved.png"))
+        return shot
+
+    ok &= moved
+    if not ok:
+        return ok
+
+    @road.step("브라우저를 닫고 화면에서 로그인", "브라우저를 Alt+F4로 닫고, 로그인 창의 아이디와 비밀번호 칸을 눌러 "
+               "입력하고, '자동 로그인'과 '로그인'을 누릅니다. 키보드는 알림이에게만 갑니다. 그 뒤 브라우저를 다시 엽니다.")
     def signed_in():
+        browser = road.window("IEFrame", ARTICLE_TITLE)
+        place = road.rect(browser)
+        # The member closes the browser through the window manager, as on any desktop.
+        display.click(place[0] + 200, place[1] + 8)
+        browser_window = display.mirror(road, browser)
+        road.wait(lambda: display.focus() == browser_window, "the browser to take the keyboard")
+        display.x("xdotool", "key", "alt+F4")
+        road.wait(lambda: not road.window("IEFrame"), "the browser to close on Alt+F4", seconds=60)
+        notifier = road.window("ZuntNotiClientClass")
+        notifier_window = display.mirror(road, notifier)
         panel = road.wait(lambda: road.window("ZuntLoginWindow", top_level=False), "the login panel", seconds=60)
         display.click(*panel_point(road, panel, "id"))
+        road.wait(lambda: display.focus() == notifier_window,
+                  f"the notifier's window {notifier_window} to take the keyboard (it is on {display.focus()})")
         display.x("xdotool", "type", "--delay", "40", MEMBER)
         display.click(*panel_point(road, panel, "password"))
         display.x("xdotool", "type", "--delay", "40", PASSWORD)
+        shot = display.picture(os.path.join(road.report, "display-04-typed.png"))
         display.click(*panel_point(road, panel, "automatic"))
         display.click(*panel_point(road, panel, "login"))
         road.wait(road.server_accepted, "the notification server to accept the member", seconds=90)
         road.wait(road.signed_in, "the notifier to be signed in")
         road.wait(lambda: not road.window("ZuntLoginWindow", top_level=False), "the login panel to give way")
-        return display.picture(os.path.join(road.report, "display-02-signed-in.png"))
+        # The browser again, where it stood; it ends with the demo's session.
+        subprocess.Popen([os.path.join(road.bin, "browser"), "--window",
+                          f"{place[0]},{place[1]},{place[2] - place[0]},{place[3] - place[1]}",
+                          road.host + "/samples/article.html"], env=display.env, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, start_new_session=True)
+        road.wait(lambda: roadmod.page_shown(road, ARTICLE_TITLE), "the sample page in the browser again", seconds=90)
+        road.wait(shows(road, display, "band-again", lambda: road.rect("class:SnabberToolBarCtrl_Class")),
+                  "the display to show the band again", seconds=90)
+        return shot
 
     ok &= signed_in
     if not ok:
@@ -207,7 +395,7 @@ def walk(road, display, demo, idle_seconds=0):
         road.settled_screenshot("session-posting", dialog)
         road.wait(shows(road, display, "posting", lambda: road.rect(dialog)), "the display to show the posting page",
                   seconds=60)
-        shot = display.picture(os.path.join(road.report, "display-03-posting.png"))
+        shot = display.picture(os.path.join(road.report, "display-05-posting.png"))
         left, top, _, _ = road.rect(dialog)
         # Enter in the title box sends the form, as 담기 would; once only, for a second Enter
         # would answer the question that follows.
@@ -222,6 +410,37 @@ def walk(road, display, demo, idle_seconds=0):
         return shot
 
     ok &= clipped
+    if not ok:
+        return ok
+
+    @road.step("알림이의 환경 설정 창", "알림이의 '환경설정'을 누르면 뜨는 설정 창은 알림이의 대화 상자로, 창 관리자가 "
+               "알림이 위에 둡니다. Alt+F4로 닫습니다.")
+    def options():
+        notifier = road.window("ZuntNotiClientClass")
+        button = next((r[1] for r in road.windows() if r[0] > 0 and r[4] == "환경설정" and r[5]), None)
+        if button:
+            left, top, right, bottom = road.rect(button)
+            display.click((left + right) // 2, (top + bottom) // 2)
+        else:
+            road.desktop("post", notifier, "WMZ_OPENOPTION")
+        sheet = road.wait(lambda: road.window("#32770", "환경 설정"), "the options sheet")
+        road.wait(shows(road, display, "options", lambda: road.rect(sheet)), "the display to show the options sheet")
+        sheet_window = road.wait(lambda: display.mirror(road, sheet), "the options sheet on the display")
+        notifier_window = display.mirror(road, notifier)
+        kind = display.prop(sheet_window, "_NET_WM_WINDOW_TYPE")
+        owner = display.prop(sheet_window, "WM_TRANSIENT_FOR")
+        if kind != "_NET_WM_WINDOW_TYPE_DIALOG" or not owner or int(owner.split("#")[-1], 16) != notifier_window:
+            raise StepFailed(f"the options sheet is {kind}, transient for {owner}, not a dialog of the notifier's "
+                             f"{hex(notifier_window or 0)}")
+        road.wait(lambda: display.stacking().index(sheet_window) > display.stacking().index(notifier_window),
+                  "the window manager to stack the options sheet above the notifier")
+        shot = display.picture(os.path.join(road.report, "display-06-options.png"))
+        road.wait(lambda: display.focus() == sheet_window, "the options sheet to take the keyboard")
+        display.x("xdotool", "key", "alt+F4")
+        road.wait(lambda: not road.window("#32770", "환경 설정"), "the options sheet to close on Alt+F4")
+        return shot
+
+    ok &= options
     if not ok or not idle_seconds:
         return ok
 
@@ -241,7 +460,7 @@ def walk(road, display, demo, idle_seconds=0):
         if total > IDLE_BOUND:
             raise StepFailed(f"the demo took {total:.2f} % of a core in {idle_seconds} s of nothing "
                              f"(bar {IDLE_BAR} %, at most {IDLE_BOUND} % on any machine)")
-        return display.picture(os.path.join(road.report, "display-04-idle.png"))
+        return display.picture(os.path.join(road.report, "display-07-idle.png"))
 
     ok &= idle
     return ok
@@ -365,7 +584,7 @@ def main():
     ready = os.path.join(data, "service.json")
     if os.path.exists(ready):
         os.remove(ready)
-    display = Display()
+    display = Display(os.path.join(data, "home"))
     demo = Demo(display, os.path.abspath(args.bin), data)
     ok = False
     road = None

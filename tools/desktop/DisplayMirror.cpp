@@ -305,7 +305,6 @@ std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const desktop::WindowRow& row)
     if (x.im)
         m->ic = XCreateIC(x.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
                           static_cast<Window>(m->window), XNFocusWindow, static_cast<Window>(m->window), nullptr);
-    xcb_map_window(x.c, m->window);
     return m;
 }
 
@@ -469,23 +468,52 @@ bool DisplayMirror::Open(const std::string& display, std::string* error)
 }
 
 // The session's screen becomes the display's, and its work area the one the window manager
-// announces, or the screen less the taskbar strip when none does.
+// announces; where none does, the screen less the tray's band when a tray lies along an edge, or
+// less the taskbar strip.
 void DisplayMirror::FollowDisplayGeometry()
 {
     int width = m_x->screen->width_in_pixels, height = m_x->screen->height_in_pixels;
-    desktop::SetSetting("screen", std::to_string(width) + "x" + std::to_string(height));
     RECT work{0, 0, width, height - 30};
+    RECT tray{};
+    bool announced = false;
     auto cookie = xcb_get_property(m_x->c, 0, m_x->screen->root, m_x->net_workarea, XCB_ATOM_CARDINAL, 0, 4);
     if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_x->c, cookie, nullptr)) {
         if (reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
             auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
             work = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]),
                         static_cast<LONG>(v[1] + v[3])};
+            announced = true;
         }
         std::free(reply);
     }
-    desktop::SetSetting("work-area", std::to_string(work.left) + "," + std::to_string(work.top) + "," +
-                                         std::to_string(work.right) + "," + std::to_string(work.bottom));
+    if (!announced && TrayRect(&tray)) {
+        // A panel's tray holds the band along the edge it stands on, and the rest of the screen
+        // is the programs'. The edge it touches tells which (its shape does not: a tray of one
+        // icon is taller than wide), the bottom and the top first, where panels mostly stand.
+        // The strip is not shown meanwhile: the tray has the icons.
+        RECT rest{0, 0, width, height};
+        if (tray.bottom >= height)
+            rest.bottom = tray.top;
+        else if (tray.top <= 0)
+            rest.top = tray.bottom;
+        else if (tray.right >= width)
+            rest.right = tray.left;
+        else if (tray.left <= 0)
+            rest.left = tray.right;
+        const RECT whole{0, 0, width, height};
+        if (!EqualRect(&rest, &whole) && rest.right > rest.left && rest.bottom > rest.top)
+            work = rest;
+    }
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height);
+    const std::string area = std::to_string(work.left) + "," + std::to_string(work.top) + "," +
+                             std::to_string(work.right) + "," + std::to_string(work.bottom);
+    // Told again only when it changed: a setting written is a change of the session to all.
+    if (screen != m_screen_setting)
+        desktop::SetSetting("screen", screen);
+    if (area != m_work_setting)
+        desktop::SetSetting("work-area", area);
+    m_screen_setting = screen;
+    m_work_setting = area;
 }
 
 // Sleeps until the display, the session (SessionWatch.h) or the end of a process that owns a
@@ -672,6 +700,7 @@ void DisplayMirror::SyncWindows()
     if (!rows.empty())
         m_seen_window = true;
     std::vector<HWND> order;
+    std::vector<xcb_window_t> made;
     std::map<HWND, bool> alive;
     for (const auto& row : rows) {
         if (!Shown(row))
@@ -679,10 +708,12 @@ void DisplayMirror::SyncWindows()
         alive[row.hwnd] = true;
         order.push_back(row.hwnd);
         auto it = m_mirrors.find(row.hwnd);
-        if (it == m_mirrors.end())
-            m_mirrors[row.hwnd] = CreateMirror(*m_x, row);
-        else
+        if (it == m_mirrors.end()) {
+            auto& m = m_mirrors[row.hwnd] = CreateMirror(*m_x, row);
+            made.push_back(m->window);
+        } else {
             UpdateMirror(*m_x, *it->second, row);
+        }
     }
     for (auto it = m_mirrors.begin(); it != m_mirrors.end();) {
         if (alive.count(it->first)) {
@@ -692,7 +723,12 @@ void DisplayMirror::SyncWindows()
         it->second->Destroy(*m_x);
         it = m_mirrors.erase(it);
     }
+    // A window manager reads a window's kind and owner once, when the window is first mapped, and
+    // stacks it above what it maps before: the owners are named first, and the windows mapped
+    // from the bottom of the session's order up.
     FollowOwners();
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        xcb_map_window(m_x->c, *it);
     Restack(order);
     SyncStrip();
 }
@@ -722,7 +758,22 @@ void DisplayMirror::Restack(const std::vector<HWND>& order)
 {
     if (order == m_stacking)
         return;
-    for (size_t i = 0; i < order.size(); ++i) {
+    const bool managed_display = ManagerRuns();
+    if (managed_display) {
+        // A window manager stacks the windows it manages by its own rules: a request to go below
+        // a sibling lowers a window to the bottom, and a frame is no sibling of ours. Raising
+        // each in turn from the bottom up is what every manager does as asked, and keeps a
+        // dialog above its owner as it keeps it; the windows we place alone stay above them.
+        for (bool managed : {true, false})
+            for (auto it = order.rbegin(); it != order.rend(); ++it) {
+                Mirror& m = *m_mirrors[*it];
+                if (m.managed != managed)
+                    continue;
+                const uint32_t mode = XCB_STACK_MODE_ABOVE;
+                xcb_configure_window(m_x->c, m.window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+            }
+    }
+    for (size_t i = 0; !managed_display && i < order.size(); ++i) {
         Mirror& m = *m_mirrors[order[i]];
         if (i == 0) {
             const uint32_t mode = XCB_STACK_MODE_ABOVE;
@@ -821,6 +872,7 @@ void DisplayMirror::HandleEvents()
             UndockAll();
             m_tray_owner = 0;
             FindTray();
+            FollowDisplayGeometry();
             m_table_changed = true;
             continue;
         }
@@ -831,6 +883,10 @@ void DisplayMirror::HandleEvents()
                 docked->width = std::max(1, event.xconfigure.width);
                 docked->height = std::max(1, event.xconfigure.height);
                 DrawDocked(*docked);
+                // Laid out in the tray: where the tray is, the work area ends.
+                FollowDisplayGeometry();
+            } else if (event.type == ReparentNotify) {
+                FollowDisplayGeometry();
             } else if (event.type == ButtonPress || event.type == ButtonRelease) {
                 TrayButton(docked->icon, &event.xbutton);
             }

@@ -74,6 +74,8 @@ private:
     void SyncDocked();
     void UndockAll();
     void DrawDocked(DockedIcon& docked);
+    // The rectangle of the tray's own window on the screen, found from an icon docked in it.
+    bool TrayRect(win::RECT* rect);
     DockedIcon* DockedOf(unsigned long window);
     void TrayButton(const win::shell::TrayIcon& icon, const void* x_button_event);
 
@@ -102,6 +104,7 @@ private:
     std::set<win::DWORD> m_ended;       // processes whose end was seen
     unsigned long m_clip_window = 0;    // the confining window while the session confines the cursor
     win::RECT m_clip{};
+    std::string m_screen_setting, m_work_setting; // as last told to the session
 };
 
 // The command's entry: `desktop show`.

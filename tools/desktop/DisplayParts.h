@@ -139,7 +139,7 @@ void SetName(XDisplay& x, xcb_window_t window, const std::string& utf8);
 // WM_CLASS, WM_CLIENT_MACHINE and _NET_WM_PID of the process that owns the window, so that a task
 // bar groups the windows of one program as its own.
 void DescribeOwner(XDisplay& x, xcb_window_t window, win::DWORD pid);
-// A new X window for a session window, in its place, shape and name; mapped.
+// A new X window for a session window, in its place, shape, name and kind; not mapped yet.
 std::unique_ptr<Mirror> CreateMirror(XDisplay& x, const win::desktop::WindowRow& row);
 // A shared segment of the mirror's size, when the server takes one.
 void AttachShared(XDisplay& x, Mirror& m);

@@ -38,6 +38,7 @@ std::unique_ptr<Mirror> CreateStrip(XDisplay& x, const RECT& bar)
     row.style = WS_POPUP | WS_VISIBLE;
     row.title = "taskbar";
     auto m = CreateMirror(x, row);
+    xcb_map_window(x.c, m->window);
     m->width = bar.right - bar.left;
     m->height = bar.bottom - bar.top;
     m->shown.assign(static_cast<size_t>(m->width) * m->height, 0);
@@ -175,6 +176,39 @@ void DisplayMirror::FindTray()
         xcb_change_window_attributes(m_x->c, owner, XCB_CW_EVENT_MASK, &events);
     }
     m_table_changed = true;
+}
+
+bool DisplayMirror::TrayRect(RECT* rect)
+{
+    for (const auto& [key, docked] : m_docked) {
+        // Up from the icon to the top-level window that holds it: the tray's panel.
+        xcb_window_t window = docked->window;
+        bool embedded = false;
+        for (int depth = 0; depth < 16; ++depth) {
+            auto* tree = xcb_query_tree_reply(m_x->c, xcb_query_tree(m_x->c, window), nullptr);
+            if (!tree)
+                return false;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == m_x->screen->root || parent == XCB_NONE)
+                break;
+            window = parent;
+            embedded = true;
+        }
+        if (!embedded)
+            continue;
+        auto* geometry = xcb_get_geometry_reply(m_x->c, xcb_get_geometry(m_x->c, window), nullptr);
+        auto* at = xcb_translate_coordinates_reply(
+            m_x->c, xcb_translate_coordinates(m_x->c, window, m_x->screen->root, 0, 0), nullptr);
+        const bool found = geometry && at;
+        if (found)
+            *rect = RECT{at->dst_x, at->dst_y, at->dst_x + geometry->width, at->dst_y + geometry->height};
+        std::free(geometry);
+        std::free(at);
+        if (found)
+            return true;
+    }
+    return false;
 }
 
 void DisplayMirror::UndockAll()

@@ -89,6 +89,34 @@ TEST(Windows, ZOrderKeepsTopmostWindowsAboveAndFollowsSetWindowPos)
         DestroyWindow(h);
 }
 
+// An owned window (a dialog, and the one it opened in turn) stays above its owner whichever way
+// the owner comes to the top.
+TEST(Windows, OwnedWindowsStayAboveTheirOwnerWhenItIsRaised)
+{
+    struct Case {
+        const char* how;
+        void (*raise)(HWND);
+    } cases[] = {
+        {"SetWindowPos", [](HWND h) { SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+        {"BringWindowToTop", [](HWND h) { BringWindowToTop(h); }},
+        {"SetForegroundWindow", [](HWND h) { SetForegroundWindow(h); }},
+    };
+    for (const Case& c : cases) {
+        HWND owner = Popup(0, 0, 100, 100);
+        HWND dialog = CreateWindowEx(0, "WindowTestPlain", "", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, owner, nullptr,
+                                     nullptr, nullptr);
+        HWND inner = CreateWindowEx(0, "WindowTestPlain", "", WS_POPUP | WS_VISIBLE, 20, 20, 20, 20, dialog, nullptr,
+                                    nullptr, nullptr);
+        HWND other = Popup(0, 0, 100, 100);
+        ASSERT_EQ(GetWindow(dialog, GW_OWNER), owner) << c.how;
+        EXPECT_EQ(TopLevel(), (std::vector<HWND>{other, inner, dialog, owner})) << c.how;
+        c.raise(owner);
+        EXPECT_EQ(TopLevel(), (std::vector<HWND>{inner, dialog, owner, other})) << c.how;
+        for (HWND h : {other, inner, dialog, owner})
+            DestroyWindow(h);
+    }
+}
+
 TEST(Windows, ALookUpRepeatedAfterAChangeFindsTheWindowAsItIsNow)
 {
     HWND w = Popup(0, 0, 100, 100);

@@ -861,11 +861,13 @@ protected:
     {
         DesktopShow::SetUp();
         const std::vector<std::string> env{"DISPLAY=" + m_display.name(), "HOME=" + g_root};
-        m_manager = std::make_unique<testsupport::ChildProcess>(
-            std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, env);
-        ASSERT_TRUE(PumpUntil([&] { return Property(m_display.root(), "_NET_SUPPORTING_WM_CHECK").size() == 4; },
-                              10000))
-            << "openbox did not start";
+        if (WithManager()) {
+            m_manager = std::make_unique<testsupport::ChildProcess>(
+                std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, env);
+            ASSERT_TRUE(PumpUntil([&] { return Property(m_display.root(), "_NET_SUPPORTING_WM_CHECK").size() == 4; },
+                                  10000))
+                << "openbox did not start";
+        }
         m_tray = std::make_unique<testsupport::ChildProcess>(
             std::vector<std::string>{"/usr/bin/trayer", "--edge", "bottom", "--align", "right", "--widthtype",
                                      "request", "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"},
@@ -879,6 +881,7 @@ protected:
         m_tray.reset();
         m_manager.reset();
     }
+    virtual bool WithManager() const { return true; }
 
     std::string Property(xcb_window_t window, const char* name, const char* type = nullptr) const
     {
@@ -933,6 +936,14 @@ protected:
         }
         return 0;
     }
+    // The managed windows as the manager stacks them, bottom first (_NET_CLIENT_LIST_STACKING).
+    std::vector<xcb_window_t> ClientStacking() const
+    {
+        const std::string v = Property(m_display.root(), "_NET_CLIENT_LIST_STACKING");
+        std::vector<xcb_window_t> windows(v.size() / 4);
+        std::memcpy(windows.data(), v.data(), windows.size() * 4);
+        return windows;
+    }
     xcb_window_t Focus() const
     {
         auto* reply = xcb_get_input_focus_reply(m_display.c(), xcb_get_input_focus(m_display.c()), nullptr);
@@ -955,8 +966,9 @@ protected:
     std::unique_ptr<testsupport::ChildProcess> m_tray;
 };
 
-// A window without a caption (as the notifier's, with its login panel) takes the keyboard when
-// the member clicks into it under a window manager, and what is typed reaches it alone.
+// A window without a caption (as the notifier's, with its login panel) takes the keyboard under a
+// window manager, whether the member clicks into it or the session brings it forward, and what is
+// typed reaches it: the X focus is on its window, not on the one that had it.
 TEST_F(DesktopShowManaged, AClickedWindowWithoutACaptionTakesTheKeyboard)
 {
     HWND other = MakeWindow("다른 창", WS_POPUP | WS_CAPTION, {100, 100, 400, 300});
@@ -965,22 +977,36 @@ TEST_F(DesktopShowManaged, AClickedWindowWithoutACaptionTakesTheKeyboard)
     StartShow();
     ASSERT_TRUE(PumpUntil([&] { return MirrorNamed("알림이") != 0 && MirrorNamed("다른 창") != 0; }));
     ASSERT_TRUE(DisplayMatchesSession({600, 200, 880, 555}));
-    g_seen.clear();
-    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "700", "300", "click", "1"}), 0);
-    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == panel; }));
-    EXPECT_TRUE(PumpUntil([&] { return Focus() == MirrorNamed("알림이"); })) << "the X focus is elsewhere";
-    ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "type", "--delay", "30", "demo"}), 0);
-    std::string typed;
-    PumpUntil([&] {
-        typed.clear();
+    struct Case {
+        const char* how;
+        std::function<void()> bring;
+    } cases[] = {
+        {"clicked by the member",
+         [&] { ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "700", "300", "click", "1"}), 0); }},
+        {"brought forward by the session", [&] { SetForegroundWindow(panel); }},
+    };
+    for (const Case& c : cases) {
+        // The other window has the keyboard first, as the member left it.
+        ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "250", "200", "click", "1"}), 0);
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other && Focus() == MirrorNamed("다른 창"); }))
+            << c.how;
+        g_seen.clear();
+        c.bring();
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == panel; })) << c.how;
+        EXPECT_TRUE(PumpUntil([&] { return Focus() == MirrorNamed("알림이"); })) << c.how << ": the X focus is elsewhere";
+        ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "type", "--delay", "30", "demo"}), 0);
+        std::string typed;
+        PumpUntil([&] {
+            typed.clear();
+            for (const MSG& m : g_seen)
+                if (m.message == WM_CHAR && m.hwnd == panel)
+                    typed += static_cast<char>(m.wParam);
+            return typed == "demo";
+        });
+        EXPECT_EQ(typed, "demo") << c.how;
         for (const MSG& m : g_seen)
-            if (m.message == WM_CHAR && m.hwnd == panel)
-                typed += static_cast<char>(m.wParam);
-        return typed == "demo";
-    });
-    EXPECT_EQ(typed, "demo");
-    for (const MSG& m : g_seen)
-        EXPECT_FALSE(m.message == WM_CHAR && m.hwnd == other) << "a key reached the other window";
+            EXPECT_FALSE(m.message == WM_CHAR && m.hwnd == other) << c.how << ": a key reached the other window";
+    }
     Picture("desktop-show-managed-focus.png");
     DestroyWindow(panel);
     DestroyWindow(other);
@@ -1026,6 +1052,7 @@ TEST_F(DesktopShowManaged, TellsTheWindowManagerEachWindowsNameKindProgramAndOwn
                                  700, 200, 100, nullptr, nullptr, nullptr, nullptr);
     HWND tip = CreateWindowEx(0, "tooltips_class32", "팁", WS_POPUP | WS_VISIBLE, 600, 100, 80, 20, nullptr, nullptr,
                               nullptr, nullptr);
+    HWND bare = MakeWindow("제목 없는 창", WS_POPUP, {600, 400, 800, 550});
     Pump();
     StartShow();
     struct Case {
@@ -1034,6 +1061,7 @@ TEST_F(DesktopShowManaged, TellsTheWindowManagerEachWindowsNameKindProgramAndOwn
         bool override_redirect;
     } cases[] = {
         {"가을 항구 산책", "_NET_WM_WINDOW_TYPE_NORMAL", false},
+        {"제목 없는 창", "_NET_WM_WINDOW_TYPE_NORMAL", false}, // a program's own window, caption or not
         {"담기", "_NET_WM_WINDOW_TYPE_DIALOG", false},
         {"알림", "_NET_WM_WINDOW_TYPE_NOTIFICATION", true},
         {"팁", "_NET_WM_WINDOW_TYPE_TOOLTIP", true},
@@ -1063,7 +1091,28 @@ TEST_F(DesktopShowManaged, TellsTheWindowManagerEachWindowsNameKindProgramAndOwn
         std::free(a);
     }
     EXPECT_EQ(Cardinal(MirrorNamed("담기"), "WM_TRANSIENT_FOR"), MirrorNamed("가을 항구 산책"));
+    // The dialog stays above its owner on the display as it does in the session: in the manager's
+    // stacking and in what the member sees, when it opens and after the owner is activated.
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"as opened", [] {}},
+        {"with the owner activated", [&] { SetForegroundWindow(main); }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        Pump();
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::vector<xcb_window_t> stacking = ClientStacking();
+            auto dialog_at = std::find(stacking.begin(), stacking.end(), MirrorNamed("담기"));
+            auto owner_at = std::find(stacking.begin(), stacking.end(), MirrorNamed("가을 항구 산책"));
+            return dialog_at != stacking.end() && owner_at != stacking.end() && dialog_at > owner_at;
+        })) << step.what << ": the manager stacks the dialog below its owner";
+        EXPECT_TRUE(DisplayMatchesSession({100, 100, 500, 400})) << step.what;
+    }
     Picture("desktop-show-managed-kinds.png");
+    DestroyWindow(bare);
     DestroyWindow(tip);
     DestroyWindow(notice);
     DestroyWindow(dialog);
@@ -1125,6 +1174,61 @@ TEST_F(DesktopShowManaged, TheIconDockedInAGtkTrayHasItsSizeAndPassesItsClicks)
     EXPECT_EQ(g_seen[0].message, kTrayCallback);
     EXPECT_EQ(g_seen[0].lParam, static_cast<LPARAM>(WM_RBUTTONDOWN));
     EXPECT_EQ(g_seen[1].lParam, static_cast<LPARAM>(WM_RBUTTONUP));
+    Shell_NotifyIcon(NIM_DELETE, &data);
+    DestroyIcon(data.hIcon);
+    DestroyWindow(hwnd);
+    m_show->WaitPumping(std::chrono::seconds(5));
+}
+
+// The same tray on a display without a window manager, where nobody announces a work area: the
+// tray's own rectangle along its edge is where the session's work area ends, so that the mini bar
+// and the billboard stand clear of it.
+class DesktopShowTrayAlone : public DesktopShowManaged {
+protected:
+    bool WithManager() const override { return false; }
+};
+
+TEST_F(DesktopShowTrayAlone, TheWorkAreaEndsWhereTheTrayBegins)
+{
+    HWND hwnd = MakeWindow("트레이 주인", WS_POPUP, {100, 100, 300, 200});
+    std::vector<std::uint32_t> dot(16 * 16, 0xFFFF7A1A);
+    NOTIFYICONDATA data{};
+    data.hWnd = hwnd;
+    data.uID = 5;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayCallback;
+    data.hIcon = CreateIconFromPixels(16, 16, dot.data());
+    std::strcpy(data.szTip, "준트 알림이");
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &data));
+    Pump();
+    StartShow();
+    // The tray's panel: the top-level window that holds the docked icon.
+    RECT tray{};
+    ASSERT_TRUE(PumpUntil([&] {
+        xcb_window_t w = MirrorNamed("준트 알림이");
+        while (w) {
+            auto* tree = xcb_query_tree_reply(m_display.c(), xcb_query_tree(m_display.c(), w), nullptr);
+            const xcb_window_t parent = tree ? tree->parent : 0;
+            std::free(tree);
+            if (parent == m_display.root())
+                break;
+            w = parent;
+        }
+        auto* g = w ? xcb_get_geometry_reply(m_display.c(), xcb_get_geometry(m_display.c(), w), nullptr) : nullptr;
+        if (g && w != MirrorNamed("준트 알림이"))
+            tray = RECT{g->x, g->y, g->x + g->width, g->y + g->height};
+        std::free(g);
+        return tray.bottom == 1024;
+    })) << "the tray holds no icon along the bottom edge";
+    ASSERT_TRUE(Property(m_display.root(), "_NET_WORKAREA").empty());
+    RECT work{};
+    EXPECT_TRUE(PumpUntil([&] {
+        work = desktop::WorkArea();
+        const RECT above_tray{0, 0, 1280, tray.top};
+        return EqualRect(&work, &above_tray) != FALSE;
+    })) << "the work area is " << work.left << "," << work.top << "," << work.right << "," << work.bottom
+        << " with the tray at " << tray.top;
+    Picture("desktop-show-tray-alone.png");
     Shell_NotifyIcon(NIM_DELETE, &data);
     DestroyIcon(data.hIcon);
     DestroyWindow(hwnd);

@@ -456,3 +456,36 @@ TEST(EditCommands, ARedoneStrokeFollowsItsPicture)
 }
 
 } // namespace
+
+namespace {
+
+// Each inserted component goes 10 pixels right and down of the last, back to (20, 20) once the
+// place it leaves lies less than 90 pixels from the picture's right or bottom edge.
+TEST(ImageDocument, InsertedComponentsStepDownAndWrapNinetyPixelsFromTheEdge)
+{
+    struct Case {
+        int width, height;
+        std::vector<POINT> places; // given by the successive calls
+    } cases[] = {
+        {110, 400, {{30, 30}, {20, 20}}},
+        {109, 400, {{20, 20}, {20, 20}}},
+        {400, 110, {{30, 30}, {20, 20}}},
+        {400, 109, {{20, 20}}},
+        {130, 130, {{30, 30}, {40, 40}, {50, 50}, {20, 20}, {30, 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        NullDocumentHost host;
+        Frames frames;
+        auto doc = MakeDocument(c.width, c.height, frames[1], &host);
+        ASSERT_EQ(doc->GetImageWidth(), c.width);
+        ASSERT_EQ(doc->GetImageHeight(), c.height);
+        for (std::size_t i = 0; i < c.places.size(); i++) {
+            const POINT at = doc->NextInsertPosition();
+            EXPECT_EQ(at.x, c.places[i].x) << "call " << i;
+            EXPECT_EQ(at.y, c.places[i].y) << "call " << i;
+        }
+    }
+}
+
+} // namespace

@@ -293,3 +293,138 @@ TEST_F(Movies, FlipShowSwapsUnderOneHitArea)
         index++;
     }
 }
+
+namespace {
+
+// Where picture `index` (by its colour) is placed in frame f, if it is on the display list.
+bool PlacedPicture(const Movie& m, int f, int index, Shown* shown)
+{
+    for (const auto& [depth, s] : m.frames.at(static_cast<std::size_t>(f))) {
+        if (m.kinds.at(s.id) != "picture")
+            continue;
+        const DWORD centre = m.bitmapCentre.at(m.shapeBitmap.at(s.id));
+        if (Near(centre, PictureColour(kColours[index], 0, 0) & 0xFFFFFF) || Near(centre, kColours[index])) {
+            *shown = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The movie's JPEG bitmaps in the order they were defined.
+std::vector<std::vector<BYTE>> Jpegs(const Movie& m)
+{
+    std::vector<std::vector<BYTE>> jpegs;
+    for (const nlohmann::json& t : m.swf["tags"]) {
+        if (t["name"] != "DefineBitsJPEG2")
+            continue;
+        std::vector<BYTE> jpeg;
+        const std::string hex = t["JPEG"];
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            jpeg.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        jpegs.push_back(std::move(jpeg));
+    }
+    return jpegs;
+}
+
+// A pixel that is more picture than white: the encoder's blur around an edge stays on its side.
+bool Inked(DWORD pixel)
+{
+    int sum = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        sum += 255 - int((pixel >> shift) & 0xFF);
+    return sum > 90;
+}
+
+} // namespace
+
+// A transition takes half the incoming picture's time, but never more than half of a second and
+// a half: 1.0 s gives six frames, 1.5 s and anything longer nine.
+TEST_F(Movies, ATransitionLastsHalfTheIncomingTimeUpToASecondAndAHalf)
+{
+    struct Case {
+        double incoming;
+        int frames; // of the fade; its rectangle shows on one frame more than an even count
+    } cases[] = {{0.5, 3}, {1.0, 6}, {1.5, 9}, {2.0, 9}, {4.0, 9}};
+    for (const Case& c : cases) {
+        const Movie m = Make({{400, 300, 1, 1.0}, {400, 300, 0, c.incoming}, {400, 300, 0, 1.0}});
+        int covered = 0;
+        for (int f = 0; f < static_cast<int>(m.frames.size()); f++)
+            covered += Rects(m, f);
+        EXPECT_EQ(covered, c.frames / 2 * 2 + 1) << c.incoming << " s";
+    }
+}
+
+// The two horizontal slides push the old picture out on the far side, edge to edge with the
+// incoming one; the vertical ones slide over it and leave it where it is.
+TEST_F(Movies, TheHorizontalSlidesPushTheOldPictureOutAndTheVerticalOnesCoverIt)
+{
+    struct Case {
+        int effect;
+        long push; // the side the old picture leaves by, 0 when it stays
+    } cases[] = {{3, 1}, {4, -1}, {5, 0}, {6, 0}};
+    for (const Case& c : cases) {
+        const Movie m = Make({{400, 300, c.effect, 1.0}, {400, 300, 0, 0.5}, {400, 300, 0, 1.0}});
+        for (int f = 11; f <= 13; f++) {
+            SCOPED_TRACE("effect " + std::to_string(c.effect) + " frame " + std::to_string(f));
+            Shown old, incoming;
+            ASSERT_TRUE(PlacedPicture(m, f, 0, &old));
+            ASSERT_TRUE(PlacedPicture(m, f, 1, &incoming));
+            if (c.push == 0) {
+                EXPECT_EQ(old.tx, 0);
+                EXPECT_EQ(old.ty, 0);
+                continue;
+            }
+            EXPECT_EQ(old.ty, 0);
+            EXPECT_GT(old.tx * c.push, 0) << "the old picture moves out";
+            EXPECT_NEAR(old.tx - incoming.tx, c.push * 400 * 20, 20) << "the two pictures touch";
+        }
+    }
+}
+
+// A picture narrower or lower than the stage by an odd number of pixels lies the odd pixel
+// nearer the stage's left or top edge: 1 spare pixel puts it at 0, 3 at 1, 99 at 49, in the
+// slide show's stage pictures and in the flip show's button places alike.
+TEST_F(Movies, AnOddSpareRowOrColumnGoesToTheRightOrBottom)
+{
+    struct Case {
+        SIZE sizes[2];
+        POINT places[2]; // on the 400 x 300 stage
+    } cases[] = {
+        {{{399, 300}, {400, 297}}, {{0, 0}, {0, 1}}},
+        {{{400, 299}, {301, 300}}, {{0, 0}, {49, 0}}},
+        {{{397, 300}, {400, 201}}, {{1, 0}, {0, 49}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool flip : {false, true}) {
+            LONG w = 0, h = 0;
+            const Movie m = Make({{int(c.sizes[0].cx), int(c.sizes[0].cy), flip ? 7 : 0, 1.0},
+                                  {int(c.sizes[1].cx), int(c.sizes[1].cy), 0, 1.0}},
+                                 &w, &h);
+            ASSERT_EQ(w, 400);
+            ASSERT_EQ(h, 300);
+            if (flip) {
+                for (int i = 0; i < 2; i++)
+                    for (const auto& [depth, s] : m.frames.at(static_cast<std::size_t>(i)))
+                        if (m.kinds.at(s.id) == "button") {
+                            EXPECT_EQ(s.tx, c.places[i].x * 20) << "flip button " << i << ", " << c.sizes[i].cx;
+                            EXPECT_EQ(s.ty, c.places[i].y * 20) << "flip button " << i << ", " << c.sizes[i].cy;
+                        }
+                continue;
+            }
+            const auto jpegs = Jpegs(m);
+            ASSERT_EQ(jpegs.size(), 2u);
+            for (int i = 0; i < 2; i++) {
+                ImageSurface stage;
+                ASSERT_EQ(stage.LoadMemory(jpegs[static_cast<std::size_t>(i)].data(), jpegs[static_cast<std::size_t>(i)].size()), 0);
+                int left = 0, top = 0;
+                while (left < 400 && !Inked(stage.Pixel(left, 150)))
+                    left++;
+                while (top < 300 && !Inked(stage.Pixel(200, top)))
+                    top++;
+                EXPECT_EQ(left, c.places[i].x) << "slide " << i << ", " << c.sizes[i].cx << " wide";
+                EXPECT_EQ(top, c.places[i].y) << "slide " << i << ", " << c.sizes[i].cy << " high";
+            }
+        }
+    }
+}

@@ -428,6 +428,45 @@ TEST_F(HtmlDialogTest, AStoredPostArrivesAsItWasClippedAndItsQuestionOpensIt)
         << m_browser.Opened();
 }
 
+// The blog form's window is 564 x 234 over all; its done page asks for a client area of
+// 360 x 216, frame or no frame, and the dialog stays on the screen's middle through both.
+TEST_F(HtmlDialogTest, TheBlogFormsDonePageHasAClientAreaOf360By216)
+{
+    SignIn();
+    SendScrap(2, "SetRssUrl( 'http://blog.example.test/rss');");
+    CMyHtmlDialog& dialog = Dialog(HtmlKind::Blog);
+    ASSERT_TRUE(PageShows(dialog, "document.getElementById('rssUrl').value", "http://blog.example.test/rss"));
+    struct Step {
+        const char* page;
+        bool client; // the size is the client area's, not the window's
+        SIZE size;
+    } steps[] = {{"//boxitem/rss.do", false, {564, 234}}, {"/boxitem/rss/RSSDone.vm", true, {360, 216}}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.page);
+        if (step.client) {
+            dialog.Browser()->ExecScript("document.getElementById('store').click();");
+        }
+        ASSERT_TRUE(PageShows(dialog, "location.pathname", step.page));
+        const auto measured = [&] {
+            RECT r{};
+            if (step.client)
+                GetClientRect(dialog.Window(), &r);
+            else
+                GetWindowRect(dialog.Window(), &r);
+            return SIZE{r.right - r.left, r.bottom - r.top};
+        };
+        testsupport::PumpUntil([&] { return measured().cx == step.size.cx && measured().cy == step.size.cy; }, 5000);
+        EXPECT_EQ(measured().cx, step.size.cx);
+        EXPECT_EQ(measured().cy, step.size.cy);
+        RECT window{}, work{};
+        GetWindowRect(dialog.Window(), &window);
+        SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+        EXPECT_LE(std::abs((window.left + window.right) - (work.left + work.right)), 1);
+        EXPECT_LE(std::abs((window.top + window.bottom) - (work.top + work.bottom)), 1);
+    }
+    EXPECT_EQ(m_service.Received()["blog_posts"].size(), 1u);
+}
+
 // The service's own pages may open the member's browser; a page of another site, a frame (the
 // sign-in page's hidden one among them) and addresses that are not web pages open nothing.
 TEST_F(HtmlDialogTest, OnlyTheServicesOwnPagesOpenTheMembersBrowser)

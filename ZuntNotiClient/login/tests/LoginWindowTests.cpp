@@ -368,4 +368,25 @@ TEST_F(LoginWindowTest, ASilentOrDrippingSignInServerHoldsNoWindowAndEndsAtItsDe
     SHDeleteValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "SignInDeadline");
 }
 
+// The refusal's second line names the first site's domain with its first label in capitals and
+// the second site's as it is written: the letters up to the first dot change, none after it.
+TEST(LoginSitesHint, CapitalsTheFirstLabelOfTheFirstDomainOnly)
+{
+    struct Case {
+        std::string first, second, named;
+    } cases[] = {
+        {"zunt.kr", "hanbitmail.net", "ZUNT.kr인지 hanbitmail.net"},
+        {"mail.zunt.co.kr", "Mail.Example", "MAIL.zunt.co.kr인지 Mail.Example"},
+        {"aB.cD", "x.y", "AB.cD인지 x.y"},
+        {"nodot", "one.two", "NODOT인지 one.two"},
+        {".lead", "a.b", ".lead인지 a.b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        LoginSites sites;
+        sites.domains = {c.first, c.second, "third.example"};
+        EXPECT_EQ(sites.DomainHint(), " 아이디 도메인이 " + c.named + "인지도 확인해주세요.");
+    }
+}
+
 } // namespace

@@ -294,7 +294,7 @@ TEST_F(External, ACallPastItsBoundsIsAScriptErrorAndTheHostGoesOn)
         EXPECT_LT(GetTickCount() - started, 10000u);
         if (std::string(c.outcome) == "threw") {
             EXPECT_EQ(host_.calls, calls);
-            EXPECT_EQ(host_.tags, "");
+            EXPECT_TRUE(host_.tags.empty()) << host_.tags.size() << " bytes of tags";
         }
     }
     EXPECT_EQ(Eval("window.external.Echo('b', 2)"), "b:4");

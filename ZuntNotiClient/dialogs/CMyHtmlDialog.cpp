@@ -218,18 +218,30 @@ void CMyHtmlDialog::LoginWithAccount(const std::string& member, const std::strin
     Navigate(CServiceEndpoints::Load().LoginProcessUrl());
 }
 
-void CMyHtmlDialog::ResizeClient(int width, int height, bool keep_width, bool keep_height)
+void CMyHtmlDialog::ResizeClient(long width, long height, bool keep_width, bool keep_height)
 {
     if (!m_hWnd)
         return;
     RECT window{}, client{};
     GetWindowRect(m_hWnd, &window);
     GetClientRect(m_hWnd, &client);
-    const int frame_w = (window.right - window.left) - client.right;
-    const int frame_h = (window.bottom - window.top) - client.bottom;
-    // A page may ask for anything; a negative client size is no size at all.
-    const int w = keep_width ? window.right - window.left : std::max(0, width) + frame_w;
-    const int h = keep_height ? window.bottom - window.top : std::max(0, height) + frame_h;
+    const long long frame_w = (window.right - window.left) - client.right;
+    const long long frame_h = (window.bottom - window.top) - client.bottom;
+    // A page may ask for anything. A negative client size is no size at all, and the window is at
+    // most the work area of its monitor: its surface is mapped at the size it is given, and the
+    // sums are taken wide so that no request wraps.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT work{0, 0, 0, 0};
+    if (GetMonitorInfo(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        work = monitor.rcWork;
+    auto fit = [](long long asked, long long most) {
+        return static_cast<int>(std::clamp<long long>(asked, 0, std::max<long long>(most, 0)));
+    };
+    const int w = keep_width ? window.right - window.left
+                             : fit(std::max(0LL, static_cast<long long>(width)) + frame_w, work.right - work.left);
+    const int h = keep_height ? window.bottom - window.top
+                              : fit(std::max(0LL, static_cast<long long>(height)) + frame_h, work.bottom - work.top);
     SetWindowPos(m_hWnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -388,9 +400,9 @@ void CMyHtmlDialog::PageSetZuntInfo(long first, long second, const std::string& 
 
 void CMyHtmlDialog::PageResizeWindow(int width, int height) { ResizeClient(width, height, false, false); }
 
-void CMyHtmlDialog::OnWindowSetWidth(long width) { ResizeClient(static_cast<int>(width), 0, false, true); }
+void CMyHtmlDialog::OnWindowSetWidth(long width) { ResizeClient(width, 0, false, true); }
 
-void CMyHtmlDialog::OnWindowSetHeight(long height) { ResizeClient(0, static_cast<int>(height), true, false); }
+void CMyHtmlDialog::OnWindowSetHeight(long height) { ResizeClient(0, height, true, false); }
 
 std::unique_ptr<IHtmlDialog> MakeHtmlDialog(HtmlKind kind, CMyMainWindow* main)
 {

@@ -109,7 +109,7 @@ private:
     void AfterQuestion();
     void ClearAndReload();
     void ApplyKindLayout();
-    void ResizeClient(int width, int height, bool keep_width, bool keep_height);
+    void ResizeClient(long width, long height, bool keep_width, bool keep_height);
 
     HtmlKind m_kind;
     CMyMessageDlg* m_confirm = nullptr;

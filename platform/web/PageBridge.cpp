@@ -10,6 +10,8 @@
 
 #include <platform/user/User.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -28,6 +30,13 @@ std::string RequestBody(const Json& request)
         return body;
     }
     return request.value("postData", "");
+}
+
+// A size the page asked for, as the host's events take it: any number the page wrote, held to
+// what an int holds.
+long SizeAsked(const Json& value)
+{
+    return static_cast<long>(std::clamp(value.get<double>(), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 } // namespace
@@ -161,6 +170,11 @@ void PageSession::AnswerCall(const std::string& frame, const std::string& kind, 
     auto found = frames_.find(frame);
     const std::optional<std::string> frame_url =
         found == frames_.end() ? std::nullopt : std::optional<std::string>(found->second.url);
+    if (text.size() > kMaxCallBytes) {
+        // Refused unread: the page hears an error, as for a call the host does not know.
+        reply(200, Json{{"error", "Out of memory: the call carries too much"}}.dump(), "application/json");
+        return;
+    }
     if (kind == "close" && frame == top_frame_) {
         // Closing its own window needs no permission: nothing of the host runs.
         Json body = Json::parse(text, nullptr, false);
@@ -179,9 +193,9 @@ void PageSession::AnswerCall(const std::string& frame, const std::string& kind, 
         auto keep = shared_from_this();
         ++bridge_depth_;
         if (body.contains("width") && body["width"].is_number())
-            events_->WindowSetWidth(owner_, body["width"].get<long>());
+            events_->WindowSetWidth(owner_, SizeAsked(body["width"]));
         if (body.contains("height") && body["height"].is_number())
-            events_->WindowSetHeight(owner_, body["height"].get<long>());
+            events_->WindowSetHeight(owner_, SizeAsked(body["height"]));
         --bridge_depth_;
         reply(200, "{\"value\":null}", "application/json");
         return;
@@ -223,7 +237,10 @@ void PageSession::AnswerCall(const std::string& frame, const std::string& kind, 
     }
     if (!events.empty())
         answer["events"] = std::move(events);
-    reply(200, answer.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+    std::string answer_text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (answer_text.size() > kMaxAnswerBytes)
+        answer_text = Json{{"error", "Out of memory: the answer carries too much"}}.dump();
+    reply(200, answer_text, "application/json");
     if (bridge_depth_ == 0)
         for (auto& [method, params] : std::exchange(deferred_, {}))
             PostOrDefer(method, params);

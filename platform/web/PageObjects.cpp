@@ -5,6 +5,7 @@
 #include <platform/web/PageSession.h>
 
 #include <platform/web/PageDispatch.h>
+#include <platform/web/PageScript.h>
 
 #include <platform/base/Text.h>
 #include <platform/com/Com.h>
@@ -374,6 +375,9 @@ Json PageSession::BridgeCall(const std::string& kind, const Json& body, const st
     } else if (kind == "call" || kind == "invoke") {
         const Json list = body.contains("args") ? body["args"] : Json::array();
         for (auto& arg : list) {
+            if (arg.is_object() && arg.contains("$col") && arg["$col"].size() > kMaxCollectionEntries)
+                return error("Out of memory: the collection has more than " + std::to_string(kMaxCollectionEntries) +
+                             " entries");
             args.emplace_back();
             if (!FromJson(arg, frame, &args.back()))
                 return error("Type mismatch");
@@ -462,6 +466,8 @@ bool PageSession::FromJson(const Json& value, const std::string& frame, VARIANT*
         converted = Variant(element);
         element->Release();
     } else if (value.is_object() && value.contains("$col") && value["$col"].is_array()) {
+        if (value["$col"].size() > kMaxCollectionEntries)
+            return false;
         std::vector<Variant> items;
         for (const Json& item : value["$col"]) {
             items.emplace_back();

@@ -7,6 +7,7 @@
 // likewise); the registry that names elements to the host; and the document-model helpers the
 // host calls by Runtime.evaluate.
 
+#include <cstddef>
 #include <string>
 
 namespace win::web {
@@ -16,6 +17,16 @@ inline constexpr char kBridgeBase[] = "https://zunt.external.invalid/";
 
 // The binding the bridge announces its calls through (the page script takes it off the window).
 inline constexpr char kCallBinding[] = "__zuntCall";
+
+// What one call from a page may carry, past which it fails in the page as a script error: the
+// body the page sends (its arguments as text), the entries of one collection among them (each
+// crosses with its tag and box, and what the host writes to each comes back with the answer),
+// and the answer itself with those writes. The host's own pages pass a page's elements for their
+// handlers; a page of the web could otherwise have the host's thread build and the browser's
+// pipe carry as much as it likes.
+inline constexpr std::size_t kMaxCallBytes = 4u << 20;
+inline constexpr std::size_t kMaxCollectionEntries = 10000;
+inline constexpr std::size_t kMaxAnswerBytes = 16u << 20;
 
 // Put before each script the host runs in a page: a page stopped in its own call throws kBusyMark
 // instead of running it, and the host sends it again.

@@ -261,6 +261,41 @@ TEST_F(PageBridgeTest, ThePageSizesTheClientAreaWithoutMovingTheWindow)
     EXPECT_TRUE(Pump([&] { return Eval("innerWidth + 'x' + innerHeight") == "333x222"; }));
 }
 
+// However large a size the page asks for, the window is at most the work area (its surface is
+// mapped at its size), and no request wraps around to a small or negative one.
+TEST_F(PageBridgeTest, ThePageSizesTheWindowNoLargerThanTheWorkArea)
+{
+    CMyHtmlDialog& dialog = Open("/plain");
+    HWND hwnd = dialog.Window();
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    const SIZE most{work.right - work.left, work.bottom - work.top};
+    struct Case {
+        const char* script;
+        bool wide, tall; // the window as large as the work area that way
+    };
+    const Case cases[] = {
+        {"window.external.ResizeWindow(30000, 30000)", true, true},
+        {"window.external.ResizeWindow(2147483647, 2147483647)", true, true},
+        {"window.external.ResizeWindow(300, 2147483647)", false, true},
+        {"window.resizeTo(4294967296 + 300, 200)", true, false},
+        {"window.resizeTo(1e300, 1e300)", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Eval("window.external.ResizeWindow(200, 100); 0");
+        ASSERT_TRUE(Pump([&] { return ClientSize(hwnd).cx == 200 && ClientSize(hwnd).cy == 100; }));
+        Eval(std::string(c.script) + "; 0");
+        auto fits = [&] {
+            RECT now{};
+            GetWindowRect(hwnd, &now);
+            const LONG w = now.right - now.left, h = now.bottom - now.top;
+            return (c.wide ? w == most.cx : w > 0 && w < most.cx) && (c.tall ? h == most.cy : h > 0 && h < most.cy);
+        };
+        ASSERT_TRUE(Pump(fits)) << ClientSize(hwnd).cx << " x " << ClientSize(hwnd).cy;
+    }
+}
+
 // window.external answers the service's own top document only: a page of another site, a frame
 // (of the service's site or another), and a page the dialog was taken to later, away from the
 // service, get their calls refused, and nothing of the dialog runs for them.

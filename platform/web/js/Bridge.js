@@ -317,16 +317,66 @@ function pathOf(node, root) {
   return path;
 }
 function follow(root, path) { let n = root; for (const i of path) n = n.childNodes[i]; return n; }
+// A shadow root cannot be imported itself; its children can, into a fragment of the copy.
+function copyOf(inert, root) {
+  if (root.nodeType !== 11) return importNode.call(inert, root, true);
+  const fragment = inert.createDocumentFragment();
+  for (const n of root.childNodes) fragment.appendChild(importNode.call(inert, n, true));
+  return fragment;
+}
 function markup(range) {
   const inert = createDocument.call(document.implementation, '');
   const root = range.commonAncestorContainer;
-  const copy = importNode.call(inert, root, true);
+  const copy = copyOf(inert, root);
   const r = inert.createRange();
   r.setStart(follow(copy, pathOf(range.startContainer, root)), range.startOffset);
   r.setEnd(follow(copy, pathOf(range.endContainer, root)), range.endOffset);
   const d = inert.createElement('div');
   d.appendChild(r.cloneContents());
   return d.innerHTML;
+}
+// The page's open shadow roots, and those inside them.
+function shadowRoots(root, out) {
+  for (const e of root.querySelectorAll('*')) {
+    const inside = e.shadowRoot;
+    if (inside) { out.push(inside); shadowRoots(inside, out); }
+  }
+  return out;
+}
+// The element a node is in; a shadow root's is its host.
+function elementOf(node) {
+  let n = node;
+  while (n && n.nodeType !== 1) n = n.nodeType === 11 && n.host ? n.host : n.parentNode;
+  return n || document.documentElement;
+}
+// The selection's range. One inside a shadow tree is given by the selection as a collapsed range
+// outside it, at its host; the composed range that names the page's shadow roots has its ends
+// where the member put them.
+function selected(s) {
+  const r = s.getRangeAt(0);
+  if (!r.collapsed || typeof s.getComposedRanges !== 'function') return r;
+  const roots = shadowRoots(document, []);
+  if (!roots.length) return r;
+  const [c] = s.getComposedRanges({shadowRoots: roots});
+  if (!c || c.collapsed) return r;
+  // A range lies in one tree: ends in two are lifted to the innermost tree holding both, each to
+  // the side of its host that keeps what was selected inside.
+  const outer = new Set();
+  for (let t = c.endContainer.getRootNode(); t; t = t.host && t.host.getRootNode()) outer.add(t);
+  let tree = c.startContainer.getRootNode();
+  while (!outer.has(tree) && tree.host) tree = tree.host.getRootNode();
+  const range = new Range();
+  range.setStart(...lift(c.startContainer, c.startOffset, tree, false));
+  range.setEnd(...lift(c.endContainer, c.endOffset, tree, true));
+  return range;
+}
+function lift(node, offset, tree, after) {
+  while (node.getRootNode() !== tree && node.getRootNode().host) {
+    const host = node.getRootNode().host;
+    node = host.parentNode;
+    offset = indexOf.call(node.childNodes, host) + (after ? 1 : 0);
+  }
+  return [node, offset];
 }
 const ops = {
   doc() { return {title: document.title, url: location.href, root: ref(document.documentElement || document), body: document.body ? ref(document.body) : 0}; },
@@ -355,12 +405,12 @@ const ops = {
   },
   selection() {
     const s = getSelection();
-    if (!s || s.rangeCount === 0 || s.isCollapsed) return {text: '', html: '', saved: 0};
-    const r = s.getRangeAt(0);
+    const r = s && s.rangeCount ? selected(s) : null;
+    if (!r || r.collapsed) return {text: '', html: '', saved: 0};
     const token = next++;
     saved.set(token, r.cloneRange());
-    return {text: s.toString(), html: markup(r), saved: token,
-            container: ref(r.commonAncestorContainer.nodeType === 1 ? r.commonAncestorContainer : r.commonAncestorContainer.parentNode)};
+    return {text: s.toString() || r.toString(), html: markup(r), saved: token,
+            container: ref(elementOf(r.commonAncestorContainer))};
   },
   emptySelection() { const s = getSelection(); if (s) s.removeAllRanges(); return true; },
   restoreSelection(token) {

@@ -39,6 +39,15 @@ constexpr char kPage[] = R"(<!doctype html><html><head><title>Doc</title>
 <iframe name=child src='/child' style='position:absolute; left: 300px; top: 0; width: 200px; height: 100px; border: 0'></iframe>
 </body></html>)";
 
+// Text inside open shadow roots, one of them inside another, beside text of the page itself.
+constexpr char kShadowPage[] = R"HTML(<!doctype html><title>Shadow</title>
+<p id=light>Light text</p><div id=host></div>
+<script>
+const root = host.attachShadow({mode: 'open'});
+root.innerHTML = '<p id=one>Shadow <b>bold</b> text</p><p id=two>second</p><span id=deep></span>';
+root.getElementById('deep').attachShadow({mode: 'open'}).innerHTML = '<i>deeper words</i>';
+</script>)HTML";
+
 class Document : public WebTest {
 protected:
     static void SetUpTestSuite()
@@ -48,6 +57,9 @@ protected:
         server_->Get("/child", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<body style='margin:0'><span id=s style='display:block;height:40px'>child</span></body>",
                             "text/html");
+        });
+        server_->Get("/shadow", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kShadowPage, "text/html");
         });
         server_->Get("/handlers", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kHandlerPage, "text/html");
@@ -211,6 +223,44 @@ TEST_F(Document, ASelectionsMarkupRunsNoHandlerOfThePageAndFetchesNothing)
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{"error", "load"}));
     EXPECT_EQ(picture_hits, pictures);
+}
+
+// A selection the member makes inside a shadow tree is the page's selection, not an empty one:
+// its text and markup are those of the shadow tree's nodes, and it can be put back.
+TEST_F(Document, ASelectionInsideAShadowTreeIsRead)
+{
+    ASSERT_TRUE(Load(Url("/shadow")));
+    Eval("window.shadow = host.shadowRoot; window.deep = shadow.getElementById('deep').shadowRoot; 0");
+    struct Case {
+        const char* what;
+        const char* select; // anchor node, offset, focus node, offset
+        const char* text;
+        const char* html;
+    };
+    const Case cases[] = {
+        {"in one element", "shadow.querySelector('b').firstChild, 1, shadow.querySelector('b').firstChild, 4",
+         "old", "old"},
+        {"across the shadow root's children", "shadow.getElementById('one').lastChild, 1, "
+         "shadow.getElementById('two').firstChild, 3", "text\n\nsec", "<p id=\"one\">text</p><p id=\"two\">sec</p>"},
+        {"in a shadow tree inside another", "deep.querySelector('i').firstChild, 0, "
+         "deep.querySelector('i').firstChild, 6", "deeper", "deeper"},
+        {"in the page itself", "light.firstChild, 0, light.firstChild, 5", "Light", "Light"},
+    };
+    HtmlDocument top(browser_.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Eval(std::string("getSelection().setBaseAndExtent(") + c.select + "); 0");
+        HtmlSelection selection;
+        ASSERT_EQ(top.Selection(&selection), S_OK);
+        EXPECT_EQ(selection.text, c.text);
+        EXPECT_EQ(selection.html, c.html);
+        EXPECT_NE(selection.saved, 0);
+        ASSERT_EQ(top.EmptySelection(), S_OK);
+        ASSERT_EQ(top.RestoreSelection(selection), S_OK);
+        HtmlSelection again;
+        ASSERT_EQ(top.Selection(&again), S_OK);
+        EXPECT_EQ(again.text, c.text);
+    }
 }
 
 } // namespace

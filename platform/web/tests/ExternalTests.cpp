@@ -3,6 +3,7 @@
 
 #include "WebTestFixture.h"
 
+#include <platform/web/PageScript.h>
 #include <platform/web/PageSession.h>
 
 #include <platform/base/Tick.h>
@@ -258,6 +259,45 @@ TEST_F(External, ACollectionArrivesWithItsElementsAndTheirHandlersCanBeTaken)
     EXPECT_EQ(Eval("window.external.Strip(document.getElementsByTagName('u'))"), 1);
     EXPECT_EQ(host_.tags, "U (none)");
     EXPECT_EQ(Eval("c.onclick === null"), true);
+}
+
+// A call past the bounds of what one call may carry fails in the page as a script error, and the
+// host's thread neither reads nor builds it; a call just inside each bound goes through.
+TEST_F(External, ACallPastItsBoundsIsAScriptErrorAndTheHostGoesOn)
+{
+    ASSERT_TRUE(Load(Url("/host")));
+    const std::string entries = std::to_string(web::kMaxCollectionEntries);
+    const std::string bytes = std::to_string(web::kMaxCallBytes);
+    ASSERT_EQ(Eval("const box = document.createElement('div'); document.body.append(box);"
+                   "window.fill = n => { box.textContent = ''; for (let i = 0; i < n; i++)"
+                   " box.appendChild(document.createElement('i')); return box.children; }; 0"),
+              0);
+    struct Case {
+        const char* what;
+        std::string script;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"a collection at the bound", "String(window.external.Strip(fill(" + entries + ")))", "ok"},
+        {"a collection past it", "String(window.external.Strip(fill(" + entries + " + 1)))", "threw"},
+        {"a page's worth of elements", "String(window.external.Strip(fill(200000)))", "threw"},
+        {"text that fits", "window.external.Echo('x'.repeat(" + bytes + " - 1000), 1).length", "ok"},
+        {"text past the bound", "window.external.Echo('x'.repeat(" + bytes + "), 1).length", "threw"},
+        {"a small call after them", "window.external.Echo('a', 1)", "ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int calls = host_.calls;
+        host_.tags.clear();
+        const auto started = GetTickCount();
+        EXPECT_EQ(Eval("try { " + c.script + "; 'ok' } catch (e) { 'threw' }"), c.outcome);
+        EXPECT_LT(GetTickCount() - started, 10000u);
+        if (std::string(c.outcome) == "threw") {
+            EXPECT_EQ(host_.calls, calls);
+            EXPECT_TRUE(host_.tags.empty()) << host_.tags.size() << " bytes of tags";
+        }
+    }
+    EXPECT_EQ(Eval("window.external.Echo('b', 2)"), "b:4");
 }
 
 TEST_F(External, SizeRequestsOfTheTopDocumentReachTheHost)

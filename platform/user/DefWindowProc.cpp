@@ -120,9 +120,15 @@ void OnNcDestroy(HWND hwnd)
 }
 
 // A press on the frame starts what that part of it does: moving, the menu bar, a scroll bar, sizing.
+// Moving, sizing and a scroll bar's drag each hold the window until the button comes up, so they
+// start only while it is down: the message alone, sent by anyone, would hold the window (and its
+// sender) until some later click.
 void OnNcButtonDown(HWND hwnd, WPARAM hit, POINT at)
 {
     const LPARAM point = MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
+    const bool pressed = GetKeyState(VK_LBUTTON) < 0;
+    if (hit != HTMENU && !pressed)
+        return;
     if (hit == HTCAPTION)
         SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, point);
     else if (hit == HTMENU)

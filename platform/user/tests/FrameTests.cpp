@@ -1,12 +1,15 @@
 // The non-client frame: the client area its style leaves, hit testing, the caption's drag and the
 // close box, and children placed in the client area.
 
+#include <platform/kernel/Sync.h>
 #include <platform/user/DesktopSession.h>
 #include <platform/user/Injection.h>
 #include <platform/user/User.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace win;
@@ -16,6 +19,7 @@ namespace {
 struct Record {
     WPARAM size = 0;
     int closes = 0;
+    int holds = 0; // moves, sizes and scroll bar drags begun
 };
 Record g_record;
 
@@ -25,6 +29,8 @@ LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         g_record.size = static_cast<WPARAM>(lparam);
     if (message == WM_CLOSE)
         ++g_record.closes;
+    if (message == WM_ENTERSIZEMOVE || message == WM_VSCROLL)
+        ++g_record.holds;
     return DefWindowProc(hwnd, message, wparam, lparam);
 }
 
@@ -133,6 +139,48 @@ TEST(Frame, TheCaptionDragsTheWindowAndTheCloseBoxClosesIt)
     Pump();
     EXPECT_EQ(g_record.closes, 1);
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// A press on the frame sent by anyone but the pointer (another thread, another process) holds
+// nothing: each case would otherwise keep the window in a loop, and the sender waiting, until the
+// next real click.
+TEST(Frame, APressOnTheFrameSentWithoutTheButtonDownStartsNoMoveSizeOrScrollLoop)
+{
+    const RECT outer{300, 300, 500, 450};
+    HWND hwnd = Framed(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VSCROLL, WS_EX_TOPMOST, outer);
+    SetScrollRange(hwnd, SB_VERT, 0, 100, FALSE);
+    const LRESULT hits[] = {HTCAPTION, HTLEFT, HTBOTTOMRIGHT, HTTOP, HTVSCROLL};
+    for (LRESULT want : hits) {
+        POINT at{-1, -1};
+        for (LONG y = outer.top; y < outer.bottom && at.x < 0; ++y)
+            for (LONG x = outer.left; x < outer.right && at.x < 0; ++x)
+                if (SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == want)
+                    at = {x, y};
+        ASSERT_GE(at.x, 0) << want;
+        g_record.holds = 0;
+        std::atomic<bool> sent{false};
+        LRESULT answered = 0;
+        std::thread sender([&] {
+            DWORD_PTR result = 0;
+            answered = SendMessageTimeout(hwnd, WM_NCLBUTTONDOWN, static_cast<WPARAM>(want),
+                                          MAKELPARAM(at.x, at.y), SMTO_NORMAL, 1000, &result);
+            if (!answered) // ends a loop that began, so that the failure is reported rather than hung
+                desktop::MouseButton(WM_LBUTTONUP, at);
+            sent = true;
+        });
+        while (!sent) {
+            Pump();
+            Sleep(5);
+        }
+        sender.join();
+        Pump();
+        EXPECT_NE(answered, 0) << want;
+        EXPECT_EQ(g_record.holds, 0) << want;
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        EXPECT_EQ(r, outer) << want;
+    }
+    DestroyWindow(hwnd);
 }
 
 namespace {

@@ -234,6 +234,7 @@ void PageSession::OnFrameNavigated(const Json& frame)
         requested_call_.reset();
     if (top) {
         top_frame_ = info.id;
+        ++document_changes_;
         frames_.clear();
         DropObjects();
     } else {
@@ -284,6 +285,7 @@ void PageSession::OnTitleTold(const Json& params)
     if (top == contexts_.end() || top->second != params.value("executionContextId", 0) || title == title_)
         return;
     title_ = title;
+    ++document_changes_;
     events_->TitleChange(owner_, title_);
 }
 

@@ -98,6 +98,10 @@ public:
     // An object's connection point calling the page's sink; the arguments as DISPPARAMS carry them.
     void OnObjectEvent(long id, DISPID event, const DISPPARAMS* params);
 
+    // Moves on whenever the top document commits or its title changes: a screencast frame that
+    // arrives after a move shows that document in that state (the title is told before the page
+    // paints what its script changed with it).
+    unsigned DocumentChanges() const { return document_changes_; }
     // Screencast frames, as PNG bytes, go to this function (on the window's thread).
     void SetFrameSink(std::function<void(const std::string& png)> sink) { frame_sink_ = std::move(sink); }
 
@@ -172,6 +176,7 @@ private:
     std::string session_;
     std::string target_;
     std::string title_; // as last told to the host
+    unsigned document_changes_ = 0;
     std::string top_frame_;
     std::map<std::string, FrameInfo> frames_;
     std::map<std::string, int> contexts_; // frame id -> main-world context

@@ -10,6 +10,11 @@ namespace win::web {
 inline constexpr UINT kWebClose = WM_APP + 0x3A2;
 // Posted to a browser window when a new screencast frame waits to be painted. No parameters.
 inline constexpr UINT kWebFrame = WM_APP + 0x3A3;
+// Sent to a browser window (a registered message, so that the tools of the session can ask it
+// too): how many screencast frames the window has painted that arrived after its top document
+// last committed or changed its title. 0 while the window still shows an earlier document or
+// state. No parameters.
+inline constexpr char kFramesShownMessage[] = "ZuntWebFramesShown";
 // The load time-out's timer on a browser window.
 inline constexpr UINT_PTR kLoadTimerId = 0x5A57;
 

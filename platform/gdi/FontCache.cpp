@@ -362,6 +362,9 @@ std::shared_ptr<FontInstance> FontCache::Open(const LOGFONT& font)
     FT_Library lib = Library();
     const bool italic = font.lfItalic != 0;
     const LONG weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
+    // An instance pushed out of the recent ones may be the last of it: its closing takes the
+    // library's lock, so it is released here, after the locks below are left (declared first).
+    std::vector<std::shared_ptr<FontInstance>> pushed_out;
     std::unique_lock guard(LibraryLock());
     Match m = FindFile(FamilyFor(FaceName(font)), weight, italic);
     if (m.file.empty())
@@ -377,8 +380,10 @@ std::shared_ptr<FontInstance> FontCache::Open(const LOGFONT& font)
         if (it != recent.end())
             recent.erase(it);
         recent.push_front(instance);
-        if (recent.size() > kKeptInstances)
+        if (recent.size() > kKeptInstances) {
+            pushed_out.push_back(std::move(recent.back()));
             recent.pop_back();
+        }
     };
     auto key_for = [&](int em_x, int em_y) {
         return InstanceKey{m.file, m.index, em_x, em_y, weight >= FW_SEMIBOLD && !m.bold, italic && !m.italic,

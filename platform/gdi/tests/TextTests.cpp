@@ -11,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +84,35 @@ TEST(Fonts, WindowsFacesMapToInstalledFiles)
     for (const auto& c : cases)
         EXPECT_NE(gdi::FontCache::FileFor(c.face, FW_NORMAL, false).find(c.file_part), std::string::npos) << c.face;
     EXPECT_NE(gdi::FontCache::FileFor("돋움", FW_BOLD, false).find("NanumGothicBold"), std::string::npos);
+}
+
+// A face that only the cache of recent ones still keeps is closed when a font asked for again
+// pushes it out of them; the closing takes the library's lock, which the open held, and the open
+// then waited for good.
+TEST(Fonts, AFontAskedForAgainClosesWhatItPushesOutOfTheRecentOnes)
+{
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> finished = done->get_future();
+    std::thread([done] {
+        const auto font = [](int height) {
+            LOGFONT f{};
+            f.lfHeight = -height;
+            std::strcpy(f.lfFaceName, "굴림");
+            return f;
+        };
+        // Held here, then pushed out of the recent ones by more sizes than they keep, each
+        // held by them alone.
+        const auto held = gdi::FontCache::Open(font(10));
+        for (int height = 11; height < 11 + 40; ++height)
+            gdi::FontCache::Open(font(height));
+        const auto again = gdi::FontCache::Open(font(10));
+        done->set_value(held && again == held);
+    }).detach();
+    if (finished.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the font asked for again waited for good";
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(finished.get());
 }
 
 // Selects a font into a DC for the life of the object.

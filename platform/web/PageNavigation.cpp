@@ -5,6 +5,7 @@
 
 #include <platform/web/Base64.h>
 #include <platform/web/CookieSync.h>
+#include <platform/web/Inbox.h>
 #include <platform/web/PageScript.h>
 #include <platform/web/WebMessages.h>
 
@@ -235,6 +236,7 @@ void PageSession::OnFrameNavigated(const Json& frame)
     if (top) {
         top_frame_ = info.id;
         ++document_changes_;
+        awaiting_paint_ = true;
         frames_.clear();
         DropObjects();
     } else {
@@ -255,6 +257,10 @@ void PageSession::OnLifecycle(const Json& params)
         // reports that before the browser has taken the new entry, which the reset would miss.
         forget_blank_ = false;
         Post("Page.resetNavigationHistory");
+    }
+    if (awaiting_paint_ && frame == top_frame_ && (name == "firstContentfulPaint" || name == "load")) {
+        awaiting_paint_ = false;
+        NewShownState();
     }
     if (name != "load")
         return;
@@ -285,8 +291,35 @@ void PageSession::OnTitleTold(const Json& params)
     if (top == contexts_.end() || top->second != params.value("executionContextId", 0) || title == title_)
         return;
     title_ = title;
-    ++document_changes_;
+    // A title parsed before the first paint says nothing of the picture.
+    if (!awaiting_paint_)
+        NewShownState();
     events_->TitleChange(owner_, title_);
+}
+
+void PageSession::NewShownState()
+{
+    const unsigned state = ++document_changes_;
+    if (!Live())
+        return;
+    std::weak_ptr<PageSession> self = weak_from_this();
+    std::weak_ptr<Inbox> inbox = Inbox::CurrentWeak();
+    // The answer comes on the reader thread; the picture is painted on this one.
+    browser_->CallAsync("Page.captureScreenshot", {{"format", "png"}}, session_,
+                        [self, inbox, state](const CallResult& answer) {
+                            auto box = inbox.lock();
+                            if (!answer.ok || !box)
+                                return;
+                            std::string data = answer.result.value("data", "");
+                            box->Push([self, state, data = std::move(data)] {
+                                auto session = self.lock();
+                                if (!session || session->ShownState() != state || !session->frame_sink_)
+                                    return;
+                                if (auto png = Base64Decode(data))
+                                    session->frame_sink_(*png);
+                            });
+                            box->Wake();
+                        });
 }
 
 } // namespace win::web

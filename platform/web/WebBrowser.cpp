@@ -153,14 +153,15 @@ void WebBrowser::OnFrame(const std::string& png)
     frame_width_ = static_cast<int>(decoded.width);
     frame_height_ = static_cast<int>(decoded.height);
     frame_.assign(decoded.pixels.begin(), decoded.pixels.end());
-    frame_change_ = session_->DocumentChanges();
+    frame_change_ = session_->ShownState();
     frame_fresh_ = true;
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 unsigned WebBrowser::FramesShown() const
 {
-    return painted_change_ == session_->DocumentChanges() ? frames_shown_ : 0;
+    const unsigned state = session_->ShownState();
+    return state != 0 && painted_change_ == state ? frames_shown_ : 0;
 }
 
 bool WebBrowser::ShownPixels(const RECT& rect, std::vector<std::uint32_t>* pixels) const

@@ -117,8 +117,8 @@ public:
     bool ShownPixels(const RECT& rect, std::vector<std::uint32_t>* pixels) const;
     // Screencast frames painted into the window so far.
     unsigned FramesPainted() const { return frames_painted_; }
-    // Of those, the ones that arrived after the top document last committed or changed its title
-    // (what kFramesShownMessage answers).
+    // Of those, the ones that show the top document as it now is: arrived after it first painted
+    // its content and after its title last changed (what kFramesShownMessage answers).
     unsigned FramesShown() const;
 
 private:
@@ -137,8 +137,8 @@ private:
     int frame_height_ = 0;
     std::vector<std::uint32_t> frame_;
     unsigned frames_painted_ = 0;
-    // The session's document change at the arrival of the frame held, and at the last paint; the
-    // frames painted since that change.
+    // The session's shown state at the arrival of the frame held, and at the last paint; the
+    // frames painted of that state.
     unsigned frame_change_ = 0;
     unsigned painted_change_ = 0;
     unsigned frames_shown_ = 0;

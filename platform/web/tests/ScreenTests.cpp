@@ -109,9 +109,6 @@ TEST_F(Screen, FramesShownCountOnlyFramesOfTheDocumentAsItNowIs)
     const UINT frames_shown = RegisterWindowMessage(web::kFramesShownMessage);
     const auto shown = [&] { return SendMessage(browser_->Window(), frames_shown, 0, 0); };
     const POINT inside{200, 150};
-    ASSERT_TRUE(Load(Url("/red")));
-    ASSERT_TRUE(ScreenShows(inside, 0xCC2222));
-    ASSERT_TRUE(PumpUntil([&] { return shown() > 0; }, 15000));
 
     struct Case {
         const char* what;
@@ -126,6 +123,8 @@ TEST_F(Screen, FramesShownCountOnlyFramesOfTheDocumentAsItNowIs)
     };
     log_.on_title = [&](WebBrowser*) { at_change = shown(), shown_then = ScreenPixel(inside); };
     const Case cases[] = {
+        // Its first frames can be blank, before the document has painted anything.
+        {"the first document of a new window", [&] { ASSERT_TRUE(Load(Url("/red"))); }, 0xCC2222},
         {"another document", [&] { ASSERT_TRUE(Load(Url("/blue"))); }, 0x2244CC},
         {"a change with a new title", [&] { ASSERT_TRUE(desktop::Click({kWindowAt.x + inside.x, kWindowAt.y + inside.y})); },
          0x22AA44},
@@ -140,7 +139,8 @@ TEST_F(Screen, FramesShownCountOnlyFramesOfTheDocumentAsItNowIs)
         EXPECT_EQ(at_change, 0);
         ASSERT_TRUE(PumpUntil([&] { return shown() > 0; }, 15000));
         EXPECT_EQ(ScreenPixel(inside), c.colour);
-        log_.on_navigated = nullptr;
+        if (c.colour == 0x2244CC)
+            log_.on_navigated = nullptr;
     }
     log_.on_title = nullptr;
 }

@@ -8,6 +8,9 @@
 #include <platform/web/WebMessages.h>
 
 #include <tests/support/FreshSession.h>
+
+#include <chrono>
+#include <thread>
 #include <tools/desktop/PngWriter.h>
 
 using namespace win;
@@ -23,9 +26,10 @@ constexpr char kPage[] = R"(<!doctype html><html lang=ko><body style='margin:0; 
 </body></html>)";
 
 // Two documents of one colour each; a click on the second turns it green and retitles it in the
-// same task, as a page that reports a step done does.
-constexpr char kRedPage[] = R"(<!doctype html><html><head><title>빨강</title></head>
-<body style='margin:0; background: #cc2222; font: 30px sans-serif'>빨강</body></html>)";
+// same task, as a page that reports a step done does. The first takes its colour from a style
+// sheet that comes late, as a page's sheets do from a slow server: until then it paints nothing.
+constexpr char kRedPage[] = R"(<!doctype html><html><head><title>빨강</title><link rel=stylesheet href='/late-red.css'>
+</head><body style='margin:0; font: 30px sans-serif'>빨강</body></html>)";
 constexpr char kBluePage[] = R"(<!doctype html><html><head><title>파랑</title></head>
 <body style='margin:0; min-height: 100vh; background: #2244cc; font: 30px sans-serif'
   onclick='document.body.style.background = "#22aa44"; document.title = "초록"'>파랑</body></html>)";
@@ -39,6 +43,10 @@ protected:
         WebTest::SetUpTestSuite();
         server_->Get("/screen", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html; charset=utf-8"); });
         server_->Get("/red", [](const httplib::Request&, httplib::Response& res) { res.set_content(kRedPage, "text/html; charset=utf-8"); });
+        server_->Get("/late-red.css", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            res.set_content("body { background: #cc2222 }", "text/css");
+        });
         server_->Get("/blue", [](const httplib::Request&, httplib::Response& res) { res.set_content(kBluePage, "text/html; charset=utf-8"); });
     }
 

@@ -383,7 +383,9 @@ def html_dialogs(g):
              {"scrap": lambda v: v == "url", "text": lambda v: demo.ARTICLE_TITLE in v}),
             (BAND_BLOG, "블로그 담기", "dialog-blog", None)):
         reports = shown_reports(g)
-        g.desktop("click", left + x, middle)
+        # The band may answer the click only once the notifier has taken the clip: that the
+        # dialog comes up is what counts.
+        g.desktop("click", left + x, middle, check=False)
         dialog = g.wait(lambda: posting_dialog(g, heading), f"the dialog {heading}", seconds=60)
         if shows:
             g.wait(clip_shown(g, reports, shows), f"the clip in the dialog {heading}", seconds=60)

@@ -34,9 +34,10 @@ BAND_CONTENT, BAND_PICTURE, BAND_PICTURE_ARROW, BAND_ADDRESS = 88, 142, 180, 278
 # The Yes and No buttons of the notifier's skinned message box.
 MESSAGE_BOX_YES, MESSAGE_BOX_NO = 1141, 1142
 WM_CANCELMODE = 0x1F
+# The guest-book notice's packet type (its fields: guestbook_notice).
 GUESTBOOK_PACKET = 7
-# Answered by a browser's page window: the frames it painted since its document committed or
-# changed its title (0: it still shows what was there before).
+# Answered by a browser's page window: the frames it painted of its document as it now is, since
+# the document first painted its content and its title last changed (0: not painted yet).
 FRAMES_SHOWN = "ZuntWebFramesShown"
 
 
@@ -298,8 +299,9 @@ def web_view(road, top):
 
 def painted(road, top):
     """Whether the page of a browser or dialog window shows its document as it now is: a frame
-    that came after the document committed, or after it last changed its title, is in the
-    window. The title a page sets with what it changed therefore says when that is on the screen."""
+    that came after the document first painted its content, and after it last changed its title,
+    is in the window. The title a page sets with what it changed therefore says when that is on
+    the screen."""
     view = web_view(road, top)
     answer = road.desktop("send", view, FRAMES_SHOWN, check=False) if view else ""
     return answer.isdigit() and int(answer) > 0

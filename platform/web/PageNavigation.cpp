@@ -5,7 +5,6 @@
 
 #include <platform/web/Base64.h>
 #include <platform/web/CookieSync.h>
-#include <platform/web/Inbox.h>
 #include <platform/web/PageScript.h>
 #include <platform/web/WebMessages.h>
 
@@ -260,7 +259,7 @@ void PageSession::OnLifecycle(const Json& params)
     }
     if (awaiting_paint_ && frame == top_frame_ && (name == "firstContentfulPaint" || name == "load")) {
         awaiting_paint_ = false;
-        NewShownState();
+        NewShownState(true);
     }
     if (name != "load")
         return;
@@ -293,33 +292,20 @@ void PageSession::OnTitleTold(const Json& params)
     title_ = title;
     // A title parsed before the first paint says nothing of the picture.
     if (!awaiting_paint_)
-        NewShownState();
+        NewShownState(false);
     events_->TitleChange(owner_, title_);
 }
 
-void PageSession::NewShownState()
+void PageSession::NewShownState(bool fresh_frame)
 {
-    const unsigned state = ++document_changes_;
-    if (!Live())
-        return;
-    std::weak_ptr<PageSession> self = weak_from_this();
-    std::weak_ptr<Inbox> inbox = Inbox::CurrentWeak();
-    // The answer comes on the reader thread; the picture is painted on this one.
-    browser_->CallAsync("Page.captureScreenshot", {{"format", "png"}}, session_,
-                        [self, inbox, state](const CallResult& answer) {
-                            auto box = inbox.lock();
-                            if (!answer.ok || !box)
-                                return;
-                            std::string data = answer.result.value("data", "");
-                            box->Push([self, state, data = std::move(data)] {
-                                auto session = self.lock();
-                                if (!session || session->ShownState() != state || !session->frame_sink_)
-                                    return;
-                                if (auto png = Base64Decode(data))
-                                    session->frame_sink_(*png);
-                            });
-                            box->Wake();
-                        });
+    ++document_changes_;
+    // A screencast started again sends the page's latest frame at once: a document that has just
+    // painted, and then changes no more, still gets a frame of that state. (A picture asked for
+    // here would race the pictures the capture code takes.)
+    if (fresh_frame && Live()) {
+        Post("Page.stopScreencast");
+        Post("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
+    }
 }
 
 } // namespace win::web

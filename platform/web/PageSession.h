@@ -101,9 +101,7 @@ public:
     // The state of the top document that a screencast frame arriving now shows; 0 while a new
     // document has not painted yet (its first frames can be blank). It moves on when the document
     // first paints its content (or loads without any), and when its title changes: the title is
-    // told with what the page's script changed in the same turn, before it is painted. At each
-    // such move a picture of the page as it is is asked for too, so that a page that changes no
-    // more still gets a frame of that state.
+    // told with what the page's script changed in the same turn, before it is painted.
     unsigned ShownState() const { return awaiting_paint_ ? 0 : document_changes_; }
     // Screencast frames, as PNG bytes, go to this function (on the window's thread).
     void SetFrameSink(std::function<void(const std::string& png)> sink) { frame_sink_ = std::move(sink); }
@@ -128,9 +126,10 @@ private:
     void OnLifecycle(const Json& params);
     // A document's title as its script tells it; only the top document's, only a change.
     void OnTitleTold(const Json& params);
-    // A new state of the top document: a picture of it goes to the frame sink when it comes,
-    // unless the state moved on meanwhile.
-    void NewShownState();
+    // A new state of the top document; with fresh_frame the browser is asked to send the frame
+    // it has (the content just painted), else the page's next frame shows the state (what its
+    // script changed with its title).
+    void NewShownState(bool fresh_frame);
     void OnOpenAsked(const Json& params);
     std::string FrameOfContext(int context) const;
     // The address by value: callers pass loading_url_, which a handler that navigates replaces.

@@ -92,7 +92,7 @@ std::string LoginSites::DomainHint() const
             break;
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    return " 아이디 도메인이 " + first + "인지 " + domains[1] + "인지도 확인해주세요.";
+    return "아이디 도메인이 " + first + "인지 " + domains[1] + "인지도 확인해주세요.";
 }
 
 CMyLoginWindow::CMyLoginWindow() = default;
@@ -231,7 +231,9 @@ bool CMyLoginWindow::Login()
         return true;
     }
 
-    const std::string text = " 입력하신 아이디 또는 비밀번호가 일치하지 않습니다. 다시 입력해 주시겠어요?  \n" +
+    // The box lays its text out from the left and wraps the first sentence: a blank kept before
+    // a line (spacing meant for a box that centred it) would only push that line off the others.
+    const std::string text = "입력하신 아이디 또는 비밀번호가 일치하지 않습니다. 다시 입력해 주시겠어요?\n" +
                              m_sites.DomainHint();
     // The flag stays up while the box is open, so that Enter or WMZ_LOGIN reaching the panel
     // through the box's loop starts no second login.

@@ -235,6 +235,8 @@ void PageSession::OnFrameNavigated(const Json& frame)
         requested_call_.reset();
     if (top) {
         top_frame_ = info.id;
+        ++document_changes_;
+        awaiting_paint_ = true;
         frames_.clear();
         DropObjects();
     } else {
@@ -255,6 +257,10 @@ void PageSession::OnLifecycle(const Json& params)
         // reports that before the browser has taken the new entry, which the reset would miss.
         forget_blank_ = false;
         Post("Page.resetNavigationHistory");
+    }
+    if (awaiting_paint_ && frame == top_frame_ && (name == "firstContentfulPaint" || name == "load")) {
+        awaiting_paint_ = false;
+        NewShownState(true);
     }
     if (name != "load")
         return;
@@ -285,7 +291,22 @@ void PageSession::OnTitleTold(const Json& params)
     if (top == contexts_.end() || top->second != params.value("executionContextId", 0) || title == title_)
         return;
     title_ = title;
+    // A title parsed before the first paint says nothing of the picture.
+    if (!awaiting_paint_)
+        NewShownState(false);
     events_->TitleChange(owner_, title_);
+}
+
+void PageSession::NewShownState(bool fresh_frame)
+{
+    ++document_changes_;
+    // A screencast started again sends the page's latest frame at once: a document that has just
+    // painted, and then changes no more, still gets a frame of that state. (A picture asked for
+    // here would race the pictures the capture code takes.)
+    if (fresh_frame && Live()) {
+        Post("Page.stopScreencast");
+        Post("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
+    }
 }
 
 } // namespace win::web

@@ -103,6 +103,11 @@ public:
     // An object's connection point calling the page's sink; the arguments as DISPPARAMS carry them.
     void OnObjectEvent(long id, DISPID event, const DISPPARAMS* params);
 
+    // The state of the top document that a screencast frame arriving now shows; 0 while a new
+    // document has not painted yet (its first frames can be blank). It moves on when the document
+    // first paints its content (or loads without any), and when its title changes: the title is
+    // told with what the page's script changed in the same turn, before it is painted.
+    unsigned ShownState() const { return awaiting_paint_ ? 0 : document_changes_; }
     // Screencast frames, as PNG bytes, go to this function (on the window's thread).
     void SetFrameSink(std::function<void(const std::string& png)> sink) { frame_sink_ = std::move(sink); }
 
@@ -126,6 +131,10 @@ private:
     void OnLifecycle(const Json& params);
     // A document's title as its script tells it; only the top document's, only a change.
     void OnTitleTold(const Json& params);
+    // A new state of the top document; with fresh_frame the browser is asked to send the frame
+    // it has (the content just painted), else the page's next frame shows the state (what its
+    // script changed with its title).
+    void NewShownState(bool fresh_frame);
     void OnOpenAsked(const Json& params);
     std::string FrameOfContext(int context) const;
     // The address by value: callers pass loading_url_, which a handler that navigates replaces.
@@ -177,6 +186,8 @@ private:
     std::string session_;
     std::string target_;
     std::string title_; // as last told to the host
+    unsigned document_changes_ = 1;
+    bool awaiting_paint_ = false; // the top document committed and has not painted its content
     std::string top_frame_;
     std::map<std::string, FrameInfo> frames_;
     std::map<std::string, int> contexts_; // frame id -> main-world context

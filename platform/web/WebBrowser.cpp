@@ -139,6 +139,9 @@ LRESULT WebBrowser::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
     default:
         break;
     }
+    static const UINT frames_shown = RegisterWindowMessage(web::kFramesShownMessage);
+    if (message == frames_shown && frames_shown)
+        return FramesShown();
     return DefWindowProc(hwnd_, message, wparam, lparam);
 }
 
@@ -150,7 +153,15 @@ void WebBrowser::OnFrame(const std::string& png)
     frame_width_ = static_cast<int>(decoded.width);
     frame_height_ = static_cast<int>(decoded.height);
     frame_.assign(decoded.pixels.begin(), decoded.pixels.end());
+    frame_change_ = session_->ShownState();
+    frame_fresh_ = true;
     InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+unsigned WebBrowser::FramesShown() const
+{
+    const unsigned state = session_->ShownState();
+    return state != 0 && painted_change_ == state ? frames_shown_ : 0;
 }
 
 bool WebBrowser::ShownPixels(const RECT& rect, std::vector<std::uint32_t>* pixels) const
@@ -189,6 +200,15 @@ void WebBrowser::OnPaint()
             SelectObject(memory, old);
             DeleteDC(memory);
             ++frames_painted_;
+            // A frame painted again (an exposure) is not a newer one.
+            if (frame_fresh_) {
+                frame_fresh_ = false;
+                if (frame_change_ != painted_change_) {
+                    painted_change_ = frame_change_;
+                    frames_shown_ = 0;
+                }
+                ++frames_shown_;
+            }
         }
         if (dib)
             DeleteObject(dib);

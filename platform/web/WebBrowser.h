@@ -117,6 +117,9 @@ public:
     bool ShownPixels(const RECT& rect, std::vector<std::uint32_t>* pixels) const;
     // Screencast frames painted into the window so far.
     unsigned FramesPainted() const { return frames_painted_; }
+    // Of those, the ones that show the top document as it now is: arrived after it first painted
+    // its content and after its title last changed (what kFramesShownMessage answers).
+    unsigned FramesShown() const;
 
 private:
     WebBrowser() = default;
@@ -134,6 +137,12 @@ private:
     int frame_height_ = 0;
     std::vector<std::uint32_t> frame_;
     unsigned frames_painted_ = 0;
+    // The session's shown state at the arrival of the frame held, and at the last paint; the
+    // frames painted of that state.
+    unsigned frame_change_ = 0;
+    unsigned painted_change_ = 0;
+    unsigned frames_shown_ = 0;
+    bool frame_fresh_ = false; // the frame held has not been painted yet
     int buttons_ = 0; // the protocol's bit mask of pressed buttons
 };
 

@@ -13,7 +13,8 @@ import sys
 import time
 
 import road as demo
-from road import Road, StepFailed, sign_in, page_rect, posting_dialog
+from road import (Road, StepFailed, sign_in, page_rect, posting_dialog, painted, page_shown, clip_shown,
+                  shown_reports, guestbook_notice)
 
 # Controls and commands, as the windows number them.
 LOGIN_ID, LOGIN_PASSWORD, LOGIN_BUTTON = demo.LOGIN_ID, demo.LOGIN_PASSWORD, demo.LOGIN_BUTTON
@@ -65,10 +66,10 @@ class Gallery(Road):
                 path = os.path.join(self.report, shot)
                 subprocess.run(["convert", path, "-crop", f"{right - left}x{bottom - top}+{left - outer[0]}+"
                                 f"{top - outer[1]}", "+repage", path], check=True, timeout=60)
-            elif settle == "small":
-                shot = self.steady_screenshot(name, target)
             elif settle:
                 shot = self.settled_screenshot(name, target, seconds=30)
+            elif target:
+                shot = self.steady_screenshot(name, target)
             else:
                 shot = self.screenshot(name, target)
             self.sizes[shot] = self.shown_size(target)
@@ -86,7 +87,8 @@ class Gallery(Road):
         return (int(width), int(height)) if width.isdigit() and height.isdigit() else (1280, 1024)
 
     def steady_screenshot(self, name, target, seconds=30.0):
-        """A window's picture once two pictures taken half a second apart agree."""
+        """A window's picture once it is painted (not blank inside its shape: a window shown before
+        its first paint is one colour there) and two pictures taken a moment apart agree."""
         path = os.path.join(self.report, name + ".png")
         last = None
 
@@ -95,9 +97,10 @@ class Gallery(Road):
             self.desktop("screenshot", path, target)
             with open(path, "rb") as f:
                 now = f.read()
-            same, last = now == last, now
+            found = picture_facts(path)
+            same, last = now == last and found is not None and found["colours"] > 1, now
             if not same:
-                time.sleep(0.5)
+                time.sleep(0.3)
             return same
         self.wait(steady, f"the picture of {name} to hold still", seconds)
         return os.path.basename(path)
@@ -172,18 +175,25 @@ class Gallery(Road):
 
 
 def picture_facts(path):
-    """A PNG's width, height and number of colours (ImageMagick's identify), or None."""
-    done = subprocess.run(["identify", "-format", "%w %h %k", path], capture_output=True, text=True, timeout=120)
+    """A PNG's width, height and number of colours inside its shape (ImageMagick), or None. A
+    window's picture is transparent outside its shape: those pixels are made one colour, which
+    is not counted."""
+    done = subprocess.run(["convert", path, "-channel", "A", "-threshold", "99.99%", "+channel", "-background", "black",
+                           "-alpha", "background", "-format", "%w %h %k %[opaque]", "info:"],
+                          capture_output=True, text=True, timeout=120)
     try:
-        width, height, colours = (int(v) for v in done.stdout.split())
+        width, height, colours, opaque = done.stdout.split()
+        width, height, colours = int(width), int(height), int(colours)
     except ValueError:
         return None
+    if opaque.lower() != "true":
+        colours -= 1
     return {"width": width, "height": height, "colours": colours}
 
 
 # What every picture of the gallery must be, each a check of (facts, expected size) giving what is
 # wrong, or None: readable, of the size of what it shows (the window, the part cut from it, the
-# screen), and not blank (a window that never painted is one colour).
+# screen), and not blank (a window that never painted is one colour inside its shape).
 PICTURE_CHECKS = (
     lambda found, expected: None if found else "the picture cannot be read",
     lambda found, expected: None if not found or not expected or (found["width"], found["height"]) == expected
@@ -223,8 +233,9 @@ def notifier_signed_in(g):
     g.send_packet(NP_COUNTER_DELTA, ["-", "6"], [(str(kind), "p", str(value)) for kind, value in
                                                 ((0, 3), (1, 12), (2, 1), (3, 27), (4, 5), (6, 2))])
     # A guest-book notice: its writer, what was written and a tag.
-    for writer, text, tag in (("바다손님", "사진 잘 봤어요!", "방명록"), ("등대지기", "다음 산책도 기대할게요", "새 글")):
-        g.send_packet(NP_GUESTBOOK_POST, ["8", text, "1", writer, "-", text, tag])
+    for entry, (writer_id, writer, text) in enumerate((("sea01", "바다손님", "사진 잘 봤어요!"),
+                                                       ("light7", "등대지기", "다음 산책도 기대할게요")), 31):
+        g.send_packet(NP_GUESTBOOK_POST, guestbook_notice(entry, writer_id, writer, text))
     time.sleep(1.0)
     g.take("알림이", "로그인 후: 내 박스와 숫자 표시", "notifier-signed-in", main)
     board = g.window("MyBoardWindow")
@@ -351,9 +362,8 @@ def box_dialogs(g, posting):
     for x, heading, name in ((528, "준트 추가하기", "dialog-add-box"), (633, "준트 만들기", "dialog-make-box")):
         g.desktop("click", left + x, top + 112)
         dialog = g.wait(lambda: posting_dialog(g, heading), f"the dialog {heading}", seconds=30)
-        # A small page: shown once two pictures in a row agree, whatever their size.
-        time.sleep(1.5)
-        g.take("HTML 대화 상자", heading, name, dialog, settle="small")
+        g.wait(lambda: painted(g, dialog), f"the page of {heading} to be painted")
+        g.take("HTML 대화 상자", heading, name, dialog)
         g.desktop("post", dialog, WM_CLOSE)
         g.wait(lambda: not posting_dialog(g, heading), f"the dialog {heading} to close")
 
@@ -364,11 +374,22 @@ def html_dialogs(g):
     middle = (top + bottom) // 2
     page = page_rect(g, article)
     g.desktop("drag", page[0] + 122, page[1] + 202, page[0] + 540, page[1] + 202, 12)
-    for x, heading, name in ((demo.BAND_CONTENT, demo.SCRAP_FORM, "dialog-scrap"),
-                             (demo.BAND_ADDRESS, demo.NEW_POST_FORM, "dialog-new-post"),
-                             (BAND_BLOG, "블로그 담기", "dialog-blog")):
-        g.desktop("click", left + x, middle)
+    # The posting pages are pictured once they report the clip they drew, as on the road; the
+    # blog form, which takes no clip, once its page is painted.
+    for x, heading, name, shows in (
+            (demo.BAND_CONTENT, demo.SCRAP_FORM, "dialog-scrap",
+             {"scrap": lambda v: v == "styled", "text": lambda v: "항구" in v}),
+            (demo.BAND_ADDRESS, demo.NEW_POST_FORM, "dialog-new-post",
+             {"scrap": lambda v: v == "url", "text": lambda v: demo.ARTICLE_TITLE in v}),
+            (BAND_BLOG, "블로그 담기", "dialog-blog", None)):
+        reports = shown_reports(g)
+        # The band may answer the click only once the notifier has taken the clip: that the
+        # dialog comes up is what counts.
+        g.desktop("click", left + x, middle, check=False)
         dialog = g.wait(lambda: posting_dialog(g, heading), f"the dialog {heading}", seconds=60)
+        if shows:
+            g.wait(clip_shown(g, reports, shows), f"the clip in the dialog {heading}", seconds=60)
+        g.wait(lambda: painted(g, dialog), f"the page of {heading} to be painted")
         g.take("HTML 대화 상자", heading, name, dialog, settle=True)
         if name == "dialog-scrap":
             box_dialogs(g, dialog)
@@ -380,7 +401,7 @@ def html_dialogs(g):
 def control_in_view(g, address, title):
     """A page with a control, scrolled to its end so that the whole control is on the screen."""
     g.open_browser(g.host + address)
-    frame = g.top_level("IEFrame", title)
+    frame = g.wait(lambda: page_shown(g, title), f"the page {title}", seconds=60)
     control = g.wait(lambda: g.child(frame, "FwOleControl"), "the control's window", seconds=60)
     page = page_rect(g, frame)
     g.desktop("click", page[2] - 30, page[1] + 200)
@@ -412,6 +433,7 @@ def middle_of(g, handle):
 def editor(g):
     frame, control = control_in_view(g, "/samples/editor.html", "사진 꾸미기")
     g.desktop("drop", *middle_of(g, control), os.path.join(demo.SAMPLES, "lighthouse.jpg"))
+    g.wait(lambda: page_shown(g, "(사진 3장)"), "the editor with three pictures")
     g.take("사진 편집기", "편집기와 사진 세 장", "editor", frame, settle=True)
     # The palette's tabs: the column of buttons at the control's left edge.
     cleft = g.rect(control)[0]
@@ -429,7 +451,7 @@ def editor(g):
 def upload(g):
     frame, control = control_in_view(g, "/samples/upload.html", "사진 올리기")
     g.desktop("drop", *middle_of(g, control), *[os.path.join(demo.SAMPLES, n) for n in ("harbor.jpg", "market.jpg")])
-    time.sleep(1.0)
+    g.wait(lambda: page_shown(g, "사진 올리기 (사진 2장)"), "the page to list the two pictures")
     g.take("사진 올리기", "올리기 도구와 사진 두 장", "upload", frame, settle=True)
     g.close_window(frame)
 

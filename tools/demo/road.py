@@ -34,8 +34,20 @@ BAND_CONTENT, BAND_PICTURE, BAND_PICTURE_ARROW, BAND_ADDRESS = 88, 142, 180, 278
 # The Yes and No buttons of the notifier's skinned message box.
 MESSAGE_BOX_YES, MESSAGE_BOX_NO = 1141, 1142
 WM_CANCELMODE = 0x1F
-# The guestbook notice (packet type 7): an entry, its text, the count, the writer, and two links.
+# The guest-book notice's packet type (its fields: guestbook_notice).
 GUESTBOOK_PACKET = 7
+# Answered by a browser's page window: the frames it painted of its document as it now is, since
+# the document first painted its content and its title last changed (0: not painted yet).
+FRAMES_SHOWN = "ZuntWebFramesShown"
+
+
+def guestbook_notice(entry, writer_id, writer, text):
+    """The fields of a guest-book notice (packet type 7) as the service sends it: the entry's
+    number, the writer's ID, the box (0: the member's own page, which the notice opens), the
+    writer's name, the time it was written (the notifier skips it), what was written, and the tag
+    the billboard shows beside the name (the writer's ID). No field is empty: the packet's reader
+    takes a run of line feeds as one."""
+    return [str(entry), writer_id, "0", writer, time.strftime("%Y-%m-%d %H:%M"), text, writer_id]
 
 
 class StepFailed(Exception):
@@ -274,8 +286,31 @@ def check_layout(road):
                 raise StepFailed(f"{name} at {a} and {other} at {b} cover each other")
 
 
+def web_view(road, top):
+    """The page window (the web engine's view) inside a top-level window."""
+    inside = False
+    for depth, handle, _, cls, _, visible in road.windows():
+        if depth == 0:
+            inside = handle == top
+        elif inside and cls == "ZuntWebBrowser" and visible:
+            return handle
+    return None
+
+
+def painted(road, top):
+    """Whether the page of a browser or dialog window shows its document as it now is: a frame
+    that came after the document first painted its content, and after it last changed its title,
+    is in the window. The title a page sets with what it changed therefore says when that is on
+    the screen."""
+    view = web_view(road, top)
+    answer = road.desktop("send", view, FRAMES_SHOWN, check=False) if view else ""
+    return answer.isdigit() and int(answer) > 0
+
+
 def page_shown(road, title):
-    return road.window("IEFrame", title) is not None
+    """A browser window with the title, its page painted; the window, or None."""
+    frame = road.window("IEFrame", title)
+    return frame if frame and painted(road, frame) else None
 
 
 def band_point(road, face_x):
@@ -337,6 +372,7 @@ def store_clip(road, name, expect, reports, heading=SCRAP_FORM, shows=None, open
         got = road.received().get("shown", [])[reports:]
         raise StepFailed(f"{failure}; the page showed {got}") from None
     # The drawn page reaches the window's picture with the next frame: then it stops changing.
+    road.wait(lambda: painted(road, dialog), "the posting page to be painted")
     shot = road.settled_screenshot(name, dialog, after=time.monotonic() + 0.3)
     left, top, right, bottom = road.rect(dialog)
     # Enter in the title box sends the form, as 담기 would; the box stands at the same place
@@ -357,8 +393,8 @@ def store_clip(road, name, expect, reports, heading=SCRAP_FORM, shows=None, open
     road.wait(lambda: not posting_dialog(road, heading), "the posting page to close")
     if not open_post:
         return shot
-    title = f"담은 글 {post['id']}"
-    opened = road.wait(lambda: road.window("IEFrame", title), f"the browser window of the post ({title})", seconds=60)
+    title = f"{post['title'] or '담은 글 ' + str(post['id'])} - 내 준트"
+    opened = road.wait(lambda: page_shown(road, title), f"the browser window of the post ({title})", seconds=60)
     post_shot = road.settled_screenshot(name + "-opened", opened)
     road.close_window(opened)
     return [shot, post_shot]
@@ -471,7 +507,7 @@ def walk(road):
                 raise StepFailed("no icon in the notification area")
             return found[1]
         calm = picture()
-        road.send_packet(GUESTBOOK_PACKET, ["8", "사진 잘 봤어요!", "1", "바다손님", "-", "x", "y"])
+        road.send_packet(GUESTBOOK_PACKET, guestbook_notice(31, "sea01", "바다손님", "사진 잘 봤어요!"))
         road.wait(lambda: picture() != calm, "the tray icon to blink", seconds=20)
         return [road.screenshot("07-notified"), road.screenshot("07-notifier", "class:ZuntNotiClientClass")]
 
@@ -486,12 +522,14 @@ def walk(road):
         # A third picture dropped on the editor, as from the file manager; the drop returns once
         # the editor has taken it and drawn itself again.
         road.desktop("drop", "class:FwOleControl", os.path.join(SAMPLES, "lighthouse.jpg"))
-        frame = road.window("IEFrame", "사진 꾸미기")
-        first = road.screenshot("08-editor", frame)
+        # The page retitles itself with the count the editor reports: painted since, it shows three.
+        frame = road.wait(lambda: page_shown(road, "(사진 3장)"), "the editor with three pictures", seconds=30)
+        first = road.settled_screenshot("08-editor", frame)
         page = page_rect(road, frame)
         # '슬라이드 쇼 저장' stands at the right of the page's header.
         road.desktop("click", page[2] - 110, page[1] + 36)
         movie = road.wait(written_slide_show(road), "the slide show to be written", seconds=90)
+        road.wait(lambda: page_shown(road, "슬라이드 쇼 저장"), "the page to say the slide show is written")
         pictures = sum(1 for t in movie["tags"] if t["name"].startswith("DefineBitsJPEG"))
         frames = movie["header"].get("FrameCount", 0)
         if pictures < 3 or frames < 2:
@@ -512,6 +550,7 @@ def walk(road):
         road.wait(lambda: road.window("FwOleControl", top_level=False), "the upload control's window")
         frame = road.window("IEFrame", "사진 올리기")
         road.desktop("drop", "class:FwOleControl", *files)
+        road.wait(lambda: page_shown(road, "사진 올리기 (사진 2장)"), "the page to list the two pictures", seconds=30)
         page = page_rect(road, frame)
         road.desktop("click", page[2] - 110, page[1] + 36)
         received = road.wait(lambda: uploads_after(road, before), "the upload at the service", seconds=60)
@@ -520,7 +559,9 @@ def walk(road):
         sizes = sorted(part["size"] for part in pictures)
         if names != ["harbor.jpg", "market.jpg"] or sizes != sorted(os.path.getsize(f) for f in files):
             raise StepFailed(f"the service received {names} of sizes {sizes}")
-        shot = road.screenshot("10-upload", frame)
+        # The page's "모두 올렸습니다." comes with its title; painted since, it is in the picture.
+        road.wait(lambda: page_shown(road, "모두 올렸습니다"), "the page to say the upload is done", seconds=30)
+        shot = road.settled_screenshot("10-upload", frame)
         road.close_window(frame)
         return shot
 

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -31,9 +32,17 @@ struct Box {
     std::string name;
 };
 
+struct StoredPost {
+    nlohmann::json fields; // as the form sent them
+    // The clip's pictures as they were when the post was stored: the notifier removes the files
+    // from the member's temporary folder once it is.
+    std::vector<std::pair<std::string, std::string>> pictures; // path as sent, JPEG bytes
+};
+
 struct PostingState {
     std::mutex lock;
     std::vector<Box> boxes;
+    std::map<long, std::shared_ptr<const StoredPost>> posts;
     long next_box = 101;
     long next_post = 1;
 };
@@ -83,21 +92,8 @@ std::string BoxOptions(PostingState& state)
     return out + "];";
 }
 
-// The scrap calls the band builds, and the calls the notifier makes itself.
-const char* kPostingScript = R"JS(
+const char* kPreviewScript = R"JS(
 function $(id) { return document.getElementById(id); }
-function addOption(n, name) {
-  var select = $('boxID');
-  for (var i = 0; i < select.options.length; i++)
-    if (select.options[i].value == String(n)) { select.selectedIndex = i; return; }
-  var option = document.createElement('option');
-  option.value = String(n); option.textContent = name;
-  select.appendChild(option); select.value = String(n);
-}
-function showSource(address, title) {
-  $('address').value = address; $('source').textContent = address;
-  if (!$('title').value) $('title').value = title;
-}
 // The clipped markup is rebuilt into the preview's shadow tree from an allow-list: no element
 // or attribute that can run script, load a frame or post a form survives, and the clip's styles
 // stay inside the tree. One tree for the page's life: a new frame per scrap would cost a
@@ -142,6 +138,22 @@ function showPreview(style, body) {
   var view = document.createElement('div');
   copyClean(body, view);
   tree.replaceChildren(sheet, view);
+}
+)JS";
+
+// The scrap calls the band builds, and the calls the notifier makes itself.
+const char* kPostingScript = R"JS(
+function addOption(n, name) {
+  var select = $('boxID');
+  for (var i = 0; i < select.options.length; i++)
+    if (select.options[i].value == String(n)) { select.selectedIndex = i; return; }
+  var option = document.createElement('option');
+  option.value = String(n); option.textContent = name;
+  select.appendChild(option); select.value = String(n);
+}
+function showSource(address, title) {
+  $('address').value = address; $('source').textContent = address;
+  if (!$('title').value) $('title').value = title;
 }
 function showMarkup(style, markup) {
   $('style').value = style; $('content').value = markup;
@@ -227,7 +239,7 @@ std::string PostingForm(const std::string& action, const std::string& zunt_id, P
            "<label>메모</label><input type=text id=memo name=memo>"
            "<div class=buttons><button type=submit id=store>담기</button> "
            "<button type=button class=plain onclick=\"closeForm()\">닫기</button></div></form></main>"
-           "<script>var zuntID = " + ScriptText(zunt_id) + "; " + BoxOptions(state) + kPostingScript +
+           "<script>var zuntID = " + ScriptText(zunt_id) + "; " + BoxOptions(state) + kPreviewScript + kPostingScript +
            "</script></body></html>";
 }
 
@@ -298,8 +310,96 @@ void Store(PostingState& state, ServiceRecord& record, const httplib::Request& r
     nlohmann::json post = {{"id", id}};
     for (const char* field : {"form", "scrap", "boxID", "title", "style", "content", "address", "files", "memo"})
         post[field] = req.get_param_value(field);
+    auto stored = std::make_shared<StoredPost>();
+    stored->fields = post;
+    const std::string files = req.get_param_value("files");
+    for (std::size_t at = 0; at <= files.size();) {
+        const std::size_t end = std::min(files.find('|', at), files.size());
+        std::string bytes;
+        if (end > at && ClipPicture(files.substr(at, end - at), &bytes))
+            stored->pictures.emplace_back(files.substr(at, end - at), std::move(bytes));
+        at = end + 1;
+    }
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.posts[id] = std::move(stored);
+    }
     record.Add("posts", post);
     res.set_redirect("/boxitem/board/postDone.vm?postID=" + std::to_string(id));
+}
+
+std::shared_ptr<const StoredPost> FindPost(PostingState& state, const std::string& id_text)
+{
+    const long id = std::atol(id_text.c_str());
+    std::lock_guard<std::mutex> hold(state.lock);
+    const auto found = state.posts.find(id);
+    return found == state.posts.end() ? nullptr : found->second;
+}
+
+std::string BoxName(PostingState& state, const std::string& id_text)
+{
+    const long id = std::atol(id_text.c_str());
+    std::lock_guard<std::mutex> hold(state.lock);
+    for (const Box& box : state.boxes)
+        if (box.id == id)
+            return box.name;
+    return {};
+}
+
+std::string HtmlText(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : c == '"' ? "&quot;" : std::string(1, c);
+    return out;
+}
+
+// A stored post as the member finds it on the service: its title, box, what was clipped (the
+// markup rebuilt as the posting form shows it, the pictures kept with the post, the address) and
+// the memo. Every text goes in as text.
+std::string PostPage(PostingState& state, const StoredPost& post)
+{
+    const nlohmann::json& f = post.fields;
+    const std::string id = std::to_string(f.value("id", 0L));
+    const std::string title = f.value("title", "").empty() ? "담은 글 " + id : f.value("title", "");
+    nlohmann::json view = f;
+    view["box"] = BoxName(state, f.value("boxID", ""));
+    view["pictures"] = nlohmann::json::array();
+    for (const auto& picture : post.pictures)
+        view["pictures"].push_back(picture.first);
+    return PageHead(HtmlText(title) + " - 내 준트") +
+           "<header>준트</header><main><h2 id=heading style=\"margin:4px 0 6px;font-size:18px\"></h2>"
+           "<div id=meta class=source></div><div id=preview class=preview style=\"height:auto;min-height:120px\"></div>"
+           "<div id=source class=source></div><div id=memo></div></main><script>"
+           "var post = " + ScriptText(view.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) + ";" +
+           kPreviewScript + R"JS(
+post = JSON.parse(post);
+// The clip's pictures come with the post now, not from the member's folder.
+function clipPicture(file) {
+  return '/boxitem/picture.do?postID=' + post.id + '&file=' + encodeURIComponent(file.replace(/^file:\/\/\//i, ''));
+}
+var kinds = {styled: '고른 내용', photo: '그림', url: '주소'};
+$('heading').textContent = post.title || ('담은 글 ' + post.id);
+$('meta').textContent = (post.box ? '준트: ' + post.box + ' · ' : '') + (kinds[post.scrap] || '글');
+var body = document.createElement('div');
+if (post.scrap === 'styled') {
+  body = new DOMParser().parseFromString(post.content, 'text/html').body;
+} else if (post.scrap === 'photo') {
+  post.pictures.forEach(function (file) {
+    var picture = document.createElement('img'); picture.setAttribute('src', 'file:///' + file);
+    picture.setAttribute('alt', post.title); body.appendChild(picture);
+  });
+} else if (post.address) {
+  var link = document.createElement('a'); link.href = post.address;
+  link.textContent = post.title || post.address; body.appendChild(link);
+}
+showPreview(post.style || '', body);
+if (post.address) {
+  var from = document.createElement('a'); from.href = post.address; from.textContent = post.address;
+  $('source').append('출처: ', from);
+}
+if (post.memo) $('memo').textContent = '메모: ' + post.memo;
+</script></body></html>)JS";
 }
 
 void MakeBox(PostingState& state, ServiceRecord& record, const httplib::Request& req, httplib::Response& res)
@@ -361,9 +461,27 @@ void RegisterPostingRoutes(httplib::Server& server, const ServiceOptions& option
     server.Get("/boxitem/board/postDone.vm", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content(Origin(req) + "/boxitem/view.do?postID=" + req.get_param_value("postID") + "\n", kUtf8Html);
     });
-    server.Get("/boxitem/view.do", [](const httplib::Request& req, httplib::Response& res) {
-        const std::string post = "담은 글 " + std::to_string(std::atol(req.get_param_value("postID").c_str()));
-        res.set_content(PageHead(post) + "<header>준트</header><main>" + post + "</main></body></html>", kUtf8Html);
+    server.Get("/boxitem/view.do", [state](const httplib::Request& req, httplib::Response& res) {
+        if (auto post = FindPost(*state, req.get_param_value("postID")))
+            res.set_content(PostPage(*state, *post), kUtf8Html);
+        else
+            res.status = 404;
+    });
+    server.Get("/boxitem/picture.do", [state](const httplib::Request& req, httplib::Response& res) {
+        res.status = 404;
+        // The markup names a picture as an address, the form's list as a path.
+        const auto same = [](std::string a, std::string b) {
+            for (std::string* text : {&a, &b})
+                for (char& c : *text)
+                    c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return a == b;
+        };
+        if (auto post = FindPost(*state, req.get_param_value("postID")))
+            for (const auto& [file, bytes] : post->pictures)
+                if (same(file, req.get_param_value("file"))) {
+                    res.status = 200;
+                    res.set_content(bytes, "image/jpeg");
+                }
     });
     // The notifier asks for the blog form with two slashes before "boxitem".
     server.Get(R"(/+boxitem/rss\.do)", [](const httplib::Request&, httplib::Response& res) {

@@ -2,6 +2,8 @@
 
 #include <platform/base/Text.h>
 
+#include <cstring>
+
 namespace service {
 
 namespace {
@@ -29,6 +31,51 @@ void SignIn(const ServiceOptions& options, ServiceRecord& record, const httplib:
                               {"body", req.body},
                               {"accepted", accepted}});
     res.set_content(RedirectPage(req.get_param_value(accepted ? "redirect" : "errorPage")), kHtml);
+}
+
+// A route's pattern that matches exactly the text given.
+std::string Literal(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c != 0 && std::strchr("\\^$.|?*+()[]{}", c))
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+    return out;
+}
+
+constexpr char kMemberStyle[] =
+    "body{margin:0;font-family:'NanumGothic',sans-serif;background:#f4f8fd;color:#1e2b3c}"
+    "header{background:linear-gradient(#4f8fd8,#2f6bb8);color:#fff;padding:24px 40px}"
+    "h1{margin:0;font-size:26px}main{padding:20px 40px;font-size:15px;line-height:1.7}"
+    ".box{background:#fff;border:1px solid #c9d8ec;border-radius:8px;padding:14px 20px;margin-bottom:12px}"
+    ".box b{color:#2f6bb8}";
+
+// The member's own page and the page of the day, where the notifier's badges lead: what the
+// demo member's counters count.
+std::string MemberPage(const std::string& home, bool today)
+{
+    const std::string name = Escaped(home);
+    const std::string title = today ? name + " - 오늘" : name;
+    std::string body = today ? "<div class=\"box\"><b>오늘 새 글</b> 12개: 이웃 준트 &lsquo;바다 사진&rsquo;에 새 글이 "
+                               "올라왔습니다.</div><div class=\"box\"><b>오늘 새 댓글</b> 5개: &lsquo;가을 항구 산책&rsquo;에 "
+                               "댓글이 달렸습니다.</div><div class=\"box\"><b>오늘 방명록</b> 2개: 바다손님, 등대지기</div>"
+                               "<div class=\"box\"><b>오늘 담은 글</b> 1개</div>"
+                             : "<div class=\"box\"><b>내 준트</b><br>여행 · 요리 · 사진</div><div class=\"box\">"
+                               "<b>방명록</b><br>바다손님: 사진 잘 봤어요!</div>";
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title><style>" + kMemberStyle +
+           "</style></head><body><header><h1>" + title + "</h1><div>" +
+           (today ? "오늘 내 준트에 들어온 소식" : "나만의 보관함") + "</div></header><main>" + body +
+           "</main></body></html>\n";
 }
 
 void Page(httplib::Server& server, const std::string& path, const std::string& text)
@@ -93,6 +140,11 @@ void RegisterWebRoutes(httplib::Server& server, const ServiceOptions& options, S
          "<div class=\"box\"><b>스내버로 담기</b><br>웹 페이지에서 글과 그림을 골라 한 번에 담아 보세요.</div>"
          "</main></body></html>\n", "text/html; charset=utf-8");
     });
+    for (const bool today : {false, true})
+        server.Get(Literal("/" + options.homeName + (today ? "/today" : "")),
+                   [home = options.homeName, today](const httplib::Request&, httplib::Response& res) {
+                       res.set_content(MemberPage(home, today), "text/html; charset=utf-8");
+                   });
     server.Get("/user/logout.do", [&record](const httplib::Request&, httplib::Response& res) {
         record.Add("logouts", nlohmann::json::object());
         res.set_content("<html><body>signed out</body></html>\n", kHtml);

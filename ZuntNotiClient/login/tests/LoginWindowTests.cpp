@@ -329,6 +329,32 @@ TEST_F(LoginWindowTest, LaterFailuresShowTheirMessageAndGiveTheButtonBack)
     }
 }
 
+// The box lays its message out from the left and wraps it: no line of the refusal may start or end
+// with a blank, or it stands off the lines around it.
+TEST_F(LoginWindowTest, TheRefusalsLinesStartAndEndWithTheirWords)
+{
+    PanelFactory().login = [] { return std::make_unique<RecordingLoginWindow>(); };
+    OpenWindow();
+    auto& panel = dynamic_cast<RecordingLoginWindow&>(m_window->LoginPanel());
+    Type("abc", "wrong", false);
+    ASSERT_EQ(Desktop("press " + PanelArg() + " 1125"), 0);
+    ASSERT_TRUE(Pump([&] { return !panel.shown.empty() && !panel.LoginRunning(); }));
+    ASSERT_EQ(panel.shown.size(), 1u);
+    const std::string text = panel.shown[0].substr(panel.shown[0].find('|') + 1);
+    EXPECT_NE(text.find("아이디 도메인이 "), std::string::npos) << text;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at <= text.size(); ++lines) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        SCOPED_TRACE(line);
+        ASSERT_FALSE(line.empty());
+        EXPECT_NE(line.front(), ' ');
+        EXPECT_NE(line.back(), ' ');
+        at = end + 1;
+    }
+    EXPECT_EQ(lines, 2u);
+}
+
 TEST_F(LoginWindowTest, ASilentOrDrippingSignInServerHoldsNoWindowAndEndsAtItsDeadline)
 {
     using testsupport::SlowHost;

@@ -28,9 +28,11 @@ void EventLog::BeforeNavigate2(WebBrowser*, const std::string& url, bool top, bo
         *cancel = true;
 }
 
-void EventLog::NavigateComplete2(WebBrowser*, const std::string& url, bool top)
+void EventLog::NavigateComplete2(WebBrowser* page, const std::string& url, bool top)
 {
     entries.push_back("complete " + url + " " + Flag(top));
+    if (on_navigated)
+        on_navigated(page, url, top);
 }
 
 void EventLog::DocumentComplete(WebBrowser* page, const std::string& url, bool top)

@@ -35,7 +35,12 @@ public:
     {
         entries.push_back("window " + url + " from " + context);
     }
-    void TitleChange(win::WebBrowser*, const std::string& title) override { titles.push_back(title); }
+    void TitleChange(win::WebBrowser* page, const std::string& title) override
+    {
+        titles.push_back(title);
+        if (on_title)
+            on_title(page);
+    }
     std::vector<std::string> titles;
     // Entries "before <url> top|frame", "complete ...", "document ...", "error <url> <hr>",
     // "width <n>", "height <n>", "window <url> from <context>".
@@ -44,6 +49,9 @@ public:
     std::function<bool(const std::string& url, bool top)> allow;
     // Runs inside DocumentComplete, after the entry is logged, with the handler's own arguments.
     std::function<void(win::WebBrowser* page, const std::string& url, bool top)> on_document;
+    // Run inside NavigateComplete2 and TitleChange, after the entry is logged.
+    std::function<void(win::WebBrowser* page, const std::string& url, bool top)> on_navigated;
+    std::function<void(win::WebBrowser* page)> on_title;
     // Runs inside NavigateError, after the entry is logged.
     std::function<void(win::WebBrowser* page, const std::string& url)> on_error;
     bool top_done = false;

@@ -1,4 +1,5 @@
 #include <tools/service/NotiServer.h>
+#include <tools/service/ServiceCore.h>
 #include <tools/service/ServiceOptions.h>
 #include <tools/service/ServiceRecord.h>
 #include <tools/service/WirePacket.h>
@@ -201,6 +202,62 @@ TEST(NotiServer, ClosesTheConnectionsItsClientsClosed)
     EXPECT_EQ(recv(open, &byte, 1, 0), 0);
     close(open);
     server.Stop();
+// The pages a member's browser is sent to, on a server of their own: each must be served, and a
+// stored post must come up with what was stored, every text of it as text.
+TEST(ServicePages, TheMembersPagesAndAStoredPostShowWhatTheyAreAbout)
+{
+    ServiceOptions options;
+    options.homeName = "준트 데모";
+    service::ServiceRecord record;
+    httplib::Server server;
+    service::RegisterWebRoutes(server, options, record);
+    service::RegisterPostingRoutes(server, options, record);
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    httplib::Client client("127.0.0.1", port);
+
+    const httplib::Params form = {{"form", "createForm"}, {"scrap", "url"}, {"boxID", "2"},
+                                  {"title", "가을 <b>항구</b> 산책"}, {"address", "http://127.0.0.1/samples/article.html"},
+                                  {"content", "http://127.0.0.1/samples/article.html"}, {"memo", "다시 가 볼 곳"}};
+    const httplib::Result stored = client.Post("/boxitem/post.do?action=store", form);
+    ASSERT_TRUE(stored);
+    const std::string view = stored->get_header_value("Location");
+    ASSERT_NE(view.find("postID="), std::string::npos) << view;
+    const std::string id = view.substr(view.find("postID=") + 7);
+
+    struct Case {
+        std::string path;
+        int status;
+        std::vector<std::string> holds; // texts the page holds
+        std::vector<std::string> lacks;
+    };
+    const Case cases[] = {
+        // The badges of the day and the member's own page (the path with the home name).
+        {"/%EC%A4%80%ED%8A%B8%20%EB%8D%B0%EB%AA%A8/today", 200, {"<title>준트 데모 - 오늘</title>", "오늘 새 글"}, {}},
+        {"/%EC%A4%80%ED%8A%B8%20%EB%8D%B0%EB%AA%A8", 200, {"<title>준트 데모</title>", "방명록"}, {}},
+        {"/someone/today", 404, {}, {}},
+        // The post: its title as the window's, escaped; its fields for the page's script to show
+        // as text, the box by its name.
+        {"/boxitem/view.do?postID=" + id, 200,
+         {"<title>가을 &lt;b&gt;항구&lt;/b&gt; 산책 - 내 준트</title>", "다시 가 볼 곳", "samples/article.html", "\\\"box\\\":\\\"여행 준트\\\""},
+         {"<b>항구", "담은 글 " + id + "<"}},
+        {"/boxitem/view.do?postID=999", 404, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const httplib::Result answer = client.Get(c.path);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        for (const std::string& text : c.holds)
+            EXPECT_NE(answer->body.find(text), std::string::npos) << text << " in " << answer->body;
+        for (const std::string& text : c.lacks)
+            EXPECT_EQ(answer->body.find(text), std::string::npos) << text;
+    }
+    server.stop();
+    serving.join();
 }
 
 } // namespace

@@ -202,6 +202,8 @@ TEST(NotiServer, ClosesTheConnectionsItsClientsClosed)
     EXPECT_EQ(recv(open, &byte, 1, 0), 0);
     close(open);
     server.Stop();
+}
+
 // The pages a member's browser is sent to, on a server of their own: each must be served, and a
 // stored post must come up with what was stored, every text of it as text.
 TEST(ServicePages, TheMembersPagesAndAStoredPostShowWhatTheyAreAbout)

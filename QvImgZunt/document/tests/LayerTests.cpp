@@ -41,6 +41,13 @@ TEST(ImageLayer, LoadShrinksTheShorterSideToTheBound)
     EXPECT_TRUE(broken.Source().IsEmpty());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator pads every block and keeps freed ones aside for a while.
+constexpr long kPeakShare = 4, kPeakFloorKb = 8 * 1024;
+#else
+constexpr long kPeakShare = 8, kPeakFloorKb = 4 * 1024;
+#endif
+
 // A camera-size JPEG is kept at its shorter side's bound: it is decoded at the DCT scale that
 // just covers that, straight into the layer's picture, while the picture's size stays the file's.
 // The whole decode alone of 8000 x 6000 pixels is 192 MB, the decode at 2/8 12 MB.
@@ -64,7 +71,7 @@ TEST(ImageLayer, LargeJpegsAreDecodedNoLargerThanWhatIsKept)
         const long whole = static_cast<long>(c.w) * c.h * 4 / 1024;
         // The decode at the covering scale and the kept picture; never the whole picture, nor
         // the decode twice.
-        EXPECT_LT(grown, std::max(whole / 8, 4L * 1024)) << name << ": the peak grew by " << grown << " kB";
+        EXPECT_LT(grown, std::max(whole / kPeakShare, kPeakFloorKb)) << name << ": the peak grew by " << grown << " kB";
         EXPECT_EQ(file.cx, c.w) << name;
         EXPECT_EQ(file.cy, c.h) << name;
         const ImageSurface& kept = layer.Source();

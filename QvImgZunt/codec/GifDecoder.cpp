@@ -312,7 +312,7 @@ BYTE* GifDecode(const BYTE* data, std::size_t length, int frame, int* delay, int
         return nullptr;
     int frameDelay = 0;
     if (!decoder->DecodeInto(frame, pixels, chosen, &frameDelay)) {
-        ImgFreePixels(pixels);
+        imgcodec::DropOutput(pixels, flags);
         return nullptr;
     }
     decoder->ApplyAlpha(frame, pixels, chosen, alpha);

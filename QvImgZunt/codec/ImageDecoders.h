@@ -17,6 +17,10 @@
 
 // Flags word the control passes: 4 bytes per pixel, stride width x 4. Decoders hand it on unchanged.
 inline constexpr win::DWORD IMG_FLAGS_32BPP = 0x1000;
+// With this flag the allocation callback hands out memory it keeps owning (a surface's own pixels,
+// so that a picture is decoded where it is to stay): a decoder that fails leaves it alone instead
+// of freeing it, and the caller tells success by the result.
+inline constexpr win::DWORD IMG_FLAGS_CALLER_BUFFER = 0x2000;
 
 // Source kinds of the row converter.
 enum ImgRowKind : int {
@@ -35,7 +39,8 @@ enum ImgRowKind : int {
 
 // Allocation: a buffer of height x *stride bytes for a width x height picture, or nullptr. The
 // buffer must come from std::malloc: decoders that fail after allocating release it with
-// ImgFreePixels, and so does the caller when it is done with the pixels.
+// ImgFreePixels, and so does the caller when it is done with the pixels (unless the flags carry
+// IMG_FLAGS_CALLER_BUFFER).
 using ImgAllocProc = win::BYTE* (*)(int width, int height, win::DWORD flags, int* stride);
 
 // Conversion of one decoded row of `count` pixels into 32-bit pixels at `dst`. For the indexed
@@ -68,11 +73,14 @@ win::BYTE* JpegDecode(const win::BYTE* data, std::size_t length, int* width, int
                       win::DWORD flags, ImgAllocProc alloc, ImgConvertProc convert, ImgAlphaProc alpha);
 win::BYTE* JpegLoadFile(const char* path, int* width, int* height, int* stride, win::DWORD flags,
                         ImgAllocProc alloc, ImgConvertProc convert, ImgAlphaProc alpha);
-// As JpegLoadFile, at the smallest of 1/8, 1/4 and 1/2 of the picture's size that still covers
-// minWidth x minHeight (whole when none does), without alpha when reduced: what a thumbnail
-// needs, at a fraction of the decoding and memory.
+// As JpegLoadFile, at the smallest of libjpeg's scales 1/8, 2/8 .. 7/8 that still covers
+// minWidth x minHeight (whole when none does), without alpha when reduced: what a thumbnail or a
+// picture kept smaller than it is needs, at a fraction of the decoding and memory.
 win::BYTE* JpegLoadFileAtLeast(const char* path, int minWidth, int minHeight, int* width, int* height, int* stride,
                                win::DWORD flags, ImgAllocProc alloc, ImgConvertProc convert, ImgAlphaProc alpha);
+// The picture's size from its frame header alone, without decoding anything; FALSE when the file
+// is no JPEG the decoder would take the size of.
+win::BOOL JpegReadFileSize(const char* path, int* width, int* height);
 
 // `data` is the whole file image from its 14-byte file header on.
 win::BYTE* BmpDecode(const win::BYTE* data, std::size_t length, int* width, int* height, int* stride,

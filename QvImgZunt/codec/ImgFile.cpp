@@ -38,13 +38,19 @@ win::BYTE* AllocOutput(ImgAllocProc alloc, int width, int height, win::DWORD fla
     if (!pixels)
         return nullptr;
     if (chosen < width * kOutputBytesPerPixel) {
-        ImgFreePixels(pixels);
+        DropOutput(pixels, flags);
         return nullptr;
     }
     std::memset(pixels, 0, static_cast<std::size_t>(chosen) * height);
     if (stride)
         *stride = chosen;
     return pixels;
+}
+
+void DropOutput(win::BYTE* pixels, win::DWORD flags)
+{
+    if (!(flags & IMG_FLAGS_CALLER_BUFFER))
+        ImgFreePixels(pixels);
 }
 
 } // namespace imgcodec

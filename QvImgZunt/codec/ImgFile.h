@@ -22,5 +22,7 @@ inline win::DWORD ReadLe32(const win::BYTE* p)
 // Calls the allocation callback for a capped size and checks the stride it chose; the buffer is
 // zeroed so that rows a damaged file never reaches hold transparent black, not heap contents.
 win::BYTE* AllocOutput(ImgAllocProc alloc, int width, int height, win::DWORD flags, int* stride);
+// What a failing decoder does with the buffer it allocated: frees it, unless it is the caller's.
+void DropOutput(win::BYTE* pixels, win::DWORD flags);
 
 } // namespace imgcodec

@@ -94,22 +94,27 @@ struct DecodeJob {
     int height;
     int stride;
     bool allRowsRead;
-    // When set, the picture is decoded at the smallest of 1/8, 1/4 and 1/2 that still covers
-    // this size (libjpeg's own scaling of the DCT), and without its alpha.
+    // When set, the picture is decoded at the smallest of libjpeg's scales 1/8 .. 7/8 (its own
+    // scaling of the DCT) that still covers this size, and without its alpha.
     int minWidth = 0;
     int minHeight = 0;
 };
 
-// The largest reduction that keeps the picture at least the wanted size; 1 for none.
-unsigned ReductionFor(JDIMENSION width, JDIMENSION height, int minWidth, int minHeight)
+// libjpeg scales the DCT by eighths; a side of n pixels at m/8 comes out as n * m / 8 rounded up.
+constexpr unsigned kScaleDenominator = 8;
+
+// The fewest eighths that keep the picture at least the wanted size; all of them for none.
+unsigned EighthsFor(JDIMENSION width, JDIMENSION height, int minWidth, int minHeight)
 {
     if (minWidth <= 0 || minHeight <= 0)
-        return 1;
-    for (unsigned d : {8u, 4u, 2u})
-        if ((width + d - 1) / d >= static_cast<JDIMENSION>(minWidth) &&
-            (height + d - 1) / d >= static_cast<JDIMENSION>(minHeight))
-            return d;
-    return 1;
+        return kScaleDenominator;
+    const auto scaled = [](JDIMENSION side, unsigned m) {
+        return (static_cast<unsigned long long>(side) * m + kScaleDenominator - 1) / kScaleDenominator;
+    };
+    for (unsigned m = 1; m < kScaleDenominator; ++m)
+        if (scaled(width, m) >= static_cast<unsigned>(minWidth) && scaled(height, m) >= static_cast<unsigned>(minHeight))
+            return m;
+    return kScaleDenominator;
 }
 
 void FindAlphaMarker(j_decompress_ptr cinfo, const BYTE** stream, std::size_t* length)
@@ -197,10 +202,10 @@ bool DecodeSteps(j_decompress_ptr cinfo, DecodeJob* job)
     const BYTE* stream = nullptr;
     std::size_t streamLength = 0;
     FindAlphaMarker(cinfo, &stream, &streamLength);
-    const unsigned reduction = ReductionFor(cinfo->image_width, cinfo->image_height, job->minWidth, job->minHeight);
-    if (reduction > 1) {
-        cinfo->scale_num = 1;
-        cinfo->scale_denom = reduction;
+    const unsigned eighths = EighthsFor(cinfo->image_width, cinfo->image_height, job->minWidth, job->minHeight);
+    if (eighths < kScaleDenominator) {
+        cinfo->scale_num = eighths;
+        cinfo->scale_denom = kScaleDenominator;
         stream = nullptr;
     }
     jpeg_start_decompress(cinfo);
@@ -244,7 +249,7 @@ BYTE* RunDecode(DecodeJob& job, int* width, int* height, int* stride)
     job.pixels = nullptr;
     job.allRowsRead = false;
     if (!DecodeGuarded(&job)) {
-        ImgFreePixels(job.pixels);
+        imgcodec::DropOutput(job.pixels, job.flags);
         return nullptr;
     }
     if (width)
@@ -285,4 +290,44 @@ BYTE* JpegLoadFileAtLeast(const char* path, int minWidth, int minHeight, int* wi
     BYTE* pixels = RunDecode(job, width, height, stride);
     std::fclose(file);
     return pixels;
+}
+
+namespace {
+
+bool ReadSizeGuarded(std::FILE* file, int* width, int* height)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    cinfo.err = JpegUseErrorManager(&err);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
+    cinfo.mem->max_memory_to_use = imgcodec::kJpegMaxLibraryMemory;
+    jpeg_stdio_src(&cinfo, file);
+    const bool ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+    *width = static_cast<int>(cinfo.image_width);
+    *height = static_cast<int>(cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+}
+
+} // namespace
+
+win::BOOL JpegReadFileSize(const char* path, int* width, int* height)
+{
+    if (!path || !width || !height)
+        return FALSE;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return FALSE;
+    int w = 0, h = 0;
+    const bool ok = ReadSizeGuarded(file, &w, &h) && win::PictureFits(w, h);
+    std::fclose(file);
+    if (!ok)
+        return FALSE;
+    *width = w;
+    *height = h;
+    return TRUE;
 }

@@ -41,17 +41,14 @@ void ApplyEffects(BMPSurface& s, unsigned flags)
 bool CImageLayer::Load(const char* path, int size_bound, CFrame* frame, SIZE* file_size)
 {
     const std::string file = PictureFileForLoading(path);
-    if (file.empty() || source_.LoadFile(file.c_str()) != 0) {
+    SIZE original{};
+    if (file.empty() || source_.LoadFileShorterSide(file.c_str(), size_bound, &original) != 0) {
         source_.Release();
         return false;
     }
     if (file_size)
-        *file_size = {source_.Width(), source_.Height()};
+        *file_size = original;
     size_bound_ = size_bound;
-    if (source_.Height() > source_.Width())
-        source_.ScaleToWidth(size_bound, false);
-    else
-        source_.ScaleToHeight(size_bound, false);
     frame_ = frame;
     rotation_ = 0;
     effects_ = 0;

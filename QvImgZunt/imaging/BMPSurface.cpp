@@ -279,6 +279,15 @@ bool BMPSurface::MakeThumbnail(int width, int height, DWORD background, bool enl
     return true;
 }
 
+SIZE BMPSurface::ShorterSideKept(int width, int height, int shorter_side)
+{
+    if (shorter_side <= 0)
+        return {width, height};
+    if (height > width)
+        return width < shorter_side ? SIZE{width, height} : SIZE{shorter_side, ScaledSide(shorter_side, width, height)};
+    return height < shorter_side ? SIZE{width, height} : SIZE{ScaledSide(shorter_side, height, width), shorter_side};
+}
+
 bool BMPSurface::ScaleToWidth(int width, bool force)
 {
     if (IsEmpty())

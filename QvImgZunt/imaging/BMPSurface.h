@@ -57,8 +57,13 @@ public:
     bool FitWithin(int width, int height, bool force);
 
     // A path, or "color://r g b width height". 0 on success, else imaging::kLoad* codes; the
-    // format text ("jpg", "bmp", "gif") is written only on success from a file.
+    // format text ("jpg", "bmp", "gif") is written only on success from a file. A picture is
+    // decoded straight into the surface's own section, never into a buffer copied over after.
     int LoadFile(const char* text, const char** format = nullptr);
+    // As LoadFile, with the picture's shorter side brought down to `shorter_side` (never up; 0
+    // or less keeps it whole) as ScaleToWidth or ScaleToHeight would, and a JPEG decoded at the
+    // smallest DCT scale that still covers that size. `original` gets the size the file holds.
+    int LoadFileShorterSide(const char* text, int shorter_side, win::SIZE* original, const char** format = nullptr);
     // As LoadFile, but a JPEG comes at the smallest of 1/8, 1/4 and 1/2 of its size that still
     // covers min_width x min_height: for thumbnails of camera-size photos.
     int LoadFileAtLeast(const char* text, int min_width, int min_height, const char** format = nullptr);
@@ -80,6 +85,9 @@ private:
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < desc_.width && y < desc_.height; }
     int LoadColorText(const char* text);
     void TakeFrom(BMPSurface& temporary) { Swap(temporary); }
+    int LoadDecoded(const char* text, int min_width, int min_height, const char** format);
+    // The size the shorter-side rule of LoadFileShorterSide keeps of a width x height picture.
+    static win::SIZE ShorterSideKept(int width, int height, int shorter_side);
     void ResampleInto(BMPSurface& target, int x0, int y0, int x1, int y1) const;
     void PlaceUnscaled(BMPSurface& target, int column, int stored_row) const;
 

@@ -59,37 +59,59 @@ Format FormatOf(const char* kind)
     return k == "jpg" ? Format::Jpeg : k == "bmp" ? Format::Bmp : k == "gif" ? Format::Gif : Format::Other;
 }
 
-BYTE* DecodeFile(const char* path, Format format, int& width, int& height, int& stride)
+// A picture is decoded into the section of the surface it is loaded into, so that it is never
+// held twice: a camera photo of 48 megapixels is 192 MB once. The decoders allocate through a
+// plain callback, so the surface being loaded on this thread is found here.
+thread_local BMPSurface* t_loading = nullptr;
+
+constexpr DWORD kIntoSection = kDecodeFlags32 | IMG_FLAGS_CALLER_BUFFER;
+
+// The section keeps its rows bottom up and the decoders write them top first, at one stride: the
+// loader turns the rows over in place once the decode is through.
+BYTE* AllocSection(int width, int height, DWORD, int* stride)
 {
-    int delay = 0;
+    BMPSurface* target = t_loading;
+    if (!target || !target->Create(nullptr, width, height, 0))
+        return nullptr;
+    *stride = target->Desc().stride;
+    return target->Bits();
+}
+
+class LoadingInto {
+public:
+    explicit LoadingInto(BMPSurface* target) : previous_(t_loading) { t_loading = target; }
+    ~LoadingInto() { t_loading = previous_; }
+    LoadingInto(const LoadingInto&) = delete;
+    LoadingInto& operator=(const LoadingInto&) = delete;
+
+private:
+    BMPSurface* previous_;
+};
+
+BYTE* DecodeFile(const char* path, Format format, int min_width, int min_height)
+{
+    int width = 0, height = 0, stride = 0, delay = 0;
     switch (format) {
-    case Format::Jpeg: return JpegLoadFile(path, &width, &height, &stride, kDecodeFlags32, ImgAllocPixels, ImgConvertRow, nullptr);
-    case Format::Bmp: return BmpLoadFile(path, &width, &height, &stride, kDecodeFlags32, ImgAllocPixels, ImgConvertRow);
+    case Format::Jpeg:
+        return JpegLoadFileAtLeast(path, min_width, min_height, &width, &height, &stride, kIntoSection, AllocSection,
+                                   ImgConvertRow, nullptr);
+    case Format::Bmp: return BmpLoadFile(path, &width, &height, &stride, kIntoSection, AllocSection, ImgConvertRow);
     case Format::Gif:
-        return GifLoadFile(path, 0, &delay, &width, &height, &stride, kDecodeFlags32, ImgAllocPixels, ImgConvertRow, nullptr);
+        return GifLoadFile(path, 0, &delay, &width, &height, &stride, kIntoSection, AllocSection, ImgConvertRow, nullptr);
     case Format::Other: break;
     }
     return nullptr;
 }
 
-BYTE* DecodeFileAtLeast(const char* path, Format format, int min_width, int min_height, int& width, int& height,
-                        int& stride)
+BYTE* DecodeMemory(const BYTE* data, std::size_t length, Format format)
 {
-    if (format == Format::Jpeg)
-        return JpegLoadFileAtLeast(path, min_width, min_height, &width, &height, &stride, kDecodeFlags32, ImgAllocPixels,
-                                   ImgConvertRow, nullptr);
-    return DecodeFile(path, format, width, height, stride);
-}
-
-BYTE* DecodeMemory(const BYTE* data, std::size_t length, Format format, int& width, int& height, int& stride)
-{
-    int delay = 0;
+    int width = 0, height = 0, stride = 0, delay = 0;
     switch (format) {
     case Format::Jpeg:
-        return JpegDecode(data, length, &width, &height, &stride, kDecodeFlags32, ImgAllocPixels, ImgConvertRow, ImgApplyAlpha);
-    case Format::Bmp: return BmpDecode(data, length, &width, &height, &stride, kDecodeFlags32, ImgAllocPixels, ImgConvertRow);
+        return JpegDecode(data, length, &width, &height, &stride, kIntoSection, AllocSection, ImgConvertRow, ImgApplyAlpha);
+    case Format::Bmp: return BmpDecode(data, length, &width, &height, &stride, kIntoSection, AllocSection, ImgConvertRow);
     case Format::Gif:
-        return GifDecode(data, length, 0, &delay, &width, &height, &stride, kDecodeFlags32, ImgAllocPixels, ImgConvertRow,
+        return GifDecode(data, length, 0, &delay, &width, &height, &stride, kIntoSection, AllocSection, ImgConvertRow,
                          ImgApplyAlpha);
     case Format::Other: break;
     }
@@ -122,20 +144,62 @@ int BMPSurface::LoadFileAtLeast(const char* text, int min_width, int min_height,
         return kLoadCannotOpen;
     if (std::strncmp(text, kColorScheme.data(), kColorScheme.size()) == 0)
         return LoadColorText(text);
+    return LoadDecoded(text, min_width, min_height, format);
+}
+
+int BMPSurface::LoadDecoded(const char* text, int min_width, int min_height, const char** format)
+{
     int sub_kind = 0, error = 0;
     const char* kind = ImgDetectFileType(text, &sub_kind, &error);
     if (!kind) {
         Release();
         return error != 0 ? error : kLoadUnknownFormat;
     }
-    int width = 0, height = 0, stride = 0;
-    BYTE* pixels = DecodeFileAtLeast(text, FormatOf(kind), min_width, min_height, width, height, stride);
-    if (!pixels || !Create(pixels, width, height, stride)) {
+    bool decoded = false;
+    {
+        const LoadingInto into(this);
+        decoded = DecodeFile(text, FormatOf(kind), min_width, min_height) != nullptr;
+    }
+    if (!decoded) {
         Release();
         return kLoadFailed;
     }
+    Flip(true);
     if (format)
         *format = kind;
+    return kLoadOk;
+}
+
+int BMPSurface::LoadFileShorterSide(const char* text, int shorter_side, SIZE* original, const char** format)
+{
+    if (!text)
+        return kLoadCannotOpen;
+    SIZE full{};
+    SIZE kept{};
+    int result = kLoadOk;
+    if (std::strncmp(text, kColorScheme.data(), kColorScheme.size()) == 0) {
+        result = LoadColorText(text);
+        full = {desc_.width, desc_.height};
+    } else {
+        int width = 0, height = 0;
+        const bool header = JpegReadFileSize(text, &width, &height) != FALSE;
+        if (header)
+            kept = ShorterSideKept(width, height, shorter_side);
+        result = LoadDecoded(text, kept.cx, kept.cy, format);
+        full = header ? SIZE{width, height} : SIZE{desc_.width, desc_.height};
+    }
+    if (result != kLoadOk)
+        return result;
+    kept = ShorterSideKept(full.cx, full.cy, shorter_side);
+    // A size the scaling cannot make leaves a whole picture as it is, as the scaling rules do; a
+    // reduced one has no such fallback.
+    const bool whole = desc_.width == full.cx && desc_.height == full.cy;
+    if (!Resize(kept.cx, kept.cy) && !whole) {
+        Release();
+        return kLoadFailed;
+    }
+    if (original)
+        *original = full;
     return kLoadOk;
 }
 
@@ -147,12 +211,16 @@ int BMPSurface::LoadMemory(const BYTE* data, std::size_t length, const char** fo
         Release();
         return kLoadUnknownFormat;
     }
-    int width = 0, height = 0, stride = 0;
-    BYTE* pixels = DecodeMemory(data, length, FormatOf(kind), width, height, stride);
-    if (!pixels || !Create(pixels, width, height, stride)) {
+    bool decoded = false;
+    {
+        const LoadingInto into(this);
+        decoded = DecodeMemory(data, length, FormatOf(kind)) != nullptr;
+    }
+    if (!decoded) {
         Release();
         return kLoadFailed;
     }
+    Flip(true);
     if (format)
         *format = kind;
     return kLoadOk;

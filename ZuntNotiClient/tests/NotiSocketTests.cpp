@@ -19,11 +19,14 @@
 #include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -246,6 +249,109 @@ TEST_F(NotiSocketTest, ASignInFromInsideTheConnectsLoopLeavesTheConnectAlone)
     EXPECT_TRUE(m_window.NotiConnected());
     ASSERT_TRUE(WaitForPackets(1));
     EXPECT_EQ(m_service.Received()["connections"].size(), 1u);
+}
+
+// Runs an action from inside the loop of a connect under way, as a message that its wait lets
+// through would.
+class InsideTheConnect {
+public:
+    explicit InsideTheConnect(std::function<void()> action) : m_action(std::move(action))
+    {
+        s_current = this;
+        WNDCLASS wc{};
+        wc.lpszClassName = "NotiSocketTestInside";
+        wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+            if (message == WM_USER && s_current) {
+                s_current->m_action();
+                return 0;
+            }
+            return DefWindowProc(hwnd, message, wparam, lparam);
+        };
+        RegisterClass(&wc);
+        m_hwnd = CreateWindowEx(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        PostMessage(m_hwnd, WM_USER, 0, 0);
+    }
+    ~InsideTheConnect()
+    {
+        DestroyWindow(m_hwnd);
+        s_current = nullptr;
+    }
+
+private:
+    static inline InsideTheConnect* s_current = nullptr;
+    std::function<void()> m_action;
+    HWND m_hwnd = nullptr;
+};
+
+// The notification connections of this network namespace as its TCP table shows them, at the
+// client's end (connecting or connected to a server port) and at the server's (connected, or
+// closed by the client but still held): each end counted apart, the larger count returned.
+int ConnectionsInTheTable(const std::vector<int>& serverPorts)
+{
+    enum : unsigned { kEstablished = 0x01, kSynSent = 0x02, kCloseWait = 0x08 };
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    int clients = 0, servers = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const auto portOf = [](const std::string& address) {
+            return static_cast<int>(std::stoul(address.substr(address.find(':') + 1), nullptr, 16));
+        };
+        const unsigned st = static_cast<unsigned>(std::stoul(state, nullptr, 16));
+        const auto isServerPort = [&](int port) {
+            return std::find(serverPorts.begin(), serverPorts.end(), port) != serverPorts.end();
+        };
+        if (isServerPort(portOf(remote)) && (st == kEstablished || st == kSynSent))
+            ++clients;
+        if (isServerPort(portOf(local)) && (st == kEstablished || st == kCloseWait))
+            ++servers;
+    }
+    return std::max(clients, servers);
+}
+
+// However sign-ins meet (one from inside another's connect, a reconnect tick or the network's
+// return while a connect is under way, one more once signed in), neither end ever holds more
+// than one notification connection: the one a new sign-in replaced is gone at the notifier and
+// at the service alike, with the service listening on all three ports.
+TEST_F(NotiSocketTest, OneNotificationConnectionAtATime)
+{
+    struct Case {
+        const char* name;
+        bool signedInFirst;
+        std::function<void(CMyMainWindow&)> action;
+    };
+    const Case cases[] = {
+        {"a sign-in", false, [](CMyMainWindow& w) { w.ConnectNotiServer(kMember, kPassword); }},
+        {"the network's return", false, [](CMyMainWindow& w) { w.OnWebLoginDone("1", false); }},
+        {"a reconnect tick", false,
+         [](CMyMainWindow& w) { SendMessage(w, WM_TIMER, CMyMainWindow::kReconnectTimer, 0); }},
+        {"a sign-in once signed in", true, [](CMyMainWindow& w) { w.ConnectNotiServer(kMember, kPassword); }},
+        {"the network's return once signed in", true, [](CMyMainWindow& w) { w.OnWebLoginDone("1", false); }},
+    };
+    StartService();
+    ASSERT_EQ(m_service.NotiPorts().size(), 3u) << "run in a network namespace of its own";
+    for (const Case& c : cases) {
+        if (c.signedInFirst) {
+            ASSERT_EQ(m_window.ConnectNotiServer(kMember, kPassword), 1) << c.name;
+            c.action(m_window);
+        } else {
+            InsideTheConnect inside([&] { c.action(m_window); });
+            m_window.ConnectNotiServer(kMember, kPassword);
+        }
+        // What the client closed the service sees closed a moment later.
+        int open = -1;
+        const DWORD start = GetTickCount();
+        PumpUntil([&] {
+            open = std::max(m_service.OpenConnections(), ConnectionsInTheTable(m_service.NotiPorts()));
+            return open <= 1 || GetTickCount() - start > 3000;
+        });
+        EXPECT_LE(open, 1) << c.name;
+        m_window.NotiSocket().Close();
+        PumpUntil([&] { return m_service.OpenConnections() == 0; });
+    }
 }
 
 // A sign-out or the window's close, posted before the connect starts, so that the connect's own

@@ -6,8 +6,12 @@
 
 #include <platform/gdiplus/Gdiplus.h>
 
+#include <tests/support/HostilePictures.h>
+#include <tests/support/PeakMemory.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace zunt {
@@ -117,6 +121,24 @@ TEST_F(Pictures, SizesOfFilesAndPictures)
     EXPECT_EQ(ImageServices::GetImageWH(WritePicture("wh.jpg", 37, 21, 0)), "37,21");
     EXPECT_EQ(ImageServices::GetImageWH("C:\\five.jpg"), "0,0");
     EXPECT_EQ(ImageServices::GetImageWH(""), "");
+}
+
+// Pictures that claim a gigabyte of pixels in a few bytes, or repeat a scan until their decode
+// would take minutes: neither a thumbnail nor a size comes of them, at once and without the
+// memory they ask for.
+TEST_F(Pictures, HostilePicturesFailFastWithinBoundedMemory)
+{
+    int n = 0;
+    for (const testsupport::HostilePicture& p : testsupport::HostilePictures()) {
+        const std::string path = prefix_.WriteFile("hostile" + std::to_string(n++) + "." + p.extension,
+                                                   std::string(p.bytes.begin(), p.bytes.end()));
+        const testsupport::PeakMemory peak;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ImageServices::GetThumbnail(path, 100, 100, 1), "") << p.name;
+        EXPECT_EQ(ImageServices::GetImageWH(path), "0,0") << p.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << p.name;
+        EXPECT_LT(peak.GrownKilobytes(), 64L * 1024) << p.name << ": the peak grew in kilobytes";
+    }
 }
 
 using testing::FakeElements;

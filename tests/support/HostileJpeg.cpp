@@ -1,5 +1,6 @@
 #include <tests/support/HostileJpeg.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -94,6 +95,59 @@ std::vector<std::uint8_t> ClaimingJpegHeader(int width, int height)
         }
     }
     return jpeg;
+}
+
+namespace {
+
+std::uint8_t Wave(double phase) { return static_cast<std::uint8_t>(std::lround(128 + 100 * std::sin(phase))); }
+double RedPhase(int x) { return x / 300.0; }
+double GreenPhase(int y) { return y / 250.0 + 1; }
+double BluePhase(int sum) { return sum / 400.0 + 2; }
+
+} // namespace
+
+std::uint32_t SmoothColour(int x, int y)
+{
+    return std::uint32_t{Wave(RedPhase(x))} << 16 | std::uint32_t{Wave(GreenPhase(y))} << 8 | Wave(BluePhase(x + y));
+}
+
+bool WriteSmoothJpeg(const std::string& path, int width, int height)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    // The waves run along x, y and x + y: tables of them keep a large picture quick to write.
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3), red(width), blue(width + height);
+    for (int x = 0; x < width; ++x)
+        red[x] = Wave(RedPhase(x));
+    for (int sum = 0; sum < width + height; ++sum)
+        blue[sum] = Wave(BluePhase(sum));
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        const JSAMPLE green = Wave(GreenPhase(y));
+        for (int x = 0; x < width; ++x) {
+            row[x * 3] = red[x];
+            row[x * 3 + 1] = green;
+            row[x * 3 + 2] = blue[x + y];
+        }
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&info, &p, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
 }
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 // Pictures that cost more to decode than they weigh, made by the tests themselves with libjpeg.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -23,5 +24,12 @@ std::vector<std::uint8_t> RepeatedScanJpeg(int width, int height, ScanScript scr
 // A small baseline JPEG whose frame header claims width x height pixels, cut right after its scan
 // header: a few hundred bytes that ask for the whole picture.
 std::vector<std::uint8_t> ClaimingJpegHeader(int width, int height);
+
+// A baseline JPEG of width x height pixels of slow colour waves, written to `path` a row at a
+// time, so that a camera-size picture costs the test no more than a row. The colour of a pixel
+// is SmoothColour's. False when the file cannot be written.
+bool WriteSmoothJpeg(const std::string& path, int width, int height);
+// Red, green and blue of the wave picture at (x, y), as 0xRRGGBB.
+std::uint32_t SmoothColour(int x, int y);
 
 } // namespace testsupport

@@ -83,8 +83,9 @@ TEST_F(JpegCodec, DecodesReducedToTheSmallestSizeThatCovers)
         int min_width, min_height;
         const char* scale;
         int width, height;
-    } cases[] = {{5, 3, "1/8", 6, 4}, {6, 4, "1/8", 6, 4}, {7, 4, "1/4", 11, 7}, {11, 14, "1/2", 21, 14},
-                 {21, 15, "1/1", 41, 27}, {0, 0, "1/1", 41, 27}};
+    } cases[] = {{5, 3, "1/8", 6, 4}, {6, 4, "1/8", 6, 4}, {7, 4, "1/4", 11, 7}, {15, 10, "3/8", 16, 11},
+                 {11, 14, "1/2", 21, 14}, {21, 15, "5/8", 26, 17}, {36, 24, "7/8", 36, 24},
+                 {37, 27, "1/1", 41, 27}, {0, 0, "1/1", 41, 27}};
     for (const auto& c : cases) {
         int w = 0, h = 0, s = 0;
         win::BYTE* pixels = JpegLoadFileAtLeast(jpeg.c_str(), c.min_width, c.min_height, &w, &h, &s, IMG_FLAGS_32BPP,

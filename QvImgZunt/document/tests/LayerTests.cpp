@@ -2,12 +2,19 @@
 
 #include <QvImgZunt/document/CBrushMask.h>
 #include <QvImgZunt/document/CClipart.h>
+#include <QvImgZunt/codec/ImageDecoders.h>
 #include <QvImgZunt/imaging/ImageFilters.h>
 
 #include <platform/gdi/Gdi.h>
 
+#include <tests/support/HostileJpeg.h>
+#include <tests/support/PeakMemory.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 using namespace win;
@@ -32,6 +39,65 @@ TEST(ImageLayer, LoadShrinksTheShorterSideToTheBound)
     CImageLayer broken;
     EXPECT_FALSE(broken.Load("/nonexistent/picture.jpg", 100, frames[1], nullptr));
     EXPECT_TRUE(broken.Source().IsEmpty());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator pads every block and keeps freed ones aside for a while.
+constexpr long kPeakShare = 4, kPeakFloorKb = 8 * 1024;
+#else
+constexpr long kPeakShare = 8, kPeakFloorKb = 4 * 1024;
+#endif
+
+// A camera-size JPEG is kept at its shorter side's bound: it is decoded at the DCT scale that
+// just covers that, straight into the layer's picture, while the picture's size stays the file's.
+// The whole decode alone of 8000 x 6000 pixels is 192 MB, the decode at 2/8 12 MB.
+TEST(ImageLayer, LargeJpegsAreDecodedNoLargerThanWhatIsKept)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "layer-jpeg-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    struct Case {
+        int w, h, bound, kept_w, kept_h;
+    } cases[] = {{8000, 6000, 1024, 1365, 1024}, {3000, 4000, 580, 580, 773}, {900, 700, 1024, 900, 700}};
+    Frames frames;
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h);
+        const std::string path = folder + "/" + name + ".jpg";
+        ASSERT_TRUE(testsupport::WriteSmoothJpeg(path, c.w, c.h)) << name;
+        CImageLayer layer;
+        SIZE file{};
+        const testsupport::PeakMemory peak;
+        ASSERT_TRUE(layer.Load(path.c_str(), c.bound, frames[1], &file)) << name;
+        const long grown = peak.GrownKilobytes();
+        const long whole = static_cast<long>(c.w) * c.h * 4 / 1024;
+        // The decode at the covering scale and the kept picture; never the whole picture, nor
+        // the decode twice.
+        EXPECT_LT(grown, std::max(whole / kPeakShare, kPeakFloorKb)) << name << ": the peak grew by " << grown << " kB";
+        EXPECT_EQ(file.cx, c.w) << name;
+        EXPECT_EQ(file.cy, c.h) << name;
+        const ImageSurface& kept = layer.Source();
+        ASSERT_EQ(kept.Width(), c.kept_w) << name;
+        ASSERT_EQ(kept.Height(), c.kept_h) << name;
+
+        // The whole picture decoded, then brought down to the same size.
+        int w = 0, h = 0, stride = 0;
+        BYTE* pixels = JpegLoadFile(path.c_str(), &w, &h, &stride, IMG_FLAGS_32BPP, ImgAllocPixels, ImgConvertRow, nullptr);
+        ImageSurface reference;
+        ASSERT_TRUE(reference.Create(pixels, w, h, stride)) << name;
+        ASSERT_TRUE(reference.Resize(c.kept_w, c.kept_h)) << name;
+        int worst = 0;
+        double total = 0;
+        for (int y = 0; y < c.kept_h; y++)
+            for (int x = 0; x < c.kept_w; x++)
+                for (int shift : {0, 8, 16}) {
+                    const int d = std::abs(static_cast<int>(kept.Pixel(x, y) >> shift & 0xFF) -
+                                           static_cast<int>(reference.Pixel(x, y) >> shift & 0xFF));
+                    worst = std::max(worst, d);
+                    total += d;
+                }
+        EXPECT_LE(worst, 8) << name;
+        EXPECT_LE(total / (3.0 * c.kept_w * c.kept_h), 1.0) << name;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ImageLayer, FramesLayThePictureOut)

@@ -81,6 +81,15 @@ nlohmann::json ServiceProcess::Received()
     return reply && reply->status == 200 ? nlohmann::json::parse(reply->body) : nlohmann::json();
 }
 
+int ServiceProcess::OpenConnections()
+{
+    auto reply = control_->Get("/control/connections");
+    if (!reply || reply->status != 200)
+        return -1;
+    const nlohmann::json count = nlohmann::json::parse(reply->body, nullptr, false);
+    return count.contains("connections") ? count["connections"].get<int>() : -1;
+}
+
 nlohmann::json ServiceProcess::Control(const std::string& pathAndQuery, const std::string& body)
 {
     auto reply = control_->Post(pathAndQuery.c_str(), body, "application/octet-stream");

@@ -30,6 +30,8 @@ public:
     std::string WebBase() const { return "http://127.0.0.1:" + std::to_string(WebPort()); }
 
     nlohmann::json Received();
+    // The notification connections open at the service now (-1 when it does not answer).
+    int OpenConnections();
     // POST to a control path; the reply's body as JSON (null when the request failed).
     nlohmann::json Control(const std::string& pathAndQuery, const std::string& body = "");
 

@@ -2,6 +2,8 @@
 
 #include <platform/kernel/Path.h>
 #include <tests/support/HostileJpeg.h>
+#include <tests/support/HostilePictures.h>
+#include <tests/support/PeakMemory.h>
 
 #include <zlib.h>
 
@@ -257,6 +259,22 @@ TEST_F(Codecs, RepeatedJpegScansFailFast)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name;
         EXPECT_EQ(b->GetLastStatus(), c.status) << c.name;
         EXPECT_EQ(b->GetWidth(), c.status == Ok ? 128u : 0u) << c.name;
+    }
+}
+
+// Through the real allocator (the fuzzing build's lower pixel bound would hide this): a header
+// claiming a gigabyte of pixels, or a scan repeated until the decode would take minutes, fails at
+// once and without the memory it asks for.
+TEST_F(Codecs, HostilePicturesFailFastWithinBoundedMemory)
+{
+    for (const testsupport::HostilePicture& p : testsupport::HostilePictures()) {
+        const testsupport::PeakMemory peak;
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<Bitmap> b(FromBytes(p.bytes));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << p.name;
+        EXPECT_NE(b->GetLastStatus(), Ok) << p.name;
+        EXPECT_EQ(b->GetWidth(), 0u) << p.name;
+        EXPECT_LT(peak.GrownKilobytes(), 64L * 1024) << p.name << ": the peak grew in kilobytes";
     }
 }
 

@@ -411,7 +411,7 @@ TEST(LoginSitesHint, CapitalsTheFirstLabelOfTheFirstDomainOnly)
         SCOPED_TRACE(c.first);
         LoginSites sites;
         sites.domains = {c.first, c.second, "third.example"};
-        EXPECT_EQ(sites.DomainHint(), " 아이디 도메인이 " + c.named + "인지도 확인해주세요.");
+        EXPECT_EQ(sites.DomainHint(), "아이디 도메인이 " + c.named + "인지도 확인해주세요.");
     }
 }
 

@@ -764,6 +764,37 @@ TEST_F(CanvasInput, ADraggedPictureSnapsToTheSameEdgeAtElevenPixelsNotTwelve)
     }
 }
 
+// The sheet (580 x 295 here, no frame margins) pulls a picture to its own edges only: a picture
+// dragged nearly off it, its trailing edge 11 pixels inside the sheet's opposite edge, stays where
+// it was let go. Each drop keeps clear of the neighbours, whose opposite edges would snap;
+// positions are read against picture 0, which no drop moves.
+TEST_F(MergedCanvas, TheSheetSnapsAPictureToItsSameSideEdgesOnly)
+{
+    ASSERT_TRUE(Canvas().GetCompositionRect() == RECT({0, 0, 580, 295}));
+    struct Case {
+        const char* edge;
+        POINT grab; // on picture 2 only
+        int dx, dy;
+        POINT expected; // picture 2's origin less picture 0's afterwards
+    } cases[] = {
+        {"right edge 11 right of the sheet's left", {470, 200}, -479, 40, {-189, 185}},
+        {"right edge 12 right of the sheet's left", {470, 200}, -478, 40, {-188, 185}},
+        {"left edge 11 left of the sheet's right", {295, 280}, 279, 0, {569, 145}},
+        {"left edge 12 left of the sheet's right", {295, 280}, 278, 0, {568, 145}},
+        {"top edge 11 below the sheet's bottom", {400, 150}, 0, 161, {290, 306}},
+        {"top edge 12 below the sheet's bottom", {400, 150}, 0, 162, {290, 307}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        Doc(2).SetOrigin(290, 145);
+        Pool().SetCurrent(2);
+        const POINT grab = Screen(c.grab);
+        ASSERT_TRUE(Drag(grab, Plus(grab, c.dx, c.dy), CTRL));
+        const POINT o = Doc(2).Origin(), first = Doc(0).Origin();
+        EXPECT_EQ(POINT({o.x - first.x, o.y - first.y}), c.expected);
+    }
+}
+
 TEST_F(MergedCanvas, APressPicksThePictureAndACornerHandleResizesIt)
 {
     // Picture 1's top-left handle covers (140, 67)-(146, 73): what is drawn is what is grabbed.

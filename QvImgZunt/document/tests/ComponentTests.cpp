@@ -71,6 +71,29 @@ TEST(TextBox, BorderMovesAndInsideTypes)
     EXPECT_FALSE(box.HitTest(5, 20, hit));
 }
 
+// The rectangle's right and bottom edges are outside it: a press on them takes the border.
+TEST(TextBox, TheRectanglesFarEdgesBelongToTheBorder)
+{
+    CTextBox box(RECT{10, 10, 60, 40}, CharFormat{}, false);
+    struct Case {
+        int x, y;
+        bool hits;
+        int kind;
+    } cases[] = {
+        {10, 20, true, HIT_TEXT}, {9, 20, true, HIT_MOVE},  {6, 20, true, HIT_MOVE},   {5, 20, false, 0},
+        {59, 20, true, HIT_TEXT}, {60, 20, true, HIT_MOVE}, {63, 20, true, HIT_MOVE},  {64, 20, false, 0},
+        {30, 10, true, HIT_TEXT}, {30, 9, true, HIT_MOVE},  {30, 39, true, HIT_TEXT},  {30, 40, true, HIT_MOVE},
+        {30, 43, true, HIT_MOVE}, {30, 44, false, 0},
+    };
+    for (const Case& c : cases) {
+        HitRecord hit;
+        ASSERT_EQ(box.HitTest(c.x, c.y, hit), c.hits) << c.x << "," << c.y;
+        if (c.hits) {
+            EXPECT_EQ(hit.kind, c.kind) << c.x << "," << c.y;
+        }
+    }
+}
+
 TEST(TextBox, DrawsItsTextWhereItIs)
 {
     ImageSurface page;

@@ -112,6 +112,7 @@ TEST(ImageLayer, FramesLayThePictureOut)
         {4, 100, 80, 1024, {250, 200}, {75, 60, 175, 140}},
         {5, 580, 290, 580, {580, 8 + 282 + 38}, {8, 8, 572, 290}},
         {2, 100, 50, 1024, {100, 8 + 42 + 8}, {8, 8, 92, 50}},
+        {8, 100, 50, 1024, {100, 8 + 39 + 14}, {8, 8, 86, 47}},
     };
     for (const Case& c : cases) {
         auto doc = MakeDocument(c.w, c.h, frames[c.frame], nullptr, c.bound);

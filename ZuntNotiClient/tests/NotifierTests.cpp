@@ -226,6 +226,10 @@ TEST(Notifier, TheRestartAfterAnUpdateLeavesOneNotifierRunning)
     const DWORD deadline = 60000;
     SHSetValue(HKEY_LOCAL_MACHINE, kInstallKey, "RequestDeadline", REG_DWORD, &deadline, sizeof deadline);
     SHDeleteValue(HKEY_LOCAL_MACHINE, kInstallKey, "PackageVersion");
+    // Only an installation with a key asks for updates; the silent host never sends anything to
+    // check against it.
+    const std::string key(64, '0');
+    SHSetValue(HKEY_LOCAL_MACHINE, kInstallKey, "UpdateKey", REG_SZ, key.c_str(), static_cast<DWORD>(key.size()));
     Child old({NOTIFIER_PROGRAM});
     HWND hwnd = WaitForNotifierWindow();
     ASSERT_NE(hwnd, nullptr);

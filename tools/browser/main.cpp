@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace win;
 
@@ -56,6 +57,12 @@ int main(int argc, char** argv)
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+    // A quit from outside (a signal) leaves windows open: they go as closed ones would, so that
+    // what they hold (the page, the band, the controls) is let go before the exit.
+    browser::BrowserFrame::QuitWithLastFrame(false);
+    const std::vector<browser::BrowserFrame*> open = browser::BrowserFrame::Frames();
+    for (browser::BrowserFrame* frame : open)
+        DestroyWindow(frame->m_hWnd);
     fw::SignalQuit::Stop();
     CoUninitialize();
     return static_cast<int>(msg.wParam);

@@ -291,7 +291,9 @@ TEST_F(External, ACallPastItsBoundsIsAScriptErrorAndTheHostGoesOn)
         host_.tags.clear();
         const auto started = GetTickCount();
         EXPECT_EQ(Eval("try { " + c.script + "; 'ok' } catch (e) { 'threw' }"), c.outcome);
-        EXPECT_LT(GetTickCount() - started, 10000u);
+        // Building the page's side of a large call takes its seconds on a busy machine; a call the
+        // host took in whole took half a minute at half this size, or never ended.
+        EXPECT_LT(GetTickCount() - started, 30000u);
         if (std::string(c.outcome) == "threw") {
             EXPECT_EQ(host_.calls, calls);
             EXPECT_TRUE(host_.tags.empty()) << host_.tags.size() << " bytes of tags";

@@ -564,9 +564,12 @@ TEST_F(CaptureWindow, PickedElementArrivesAsTheEnginesOwnPicture)
         ASSERT_EQ(Gdiplus::codec::DecodeJpeg(bytes, picture), Gdiplus::Ok);
         EXPECT_EQ(picture.width, static_cast<std::uint32_t>(c.width));
         EXPECT_EQ(picture.height, static_cast<std::uint32_t>(c.height));
-        // The element's colour everywhere, the outline that was on the screen nowhere.
+        // The element's colour everywhere, the outline that was on the screen nowhere. Read away
+        // from the box's own word at its top left, whose edges the JPEG's blocks ring around by
+        // more than the bound (how far depends on the face the page's text gets).
         const std::size_t middle = static_cast<std::size_t>(c.width) * (c.height / 2) + c.width / 2;
-        for (std::uint32_t p : {picture.pixels[0], picture.pixels[middle], picture.pixels.back()}) {
+        const std::size_t bottom_left = static_cast<std::size_t>(c.width) * (c.height - 1);
+        for (std::uint32_t p : {picture.pixels[bottom_left], picture.pixels[middle], picture.pixels.back()}) {
             EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), c.red, 12);
             EXPECT_NEAR(static_cast<int>(p & 0xFF), c.blue, 12);
         }

@@ -269,8 +269,7 @@ TEST_F(External, ACallPastItsBoundsIsAScriptErrorAndTheHostGoesOn)
     const std::string entries = std::to_string(web::kMaxCollectionEntries);
     const std::string bytes = std::to_string(web::kMaxCallBytes);
     ASSERT_EQ(Eval("const box = document.createElement('div'); document.body.append(box);"
-                   "window.fill = n => { box.textContent = ''; for (let i = 0; i < n; i++)"
-                   " box.appendChild(document.createElement('i')); return box.children; }; 0"),
+                   "window.fill = n => { box.innerHTML = '<i></i>'.repeat(n); return box.children; }; 0"),
               0);
     struct Case {
         const char* what;

@@ -554,10 +554,6 @@ void Browser::Dispatch(const std::string& text)
             Post("Target.closeTarget", {{"targetId", info.value("targetId", "")}});
         return;
     }
-    // The debugger is on only for the bridge's pause: the scripts it reports, one event each,
-    // interest nobody.
-    if (method == "Debugger.scriptParsed" || method == "Debugger.scriptFailedToParse" || method == "Debugger.resumed")
-        return;
     Json params = message.contains("params") ? std::move(message["params"]) : Json::object();
     std::string session = message.value("sessionId", "");
     const bool detached = method == "Target.detachedFromTarget";

@@ -123,8 +123,24 @@ HRESULT PageSession::DeliverEvent(long id, const std::string& name, const Json& 
         call_events_->push_back(fire);
         return S_OK;
     }
-    Evaluate(frame, "__zunt.ops.fire(" + fire.dump(-1, ' ', false, Json::error_handler_t::replace) + ")", false);
-    return S_OK;
+    const std::string script = "__zunt.ops.fire(" + fire.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+    // During a call answered on this thread the page (or one sharing its renderer) waits for us:
+    // the event goes behind that call.
+    if (bridge_depth_ > 0 || CallOpenOnThread())
+        return Evaluate(frame, script, false).hr;
+    return RunEvent(frame, script);
+}
+
+// As a control's event runs its handlers before the firing returns, so does the page's: what the
+// host does next (input it passes on, a script) comes after them. The handlers' own calls to the
+// host are answered meanwhile. A handler that runs past the wait is left to finish.
+HRESULT PageSession::RunEvent(const std::string& frame, const std::string& script)
+{
+    Json params;
+    if (!Live() || ScriptParams(frame, script, &params) != S_OK)
+        return E_FAIL;
+    const CallResult done = Call("Runtime.evaluate", params);
+    return done.ok && !done.result.contains("exceptionDetails") ? S_OK : E_FAIL;
 }
 
 } // namespace win::web

@@ -228,11 +228,6 @@ void PageSession::OnFrameNavigated(const Json& frame)
         info.url += frame.value("urlFragment", "");
     info.unreachable = FromEngineUrl(frame.value("unreachableUrl", ""));
     const bool top = info.parent.empty();
-    // Call numbers start again in the new document.
-    if (last_answer_ && (top || last_answer_->frame == info.id))
-        last_answer_.reset();
-    if (requested_call_ && (top || requested_call_->frame == info.id))
-        requested_call_.reset();
     if (top) {
         top_frame_ = info.id;
         ++document_changes_;

@@ -1,11 +1,9 @@
 #pragma once
 
 // The script every document of ours runs before its own (Page.addScriptToEvaluateOnNewDocument):
-// window.external and ActiveXObject as proxies whose calls go out through the kCallBinding
-// binding while the page waits at a debugger pause, answered there by the owning thread (a page
-// that does not stop asks by a synchronous request to kBridgeBase instead, paused and answered
-// likewise); the registry that names elements to the host; and the document-model helpers the
-// host calls by Runtime.evaluate.
+// window.external and ActiveXObject as proxies whose calls are synchronous requests to
+// kBridgeBase, paused and answered by the owning thread; the registry that names elements to the
+// host; and the document-model helpers the host calls by Runtime.evaluate.
 
 #include <cstddef>
 #include <string>
@@ -14,9 +12,6 @@ namespace win::web {
 
 // Reserved: ".invalid" never resolves, so nothing but our interception answers it.
 inline constexpr char kBridgeBase[] = "https://zunt.external.invalid/";
-
-// The binding the bridge announces its calls through (the page script takes it off the window).
-inline constexpr char kCallBinding[] = "__zuntCall";
 
 // What one call from a page may carry, past which it fails in the page as a script error: the
 // body the page sends (its arguments as text), the entries of one collection among them (each
@@ -27,12 +22,6 @@ inline constexpr char kCallBinding[] = "__zuntCall";
 inline constexpr std::size_t kMaxCallBytes = 4u << 20;
 inline constexpr std::size_t kMaxCollectionEntries = 10000;
 inline constexpr std::size_t kMaxAnswerBytes = 16u << 20;
-
-// Put before each script the host runs in a page: a page stopped in its own call throws kBusyMark
-// instead of running it, and the host sends it again.
-inline constexpr char kBusyMark[] = "__zuntBusy";
-inline constexpr char kBusyCheck[] = "if (window.__zunt && __zunt.busy()) throw '__zuntBusy';\n";
-inline constexpr int kBusyTries = 1000;
 
 // res:// addresses of modules' resources are served under this origin.
 inline constexpr char kResourceBase[] = "https://res.zunt.invalid/";
@@ -51,7 +40,7 @@ const std::string& BridgeScript();
 // Added to every document: it tells its title through the binding kTitleBinding as it changes.
 inline constexpr char kTitleBinding[] = "__zuntTitle";
 // The bridge asks the host for a new window through this binding, with the window's address: the
-// page needs no answer, so it does not stop for one.
+// page needs no answer, so the host hears it as an event and the page does not wait.
 inline constexpr char kOpenBinding[] = "__zuntOpen";
 const std::string& TitleScript();
 

@@ -1,9 +1,12 @@
-// Script the host runs in a page's frames, which gives way while the page is stopped in its own
-// call to the host and goes again behind the answer.
+// Script the host runs in a page's frames. The page's own call to the host holds it: the browser
+// runs a script sent meanwhile after the page's script is done, so the host never waits for one
+// then, and a script sent during a call it answers goes behind the answer.
 
 #include <platform/web/PageSession.h>
 
 #include <platform/web/PageScript.h>
+
+#include <utility>
 
 namespace win::web {
 
@@ -27,17 +30,17 @@ void PageSession::FlushHandlerClears()
                  false);
 }
 
-namespace {
-
-bool RefusedAsBusy(const CallResult& done)
+HRESULT PageSession::ScriptParams(const std::string& frame, const std::string& expression, Json* params) const
 {
-    if (!done.ok || !done.result.contains("exceptionDetails"))
-        return false;
-    const Json& details = done.result["exceptionDetails"];
-    return details.contains("exception") && details["exception"].value("value", Json()) == kBusyMark;
+    *params = Json{{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}};
+    if (frame.empty() || frame == top_frame_)
+        return S_OK;
+    auto context = contexts_.find(frame);
+    if (context == contexts_.end())
+        return E_INVALIDARG;
+    (*params)["contextId"] = context->second;
+    return S_OK;
 }
-
-} // namespace
 
 ScriptResult PageSession::Evaluate(const std::string& frame, const std::string& expression, bool wait)
 {
@@ -50,17 +53,11 @@ ScriptResult PageSession::Evaluate(const std::string& frame, const std::string& 
         outcome.hr = RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
         return outcome;
     }
-    // The protocol runs scripts even while the page is stopped in its own call to the host; ours
-    // must not run inside that call, so they give way then (see PostScript).
-    Json params{{"expression", std::string(kBusyCheck) + expression}, {"returnByValue", true}, {"awaitPromise", true}};
-    if (!frame.empty() && frame != top_frame_) {
-        auto context = contexts_.find(frame);
-        if (context == contexts_.end()) {
-            outcome.hr = E_INVALIDARG;
-            outcome.error = "no such frame";
-            return outcome;
-        }
-        params["contextId"] = context->second;
+    Json params;
+    if (ScriptParams(frame, expression, &params) != S_OK) {
+        outcome.hr = E_INVALIDARG;
+        outcome.error = "no such frame";
+        return outcome;
     }
     if (!wait) {
         PostOrDefer("Runtime.evaluate", params);
@@ -68,8 +65,6 @@ ScriptResult PageSession::Evaluate(const std::string& frame, const std::string& 
         return outcome;
     }
     CallResult done = Call("Runtime.evaluate", params);
-    for (int tries = 0; tries < kBusyTries && RefusedAsBusy(done); ++tries)
-        done = Call("Runtime.evaluate", params);
     if (!done.ok) {
         if (Live())
             Post("Runtime.terminateExecution");
@@ -99,21 +94,73 @@ void PageSession::PostOrDefer(const std::string& method, const Json& params)
     if (bridge_depth_ > 0)
         deferred_.emplace_back(method, params);
     else if (method == "Runtime.evaluate" && Live())
-        PostScript(browser_, session_, params, 0);
+        PostScript(browser_, session_, params,
+                   params.contains("contextId") ? params["contextId"].get<int>() : TopContext());
     else
         Post(method, params);
 }
 
-// A script that reached the page while the page was stopped in its own call gave way: it goes
-// again, behind the answer that lets the page go on.
+// What the host sent during the page's call, in the order sent, now that the answer has gone.
+void PageSession::SendDeferred()
+{
+    for (auto& [method, params] : std::exchange(deferred_, {}))
+        PostOrDefer(method, params);
+}
+
+namespace {
+
+// What the page's own uncaught errors do: an error event at the window (window.onerror hears
+// it), and the console's message unless a handler cancels it. Dispatched by hand: reportError
+// would mute it ("Script error.", as from another origin), the protocol's scripts having no
+// origin of their own.
+constexpr char kReportThrown[] =
+    "function (e) { const message = 'Uncaught ' + String(e);"
+    " if (dispatchEvent(new ErrorEvent('error', {message, error: e, cancelable: true}))) console.error(message); }";
+
+// The thrown value as an argument of a protocol call: an object by its id, anything else by value.
+Json ThrownArgument(const Json& exception)
+{
+    if (exception.contains("objectId"))
+        return {{"objectId", exception["objectId"]}};
+    if (exception.contains("unserializableValue"))
+        return {{"unserializableValue", exception["unserializableValue"]}};
+    return {{"value", exception.contains("value") ? exception["value"] : Json()}};
+}
+
+} // namespace
+
+// Nobody waits for a posted script, so what it throws is reported in its document as the page's
+// own uncaught errors are (window.onerror, the console): a failure is never lost without a word.
 void PageSession::PostScript(const std::shared_ptr<Browser>& browser, const std::string& session, const Json& params,
-                             int tries)
+                             int context)
 {
     std::weak_ptr<Browser> weak = browser;
-    browser->CallAsync("Runtime.evaluate", params, session, [weak, session, params, tries](const CallResult& done) {
-        if (auto live = weak.lock(); live && tries < kBusyTries && RefusedAsBusy(done))
-            PostScript(live, session, params, tries + 1);
+    browser->CallAsync("Runtime.evaluate", params, session, [weak, session, context](const CallResult& done) {
+        auto live = weak.lock();
+        if (!live || !done.ok || !done.result.contains("exceptionDetails"))
+            return;
+        const Json& details = done.result["exceptionDetails"];
+        const Json thrown = details.contains("exception")
+                                ? ThrownArgument(details["exception"])
+                                : Json{{"value", details.value("text", "Script error")}};
+        // A thrown object names its document itself; a thrown value goes to the script's.
+        Json report{{"functionDeclaration", kReportThrown}, {"arguments", Json::array({thrown})}};
+        if (thrown.contains("objectId"))
+            report["objectId"] = thrown["objectId"];
+        else if (context)
+            report["executionContextId"] = context;
+        else
+            return;
+        live->Post("Runtime.callFunctionOn", report, session);
+        if (thrown.contains("objectId"))
+            live->Post("Runtime.releaseObject", {{"objectId", thrown["objectId"]}}, session);
     });
+}
+
+int PageSession::TopContext() const
+{
+    auto top = contexts_.find(top_frame_);
+    return top == contexts_.end() ? 0 : top->second;
 }
 
 } // namespace win::web

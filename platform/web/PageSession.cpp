@@ -28,7 +28,6 @@ const SessionSetup& CommonSetup()
         {"Page.enable", Json::object()},
         {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
         {"Runtime.enable", Json::object()},
-        {"Runtime.addBinding", {{"name", kCallBinding}}},
         {"Runtime.addBinding", {{"name", kTitleBinding}}},
         {"Runtime.addBinding", {{"name", kOpenBinding}}},
         {"Page.addScriptToEvaluateOnNewDocument", {{"source", TitleScript()}}},
@@ -82,7 +81,6 @@ bool PageSession::EnsureSession()
         browser_->Detach(session_);
     session_.clear();
     forget_blank_ = false;
-    debugger_on_ = false;
     frames_.clear();
     contexts_.clear();
     browser_ = Browser::Get();
@@ -186,20 +184,12 @@ void PageSession::OnEvent(const std::string& method, const Json& params)
             contexts_[aux.value("frameId", "")] = context.value("id", 0);
     } else if (method == "Runtime.executionContextDestroyed") {
         const int id = params.value("executionContextId", 0);
-        if (auto stop = bridge_stops_.find(id); stop != bridge_stops_.end()) {
-            unreported_stops_.erase(stop->second.value("scriptId", ""));
-            bridge_stops_.erase(stop);
-        }
         for (auto it = contexts_.begin(); it != contexts_.end();)
             it = it->second == id ? contexts_.erase(it) : std::next(it);
     } else if (method == "Runtime.executionContextsCleared") {
         contexts_.clear();
-        bridge_stops_.clear();
-        unreported_stops_.clear();
     } else if (method == "Runtime.bindingCalled") {
         OnBindingCalled(params);
-    } else if (method == "Debugger.paused") {
-        OnPaused(params);
     } else if (method == "Page.javascriptDialogOpening") {
         // Nobody can answer a page's alert here; it would hold the page forever.
         Post("Page.handleJavaScriptDialog", {{"accept", true}});

@@ -82,6 +82,10 @@ public:
     bool Busy() const { return loading_; }
     std::vector<FrameInfo> Frames() const;
     bool InBridgeCall() const { return bridge_depth_ > 0; }
+    // Whether a call of any page is being answered on this thread. Pages that share a renderer
+    // share its thread, so the page's call may hold this page too: what is sent to it then is
+    // posted, not waited for.
+    static bool CallOpenOnThread();
     // What the page left in window.returnValue when it called window.close().
     const Json& ReturnValue() const { return return_value_; }
     WebBrowserEvents& Events() { return *events_; }
@@ -140,22 +144,24 @@ private:
     // The address by value: callers pass loading_url_, which a handler that navigates replaces.
     void FailNavigation(std::string url, HRESULT status);
 
-    // PageBridge.cpp: calls from page script, by binding and debugger stop or by request.
+    // PageBridge.cpp: calls from page script, by the bridge's paused request.
     void OnBridgeRequest(const Json& params);
     void OnBindingCalled(const Json& params);
-    void OnPaused(const Json& params);
-    struct WaitingCall;
-    // Answers into the page and lets it go on from its stop (the location it pauses at).
-    void AnswerWaitingCall(const WaitingCall& call, const Json& stop);
-    // A call of the page's bridge, however it came: the reply carries status, body and type.
+    // A call of the page's bridge: the reply carries status, body and type.
     void AnswerCall(const std::string& frame, const std::string& kind, const std::string& text,
                     const std::function<void(int, const std::string&, const char*)>& reply);
 
-    // PageScripting.cpp: the host's script in the page, which gives way to the page's own call.
+    // PageScripting.cpp: the host's script in the page, which waits for the page's own call.
+    // The protocol's parameters for a script in a frame; E_INVALIDARG for a frame without one.
+    HRESULT ScriptParams(const std::string& frame, const std::string& expression, Json* params) const;
+    // Sends a script nobody waits for; what it throws is reported in the page (context: the
+    // script's document, 0 unknown).
     static void PostScript(const std::shared_ptr<Browser>& browser, const std::string& session, const Json& params,
-                           int tries);
+                           int context);
+    int TopContext() const;
     void FlushHandlerClears();
     void PostOrDefer(const std::string& method, const Json& params);
+    void SendDeferred();
 
     // PageFiles.cpp: modules' resources, the Flash player's files and the local files that
     // module pages show.
@@ -178,6 +184,7 @@ private:
     void AdviseEvents(long id);
     void Unadvise(long id);
     HRESULT DeliverEvent(long id, const std::string& name, const Json& args);
+    HRESULT RunEvent(const std::string& frame, const std::string& script);
 
     WebBrowser* owner_;
     WebBrowserEvents* events_;
@@ -223,36 +230,6 @@ private:
     std::string call_frame_;
     Json* call_events_ = nullptr;
     std::vector<std::pair<std::string, Json>> deferred_;
-    // A call announced by the bridge's binding. The page pauses right after it, and the
-    // renderer runs nothing of the page in between.
-    struct WaitingCall {
-        std::string frame;
-        int context = 0;
-        std::string kind;
-        long number = 0;
-        std::string body;
-    };
-    // A document's first call waits for its pause, which tells where the bridge stops; later
-    // calls of that document are answered as soon as announced.
-    std::optional<WaitingCall> waiting_call_;
-    std::map<int, Json> bridge_stops_;        // context -> where its bridge pauses
-    std::set<std::string> unreported_stops_;  // scripts paused for an answered call, not reported yet
-    // The last answer given, for the page that did not stop after all and asks again.
-    struct LastAnswer {
-        std::string frame;
-        long number = 0;
-        int status = 0;
-        std::string body;
-        std::string type;
-    };
-    std::optional<LastAnswer> last_answer_;
-    // The last call asked by request, whose announcement by the binding may come after it.
-    struct RequestedCall {
-        std::string frame;
-        long number = 0;
-    };
-    std::optional<RequestedCall> requested_call_;
-    bool debugger_on_ = false; // switched on at the page's first call by request
     bool trusted_call_ = false; // the call being answered comes from a document the host allows
     long next_object_ = 1;
     int bridge_depth_ = 0;

@@ -269,8 +269,12 @@ void WebBrowser::OnMouse(UINT message, WPARAM wparam, LPARAM lparam)
     // The browser answers once the page has handled the event. A press or a release waits for
     // that, as a window's input is handled before the next message: whatever the program asks
     // the document next (the selection a drag made, the element a click focused) sees it. The
-    // moves before a release are handled before it; alone they need not wait.
-    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN || message == WM_RBUTTONUP)
+    // moves before a release are handled before it; alone they need not wait. During a page's call
+    // answered on this thread the page (or one sharing its renderer) cannot handle it before the
+    // call returns: the browser holds it until then, and nothing waits for it.
+    const bool press = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN ||
+                       message == WM_RBUTTONUP;
+    if (press && !web::PageSession::CallOpenOnThread())
         session_->Call("Input.dispatchMouseEvent", event, kInputAnswerMs);
     else
         session_->Post("Input.dispatchMouseEvent", event);

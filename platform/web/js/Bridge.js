@@ -43,38 +43,14 @@ function dec(v) {
   }
   return v;
 }
-// The host's binding: taken off the window before any page script can reach it, so every call
-// that comes through it is ours.
-const bind = window.__zuntCall;
-delete window.__zuntCall;
-let calls = 0, waiting = 0, reply = null;
-// The host hands its answer in here (__zunt.answer) while the page is stopped in __zuntWait.
-function takeAnswer(n, status, text) { if (n === waiting) reply = {status, text}; }
-// The call goes out through the binding and the page stops at the debugger statement until the
-// host has answered; nothing of the page runs in between. Much faster than a synchronous request.
-function __zuntWait(kind, text) {
-  bind(kind + ' ' + waiting + ' ' + text);
-  debugger;
-}
+// A call is a synchronous request to the reserved address, which the host pauses and answers:
+// the page waits in it, running nothing, and the browser holds the member's input and the host's
+// scripts until the answer has come.
 function call(kind, body) {
-  const text = stringify(body);
-  let status = 0, answer = '';
-  if (bind) {
-    waiting = ++calls;
-    reply = null;
-    try { __zuntWait(kind, text); } finally { waiting = 0; }
-    if (reply) ({status, text: answer} = reply);
-    reply = null;
-  }
-  if (!status) {
-    // Not stopped, so not answered: the paused request asks the host instead (the call's number
-    // lets the host give an answer it made already).
-    const x = new XHR();
-    open.call(x, 'POST', base + kind + '?call=' + calls, false);
-    send.call(x, text);
-    status = x.status;
-    answer = x.responseText;
-  }
+  const x = new XHR();
+  open.call(x, 'POST', base + kind, false);
+  send.call(x, stringify(body));
+  const status = x.status, answer = x.responseText;
   if (status !== 200) throw new Error(answer || 'Permission denied');
   const r = parse(answer);
   // What the host wrote to elements during the call is in place before the page goes on.
@@ -431,5 +407,5 @@ const ops = {
   clearHandlers,
   fire(event) { return fireEvent(event.obj, event.name, event.args); },
 };
-Object.defineProperty(window, '__zunt', {value: Object.freeze({ops, ref, deref, answer: takeAnswer, busy: () => waiting !== 0})});
+Object.defineProperty(window, '__zunt', {value: Object.freeze({ops, ref, deref})});
 })();

@@ -13,9 +13,8 @@ const vm = require('vm');
 
 const source = fs.readFileSync(process.argv[2], 'utf8');
 
-// A window for the bridge. `host` answers each call: bind(kind, body) gives {status, text} for a
-// call answered at the bridge's stop, or null for one the page has to ask again by request;
-// request(url, body) answers that request.
+// A window for the bridge. `host` answers each request: request(url, body, sync) gives
+// {status, text}.
 function makePage(host, {objects = [], scripts = []} = {}) {
   const page = {log: [], errors: []};
   const w = {};
@@ -33,9 +32,9 @@ function makePage(host, {objects = [], scripts = []} = {}) {
   class Document { importNode() {} }
   class DOMImplementation { createHTMLDocument() {} }
   class XMLHttpRequest {
-    open(method, url) { this.url = url; }
+    open(method, url, async) { this.url = url; this.sync = async === false; }
     send(body) {
-      const r = host.request(this.url, body);
+      const r = host.request(this.url, body, this.sync);
       this.status = r.status;
       this.responseText = r.text;
     }
@@ -61,14 +60,7 @@ function makePage(host, {objects = [], scripts = []} = {}) {
       return [];
     },
   };
-  w.__zuntCall = (payload) => {
-    // "<kind> <call number> <JSON body>"
-    const [kind, number] = payload.split(' ', 2);
-    const body = JSON.parse(payload.slice(kind.length + number.length + 2));
-    page.busyInCall = w.__zunt.busy();
-    const r = host.bind(kind, body);
-    if (r) w.__zunt.answer(Number(number), r.status, r.text);
-  };
+  w.__zuntOpen = (address) => page.log.push('open ' + address);
   vm.createContext(w);
   vm.runInContext(source, w);
   w.document.readyState = 'interactive';
@@ -77,26 +69,28 @@ function makePage(host, {objects = [], scripts = []} = {}) {
   return page;
 }
 
-// A host that answers each call at the stop from a table of kind -> function(body) -> answer.
+// A host that answers each call from a table of kind -> function(body) -> answer.
 function hostOf(answers, heard = []) {
+  const base = 'https://zunt.external.invalid/';
   return {
-    bind(kind, body) {
+    request(url, text) {
+      assert.ok(url.startsWith(base), url);
+      const kind = url.slice(base.length);
       heard.push(kind);
       const answer = answers[kind];
       if (!answer) return {status: 200, text: JSON.stringify({error: 'no ' + kind})};
-      const r = answer(body);
+      const r = answer(JSON.parse(text));
       return 'status' in r ? r : {status: 200, text: JSON.stringify(r)};
     },
-    request() { throw new Error('no request expected'); },
   };
 }
 
 const tests = [];
 const test = (name, fn) => tests.push({name, fn});
 
-test('the binding is the bridge\'s alone: gone from the window before any page script', () => {
+test('the new-window binding is the bridge\'s alone: gone from the window before any page script', () => {
   const {window} = makePage(hostOf({}));
-  assert.strictEqual('__zuntCall' in window, false);
+  assert.strictEqual('__zuntOpen' in window, false);
 });
 
 test('a name of window.external is read as a property first, and a method is remembered', () => {
@@ -123,30 +117,21 @@ test('a refused call and an answered error throw in the page', () => {
   }
 });
 
-test('a call its stop did not answer asks by request, with its number, and takes that answer', () => {
+test('each call is one synchronous request to the reserved address, by kind, with its body', () => {
   const asked = [];
   const host = {
-    bind: () => null,
-    request(url, body) {
-      asked.push([url, JSON.parse(body)]);
-      return {status: 200, text: JSON.stringify({value: 'by request'})};
+    request(url, body, sync) {
+      asked.push([url, JSON.parse(body), sync]);
+      return {status: 200, text: JSON.stringify({value: 'answered'})};
     },
   };
   const {window} = makePage(host);
-  assert.strictEqual(window.external.Title, 'by request');
-  assert.strictEqual(window.external.Title, 'by request');
+  assert.strictEqual(window.external.Title, 'answered');
+  assert.strictEqual(window.external.Title, 'answered');
   assert.deepStrictEqual(asked, [
-    ['https://zunt.external.invalid/xget?call=1', {name: 'Title'}],
-    ['https://zunt.external.invalid/xget?call=2', {name: 'Title'}],
+    ['https://zunt.external.invalid/xget', {name: 'Title'}, true],
+    ['https://zunt.external.invalid/xget', {name: 'Title'}, true],
   ]);
-});
-
-test('the page is busy while it waits in its call, and not after', () => {
-  const page = makePage(hostOf({xget: () => ({value: 1})}));
-  assert.strictEqual(page.window.__zunt.busy(), false);
-  page.window.external.Title;
-  assert.strictEqual(page.busyInCall, true);
-  assert.strictEqual(page.window.__zunt.busy(), false);
 });
 
 test('what an answer clears and the events it carries are in place before the call returns', () => {

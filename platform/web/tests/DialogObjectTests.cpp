@@ -80,6 +80,7 @@ public:
 
     void Tick(LONG n) { events_.Fire(DISPID_OnTick, {Variant(n), Variant(u"tick")}); }
     size_t Listeners() const { return events_.SinkCount(); }
+    LONG Total() const { return total_; }
 
     static const DispatchTable<Counter>& Table()
     {
@@ -246,6 +247,26 @@ TEST_F(DialogObject, EventsOfAnObjectsConnectionPointReachThePagesHandlers)
         Eval(std::string(test.detach) + "; heard = []; 1");
         EXPECT_EQ(Eval("c.Tick(0); heard.length"), 0);
     }
+}
+
+// An event the object fires outside the page's calls has run in the page when the firing returns,
+// with the calls its handler makes to the host: a click passed on next comes after it.
+TEST_F(DialogObject, AnEventHasRunInThePageWhenItsFiringReturns)
+{
+    current_browser = browser_.get();
+    log_.allow = [this](const std::string& url, bool top) { return top && url.rfind(Url("/"), 0) == 0; };
+    ASSERT_TRUE(Load(Url("/objects")));
+    Eval("window.heard = []; window.c = new ActiveXObject('ZuntWebTest.Counter');"
+         "c.attachEvent('OnTick', function (n) { heard.push('tick ' + n); c.Add(n); });"
+         "addEventListener('mousedown', () => heard.push('down')); 1");
+    ASSERT_NE(last_counter, nullptr);
+    last_counter->Tick(2);
+    EXPECT_EQ(last_counter->Total(), 2);
+    last_counter->Tick(3);
+    SendMessage(browser_->Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessage(browser_->Window(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(last_counter->Total(), 5);
+    EXPECT_EQ(Eval("heard.join()"), "tick 2,tick 3,down");
 }
 
 // An object made with the host's leave is heard only while the host still allows the document;

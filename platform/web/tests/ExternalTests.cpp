@@ -11,6 +11,7 @@
 #include <platform/user/User.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace win;
 using namespace webtest;
@@ -18,8 +19,9 @@ using namespace webtest;
 namespace {
 
 // The host's window.external: Echo(text, n) gives "text:2n"; Same(element) gives the element back;
-// Reenter() tries to run script in the calling page and gives the HRESULT; the properties Name
-// and Self (the host again) can only be read.
+// Reenter() tries to run script in the calling page and gives the HRESULT; Hold(ms) runs
+// during_hold, then the message loop for ms milliseconds before it answers (a host showing a
+// window of its own); the properties Name and Self (the host again) can only be read.
 class Host final : public DispatchObject<Host> {
 public:
     HRESULT QueryInterface(REFIID, void** object) override
@@ -64,6 +66,22 @@ public:
             // Sends the page a script without waiting for it (it goes once this call has answered).
             {7, u"PostLater", DISPATCH_METHOD,
              [](Host& host, DispatchCall&) { return host.browser->ExecScript("window.order.push('posted')"); }},
+            {8, u"Hold", DISPATCH_METHOD,
+             [](Host& host, DispatchCall& call) {
+                 LONG ms = 0;
+                 if (HRESULT hr = call.GetLong(0, ms); FAILED(hr))
+                     return hr;
+                 if (host.during_hold)
+                     host.during_hold();
+                 const DWORD start = GetTickCount();
+                 for (MSG msg; GetTickCount() - start < static_cast<DWORD>(ms);) {
+                     // Untranslated: the characters are posted as they are typed.
+                     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                         DispatchMessage(&msg);
+                     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+                 }
+                 return S_OK;
+             }},
             {4, u"Name", DISPATCH_PROPERTYGET,
              [](Host& host, DispatchCall& call) {
                  ++host.gets;
@@ -114,6 +132,7 @@ public:
     int gets = 0;
     bool element_arrived = false;
     WebBrowser* browser = nullptr;
+    std::function<void()> during_hold;
 };
 
 class External : public WebTest {
@@ -128,6 +147,16 @@ protected:
         });
         server_->Get("/plain", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<p>plain</p>", "text/html");
+        });
+        // A text box at the top left that logs what reaches it.
+        server_->Get("/input", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<body style='margin:0'><input id=field style='width:200px;height:40px'><script>"
+                            "window.heard = [];"
+                            "for (const t of ['mousedown', 'mouseup', 'click']) field.addEventListener(t, () => heard.push(t));"
+                            "field.addEventListener('keydown', e => heard.push('keydown ' + e.keyCode));"
+                            "field.addEventListener('input', () => heard.push('input ' + field.value));"
+                            "</script></body>",
+                            "text/html");
         });
         // Links and forms of every aim, a frame named "side" of the page's own origin and one of
         // another origin.
@@ -177,22 +206,17 @@ TEST_F(External, SynchronousCallPassesValuesBothWays)
     EXPECT_EQ(host_.calls, 1);
 }
 
-// A page that does not stop for its call (its pauses skipped) asks again by request, and the host
-// still runs each call once; the page's own debugger statements go on at once, and the binding
-// the calls go out by is out of the page's reach.
-TEST_F(External, EachCallRunsOnceWhetherThePageStopsForItOrNot)
+// Each call runs the host once; the page's own debugger statements stop nothing, and no binding
+// of the host is in the page's reach.
+TEST_F(External, EachCallRunsOnceAndThePagesDebuggerStatementsGoOn)
 {
     ASSERT_TRUE(Load(Url("/host")));
-    EXPECT_EQ(Eval("typeof __zuntCall"), "undefined");
+    EXPECT_EQ(Eval("typeof __zuntCall + typeof __zuntOpen"), "undefinedundefined");
     EXPECT_EQ(Eval("debugger; window.external.Echo('a', 1)"), "a:2");
     EXPECT_EQ(Eval("window.external.Echo('b', 2)"), "b:4");
     EXPECT_EQ(Eval("(function () { debugger; return 7; })()"), 7);
-    web::PageSession& session = browser_->Session();
-    ASSERT_TRUE(session.Call("Debugger.setSkipAllPauses", {{"skip", true}}).ok);
     EXPECT_EQ(Eval("window.external.Echo('c', 3) + window.external.Echo('d', 4)"), "c:6d:8");
-    ASSERT_TRUE(session.Call("Debugger.setSkipAllPauses", {{"skip", false}}).ok);
-    EXPECT_EQ(Eval("window.external.Echo('e', 5)"), "e:10");
-    EXPECT_EQ(host_.calls, 5);
+    EXPECT_EQ(host_.calls, 4);
 }
 
 // A script the host sent while the page was busy runs after the page's script, not inside a call
@@ -206,6 +230,73 @@ TEST_F(External, AScriptTheHostSentWaitsUntilThePageIsDone)
                    "window.external.Echo('x', 1); order.push('called'); order.join()"),
               "called");
     ASSERT_TRUE(PumpUntil([&] { return Eval("order.join()") == "called,posted"; }, 5000)) << Eval("order.join()");
+}
+
+// Scripts the host posts while the page waits in a long call, before the call and during it, run
+// once each, in the order posted, after the page's script.
+TEST_F(External, ScriptsPostedAroundALongCallRunOnceAfterIt)
+{
+    ASSERT_TRUE(Load(Url("/host")));
+    host_.during_hold = [this] { browser_->ExecScript("order.push('during')"); };
+    // Longer than any retry of a script the page refused would last.
+    EXPECT_EQ(Eval("window.order = []; window.external.PostLater(); window.external.Hold(3000);"
+                   "order.push('called'); order.join()"),
+              "called");
+    ASSERT_TRUE(PumpUntil([&] { return Eval("order.length") == 3; }, 5000)) << Eval("order.join()");
+    EXPECT_EQ(Eval("order.join()"), "called,posted,during");
+}
+
+// The member's click and keys while the page waits in its call (the host showing a window of its
+// own meanwhile) reach the page once each, in order, after the call has returned there.
+TEST_F(External, InputDuringACallArrivesOnceInOrderAfterIt)
+{
+    ASSERT_TRUE(Load(Url("/input")));
+    const HWND window = browser_->Window();
+    host_.during_hold = [window] {
+        const LPARAM at = MAKELPARAM(20, 20);
+        PostMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessage(window, WM_LBUTTONUP, 0, at);
+        PostMessage(window, WM_KEYDOWN, 'A', 0);
+        PostMessage(window, WM_CHAR, 'a', 0);
+        PostMessage(window, WM_KEYUP, 'A', 0);
+    };
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(Eval("window.external.Hold(200); heard.push('returned'); heard.join()"), "returned");
+    // The host did not wait for input the page could not take before the call returned.
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    const std::string all = "returned,mousedown,mouseup,click,keydown 65,input a";
+    EXPECT_TRUE(PumpUntil([&] { return Eval("heard.length") == 6; }, 5000)) << Eval("heard.join()");
+    EXPECT_EQ(Eval("heard.join()"), all);
+}
+
+// What a script the host posts throws, posted outside a call or during one, is reported in its
+// page as the page's own uncaught errors are.
+TEST_F(External, WhatAPostedScriptThrowsIsReportedInThePage)
+{
+    ASSERT_TRUE(Load(Url("/host")));
+    Eval("window.reported = []; window.onerror = m => { reported.push(String(m)); }; 0");
+    struct Case {
+        const char* script;
+        bool during_call;
+        const char* reported; // part of the message window.onerror hears
+    } cases[] = {
+        {"throw new Error('boom')", false, "boom"},
+        {"throw 'plain'", false, "plain"},
+        {"this is not script", false, "SyntaxError"},
+        {"throw new TypeError('held')", true, "held"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Eval("reported = []; 0");
+        if (c.during_call) {
+            host_.during_hold = [&] { browser_->ExecScript(c.script); };
+            Eval("window.external.Hold(0); 0");
+        } else {
+            EXPECT_EQ(browser_->ExecScript(c.script), S_OK);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return Eval("reported.length") == 1; }, 5000));
+        EXPECT_NE(Eval("reported[0]").get<std::string>().find(c.reported), std::string::npos) << Eval("reported[0]");
+    }
 }
 
 TEST_F(External, PropertiesAreReadAndMethodsStayCallable)

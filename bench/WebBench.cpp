@@ -127,8 +127,8 @@ void BM_ExternalCall(benchmark::State& state)
 }
 BENCHMARK(BM_ExternalCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// On a page that has called the host, a query costs a little more: such a page runs with the
-// debugger on, which reports each script the query runs.
+// A query on a page that has called the host, and on one that never has: the calls leave nothing
+// on in the page that could slow the scripts a query runs.
 void BM_DocumentQuery(benchmark::State& state)
 {
     Page& page = state.range(0) ? Page::Get() : Page::Plain();

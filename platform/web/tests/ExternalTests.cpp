@@ -8,6 +8,7 @@
 
 #include <platform/base/Tick.h>
 #include <platform/com/DispatchTable.h>
+#include <platform/kernel/Sync.h>
 #include <platform/user/User.h>
 
 #include <algorithm>
@@ -232,18 +233,33 @@ TEST_F(External, AScriptTheHostSentWaitsUntilThePageIsDone)
     ASSERT_TRUE(PumpUntil([&] { return Eval("order.join()") == "called,posted"; }, 5000)) << Eval("order.join()");
 }
 
-// Scripts the host posts while the page waits in a long call, before the call and during it, run
-// once each, in the order posted, after the page's script.
-TEST_F(External, ScriptsPostedAroundALongCallRunOnceAfterIt)
+// Scripts the host posts while the page waits in a call, before the call and during it, run once
+// each, in the order posted, after the page's script.
+TEST_F(External, ScriptsPostedAroundACallRunOnceAfterIt)
 {
     ASSERT_TRUE(Load(Url("/host")));
     host_.during_hold = [this] { browser_->ExecScript("order.push('during')"); };
-    // Longer than any retry of a script the page refused would last.
-    EXPECT_EQ(Eval("window.order = []; window.external.PostLater(); window.external.Hold(3000);"
+    EXPECT_EQ(Eval("window.order = []; window.external.PostLater(); window.external.Hold(200);"
                    "order.push('called'); order.join()"),
               "called");
     ASSERT_TRUE(PumpUntil([&] { return Eval("order.length") == 3; }, 5000)) << Eval("order.join()");
     EXPECT_EQ(Eval("order.join()"), "called,posted,during");
+}
+
+// A script posted to a page that waits in a call the host has not got to yet (a slow host, busy
+// with something else for seconds) runs once, after the page's script, whenever the host answers.
+TEST_F(External, AScriptPostedWhileASlowHostKeepsThePageWaitingRunsOnceAfter)
+{
+    ASSERT_TRUE(Load(Url("/host")));
+    Eval("window.external.Echo('warm', 1); window.external.Echo('warm', 2); 0");
+    ASSERT_EQ(browser_->ExecScript("window.order = []; window.external.Echo('a', 1); order.push('called')"), S_OK);
+    // Busy without its message loop, the host lets the page reach its call and wait there, then
+    // posts; and stays busy longer than any retry of a script the page refused would last.
+    Sleep(300);
+    ASSERT_EQ(browser_->ExecScript("order.push('posted')"), S_OK);
+    Sleep(5000);
+    ASSERT_TRUE(PumpUntil([&] { return Eval("order.length") == 2; }, 5000)) << Eval("order.join()");
+    EXPECT_EQ(Eval("order.join()"), "called,posted");
 }
 
 // The member's click and keys while the page waits in its call (the host showing a window of its

@@ -307,30 +307,54 @@ function rect(r) { return {left: r.left, top: r.top, right: r.right, bottom: r.b
 function el(id) { const e = deref(id); if (!e) throw new Error('gone'); return e; }
 // The markup of a range, made and serialised in a document of its own that has no window: it runs
 // no script and fetches nothing. Clones made in the page's document would fetch their pictures
-// again and run their onload and onerror handlers, and the page would learn it was clipped. The
-// range's common ancestor is copied there, and the same range taken over the copy.
+// again and run their onload and onerror handlers, and the page would learn it was clipped. What
+// the range covers is copied there (the nodes on the ways down to its two ends, each alone, and
+// whole the nodes between them), so that the copy costs what is selected, not the page; the same
+// range is then taken over the copy.
 const createDocument = DOMImplementation.prototype.createHTMLDocument, importNode = Document.prototype.importNode;
 const indexOf = Array.prototype.indexOf;
-function pathOf(node, root) {
-  const path = [];
-  for (let n = node; n !== root; n = n.parentNode) path.unshift(indexOf.call(n.parentNode.childNodes, n));
-  return path;
-}
-function follow(root, path) { let n = root; for (const i of path) n = n.childNodes[i]; return n; }
-// A shadow root cannot be imported itself; its children can, into a fragment of the copy.
-function copyOf(inert, root) {
-  if (root.nodeType !== 11) return importNode.call(inert, root, true);
-  const fragment = inert.createDocumentFragment();
-  for (const n of root.childNodes) fragment.appendChild(importNode.call(inert, n, true));
-  return fragment;
+function isText(n) { return n.nodeType === 3 || n.nodeType === 4 || n.nodeType === 7 || n.nodeType === 8; }
+function wayDown(node, root) {
+  const way = [];
+  for (let n = node; n !== root; n = n.parentNode) way.push(n);
+  way.push(root);
+  return way.reverse();
 }
 function markup(range) {
   const inert = createDocument.call(document.implementation, '');
   const root = range.commonAncestorContainer;
-  const copy = copyOf(inert, root);
+  const first = range.startContainer, last = range.endContainer;
+  const toFirst = wayDown(first, root), toLast = wayDown(last, root);
+  let start = null, end = null;
+  // A copy of n, which lies on the way to the range's start (from) or its end (to) or both, at
+  // this depth, holding what of n the range covers.
+  function part(n, depth, from, to) {
+    // A shadow root cannot be imported itself; its children can, into a fragment of the copy.
+    const copy = n.nodeType === 11 ? inert.createDocumentFragment() : importNode.call(inert, n, false);
+    if (isText(n)) {
+      if (from) start = [copy, range.startOffset];
+      if (to) end = [copy, range.endOffset];
+      return copy;
+    }
+    let child = n.firstChild, stop = null, inFirst = null, inLast = null;
+    if (from && n === first) { child = n.childNodes[range.startOffset] || null; start = [copy, 0]; }
+    else if (from) child = inFirst = toFirst[depth + 1];
+    if (to && n === last) stop = n.childNodes[range.endOffset] || null;
+    else if (to) inLast = toLast[depth + 1];
+    let count = 0;
+    for (; child && child !== stop; child = child.nextSibling) {
+      const a = child === inFirst, b = child === inLast;
+      copy.appendChild(a || b ? part(child, depth + 1, a, b) : importNode.call(inert, child, true));
+      ++count;
+      if (b) break;
+    }
+    if (to && n === last) end = [copy, count];
+    return copy;
+  }
+  part(root, 0, true, true);
   const r = inert.createRange();
-  r.setStart(follow(copy, pathOf(range.startContainer, root)), range.startOffset);
-  r.setEnd(follow(copy, pathOf(range.endContainer, root)), range.endOffset);
+  r.setStart(...start);
+  r.setEnd(...end);
   const d = inert.createElement('div');
   d.appendChild(r.cloneContents());
   return d.innerHTML;

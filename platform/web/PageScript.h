@@ -4,8 +4,8 @@
 // window.external and ActiveXObject as proxies whose calls go out through the kCallBinding
 // binding while the page waits at a debugger pause, answered there by the owning thread (a page
 // that does not stop asks by a synchronous request to kBridgeBase instead, paused and answered
-// likewise); the registry that names elements to the host; and the document-model helpers the
-// host calls by Runtime.evaluate.
+// likewise), and the registry that names the elements of those calls to the host. The host's
+// own reading of documents is another script, run in a world of its own (ReadingScript).
 
 #include <cstddef>
 #include <string>
@@ -47,6 +47,12 @@ inline constexpr char kLocalFolder[] = "$local/";
 const std::string& FlashObjectScript();
 
 const std::string& BridgeScript();
+
+// The document-model helpers the host calls by Runtime.evaluate, with the registry of the elements
+// they name: run in each document the host reads, in an isolated world of that name (its own
+// built-ins and prototypes, none of the page's script), made when the host first reads it.
+inline constexpr char kReadingWorld[] = "zunt-reading";
+const std::string& ReadingScript();
 
 // Added to every document: it tells its title through the binding kTitleBinding as it changes.
 inline constexpr char kTitleBinding[] = "__zuntTitle";

@@ -85,6 +85,7 @@ bool PageSession::EnsureSession()
     debugger_on_ = false;
     frames_.clear();
     contexts_.clear();
+    reading_contexts_.clear();
     browser_ = Browser::Get();
     if (!browser_) {
         return false;
@@ -102,6 +103,7 @@ bool PageSession::EnsureSession()
         session_.clear();
         frames_.clear();
         contexts_.clear();
+        reading_contexts_.clear();
         if (!browser_->Alive())
             return false;
     }
@@ -164,6 +166,7 @@ void PageSession::OnGone(const std::string& session)
     session_.clear();
     frames_.clear();
     contexts_.clear();
+    reading_contexts_.clear();
     DropObjects();
     FailNavigation(loading_url_, INET_E_DOWNLOAD_FAILURE);
 }
@@ -190,10 +193,12 @@ void PageSession::OnEvent(const std::string& method, const Json& params)
             unreported_stops_.erase(stop->second.value("scriptId", ""));
             bridge_stops_.erase(stop);
         }
-        for (auto it = contexts_.begin(); it != contexts_.end();)
-            it = it->second == id ? contexts_.erase(it) : std::next(it);
+        for (auto* map : {&contexts_, &reading_contexts_})
+            for (auto it = map->begin(); it != map->end();)
+                it = it->second == id ? map->erase(it) : std::next(it);
     } else if (method == "Runtime.executionContextsCleared") {
         contexts_.clear();
+        reading_contexts_.clear();
         bridge_stops_.clear();
         unreported_stops_.clear();
     } else if (method == "Runtime.bindingCalled") {

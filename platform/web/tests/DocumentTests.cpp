@@ -4,6 +4,7 @@
 #include "WebTestFixture.h"
 
 #include <platform/web/HtmlDocument.h>
+#include <platform/web/PageSession.h>
 #include <platform/web/WebPicture.h>
 
 #include <algorithm>
@@ -221,6 +222,36 @@ TEST_F(Document, FramesSelectionStyleSheetsAndInertParsing)
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(Eval("window.ran === undefined"), true);
     EXPECT_EQ(tracker_hits, 0);
+}
+
+// An element the page hands over in a call is numbered by the page's bridge; the host reads
+// documents elsewhere, where it is found all the same: its picture is the element's, in the top
+// document and in a frame.
+TEST_F(Document, AnElementThePageHandedOverIsPicturedWhereItIs)
+{
+    ASSERT_TRUE(Load(Url("/doc")));
+    const auto frames = HtmlDocument::Frames(browser_.get());
+    ASSERT_EQ(frames.size(), 2u);
+    struct Case {
+        std::string frame;
+        const char* element;
+        RECT on_page;
+    };
+    const Case cases[] = {{frames[0].id, "#box", {10, 20, 116, 76}}, {frames[1].id, "#s", {300, 0, 500, 40}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        nlohmann::json id;
+        ASSERT_EQ(browser_->ExecScript(std::string("__zunt.ref(document.querySelector('") + c.element + "'))", &id, c.frame),
+                  S_OK);
+        IDispatch* element = web::NewElementDispatch({c.frame, id.get<long>(), std::nullopt});
+        WebPicture handed, expected;
+        EXPECT_EQ(CaptureElementObject(browser_.get(), element, &handed), S_OK);
+        element->Release();
+        ASSERT_EQ(CapturePageRect(browser_.get(), c.on_page, &expected), S_OK);
+        EXPECT_EQ(handed.width, expected.width);
+        EXPECT_EQ(handed.height, expected.height);
+        EXPECT_EQ(handed.pixels, expected.pixels);
+    }
 }
 
 } // namespace

@@ -409,16 +409,12 @@ void CZuntCaptureWnd::ReleaseArea()
     HDC dc = GetDC(m_server);
     DrawFocusRect(dc, &m_highlight);
     ReleaseDC(m_server, dc);
-    WebBrowser* page = Page();
-    HtmlDocument top(page);
-    // The band is in window coordinates; the page's own scroll position places it on the page.
-    nlohmann::json scroll;
-    RECT area = m_highlight;
-    if (page && page->ExecScript("[scrollX, scrollY]", &scroll) == S_OK && scroll.is_array() && scroll.size() == 2)
-        OffsetRect(&area, static_cast<int>(scroll[0].get<double>()), static_cast<int>(scroll[1].get<double>()));
     WebPicture picture;
     std::optional<std::string> path;
-    if (page && CapturePageRect(page, area, &picture) == S_OK)
+    // The band is in window coordinates, which the page's scroll position places on the page.
+    WebBrowser* page = Page();
+    HtmlDocument top(page);
+    if (page && CaptureViewRect(page, m_highlight, &picture) == S_OK)
         path = SavePictureFile(picture, std::nullopt);
     std::string title, address;
     top.Title(&title);

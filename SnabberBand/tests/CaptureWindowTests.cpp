@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace win;
@@ -226,6 +227,58 @@ const char* const kInnerPage = R"HTML(<!DOCTYPE html><html><head><title></title>
 const char* const kTallPage = R"HTML(<!DOCTYPE html><html><head><title>Tall</title></head><body style="margin:0">
 <div style="height:3000px;background:linear-gradient(#ffffff,#2255aa)"></div></body></html>)HTML";
 
+// A page that wraps every entry point a reading of it could use (the methods and getters of the
+// document model's prototypes, the window's scroll and size, Array.from, JSON) and tells the
+// test's server of each call as it is made, once armed; the markup getters also lie.
+const char* const kWrappingPage = R"HTML(<!DOCTYPE html><html><head><title>Wrapped</title>
+<style>p.x { color: green; }</style></head>
+<body style="margin:0"><p class="x" id="p">Hello <b>bold</b> world</p>
+<div id="box" style="width:200px;height:100px;background:#3366cc">box</div>
+<div id="content" style="width:300px;padding:8px"><p>Real <i>content</i></p><img src="/dot.png" width="20" height="10"></div>
+<script>
+(() => {
+  const XHR = XMLHttpRequest, open = XHR.prototype.open, send = XHR.prototype.send, define = Object.defineProperty;
+  const describe = Object.getOwnPropertyDescriptor, names = Object.getOwnPropertyNames;
+  let armed = false;
+  window.arm = on => { armed = on; };
+  // Told at once and synchronously: when the test disarms the page, the server has heard all.
+  const tell = name => {
+    if (!armed) return;
+    armed = false;
+    const x = new XHR();
+    open.call(x, 'GET', '/called?' + encodeURIComponent(name), false);
+    send.call(x);
+    armed = true;
+  };
+  // Nothing wrapped is called inside a wrapper: a plain object's own names, no Set.
+  const lies = {innerHTML: true, outerHTML: true, textContent: true, toString: true, cssText: true};
+  const lie = name => armed && lies[name] === true;
+  const wrap = (owner, label, name) => {
+    const d = describe(owner, name);
+    if (!d || !d.configurable || name === 'constructor') return;
+    const what = label + '.' + name;
+    if (d.get) {
+      define(owner, name, {configurable: true, enumerable: d.enumerable, set: d.set,
+                           get() { tell(what); return lie(name) ? '<p>fake</p>' : d.get.call(this); }});
+    } else if (typeof d.value === 'function') {
+      const f = d.value;
+      define(owner, name, {configurable: true, enumerable: d.enumerable, writable: true,
+                           value: function (...args) { tell(what); return lie(name) ? 'fake' : f.apply(this, args); }});
+    }
+  };
+  const kinds = {Range, AbstractRange, StaticRange, Selection, Node, Element, HTMLElement, CharacterData, Text, Document,
+                 HTMLDocument, DocumentFragment, ShadowRoot, DOMImplementation, DOMParser, StyleSheet, CSSStyleSheet,
+                 CSSRule, StyleSheetList, NodeList, HTMLCollection, HTMLImageElement, DOMRect, DOMRectReadOnly,
+                 Map, WeakMap, Set, WeakRef, Array};
+  for (const [label, kind] of Object.entries(kinds)) for (const name of names(kind.prototype)) wrap(kind.prototype, label, name);
+  for (const name of ['from', 'isArray']) wrap(Array, 'Array', name);
+  for (const name of ['stringify', 'parse']) wrap(JSON, 'JSON', name);
+  for (const name of ['scrollX', 'scrollY', 'pageXOffset', 'pageYOffset', 'innerWidth', 'innerHeight', 'getSelection',
+                      'getComputedStyle', 'devicePixelRatio'])
+    wrap(window, 'window', name);
+})();
+</script></body></html>)HTML";
+
 // Where the posting page's functions keep what they were given; a hostile text that ran would
 // set window.ran.
 const char* const kPostingPage = R"HTML(<!DOCTYPE html><html><head><title>post</title><script>
@@ -248,6 +301,12 @@ protected:
         server_->Get("/inner", [](const httplib::Request&, httplib::Response& res) { res.set_content(kInnerPage, "text/html"); });
         server_->Get("/tall", [](const httplib::Request&, httplib::Response& res) { res.set_content(kTallPage, "text/html"); });
         server_->Get("/post", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPostingPage, "text/html"); });
+        server_->Get("/wrapping", [](const httplib::Request&, httplib::Response& res) { res.set_content(kWrappingPage, "text/html"); });
+        server_->Get("/called", [](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(called_lock_);
+            called_.push_back(req.target.substr(req.target.find('?') + 1));
+            res.set_content("", "text/plain");
+        });
         server_->Get("/hostile", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string("<!DOCTYPE html><html><head><title>") + kHostileTitle +
                                 "</title></head><body><div id=h><p title=\"</script><script>window.ran=1</script>\">"
@@ -347,6 +406,9 @@ protected:
     static inline int port_ = 0;
     static inline std::string list_;
     static constexpr const char* kHostileTitle = "It's \"quoted\" \\ &lt;/script&gt;";
+    // What the wrapping page told of the calls made into it.
+    static inline std::mutex called_lock_;
+    static inline std::vector<std::string> called_;
     HWND frame_ = nullptr;
     HWND notifier_ = nullptr;
     std::unique_ptr<TestBrowser> browser_;
@@ -573,6 +635,64 @@ TEST_F(CaptureWindow, PickedElementArrivesAsTheEnginesOwnPicture)
             EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), c.red, 12);
             EXPECT_NEAR(static_cast<int>(p & 0xFF), c.blue, 12);
         }
+    }
+}
+
+// The band reads a page in a world of its own: a page that wraps every entry point of the document
+// model hears of no call while the selection, a picked element, picked content and an area are
+// clipped, and what it would have answered (other markup) is not what arrives.
+TEST_F(CaptureWindow, APageThatWrapsTheDocumentModelLearnsNothingOfAClipAndCannotChangeIt)
+{
+    ASSERT_TRUE(browser_->Load(Url("/wrapping")));
+    Eval("getSelection().removeAllRanges(), true");
+    // Inside the box, and in the content's padding, where the content itself is picked.
+    const nlohmann::json at = Eval("['box', 'content'].map(id => (r => [r.left + 4, r.top + 4])"
+                                   "(document.getElementById(id).getBoundingClientRect()))");
+    const POINT box{at[0][0].get<int>(), at[0][1].get<int>()}, content{at[1][0].get<int>(), at[1][1].get<int>()};
+    {
+        std::lock_guard lock(called_lock_);
+        called_.clear();
+    }
+    Eval("arm(true), true");
+    // Content: nothing is selected, so the band asks for a pick.
+    Capture(kCaptureSelection);
+    ASSERT_TRUE(capture_->Capturing());
+    Mouse(WM_MOUSEMOVE, content);
+    Mouse(WM_LBUTTONDOWN, content);
+    EXPECT_FALSE(capture_->Capturing());
+    Eval("arm(false), getSelection().selectAllChildren(document.getElementById('p')), arm(true), true");
+    Capture(kCaptureSelection);
+    Capture(kCaptureElement);
+    ASSERT_TRUE(capture_->Capturing());
+    Mouse(WM_MOUSEMOVE, box);
+    Mouse(WM_LBUTTONDOWN, box);
+    EXPECT_FALSE(capture_->Capturing());
+    Capture(kCaptureArea);
+    Mouse(WM_LBUTTONDOWN, {20, 20});
+    Mouse(WM_MOUSEMOVE, {120, 80});
+    Mouse(WM_LBUTTONUP, {120, 80});
+    Eval("arm(false), true");
+    {
+        std::lock_guard lock(called_lock_);
+        std::string calls;
+        for (const std::string& name : called_)
+            calls += name + " ";
+        EXPECT_TRUE(called_.empty()) << called_.size() << " calls: " << calls;
+    }
+    const std::vector<Heard> scraps = Scraps();
+    ASSERT_EQ(scraps.size(), 4u);
+    const nlohmann::json picked = RunInPostingPage(scraps[0].text)[0];
+    ASSERT_TRUE(picked.is_array()) << scraps[0].text;
+    const std::string markup = picked[1];
+    EXPECT_NE(markup.find("<div id=\"content\" style=\"width:300px;padding:8px\"><p>Real <i>content</i></p><img "),
+              std::string::npos) << markup;
+    EXPECT_EQ(markup.find("fake"), std::string::npos) << markup;
+    EXPECT_EQ(scraps[1].text, StyledContentCall("<STYLE>p.x { color: green; }</STYLE>", "Hello <b>bold</b> world",
+                                                Url("/wrapping"), "Wrapped", ""));
+    std::vector<std::string> args;
+    for (const Heard& picture : {scraps[2], scraps[3]}) {
+        EXPECT_TRUE(PictureArguments(picture.text, &args)) << picture.text;
+        EXPECT_EQ(args.size() == 3 ? args[2] : "", "Wrapped");
     }
 }
 

@@ -81,23 +81,29 @@ HRESULT HtmlDocument::ContentDocument(const HtmlElement& frame_element, HtmlDocu
         return E_INVALIDARG;
     web::PageSession& session = browser_->Session();
     const std::string parent = frame_.empty() ? session.TopFrame() : frame_;
-    // A child frame's owner node, resolved in this document, is compared with the element:
-    // frames of every origin are reached this way, as the page's own script could not.
+    const int reading = session.ReadingContext(frame_);
+    if (!reading)
+        return E_FAIL;
+    // A child frame's owner node, resolved in this document's reading world, is compared with the
+    // element: frames of every origin are reached this way, as the page's own script could not.
     for (const web::FrameInfo& frame : session.Frames()) {
         if (frame.parent != parent)
             continue;
         web::CallResult owner = session.Call("DOM.getFrameOwner", {{"frameId", frame.id}});
         if (!owner.ok)
             continue;
-        web::CallResult node = session.Call("DOM.resolveNode", {{"backendNodeId", owner.result.value("backendNodeId", 0)}});
+        web::CallResult node = session.Call(
+            "DOM.resolveNode", {{"backendNodeId", owner.result.value("backendNodeId", 0)}, {"executionContextId", reading}});
         if (!node.ok)
             continue;
+        const std::string object = node.result["object"].value("objectId", "");
         web::CallResult same = session.Call(
             "Runtime.callFunctionOn",
-            {{"objectId", node.result["object"].value("objectId", "")},
-             {"functionDeclaration", "function(id) { return this === window.__zunt.deref(id); }"},
+            {{"objectId", object},
+             {"functionDeclaration", "function(id) { return this === __zuntRead.deref(id); }"},
              {"arguments", json::array({json{{"value", frame_element.Id()}}})},
              {"returnByValue", true}});
+        session.Post("Runtime.releaseObject", {{"objectId", object}});
         if (same.ok && same.result["result"].value("value", false)) {
             *document = HtmlDocument(browser_, frame.id);
             return S_OK;

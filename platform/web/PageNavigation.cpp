@@ -163,8 +163,8 @@ std::string PageSession::Url() const
 
 std::string PageSession::Title()
 {
-    ScriptResult title = Evaluate({}, "document.title");
-    return title.hr == S_OK && title.value.is_string() ? title.value.get<std::string>() : std::string();
+    ScriptResult doc = Op({}, "doc", Json::array());
+    return doc.hr == S_OK && doc.value.is_object() ? doc.value.value("title", "") : std::string();
 }
 
 std::vector<FrameInfo> PageSession::Frames() const

@@ -6,6 +6,7 @@
 // The page-side scripts, embedded from js/ at build (zunt_embed_texts).
 extern "C" const char zunt_web_bridge_js[];
 extern "C" const char zunt_web_flash_object_js[];
+extern "C" const char zunt_web_reading_js[];
 extern "C" const char zunt_web_title_js[];
 
 namespace win::web {
@@ -13,6 +14,12 @@ namespace win::web {
 const std::string& BridgeScript()
 {
     static const std::string script = zunt_web_bridge_js;
+    return script;
+}
+
+const std::string& ReadingScript()
+{
+    static const std::string script = zunt_web_reading_js;
     return script;
 }
 

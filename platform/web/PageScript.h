@@ -2,8 +2,9 @@
 
 // The script every document of ours runs before its own (Page.addScriptToEvaluateOnNewDocument):
 // window.external and ActiveXObject as proxies whose calls are synchronous requests to
-// kBridgeBase, paused and answered by the owning thread; the registry that names elements to the
-// host; and the document-model helpers the host calls by Runtime.evaluate.
+// kBridgeBase, paused and answered by the owning thread, and the registry that names the elements
+// of those calls to the host. The host's own reading of documents is another script, run in a
+// world of its own (ReadingScript).
 
 #include <cstddef>
 #include <string>
@@ -36,6 +37,12 @@ inline constexpr char kLocalFolder[] = "$local/";
 const std::string& FlashObjectScript();
 
 const std::string& BridgeScript();
+
+// The document-model helpers the host calls by Runtime.evaluate, with the registry of the elements
+// they name: run in each document the host reads, in an isolated world of that name (its own
+// built-ins and prototypes, none of the page's script), made when the host first reads it.
+inline constexpr char kReadingWorld[] = "zunt-reading";
+const std::string& ReadingScript();
 
 // Added to every document: it tells its title through the binding kTitleBinding as it changes.
 inline constexpr char kTitleBinding[] = "__zuntTitle";

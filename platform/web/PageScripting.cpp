@@ -1,6 +1,8 @@
-// Script the host runs in a page's frames. The page's own call to the host holds it: the browser
-// runs a script sent meanwhile after the page's script is done, so the host never waits for one
-// then, and a script sent during a call it answers goes behind the answer.
+// Script the host runs in a page's frames: in the main world, where the page's own call to the
+// host holds it (the browser runs a script sent meanwhile after the page's script is done, so the
+// host never waits for one then, and a script sent during a call it answers goes behind the
+// answer); and the host's reading of documents, in a world of its own that the page's script
+// cannot reach.
 
 #include <platform/web/PageSession.h>
 
@@ -42,6 +44,27 @@ HRESULT PageSession::ScriptParams(const std::string& frame, const std::string& e
     return S_OK;
 }
 
+namespace {
+
+// The outcome of a Runtime.evaluate or callFunctionOn that was answered.
+ScriptResult Outcome(const CallResult& done)
+{
+    ScriptResult outcome;
+    if (done.result.contains("exceptionDetails")) {
+        const Json& details = done.result["exceptionDetails"];
+        outcome.hr = DISP_E_EXCEPTION;
+        outcome.error = details.contains("exception") ? details["exception"].value("description", "")
+                                                      : details.value("text", "");
+        return outcome;
+    }
+    outcome.hr = S_OK;
+    const Json& result = done.result["result"];
+    outcome.value = result.contains("value") ? result["value"] : Json();
+    return outcome;
+}
+
+} // namespace
+
 ScriptResult PageSession::Evaluate(const std::string& frame, const std::string& expression, bool wait)
 {
     ScriptResult outcome;
@@ -71,22 +94,102 @@ ScriptResult PageSession::Evaluate(const std::string& frame, const std::string& 
         outcome.error = done.error;
         return outcome;
     }
-    if (done.result.contains("exceptionDetails")) {
-        const Json& details = done.result["exceptionDetails"];
-        outcome.hr = DISP_E_EXCEPTION;
-        outcome.error = details.contains("exception") ? details["exception"].value("description", "")
-                                                      : details.value("text", "");
-        return outcome;
-    }
-    outcome.hr = S_OK;
-    const Json& result = done.result["result"];
-    outcome.value = result.contains("value") ? result["value"] : Json();
-    return outcome;
+    return Outcome(done);
+}
+
+int PageSession::ReadingContext(const std::string& frame)
+{
+    if (!Live())
+        return 0;
+    const std::string id = frame.empty() ? top_frame_ : frame;
+    if (auto known = reading_contexts_.find(id); known != reading_contexts_.end())
+        return known->second;
+    // Made on the first read: the world's built-ins are the engine's whenever it is made, so it
+    // needs no place before the page's own script, and documents nobody reads cost nothing. The
+    // frame's document of the moment gets it, also while a new one replaces it (the engine knows
+    // the frame by then, not always us).
+    CallResult made = Call("Page.createIsolatedWorld", {{"frameId", id}, {"worldName", kReadingWorld}});
+    const int context = made.ok ? made.result.value("executionContextId", 0) : 0;
+    if (!context)
+        return 0;
+    CallResult helpers = Call("Runtime.evaluate", {{"expression", ReadingScript()}, {"contextId", context}});
+    if (!helpers.ok || helpers.result.contains("exceptionDetails"))
+        return 0;
+    reading_contexts_[id] = context;
+    return context;
 }
 
 ScriptResult PageSession::Op(const std::string& frame, const std::string& op, const Json& args)
 {
-    return Evaluate(frame, "__zunt.ops[" + Json(op).dump() + "](..." + args.dump() + ")");
+    ScriptResult outcome;
+    if (!Live()) {
+        outcome.error = "no page";
+        return outcome;
+    }
+    if (bridge_depth_ > 0) {
+        outcome.hr = RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
+        return outcome;
+    }
+    const std::string id = frame.empty() ? top_frame_ : frame;
+    const std::string expression = "__zuntRead.ops[" + Json(op).dump() + "](..." + args.dump() + ")";
+    CallResult done;
+    // A context the page replaced a moment ago (its destruction not heard yet) is made anew, once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int context = ReadingContext(id);
+        if (!context) {
+            outcome.hr = E_INVALIDARG;
+            outcome.error = "no such frame";
+            return outcome;
+        }
+        done = Call("Runtime.evaluate",
+                    {{"expression", expression}, {"contextId", context}, {"returnByValue", true}, {"awaitPromise", true}});
+        if (done.ok || done.error == "timed out" || !Live())
+            break;
+        if (auto known = reading_contexts_.find(id); known != reading_contexts_.end() && known->second == context)
+            reading_contexts_.erase(known);
+    }
+    if (!done.ok) {
+        if (Live() && done.error == "timed out")
+            Post("Runtime.terminateExecution");
+        outcome.error = done.error;
+        return outcome;
+    }
+    return Outcome(done);
+}
+
+long PageSession::ReadingId(const ElementRef& element)
+{
+    // The page's bridge finds the element it numbered; the engine names its node in the reading
+    // world. Only the bridge's own lookup runs in the page, for an element the page handed over.
+    const int main = element.frame.empty() || element.frame == top_frame_ ? 0 : [&] {
+        auto context = contexts_.find(element.frame);
+        return context == contexts_.end() ? -1 : context->second;
+    }();
+    const int reading = ReadingContext(element.frame);
+    if (main < 0 || !reading)
+        return 0;
+    Json find{{"expression", "__zunt.deref(" + std::to_string(element.id) + ")"}};
+    if (main > 0)
+        find["contextId"] = main;
+    CallResult found = Call("Runtime.evaluate", find);
+    const std::string object = found.ok ? found.result["result"].value("objectId", "") : std::string();
+    if (object.empty())
+        return 0;
+    CallResult node = Call("DOM.describeNode", {{"objectId", object}});
+    Post("Runtime.releaseObject", {{"objectId", object}});
+    if (!node.ok)
+        return 0;
+    CallResult resolved = Call("DOM.resolveNode", {{"backendNodeId", node.result["node"].value("backendNodeId", 0)},
+                                                   {"executionContextId", reading}});
+    const std::string there = resolved.ok ? resolved.result["object"].value("objectId", "") : std::string();
+    if (there.empty())
+        return 0;
+    CallResult named = Call("Runtime.callFunctionOn", {{"objectId", there},
+                                                       {"functionDeclaration", "function() { return __zuntRead.ref(this); }"},
+                                                       {"returnByValue", true}});
+    Post("Runtime.releaseObject", {{"objectId", there}});
+    const ScriptResult id = named.ok ? Outcome(named) : ScriptResult{};
+    return id.hr == S_OK && id.value.is_number_integer() ? id.value.get<long>() : 0;
 }
 
 void PageSession::PostOrDefer(const std::string& method, const Json& params)

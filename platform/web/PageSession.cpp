@@ -83,6 +83,7 @@ bool PageSession::EnsureSession()
     forget_blank_ = false;
     frames_.clear();
     contexts_.clear();
+    reading_contexts_.clear();
     browser_ = Browser::Get();
     if (!browser_) {
         return false;
@@ -100,6 +101,7 @@ bool PageSession::EnsureSession()
         session_.clear();
         frames_.clear();
         contexts_.clear();
+        reading_contexts_.clear();
         if (!browser_->Alive())
             return false;
     }
@@ -162,6 +164,7 @@ void PageSession::OnGone(const std::string& session)
     session_.clear();
     frames_.clear();
     contexts_.clear();
+    reading_contexts_.clear();
     DropObjects();
     FailNavigation(loading_url_, INET_E_DOWNLOAD_FAILURE);
 }
@@ -184,10 +187,12 @@ void PageSession::OnEvent(const std::string& method, const Json& params)
             contexts_[aux.value("frameId", "")] = context.value("id", 0);
     } else if (method == "Runtime.executionContextDestroyed") {
         const int id = params.value("executionContextId", 0);
-        for (auto it = contexts_.begin(); it != contexts_.end();)
-            it = it->second == id ? contexts_.erase(it) : std::next(it);
+        for (auto* map : {&contexts_, &reading_contexts_})
+            for (auto it = map->begin(); it != map->end();)
+                it = it->second == id ? map->erase(it) : std::next(it);
     } else if (method == "Runtime.executionContextsCleared") {
         contexts_.clear();
+        reading_contexts_.clear();
     } else if (method == "Runtime.bindingCalled") {
         OnBindingCalled(params);
     } else if (method == "Page.javascriptDialogOpening") {

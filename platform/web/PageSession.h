@@ -73,8 +73,15 @@ public:
 
     // Script in a frame's main world ("" is the top document).
     ScriptResult Evaluate(const std::string& frame, const std::string& expression, bool wait = true);
-    // A document-model helper of the bridge: __zunt.ops[op](...args).
+    // A document-model helper, run in the frame's reading world (ReadingScript), where nothing of
+    // the page's script runs: __zuntRead.ops[op](...args).
     ScriptResult Op(const std::string& frame, const std::string& op, const Json& args);
+    // The frame's reading world ("" is the top document): made with its helpers when its document
+    // has none yet; 0 when the frame has no document to read.
+    int ReadingContext(const std::string& frame);
+    // An element the page handed over in a call, as the reading world of its frame names it; 0
+    // when it is gone.
+    long ReadingId(const ElementRef& element);
 
     const std::string& TopFrame() const { return top_frame_; }
     std::string Url() const;
@@ -198,6 +205,7 @@ private:
     std::string top_frame_;
     std::map<std::string, FrameInfo> frames_;
     std::map<std::string, int> contexts_; // frame id -> main-world context
+    std::map<std::string, int> reading_contexts_; // frame id -> reading-world context, once made
     int width_ = 800;
     int height_ = 600;
 

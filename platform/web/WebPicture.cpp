@@ -30,7 +30,7 @@ bool FrameOffset(web::PageSession& session, const std::string& frame, double* x,
     if (!box.ok)
         return false;
     const json& content = box.result["model"]["content"];
-    web::ScriptResult scroll = session.Evaluate({}, "[scrollX, scrollY]");
+    web::ScriptResult scroll = session.Op({}, "view", json::array());
     if (scroll.hr != S_OK)
         return false;
     // The box model is in the top viewport's coordinates.
@@ -82,7 +82,7 @@ HRESULT CaptureElementIn(WebBrowser* browser, const std::string& frame, long id,
         return E_FAIL;
     if (!frame.empty() && frame != session.TopFrame()) {
         // pageRect counted the frame's own scroll; the owner's box gives its viewport's place.
-        web::ScriptResult inner = session.Evaluate(frame, "[scrollX, scrollY]");
+        web::ScriptResult inner = session.Op(frame, "view", json::array());
         if (inner.hr == S_OK) {
             x -= inner.value[0].get<double>();
             y -= inner.value[1].get<double>();
@@ -108,7 +108,7 @@ HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* 
     // Laying the page out beyond its viewport costs a relayout and a repaint of the whole page:
     // only a rectangle that is not wholly on the screen needs it.
     bool beyond = true;
-    web::ScriptResult view = session.Evaluate({}, "[scrollX, scrollY, innerWidth, innerHeight]");
+    web::ScriptResult view = session.Op({}, "view", json::array());
     if (view.hr == S_OK && view.value.is_array() && view.value.size() == 4) {
         const double x = view.value[0].get<double>(), y = view.value[1].get<double>();
         beyond = page_rect.left < x || page_rect.top < y || page_rect.right > x + view.value[2].get<double>() ||
@@ -122,12 +122,13 @@ HRESULT CaptureViewRect(WebBrowser* browser, const RECT& view_rect, WebPicture* 
     web::PageSession& session = browser->Session();
     if (session.InBridgeCall())
         return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
-    web::ScriptResult scroll = session.Evaluate({}, "[Math.round(scrollX), Math.round(scrollY)]");
-    if (scroll.hr != S_OK || !scroll.value.is_array() || scroll.value.size() != 2 || !scroll.value[0].is_number() ||
-        !scroll.value[1].is_number())
+    web::ScriptResult view = session.Op({}, "view", json::array());
+    if (view.hr != S_OK || !view.value.is_array() || view.value.size() != 4 || !view.value[0].is_number() ||
+        !view.value[1].is_number())
         return E_FAIL;
     RECT page = view_rect;
-    OffsetRect(&page, scroll.value[0].get<int>(), scroll.value[1].get<int>());
+    OffsetRect(&page, static_cast<int>(std::lround(view.value[0].get<double>())),
+               static_cast<int>(std::lround(view.value[1].get<double>())));
     return CapturePageRect(browser, page, picture);
 }
 
@@ -137,8 +138,10 @@ HRESULT CaptureElementObject(WebBrowser* browser, IDispatch* element, WebPicture
     if (!browser || !element || !web::ElementOf(element, &ref))
         return E_INVALIDARG;
     web::PageSession& session = browser->Session();
-    if (!session.InBridgeCall())
-        return CaptureElementIn(browser, ref.frame, ref.id, picture);
+    if (!session.InBridgeCall()) {
+        const long id = session.ReadingId(ref);
+        return id ? CaptureElementIn(browser, ref.frame, id, picture) : E_FAIL;
+    }
     if (!ref.box)
         return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
     if (!ValidSize(*ref.box))

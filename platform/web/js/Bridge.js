@@ -1,15 +1,16 @@
 // The bridge every document of ours runs before its own script: window.external, ActiveXObject
-// and window.close as proxies whose calls go to the host and wait for its answer; the registry
-// that names elements to the host; and the document-model helpers the host calls.
+// and window.close as proxies whose calls go to the host and wait for its answer, and the registry
+// that names the elements of those calls to the host. The host's own reading of the document is
+// not here: it runs in a world the page cannot reach (Reading.js).
 //
-// Kept in the page under a name no page uses; the helpers are captured before the page's own
-// script runs, so a page that replaces XMLHttpRequest or a DOM method does not change them.
+// Kept in the page under a name no page uses; what the calls need is captured before the page's
+// own script runs, so a page that replaces XMLHttpRequest does not change them.
 (() => {
 if (window.__zunt) return;
 const base = 'https://zunt.external.invalid/';
 const XHR = XMLHttpRequest, open = XHR.prototype.open, send = XHR.prototype.send;
 const parse = JSON.parse, stringify = JSON.stringify;
-const byId = new Map(), ids = new WeakMap(), saved = new Map();
+const byId = new Map(), ids = new WeakMap();
 let next = 1;
 function ref(node) {
   let id = ids.get(node);
@@ -279,131 +280,8 @@ Object.defineProperty(HTMLFormElement.prototype, 'submit', {value: function () {
 const close = window.close.bind(window);
 Object.defineProperty(window, 'close', {value: () => { try { call('close', {returnValue: enc(window.returnValue)}); } catch (e) { close(); } }});
 
-function rect(r) { return {left: r.left, top: r.top, right: r.right, bottom: r.bottom}; }
-function el(id) { const e = deref(id); if (!e) throw new Error('gone'); return e; }
-// The markup of a range, made and serialised in a document of its own that has no window: it runs
-// no script and fetches nothing. Clones made in the page's document would fetch their pictures
-// again and run their onload and onerror handlers, and the page would learn it was clipped. The
-// range's common ancestor is copied there, and the same range taken over the copy.
-const createDocument = DOMImplementation.prototype.createHTMLDocument, importNode = Document.prototype.importNode;
-const indexOf = Array.prototype.indexOf;
-function pathOf(node, root) {
-  const path = [];
-  for (let n = node; n !== root; n = n.parentNode) path.unshift(indexOf.call(n.parentNode.childNodes, n));
-  return path;
-}
-function follow(root, path) { let n = root; for (const i of path) n = n.childNodes[i]; return n; }
-// A shadow root cannot be imported itself; its children can, into a fragment of the copy.
-function copyOf(inert, root) {
-  if (root.nodeType !== 11) return importNode.call(inert, root, true);
-  const fragment = inert.createDocumentFragment();
-  for (const n of root.childNodes) fragment.appendChild(importNode.call(inert, n, true));
-  return fragment;
-}
-function markup(range) {
-  const inert = createDocument.call(document.implementation, '');
-  const root = range.commonAncestorContainer;
-  const copy = copyOf(inert, root);
-  const r = inert.createRange();
-  r.setStart(follow(copy, pathOf(range.startContainer, root)), range.startOffset);
-  r.setEnd(follow(copy, pathOf(range.endContainer, root)), range.endOffset);
-  const d = inert.createElement('div');
-  d.appendChild(r.cloneContents());
-  return d.innerHTML;
-}
-// The page's open shadow roots, and those inside them.
-function shadowRoots(root, out) {
-  for (const e of root.querySelectorAll('*')) {
-    const inside = e.shadowRoot;
-    if (inside) { out.push(inside); shadowRoots(inside, out); }
-  }
-  return out;
-}
-// The element a node is in; a shadow root's is its host.
-function elementOf(node) {
-  let n = node;
-  while (n && n.nodeType !== 1) n = n.nodeType === 11 && n.host ? n.host : n.parentNode;
-  return n || document.documentElement;
-}
-// The selection's range. One inside a shadow tree is given by the selection as a collapsed range
-// outside it, at its host; the composed range that names the page's shadow roots has its ends
-// where the member put them.
-function selected(s) {
-  const r = s.getRangeAt(0);
-  if (!r.collapsed || typeof s.getComposedRanges !== 'function') return r;
-  const roots = shadowRoots(document, []);
-  if (!roots.length) return r;
-  const [c] = s.getComposedRanges({shadowRoots: roots});
-  if (!c || c.collapsed) return r;
-  // A range lies in one tree: ends in two are lifted to the innermost tree holding both, each to
-  // the side of its host that keeps what was selected inside.
-  const outer = new Set();
-  for (let t = c.endContainer.getRootNode(); t; t = t.host && t.host.getRootNode()) outer.add(t);
-  let tree = c.startContainer.getRootNode();
-  while (!outer.has(tree) && tree.host) tree = tree.host.getRootNode();
-  const range = new Range();
-  range.setStart(...lift(c.startContainer, c.startOffset, tree, false));
-  range.setEnd(...lift(c.endContainer, c.endOffset, tree, true));
-  return range;
-}
-function lift(node, offset, tree, after) {
-  while (node.getRootNode() !== tree && node.getRootNode().host) {
-    const host = node.getRootNode().host;
-    node = host.parentNode;
-    offset = indexOf.call(node.childNodes, host) + (after ? 1 : 0);
-  }
-  return [node, offset];
-}
+// What the host runs of the bridge: the handler writes of a call, and the events of objects.
 const ops = {
-  doc() { return {title: document.title, url: location.href, root: ref(document.documentElement || document), body: document.body ? ref(document.body) : 0}; },
-  at(x, y) { const e = document.elementFromPoint(x, y); return e ? ref(e) : 0; },
-  tag(id) { return el(id).tagName || el(id).nodeName; },
-  parent(id) { const p = el(id).parentElement; return p ? ref(p) : 0; },
-  children(id) { return Array.from(el(id).children, ref); },
-  all(id, selector) { return Array.from(el(id).querySelectorAll(selector), ref); },
-  getAttr(id, name) { return el(id).getAttribute(name); },
-  setAttr(id, name, value) { el(id).setAttribute(name, value); return true; },
-  removeAttr(id, name) { const e = el(id); const had = e.hasAttribute(name); e.removeAttribute(name); return had; },
-  inner(id) { return el(id).innerHTML; },
-  outer(id) { return el(id).outerHTML; },
-  setInner(id, html) { el(id).innerHTML = html; return true; },
-  text(id) { return el(id).textContent; },
-  rects(id) {
-    const e = el(id);
-    return {bounding: rect(e.getBoundingClientRect()),
-            client: {left: e.clientLeft, top: e.clientTop, width: e.clientWidth, height: e.clientHeight},
-            scroll: {left: e.scrollLeft, top: e.scrollTop, width: e.scrollWidth, height: e.scrollHeight}};
-  },
-  scrollTo(id, left, top) { const e = el(id); e.scrollLeft = left; e.scrollTop = top; return {left: e.scrollLeft, top: e.scrollTop}; },
-  pageRect(id) {
-    const r = el(id).getBoundingClientRect();
-    return {x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height};
-  },
-  selection() {
-    const s = getSelection();
-    const r = s && s.rangeCount ? selected(s) : null;
-    if (!r || r.collapsed) return {text: '', html: '', saved: 0};
-    const token = next++;
-    saved.set(token, r.cloneRange());
-    return {text: s.toString() || r.toString(), html: markup(r), saved: token,
-            container: ref(elementOf(r.commonAncestorContainer))};
-  },
-  emptySelection() { const s = getSelection(); if (s) s.removeAllRanges(); return true; },
-  restoreSelection(token) {
-    const r = saved.get(token); if (!r) return false;
-    const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;
-  },
-  styleSheets() {
-    const out = [];
-    for (const sheet of document.styleSheets) {
-      try { out.push(Array.from(sheet.cssRules, r => r.cssText).join('\n')); } catch (e) { out.push(''); }
-    }
-    return out;
-  },
-  parse(html) {
-    const d = new DOMParser().parseFromString(html, 'text/html');
-    return ref(d.documentElement);
-  },
   clearHandlers,
   fire(event) { return fireEvent(event.obj, event.name, event.args); },
 };

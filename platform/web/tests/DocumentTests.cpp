@@ -4,10 +4,12 @@
 #include "WebTestFixture.h"
 
 #include <platform/web/HtmlDocument.h>
+#include <platform/web/PageSession.h>
 #include <platform/web/WebPicture.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -48,6 +50,27 @@ root.innerHTML = '<p id=one>Shadow <b>bold</b> text</p><p id=two>second</p><span
 root.getElementById('deep').attachShadow({mode: 'open'}).innerHTML = '<i>deeper words</i>';
 </script>)HTML";
 
+// Ranges of every shape: inside text, across elements and list items, at element boundaries, in a
+// table, and in shadow trees.
+constexpr char kRangesPage[] = R"HTML(<!doctype html><title>Ranges</title><body>
+<div id=a><p id=p1>First <b>bold <i>deep</i></b> end</p><p id=p2>Second <a href=#x>link</a> tail</p>
+<ul id=list><li>one<li>two<li>three</ul></div>
+<table id=t><tr><td>c1<td>c2</tr><tr><td>c3<td>c4</tr></table><div id=host></div>
+<script>
+const root = host.attachShadow({mode: 'open'});
+root.innerHTML = '<p id=s1>Shadow <b>bold</b> text</p><p id=s2>second <i>part</i></p>';
+</script></body>)HTML";
+
+// The same two paragraphs, alone or among many (made by the page's script, which is quicker than
+// a browser parsing the same markup): a selection of them costs what they are.
+constexpr char kParagraphsPage[] = R"HTML(<!doctype html><title>Paragraphs</title><body><script>
+const count = Number(location.search.slice(3));
+let markup = '';
+for (let i = 0; i < count; ++i)
+  markup += '<p id=p' + i + '>Paragraph <b>number</b> <i>' + i + '</i> with <a href=#' + i + '>a link</a></p>';
+document.body.innerHTML = markup;
+</script></body>)HTML";
+
 class Document : public WebTest {
 protected:
     static void SetUpTestSuite()
@@ -60,6 +83,12 @@ protected:
         });
         server_->Get("/shadow", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kShadowPage, "text/html");
+        });
+        server_->Get("/ranges", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kRangesPage, "text/html");
+        });
+        server_->Get("/paragraphs", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kParagraphsPage, "text/html");
         });
         server_->Get("/handlers", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kHandlerPage, "text/html");
@@ -195,6 +224,36 @@ TEST_F(Document, FramesSelectionStyleSheetsAndInertParsing)
     EXPECT_EQ(tracker_hits, 0);
 }
 
+// An element the page hands over in a call is numbered by the page's bridge; the host reads
+// documents elsewhere, where it is found all the same: its picture is the element's, in the top
+// document and in a frame.
+TEST_F(Document, AnElementThePageHandedOverIsPicturedWhereItIs)
+{
+    ASSERT_TRUE(Load(Url("/doc")));
+    const auto frames = HtmlDocument::Frames(browser_.get());
+    ASSERT_EQ(frames.size(), 2u);
+    struct Case {
+        std::string frame;
+        const char* element;
+        RECT on_page;
+    };
+    const Case cases[] = {{frames[0].id, "#box", {10, 20, 116, 76}}, {frames[1].id, "#s", {300, 0, 500, 40}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        nlohmann::json id;
+        ASSERT_EQ(browser_->ExecScript(std::string("__zunt.ref(document.querySelector('") + c.element + "'))", &id, c.frame),
+                  S_OK);
+        IDispatch* element = web::NewElementDispatch({c.frame, id.get<long>(), std::nullopt});
+        WebPicture handed, expected;
+        EXPECT_EQ(CaptureElementObject(browser_.get(), element, &handed), S_OK);
+        element->Release();
+        ASSERT_EQ(CapturePageRect(browser_.get(), c.on_page, &expected), S_OK);
+        EXPECT_EQ(handed.width, expected.width);
+        EXPECT_EQ(handed.height, expected.height);
+        EXPECT_EQ(handed.pixels, expected.pixels);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -261,6 +320,80 @@ TEST_F(Document, ASelectionInsideAShadowTreeIsRead)
         ASSERT_EQ(top.Selection(&again), S_OK);
         EXPECT_EQ(again.text, c.text);
     }
+}
+
+// The markup of a selection is the markup of what it covers, whatever its ends are.
+TEST_F(Document, ASelectionsMarkupIsWhatItsRangeCovers)
+{
+    ASSERT_TRUE(Load(Url("/ranges")));
+    Eval("window.shadow = host.shadowRoot; 0");
+    struct Case {
+        const char* what;
+        const char* select; // anchor node, offset, focus node, offset
+        const char* html;
+    };
+    const Case cases[] = {
+        {"inside one text node", "p1.firstChild, 1, p1.firstChild, 4", "irs"},
+        {"across elements", "p1.querySelector('b').firstChild, 2, p2.querySelector('a').firstChild, 2",
+         "<p id=\"p1\"><b>ld <i>deep</i></b> end</p><p id=\"p2\">Second <a href=\"#x\">li</a></p>"},
+        {"backwards across elements", "p2.firstChild, 3, p1.lastChild, 2",
+         "<p id=\"p1\">nd</p><p id=\"p2\">Sec</p>"},
+        {"from an element's start", "a, 0, p2, 1",
+         "<p id=\"p1\">First <b>bold <i>deep</i></b> end</p><p id=\"p2\">Second </p>"},
+        {"to an element's end", "p1.querySelector('i').firstChild, 2, list, 2",
+         "<p id=\"p1\"><b><i>ep</i></b> end</p><p id=\"p2\">Second <a href=\"#x\">link</a> tail</p>\n"
+         "<ul id=\"list\"><li>one</li><li>two</li></ul>"},
+        {"between element boundaries", "list, 1, list, 3", "<li>two</li><li>three</li>"},
+        {"across table rows", "t.rows[0].cells[1].firstChild, 1, t.rows[1].cells[0].firstChild, 1",
+         "<tr><td>2</td></tr><tr><td>c</td></tr>"},
+        {"across the body", "p2.lastChild, 1, t.rows[0].cells[0].firstChild, 1",
+         "<div id=\"a\"><p id=\"p2\">tail</p>\n<ul id=\"list\"><li>one</li><li>two</li><li>three</li></ul></div>\n"
+         "<table id=\"t\"><tbody><tr><td>c</td></tr></tbody></table>"},
+        {"across a shadow root's children", "shadow.getElementById('s1').firstChild, 2, "
+         "shadow.querySelector('i').firstChild, 2", "<p id=\"s1\">adow <b>bold</b> text</p><p id=\"s2\">second <i>pa</i></p>"},
+        {"inside a shadow tree's element", "shadow.getElementById('s1').firstChild, 1, shadow.getElementById('s1'), 2",
+         "hadow <b>bold</b>"},
+    };
+    HtmlDocument top(browser_.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Eval(std::string("getSelection().setBaseAndExtent(") + c.select + "); 0");
+        HtmlSelection selection;
+        ASSERT_EQ(top.Selection(&selection), S_OK);
+        EXPECT_EQ(selection.html, c.html);
+    }
+}
+
+// Two paragraphs selected among 60,000 cost about what they cost alone: the copy a selection is
+// read from holds what the range covers, not the whole page.
+TEST_F(Document, ASelectionsCostIsTheSelectionsNotThePages)
+{
+    const auto cost = [&](int paragraphs) {
+        // A large page takes its time to be made on a busy machine.
+        log_.top_done = log_.failed = false;
+        EXPECT_EQ(browser_->Navigate2(Url("/paragraphs?n=" + std::to_string(paragraphs))), S_OK);
+        EXPECT_TRUE(PumpUntil([&] { return log_.top_done || log_.failed; }, 120000) && log_.top_done);
+        const int first = paragraphs / 2;
+        Eval("getSelection().setBaseAndExtent(document.getElementById('p" + std::to_string(first) +
+             "').firstChild, 3, document.getElementById('p" + std::to_string(first + 1) + "').firstChild, 1); 0");
+        HtmlDocument top(browser_.get());
+        HtmlSelection selection;
+        // The fastest of a few reads: what the read costs, not what a busy machine adds to it.
+        auto fastest = std::chrono::steady_clock::duration::max();
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(top.Selection(&selection), S_OK);
+            fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+        }
+        const std::string n = std::to_string(first);
+        EXPECT_EQ(selection.html, "<p id=\"p" + n + "\">agraph <b>number</b> <i>" + n + "</i> with <a href=\"#" + n +
+                                      "\">a link</a></p><p id=\"p" +
+                                      std::to_string(first + 1) + "\">P</p>");
+        return std::chrono::duration<double, std::milli>(fastest).count();
+    };
+    const double small = cost(4);
+    const double large = cost(60000);
+    EXPECT_LT(large, 4 * small + 20) << "two paragraphs alone " << small << " ms, among 60,000 " << large << " ms";
 }
 
 } // namespace

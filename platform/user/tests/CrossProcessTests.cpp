@@ -146,7 +146,7 @@ TEST(CrossProcess, ADeadProcessAnswersNothingAtOnceAndLeavesTheSession)
     EXPECT_FALSE(IsWindow(server.hwnd));
 }
 
-TEST(CrossProcess, MessagesThatWouldHandAPointerOrTellOfDestructionToAnotherProcessLeaveItUnharmed)
+TEST(CrossProcess, MessagesThatWouldHandAPointerOrTellOfAChangeToAnotherProcessLeaveItUnharmed)
 {
     Helper helper("server");
     Server server = Parse(helper);
@@ -171,6 +171,10 @@ TEST(CrossProcess, MessagesThatWouldHandAPointerOrTellOfDestructionToAnotherProc
         {false, WM_DESTROY, 0, "a destruction notice posted"},
         {true, WM_NCDESTROY, 0, "a last-message notice sent"},
         {false, WM_NCDESTROY, 0, "a last-message notice posted"},
+        {true, WM_SIZE, SIZE_RESTORED, "a size notice sent"},
+        {false, WM_SIZE, SIZE_RESTORED, "a size notice posted"},
+        {true, WM_MOVE, 0, "a move notice sent"},
+        {false, WM_MOVE, 0, "a move notice posted"},
     };
     for (const Hostile& h : hostile) {
         if (h.send)
@@ -180,6 +184,7 @@ TEST(CrossProcess, MessagesThatWouldHandAPointerOrTellOfDestructionToAnotherProc
         EXPECT_EQ(SendMessage(server.hwnd, server.ping, 0, 0), 77) << "after " << h.what;
     }
     EXPECT_FALSE(IsWindowVisible(server.hwnd)) << "a request from outside showed the window";
+    EXPECT_EQ(SendMessage(server.hwnd, WM_USER + 15, 0, 0), 0) << "a size or move notice from outside reached the window";
     ASSERT_TRUE(PostMessage(server.hwnd, WM_QUIT, 7, 0));
     EXPECT_EQ(helper.Wait(), 7);
 }

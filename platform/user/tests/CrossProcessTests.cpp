@@ -299,7 +299,15 @@ LRESULT FloodParentProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     return DefWindowProc(hwnd, message, wparam, lparam);
 }
 
-INT_PTR FloodDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+// The dialog manager gives WM_INITDIALOG once, when it made the dialog, with the creator's
+// parameter, which a procedure commonly takes as a pointer.
+int g_dialog_inits = 0;
+
+INT_PTR FloodDialogProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    g_dialog_inits += message == WM_INITDIALOG;
+    return message == WM_INITDIALOG;
+}
 
 std::string Text(HWND hwnd)
 {
@@ -309,6 +317,8 @@ std::string Text(HWND hwnd)
 }
 
 std::string Number(LRESULT value) { return " " + std::to_string(static_cast<long long>(value)); }
+
+std::string DialogState(HWND h) { return Text(h) + Number(g_dialog_inits); }
 
 // What another process must not change of each control: its text, its selection, its items.
 std::string EditState(HWND h)
@@ -496,7 +506,7 @@ TEST(CrossProcess, EveryMessageNumberFromAnotherProcessLeavesEveryControlRunning
                                 &field, 1};
     HWND box = CreateDialogIndirectParam(nullptr, &dialog, parent, FloodDialogProc, 0);
     ASSERT_NE(box, nullptr);
-    targets.push_back({"dialog", box, Text, Text(box)});
+    targets.push_back({"dialog", box, DialogState, DialogState(box)});
     HWND field_window = GetDlgItem(box, 100);
     SendMessage(field_window, EM_SETSEL, 0x1000, 0x1000);
     targets.push_back({"dialog's field", field_window, EditState, EditState(field_window)});

@@ -465,6 +465,16 @@ const FloodedControl kFloodedControls[] = {
          SendMessage(h, TB_ADDBUTTONS, std::size(buttons), reinterpret_cast<LPARAM>(buttons));
      },
      ToolbarState},
+    // A class made from the toolbar's own under a name of its own, as a band makes its bar.
+    {"FloodSuperToolbar", TBSTYLE_LIST, "",
+     [](HWND h) {
+         const TBBUTTON buttons[] = {
+             {I_IMAGENONE, 1, TBSTATE_ENABLED, BTNS_AUTOSIZE, {}, 0, reinterpret_cast<INT_PTR>("찾기")},
+             {I_IMAGENONE, 2, TBSTATE_ENABLED, BTNS_AUTOSIZE, {}, 0, reinterpret_cast<INT_PTR>("담기")},
+         };
+         SendMessage(h, TB_ADDBUTTONS, std::size(buttons), reinterpret_cast<LPARAM>(buttons));
+     },
+     ToolbarState},
     {TOOLTIPS_CLASS, 0, "",
      [](HWND h) {
          TOOLINFO tool{sizeof tool, 0, GetParent(h), 1, {0, 0, 10, 10}, nullptr, const_cast<LPSTR>("도움말"), 0, nullptr};
@@ -482,6 +492,11 @@ TEST(CrossProcess, EveryMessageNumberFromAnotherProcessLeavesEveryControlRunning
     wc.lpszClassName = "FloodParent";
     RegisterClass(&wc);
     InitCommonControls();
+    WNDCLASSEX toolbar{};
+    toolbar.cbSize = sizeof toolbar;
+    ASSERT_TRUE(GetClassInfoEx(nullptr, TOOLBARCLASSNAME, &toolbar));
+    toolbar.lpszClassName = "FloodSuperToolbar";
+    RegisterClassEx(&toolbar);
     HWND parent = CreateWindowEx(0, "FloodParent", "flood", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                                  nullptr, nullptr);
     ASSERT_NE(parent, nullptr);

@@ -366,7 +366,10 @@ std::string TabState(HWND h)
 
 std::string ComboExState(HWND h)
 {
-    std::string state = Text(h);
+    // The field's place: it stands right of the images, when the control has any.
+    RECT field{};
+    GetWindowRect(reinterpret_cast<HWND>(SendMessage(h, CBEM_GETEDITCONTROL, 0, 0)), &field);
+    std::string state = Text(h) + Number(field.left);
     for (INT_PTR i = 0; i < 8; ++i) {
         char text[64] = {};
         COMBOBOXEXITEM get{CBEIF_TEXT, i, text, sizeof text, 0, 0, 0, 0, 0};

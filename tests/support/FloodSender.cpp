@@ -30,7 +30,8 @@ constexpr int kReportedLosses = 20;
 //   desktop does, and it does what the member's own would, such as opening a dialog that waits
 //   for the member;
 // - the editing commands, which change a field's text, or how it shows it (its password
-//   character), by design;
+//   character, its font: a font this process names is none there, and the field takes the
+//   system's, as a field given no font does), by design;
 // - the program's own ways to end: a quit posted to its thread, a close of a top-level window
 //   (the main window's close ends the program) and the session's end.
 bool LeftOut(HWND hwnd, UINT message)
@@ -38,7 +39,8 @@ bool LeftOut(HWND hwnd, UINT message)
     const bool input = (message >= WM_NCMOUSEMOVE && message <= 0xAD) ||
                        (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
                        (message >= WM_MOUSEFIRST && message <= 0x20E) || message == BM_CLICK;
-    const bool editing = (message >= WM_CUT && message <= WM_UNDO) || message == EM_UNDO || message == EM_SETPASSWORDCHAR;
+    const bool editing = (message >= WM_CUT && message <= WM_UNDO) || message == EM_UNDO || message == EM_SETPASSWORDCHAR ||
+                         message == WM_SETFONT;
     const bool top_level = (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) == 0;
     const bool ending = message == WM_QUIT || message == WM_ENDSESSION || message == WM_QUERYENDSESSION ||
                         (message == WM_CLOSE && top_level);

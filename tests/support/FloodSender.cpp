@@ -8,6 +8,7 @@
 // message that preceded its loss), then "flooded N lost L gone G".
 
 #include <platform/user/RichEdit.h>
+#include <platform/user/TabControl.h>
 #include <platform/user/User.h>
 
 #include <cstdint>
@@ -32,6 +33,8 @@ constexpr int kReportedLosses = 20;
 // - the editing commands, which change a field's text, or how it shows it (its password
 //   character, its font: a font this process names is none there, and the field takes the
 //   system's, as a field given no font does), by design;
+// - the emptying commands and the selection of a list (an index past its end takes the
+//   selection away), which change a list's contents by design, as on the desktop;
 // - the program's own ways to end: a quit posted to its thread, a close of a top-level window
 //   (the main window's close ends the program) and the session's end.
 bool LeftOut(HWND hwnd, UINT message)
@@ -39,12 +42,14 @@ bool LeftOut(HWND hwnd, UINT message)
     const bool input = (message >= WM_NCMOUSEMOVE && message <= 0xAD) ||
                        (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
                        (message >= WM_MOUSEFIRST && message <= 0x20E) || message == BM_CLICK;
-    const bool editing = (message >= WM_CUT && message <= WM_UNDO) || message == EM_UNDO || message == EM_SETPASSWORDCHAR ||
-                         message == WM_SETFONT;
+    const bool editing = (message >= WM_CUT && message <= WM_UNDO) || message == EM_UNDO ||
+                         message == EM_SETPASSWORDCHAR || message == WM_SETFONT;
+    const bool lists = message == CB_RESETCONTENT || message == LB_RESETCONTENT || message == TCM_DELETEALLITEMS ||
+                       message == CB_SETCURSEL || message == LB_SETCURSEL;
     const bool top_level = (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) == 0;
     const bool ending = message == WM_QUIT || message == WM_ENDSESSION || message == WM_QUERYENDSESSION ||
                         (message == WM_CLOSE && top_level);
-    return input || editing || ending;
+    return input || editing || lists || ending;
 }
 
 std::string ClassOf(HWND hwnd)

@@ -184,7 +184,8 @@ TEST(CrossProcess, MessagesThatWouldHandAPointerOrTellOfAChangeToAnotherProcessL
         EXPECT_EQ(SendMessage(server.hwnd, server.ping, 0, 0), 77) << "after " << h.what;
     }
     EXPECT_FALSE(IsWindowVisible(server.hwnd)) << "a request from outside showed the window";
-    EXPECT_EQ(SendMessage(server.hwnd, WM_USER + 15, 0, 0), 0) << "a size or move notice from outside reached the window";
+    EXPECT_EQ(SendMessage(server.hwnd, WM_USER + 15, 0, 0), 0)
+        << "a size or move notice from outside reached the window";
     ASSERT_TRUE(PostMessage(server.hwnd, WM_QUIT, 7, 0));
     EXPECT_EQ(helper.Wait(), 7);
 }

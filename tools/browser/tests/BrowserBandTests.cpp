@@ -232,8 +232,8 @@ onload = () => { try {
 
     static void StartBrowser(std::vector<std::string> overrides = {})
     {
-        browser_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{BROWSER_PROGRAM, ServiceUrl("/")},
-                                                               std::move(overrides));
+        browser_ = std::make_unique<testsupport::ChildProcess>(
+            std::vector<std::string>{BROWSER_PROGRAM, ServiceUrl("/")}, std::move(overrides));
         ASSERT_TRUE(PumpUntil([] { return WindowOf(kToolbarClassName, browser_->pid()) != nullptr; }));
         frame_ = WindowOf("IEFrame", browser_->pid());
         toolbar_ = WindowOf(kToolbarClassName, browser_->pid());

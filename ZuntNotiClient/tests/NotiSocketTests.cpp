@@ -426,11 +426,6 @@ namespace {
 // signed in and the reader still delivers the server's packets.
 TEST_F(NotiSocketTest, ClosesForgedByAnotherProcessLeaveTheConnectionReading)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Open fault: in the AddressSanitizer build a close forged for the socket window still ends
-    // the connection, while the plain build holds; until it is found, this runs in the plain build.
-    GTEST_SKIP() << "forged socket-window closes still end the connection in this build";
-#endif
     SignIn();
     HWND socket_window = FindWindow("ZuntSocketNotifyWindow", nullptr);
     ASSERT_NE(socket_window, nullptr);
@@ -440,8 +435,13 @@ TEST_F(NotiSocketTest, ClosesForgedByAnotherProcessLeaveTheConnectionReading)
         std::vector<std::pair<WPARAM, LPARAM>> parameters;
     };
     std::vector<std::pair<WPARAM, LPARAM>> closes_of_sockets;
+    // Handles are numbered through the process's life: the connection's own is among them
+    // however many sockets the tests before this one made.
+    const auto own = static_cast<WPARAM>(m_window.NotiSocket().m_hSocket);
     for (WPARAM handle = 1; handle <= 64; ++handle)
         closes_of_sockets.emplace_back(handle, FD_CLOSE);
+    if (own > 64)
+        closes_of_sockets.emplace_back(own, FD_CLOSE);
     const Forgery forgeries[] = {
         {m_window, WMZ_NOTI_SOCKET_CLOSED, {{0, 1}, {0, 0}, {10054, 1}, {0, 2}}},
         {socket_window, fw::SocketWindow::kNotifyMessage, closes_of_sockets},

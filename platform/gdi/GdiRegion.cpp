@@ -106,7 +106,9 @@ DWORD GetRegionData(HRGN rgn, DWORD size, RGNDATA* data)
         return 0;
     }
     data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(rects.size()), rect_bytes, r->region.Box()};
-    std::memcpy(reinterpret_cast<char*>(data) + sizeof(RGNDATAHEADER), rects.data(), rect_bytes);
+    // An empty region has no rectangles to copy, and no storage behind them.
+    if (rect_bytes)
+        std::memcpy(reinterpret_cast<char*>(data) + sizeof(RGNDATAHEADER), rects.data(), rect_bytes);
     return needed;
 }
 

@@ -540,6 +540,7 @@ bool ComboBoxExPointerMessages(UINT message)
     case CBEM_INSERTITEM:
     case CBEM_SETITEM:
     case CBEM_GETITEM:
+    case CBEM_SETIMAGELIST: // its images are an object of this process
         return true;
     default:
         return false;

@@ -41,11 +41,14 @@ bool CarriesPointer(UINT message)
     }
 }
 
-bool TellsOfDestruction(UINT message) { return message == WM_DESTROY || message == WM_NCDESTROY; }
+bool NoticeOfTheWindowLayer(UINT message)
+{
+    return message == WM_DESTROY || message == WM_NCDESTROY || message == WM_MOVE || message == WM_SIZE;
+}
 
 bool RefusedFromAnotherProcess(HWND hwnd, UINT message, LPARAM lparam, bool has_copy)
 {
-    if (TellsOfDestruction(message))
+    if (NoticeOfTheWindowLayer(message))
         return true;
     if (CarriesPointer(message) || message == WM_GETDLGCODE) {
         // A text of nothing and a code asked without a message point nowhere; WM_COPYDATA and

@@ -30,8 +30,13 @@ LRESULT DialogClassProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     return DefDlgProc(hwnd, message, wparam, lparam);
 }
 
-// A dialog may be a property sheet, whose title and message test take pointers.
-bool DialogPointerMessages(UINT message) { return message == PSM_SETTITLE || message == PSM_ISDIALOGMESSAGE; }
+// WM_INITDIALOG carries its creator's parameter, which a dialog procedure commonly takes as a
+// pointer, and comes only once, from the dialog manager that made the dialog. A dialog may be a
+// property sheet, whose title and message test take pointers.
+bool DialogPointerMessages(UINT message)
+{
+    return message == WM_INITDIALOG || message == PSM_SETTITLE || message == PSM_ISDIALOGMESSAGE;
+}
 
 } // namespace
 

@@ -265,12 +265,13 @@ struct SentMessage {
 // Whether a message's lParam points into the sender's memory (the messages a window of ours may
 // be sent with a pointer; WM_COPYDATA and WM_SETTEXT cross with a copy of what they point to).
 bool CarriesPointer(UINT message);
-// Whether a message tells a window that it is being destroyed: only its own destruction sends
-// one, and another process's would have it let go of what it holds while it lives on.
-bool TellsOfDestruction(UINT message);
+// Whether a message is a notice that only the window layer gives a window, of a change it made
+// to it: its destruction, its new place or size. Another process's would have the window let go
+// of what it holds while it lives on, or lay out its children for a size it does not have.
+bool NoticeOfTheWindowLayer(UINT message);
 // Whether a message from another process to a window of this one must not reach it: it would
-// hand the window a pointer (by the common messages or the window's class), tell it of a
-// destruction, or close a child window or a control. WM_COPYDATA and WM_SETTEXT pass when they came with their copy (has_copy).
+// hand the window a pointer (by the common messages or the window's class), be one of the window
+// layer's own notices, or close a child window or a control. WM_COPYDATA and WM_SETTEXT pass when they came with their copy (has_copy).
 bool RefusedFromAnotherProcess(HWND hwnd, UINT message, LPARAM lparam, bool has_copy);
 // Registers one of the window layer's own classes with the messages of it that carry pointers.
 ATOM RegisterClassWithPointers(const WNDCLASS* wc, PointerMessages pointer_messages, bool control);

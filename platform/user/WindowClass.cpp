@@ -47,6 +47,16 @@ ATOM Register(const WNDCLASSEX* wc, user::PointerMessages pointer_messages, bool
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
+    // A class made from a control's own (GetClassInfo, then a name of its own) is that control
+    // under another name: its procedure takes the same pointers, and another process must not
+    // hand them to it.
+    if (!pointer_messages)
+        for (const auto& [name, existing] : g_classes)
+            if (existing->proc == wc->lpfnWndProc && existing->pointer_messages) {
+                pointer_messages = existing->pointer_messages;
+                control = existing->control;
+                break;
+            }
     auto cls = std::make_shared<ClassObject>();
     cls->name = wc->lpszClassName;
     cls->style = wc->style;

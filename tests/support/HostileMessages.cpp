@@ -4,8 +4,10 @@
 
 #include <platform/user/User.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <set>
 
 using namespace win;
 
@@ -82,6 +84,22 @@ std::string DeliverFromDesktopTool(const char* desktop_tool, const std::string& 
         }
     }
     return {};
+}
+
+std::string FloodEachKindOfWindow(const char* hostile_flood, const std::vector<WindowState>& windows,
+                                  std::chrono::seconds bound)
+{
+    std::vector<std::string> argv{hostile_flood};
+    std::set<std::string> kinds;
+    for (const WindowState& w : windows)
+        if (kinds.insert(w.cls + "\n" + w.title).second)
+            argv.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(w.hwnd)));
+    ChildProcess sender(argv);
+    const int code = sender.WaitPumping(bound);
+    const std::string clean = "flooded " + std::to_string(argv.size() - 1) + " lost 0 gone 0";
+    if (code == 0 && sender.output().find(clean) != std::string::npos)
+        return {};
+    return "the flood ended " + std::to_string(code) + ":\n" + sender.output();
 }
 
 } // namespace testsupport

@@ -6,7 +6,11 @@
 // parameters are random from a seed that a failure names; the variable ZUNT_HOSTILE_SEED gives
 // the seed to run a failure again.
 
+#include "ProcessWindows.h"
+
 #include <platform/user/UserTypes.h>
+
+#include <chrono>
 
 #include <string>
 #include <utility>
@@ -32,6 +36,14 @@ std::string DeliverToAnotherProcess(win::HWND target, const std::vector<HostileD
 // window's handle in decimal. Empty when every delivery reached the window, else what did not.
 std::string DeliverFromDesktopTool(const char* desktop_tool, const std::string& target,
                                    const std::vector<HostileDelivery>& deliveries, int pairs);
+
+// Has hostile_flood (tests/support/FloodSender.cpp) send and post every message number below
+// 0x2000 to one window of each class and title among windows, while this thread answers its own
+// windows: a class and a title say which procedure and which part of the program a window is, so
+// that a dozen buttons of one kind are flooded once. Empty when every send was answered and no
+// window went, else what the flood printed.
+std::string FloodEachKindOfWindow(const char* hostile_flood, const std::vector<WindowState>& windows,
+                                  std::chrono::seconds bound);
 
 // The seed of this run's parameters.
 unsigned HostileSeed();

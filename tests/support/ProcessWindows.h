@@ -4,12 +4,37 @@
 
 #include <platform/user/UserTypes.h>
 
+#include <chrono>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace testsupport {
 
 // The first window of the class that the process owns, top-level windows and their children
 // searched depth first in z-order; NULL when it has none.
 win::HWND WindowOf(const char* class_name, pid_t pid);
+
+// What another process can see of a window in the session's table.
+struct WindowState {
+    win::HWND hwnd = nullptr;
+    std::string cls;
+    std::string title;
+    bool visible = false;
+    win::RECT rect{}; // relative to the parent's client area; the screen's for top-level windows
+
+    std::string Describe() const;
+};
+
+// Every window of the process, each top-level window followed by its descendants.
+std::vector<WindowState> WindowStates(pid_t pid);
+
+// The process's windows once its start-up has made them all: the same list twice in a row
+// half a second apart, or the last list read when the bound passes first.
+std::vector<WindowState> SettledWindowStates(pid_t pid, std::chrono::milliseconds bound = std::chrono::seconds(60));
+
+// One line for each window of before that is gone or shows otherwise in after, and for each
+// window of after that before did not have; empty when both hold the same.
+std::vector<std::string> WindowChanges(const std::vector<WindowState>& before, const std::vector<WindowState>& after);
 
 } // namespace testsupport

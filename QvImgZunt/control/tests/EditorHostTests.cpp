@@ -3,7 +3,9 @@
 // documents with every command undone back to the first pixels.
 
 #include "EditorFixture.h"
+#include <tests/support/HostileMessages.h>
 #include <tests/support/PictureFolder.h>
+#include <tests/support/ProcessWindows.h>
 
 #include <QvImgZunt/control/CEditorView.h>
 #include <QvImgZunt/control/QvImgZuntIds.h>
@@ -567,6 +569,32 @@ TEST_F(EditorHost, TwoEditorsKeepTheirOwnState)
     EXPECT_EQ(doc.GetImageWidth(), 80);
     EXPECT_TRUE(doc.Undo());
     Pump();
+}
+
+// The editor on its page, with a picture in it, against a second process that sends and posts
+// every message number below 0x2000 to one window of each class and title: the editor keeps its
+// picture and its windows, asked the member nothing and told the page nothing.
+TEST_F(EditorHost, EveryMessageNumberFromAnotherProcessLeavesTheEditorRunningAndUnchanged)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateControl(control_));
+    fw::DropFilesOnWindow(control_.Window(), {WritePicture("flooded.jpg", 120, 80, 4)}, {300, 300});
+    ASSERT_EQ(control_.host->Pool().GetCount(), 1);
+    Pump();
+    const auto before = testsupport::SettledWindowStates(getpid(), std::chrono::seconds(10));
+    const auto events = control_.log.events.size();
+    const auto prompts = control_.prompts.messages.size();
+
+    EXPECT_EQ(testsupport::FloodEachKindOfWindow(HOSTILE_FLOOD, before, std::chrono::seconds(600)), "");
+    Pump();
+
+    EXPECT_EQ(control_.host->Pool().GetCount(), 1);
+    CImageDocument& doc = *control_.host->Pool().GetDocument(0);
+    EXPECT_EQ(doc.GetImageWidth(), 120);
+    EXPECT_EQ(doc.GetImageHeight(), 80);
+    EXPECT_EQ(control_.log.events.size(), events);
+    EXPECT_EQ(control_.prompts.messages.size(), prompts);
+    for (const std::string& change : testsupport::WindowChanges(before, testsupport::WindowStates(getpid())))
+        ADD_FAILURE() << change;
 }
 
 } // namespace

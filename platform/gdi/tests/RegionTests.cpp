@@ -121,6 +121,17 @@ TEST_F(Regions, RegionDataListsTheBands)
     EXPECT_EQ(rects[2], (RECT{5, 10, 15, 15}));
 }
 
+// A window sized to nothing wide or high is given an empty region: its data is the header alone.
+TEST_F(Regions, AnEmptyRegionsDataIsItsHeader)
+{
+    HRGN r = Make(0, 0, 0x1000, 0);
+    ASSERT_EQ(GetRegionData(r, 0, nullptr), sizeof(RGNDATAHEADER));
+    RGNDATA data{};
+    ASSERT_EQ(GetRegionData(r, sizeof data, &data), sizeof(RGNDATAHEADER));
+    EXPECT_EQ(data.rdh.nCount, 0u);
+    EXPECT_EQ(data.rdh.nRgnSize, 0u);
+}
+
 TEST_F(Regions, StaleHandlesAreRefused)
 {
     HRGN r = CreateRectRgn(0, 0, 1, 1);

@@ -146,7 +146,7 @@ TEST(CrossProcess, ADeadProcessAnswersNothingAtOnceAndLeavesTheSession)
     EXPECT_FALSE(IsWindow(server.hwnd));
 }
 
-TEST(CrossProcess, MessagesThatWouldHandAPointerOrTellOfDestructionToAnotherProcessLeaveItUnharmed)
+TEST(CrossProcess, MessagesThatWouldHandAPointerOrTellOfAChangeToAnotherProcessLeaveItUnharmed)
 {
     Helper helper("server");
     Server server = Parse(helper);
@@ -171,6 +171,10 @@ TEST(CrossProcess, MessagesThatWouldHandAPointerOrTellOfDestructionToAnotherProc
         {false, WM_DESTROY, 0, "a destruction notice posted"},
         {true, WM_NCDESTROY, 0, "a last-message notice sent"},
         {false, WM_NCDESTROY, 0, "a last-message notice posted"},
+        {true, WM_SIZE, SIZE_RESTORED, "a size notice sent"},
+        {false, WM_SIZE, SIZE_RESTORED, "a size notice posted"},
+        {true, WM_MOVE, 0, "a move notice sent"},
+        {false, WM_MOVE, 0, "a move notice posted"},
     };
     for (const Hostile& h : hostile) {
         if (h.send)
@@ -180,6 +184,8 @@ TEST(CrossProcess, MessagesThatWouldHandAPointerOrTellOfDestructionToAnotherProc
         EXPECT_EQ(SendMessage(server.hwnd, server.ping, 0, 0), 77) << "after " << h.what;
     }
     EXPECT_FALSE(IsWindowVisible(server.hwnd)) << "a request from outside showed the window";
+    EXPECT_EQ(SendMessage(server.hwnd, WM_USER + 15, 0, 0), 0)
+        << "a size or move notice from outside reached the window";
     ASSERT_TRUE(PostMessage(server.hwnd, WM_QUIT, 7, 0));
     EXPECT_EQ(helper.Wait(), 7);
 }
@@ -294,7 +300,15 @@ LRESULT FloodParentProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     return DefWindowProc(hwnd, message, wparam, lparam);
 }
 
-INT_PTR FloodDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+// The dialog manager gives WM_INITDIALOG once, when it made the dialog, with the creator's
+// parameter, which a procedure commonly takes as a pointer.
+int g_dialog_inits = 0;
+
+INT_PTR FloodDialogProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    g_dialog_inits += message == WM_INITDIALOG;
+    return message == WM_INITDIALOG;
+}
 
 std::string Text(HWND hwnd)
 {
@@ -304,6 +318,8 @@ std::string Text(HWND hwnd)
 }
 
 std::string Number(LRESULT value) { return " " + std::to_string(static_cast<long long>(value)); }
+
+std::string DialogState(HWND h) { return Text(h) + Number(g_dialog_inits); }
 
 // What another process must not change of each control: its text, its selection, its items.
 std::string EditState(HWND h)
@@ -351,7 +367,10 @@ std::string TabState(HWND h)
 
 std::string ComboExState(HWND h)
 {
-    std::string state = Text(h);
+    // The field's place: it stands right of the images, when the control has any.
+    RECT field{};
+    GetWindowRect(reinterpret_cast<HWND>(SendMessage(h, CBEM_GETEDITCONTROL, 0, 0)), &field);
+    std::string state = Text(h) + Number(field.left);
     for (INT_PTR i = 0; i < 8; ++i) {
         char text[64] = {};
         COMBOBOXEXITEM get{CBEIF_TEXT, i, text, sizeof text, 0, 0, 0, 0, 0};
@@ -450,6 +469,16 @@ const FloodedControl kFloodedControls[] = {
          SendMessage(h, TB_ADDBUTTONS, std::size(buttons), reinterpret_cast<LPARAM>(buttons));
      },
      ToolbarState},
+    // A class made from the toolbar's own under a name of its own, as a band makes its bar.
+    {"FloodSuperToolbar", TBSTYLE_LIST, "",
+     [](HWND h) {
+         const TBBUTTON buttons[] = {
+             {I_IMAGENONE, 1, TBSTATE_ENABLED, BTNS_AUTOSIZE, {}, 0, reinterpret_cast<INT_PTR>("찾기")},
+             {I_IMAGENONE, 2, TBSTATE_ENABLED, BTNS_AUTOSIZE, {}, 0, reinterpret_cast<INT_PTR>("담기")},
+         };
+         SendMessage(h, TB_ADDBUTTONS, std::size(buttons), reinterpret_cast<LPARAM>(buttons));
+     },
+     ToolbarState},
     {TOOLTIPS_CLASS, 0, "",
      [](HWND h) {
          TOOLINFO tool{sizeof tool, 0, GetParent(h), 1, {0, 0, 10, 10}, nullptr, const_cast<LPSTR>("도움말"), 0, nullptr};
@@ -467,6 +496,11 @@ TEST(CrossProcess, EveryMessageNumberFromAnotherProcessLeavesEveryControlRunning
     wc.lpszClassName = "FloodParent";
     RegisterClass(&wc);
     InitCommonControls();
+    WNDCLASSEX toolbar{};
+    toolbar.cbSize = sizeof toolbar;
+    ASSERT_TRUE(GetClassInfoEx(nullptr, TOOLBARCLASSNAME, &toolbar));
+    toolbar.lpszClassName = "FloodSuperToolbar";
+    RegisterClassEx(&toolbar);
     HWND parent = CreateWindowEx(0, "FloodParent", "flood", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                                  nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
@@ -491,7 +525,7 @@ TEST(CrossProcess, EveryMessageNumberFromAnotherProcessLeavesEveryControlRunning
                                 &field, 1};
     HWND box = CreateDialogIndirectParam(nullptr, &dialog, parent, FloodDialogProc, 0);
     ASSERT_NE(box, nullptr);
-    targets.push_back({"dialog", box, Text, Text(box)});
+    targets.push_back({"dialog", box, DialogState, DialogState(box)});
     HWND field_window = GetDlgItem(box, 100);
     SendMessage(field_window, EM_SETSEL, 0x1000, 0x1000);
     targets.push_back({"dialog's field", field_window, EditState, EditState(field_window)});

@@ -18,6 +18,7 @@ namespace {
 UINT g_ping = 0;
 DWORD g_posted_from = 0; // the process that posted the last WM_USER + 7
 bool g_holding = false;  // inside WM_USER + 11
+bool g_told_of_a_change_that_never_happened = false;
 bool g_released = false;
 
 // Reads what comes (and answers what is sent) without taking a posted message, until a count
@@ -98,6 +99,13 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         return CountHeldPosts();
     case WM_USER + 14:
         return g_holding ? 1 : 0;
+    case WM_MOVE:
+    case WM_SIZE:
+        // The window layer gives these only for a change it made; none makes the place 16, 0.
+        g_told_of_a_change_that_never_happened |= lparam == 0x10;
+        return DefWindowProc(hwnd, message, wparam, lparam);
+    case WM_USER + 15:
+        return g_told_of_a_change_that_never_happened ? 1 : 0;
     case WM_DESTROY: // as a program's main window ends the program
         PostQuitMessage(3);
         return 0;

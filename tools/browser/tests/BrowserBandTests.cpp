@@ -28,7 +28,9 @@
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/HostileMessages.h>
 #include <tests/support/ProcessWindows.h>
+#include <tests/support/StandInOpener.h>
 #include <tests/support/Pump.h>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,6 +137,13 @@ class BrowserBand : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        SetUpAroundTheBrowser();
+        StartBrowser();
+    }
+
+    // The band registered, the service, the search host and the notifier's installation.
+    static void SetUpAroundTheBrowser()
+    {
         testsupport::SessionRoot();
         RegisterBand();
         StartService();
@@ -141,7 +152,6 @@ protected:
         SetText(HKEY_CURRENT_USER, kTivaroSettingsKey, "SearchBase", "http://127.0.0.1:" + std::to_string(search_port_));
         InstallFakeNotifier();
         SetText(HKEY_LOCAL_MACHINE, "Software\\Orvane\\Zunt\\Thumbnail", "ServiceSites", "127.0.0.1");
-        StartBrowser();
     }
 
     static void TearDownTestSuite()
@@ -220,9 +230,10 @@ onload = () => { try {
 
     static std::string ServiceUrl(const std::string& path) { return "http://127.0.0.1:" + std::to_string(web_port_) + path; }
 
-    static void StartBrowser()
+    static void StartBrowser(std::vector<std::string> overrides = {})
     {
-        browser_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{BROWSER_PROGRAM, ServiceUrl("/")});
+        browser_ = std::make_unique<testsupport::ChildProcess>(
+            std::vector<std::string>{BROWSER_PROGRAM, ServiceUrl("/")}, std::move(overrides));
         ASSERT_TRUE(PumpUntil([] { return WindowOf(kToolbarClassName, browser_->pid()) != nullptr; }));
         frame_ = WindowOf("IEFrame", browser_->pid());
         toolbar_ = WindowOf(kToolbarClassName, browser_->pid());
@@ -978,6 +989,59 @@ TEST_F(ClipsFromThePage, AContextMenuEntryShowsOnlyInTheKindsItNames)
     const long with_default = menu_height(0x03);
     EXPECT_EQ(with_default - pictures_only, kMenuItemHeight + kMenuSeparatorHeight);
     RegDeleteTree(HKEY_CURRENT_USER, entry.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// The browser with the band, its own and the band's windows flooded by a second process with
+// every message number below 0x2000; the browser, started with a stand-in for the desktop's
+// opener, keeps its windows as they were and its page, and still answers.
+class FloodedBrowser : public BrowserBand {
+protected:
+    static void SetUpTestSuite()
+    {
+        SetUpAroundTheBrowser();
+        opener_ = std::make_unique<testsupport::StandInOpener>(testsupport::SessionRoot());
+        StartBrowser({opener_->Path()});
+    }
+    static void TearDownTestSuite()
+    {
+        BrowserBand::TearDownTestSuite();
+        opener_.reset();
+    }
+    static inline std::unique_ptr<testsupport::StandInOpener> opener_;
+};
+
+TEST_F(FloodedBrowser, EveryMessageNumberFromAnotherProcessLeavesTheBrowserAndTheBandRunningAndUnchanged)
+{
+    WNDCLASS notifier{};
+    notifier.lpfnWndProc = &NotifierProc;
+    notifier.lpszClassName = kNotifierWindowClass;
+    RegisterClass(&notifier);
+    HWND stand_in = CreateWindowEx(0, kNotifierWindowClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(stand_in);
+    ASSERT_TRUE(PumpUntil([] {
+        char title[256] = {};
+        GetWindowText(frame_, title, sizeof title);
+        return std::string(title) == "준트";
+    }));
+    const auto before = testsupport::SettledWindowStates(browser_->pid());
+    ASSERT_NE(WindowOf(kToolbarClassName, browser_->pid()), nullptr);
+
+    EXPECT_EQ(testsupport::FloodEachKindOfWindow(HOSTILE_FLOOD, before, std::chrono::seconds(900)), "");
+
+    ASSERT_EQ(kill(browser_->pid(), 0), 0) << "the browser ended";
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeout(frame_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer));
+    char title[256] = {};
+    GetWindowText(frame_, title, sizeof title);
+    EXPECT_STREQ(title, "준트");
+    for (const std::string& change : testsupport::WindowChanges(before, testsupport::WindowStates(browser_->pid())))
+        ADD_FAILURE() << change;
+    std::printf("opened by the flood's commands:\n%s", opener_->Opened().c_str());
+    DestroyWindow(stand_in);
 }
 
 } // namespace

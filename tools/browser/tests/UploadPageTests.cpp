@@ -11,7 +11,9 @@
 
 #include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/HostileMessages.h>
 #include <tests/support/ProcessWindows.h>
+#include <tests/support/StandInOpener.h>
 #include <tests/support/Pump.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -220,6 +224,37 @@ TEST_F(UploadPage, APictureDroppedOnTheControlIsUploadedByThePageAndItHearsTheEv
     EXPECT_EQ(upload["parts"][1]["filename"], "market.jpg");
     EXPECT_EQ(upload["parts"][1]["content_hex"], Hex(bytes));
 
+    PostMessage(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(browser.WaitPumping(std::chrono::seconds(20)), 0);
+}
+
+// The page with the upload control, the browser's windows and the control's flooded by a second
+// process with every message number below 0x2000: the browser still answers, no picture was
+// taken or sent, and every window is as it was.
+TEST_F(UploadPage, EveryMessageNumberFromAnotherProcessLeavesThePageAndItsControlRunningAndUnchanged)
+{
+    testsupport::StandInOpener opener(testsupport::SessionRoot());
+    const std::string target = "http://127.0.0.1:" + std::to_string(service_port_) + "/upload";
+    testsupport::ChildProcess browser(
+        {BROWSER_PROGRAM, "http://127.0.0.1:" + std::to_string(pages_port_) + "/upload-page.html?to=" + target},
+        {opener.Path()});
+    ASSERT_TRUE(PumpUntil([&] { return !Step("ready").empty(); }, 90000)) << Steps();
+    HWND frame = WindowOf("IEFrame", browser.pid());
+    ASSERT_TRUE(frame && WindowOf("FwOleControl", browser.pid()));
+    const auto before = testsupport::SettledWindowStates(browser.pid());
+    const std::string steps = Steps();
+    const size_t received = Received().size();
+
+    EXPECT_EQ(testsupport::FloodEachKindOfWindow(HOSTILE_FLOOD, before, std::chrono::seconds(900)), "");
+
+    ASSERT_EQ(kill(browser.pid(), 0), 0) << "the browser ended";
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeout(frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer));
+    for (const std::string& change : testsupport::WindowChanges(before, testsupport::WindowStates(browser.pid())))
+        ADD_FAILURE() << change;
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(Received().size(), received);
+    std::printf("opened by the flood's commands:\n%s", opener.Opened().c_str());
     PostMessage(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(browser.WaitPumping(std::chrono::seconds(20)), 0);
 }

@@ -241,8 +241,7 @@ TEST_F(PanelFlow, DoubleClicksOpenTheBoxAndThePostPages)
     TreeView_GetItemRect(Boxes().Tree(), Boxes().Entries().at({7, false}).item, &r, TRUE);
     POINT label{r.left + 8, (r.top + r.bottom) / 2};
     ClientToScreen(Boxes().Tree(), &label);
-    ASSERT_TRUE(desktop::Click(label));
-    ASSERT_TRUE(desktop::Click(label));
+    ASSERT_TRUE(desktop::DoubleClick(label));
     ASSERT_TRUE(PumpUntil([&] { return Logged("Html3.SubmitLogin /myzunt/myzunt.do?action=main%26boxID=7"); }));
     // A double click on the billboard opens the notice's post and takes the notice away.
     CMyBoardWindow& board = Board();
@@ -263,8 +262,7 @@ TEST_F(PanelFlow, DoubleClicksOpenTheBoxAndThePostPages)
     EXPECT_EQ(b.left, main.right);
     EXPECT_EQ(b.top, main.top);
     const POINT on_notice{b.left + 120, b.top + 120};
-    ASSERT_TRUE(desktop::Click(on_notice));
-    ASSERT_TRUE(desktop::Click(on_notice));
+    ASSERT_TRUE(desktop::DoubleClick(on_notice));
     ASSERT_TRUE(PumpUntil([&] { return Logged("Html3.SubmitLogin /myzunt/myzunt.do?action=main%26postID=601"); }));
     EXPECT_TRUE(board.Items().empty());
 }

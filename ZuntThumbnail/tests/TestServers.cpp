@@ -1,6 +1,5 @@
 #include "TestServers.h"
 
-#include <tests/support/EndWithParent.h>
 
 #include <ZuntThumbnail/UploadCodes.h>
 
@@ -299,25 +298,6 @@ std::vector<std::string> ParseWithWerkzeug(const std::string& request, const std
 
 namespace {
 
-constexpr int kServiceStartMs = 20000;
-
-// Reads one line from fd, waiting up to limit_ms in all.
-std::string read_line(int fd, int limit_ms)
-{
-    std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    char c = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, kPollMs) <= 0)
-            continue;
-        if (read(fd, &c, 1) != 1 || c == '\n')
-            break;
-        line += c;
-    }
-    return line;
-}
-
 // A loopback port that was free a moment ago, for the notification server that the upload
 // does not use (the service only takes fixed ports for it); losing it to another process only
 // leaves that server unbound.
@@ -339,38 +319,21 @@ int spare_port()
 } // namespace
 
 ServiceProcess::ServiceProcess()
+    : child_({ZUNT_SERVICE_BIN, "--web-address", "127.0.0.1", "--web-port", "0", "--control-port", "0", "--noti-ports",
+              std::to_string(spare_port())})
 {
-    const std::string noti_port = std::to_string(spare_port());
-    int out[2];
-    if (pipe(out) != 0)
-        return;
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        testsupport::EndWithParent(parent);
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(ZUNT_SERVICE_BIN, ZUNT_SERVICE_BIN, "--web-address", "127.0.0.1", "--web-port", "0", "--control-port",
-              "0", "--noti-ports", noti_port.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string ready = pid_ > 0 ? read_line(out[0], kServiceStartMs) : std::string();
-    close(out[0]);
+    const std::string ready = child_.FirstLine();
     // {"web": port, ...}
     size_t at = ready.find("\"web\":");
     if (at != std::string::npos)
         web_port_ = std::atoi(ready.c_str() + at + 6);
 }
 
+// Asked to end first, so that it ends as it would; killed when it does not.
 ServiceProcess::~ServiceProcess()
 {
-    if (pid_ <= 0)
-        return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    if (child_.pid() > 0 && kill(child_.pid(), SIGTERM) == 0)
+        child_.WaitPumping(std::chrono::seconds(5));
 }
 
 std::string ServiceProcess::UploadUrl() const { return "http://127.0.0.1:" + std::to_string(web_port_) + "/upload"; }

@@ -7,6 +7,7 @@
 #include <ZuntThumbnail/IUploadPoster.h>
 
 #include <tools/service/upload/UploadRoutes.h>
+#include <tests/support/ChildProcess.h>
 
 #include <condition_variable>
 #include <deque>
@@ -134,7 +135,7 @@ public:
     std::string Get(const std::string& path) const;
 
 private:
-    int pid_ = -1;
+    testsupport::ChildProcess child_;
     int web_port_ = 0;
 };
 

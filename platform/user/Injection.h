@@ -21,6 +21,10 @@ bool MouseMove(POINT point);
 // message: WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP.
 bool MouseButton(UINT message, POINT point);
 bool Click(POINT point, bool right_button = false);
+// Two left clicks as a member's double click: routed once, the four events follow one another
+// within the double-click time, where two clicks, each routed through the session, can take
+// longer than it apart on a busy machine.
+bool DoubleClick(POINT point);
 // Button down at `from`, `steps` moves along the line, button up at `to`.
 bool Drag(POINT from, POINT to, int steps = 8);
 // The wheel turned by `delta` (WHEEL_DELTA, 120, a notch; positive away from the user) with the

@@ -662,6 +662,24 @@ bool Click(POINT point, bool right_button)
     return moved && MouseButton(down, point) && MouseButton(up, point);
 }
 
+bool DoubleClick(POINT point)
+{
+    point = user::ConfinedPoint(point);
+    if (!MouseMove(point))
+        return false;
+    int hit = HTCLIENT;
+    const HWND routed = RouteMouse(point, &hit);
+    if (!routed)
+        return false;
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+        g_buttons = message == WM_LBUTTONDOWN ? (g_buttons | MK_LBUTTON) : (g_buttons & ~MK_LBUTTON);
+        const HWND capture = SettingWindow("capture");
+        if (!Deliver(capture ? capture : routed, message, g_buttons, point, capture ? HTCLIENT : hit))
+            return false;
+    }
+    return true;
+}
+
 bool Drag(POINT from, POINT to, int steps)
 {
     if (steps < 1)

@@ -5,6 +5,8 @@
 #include <platform/base/Prefix.h>
 #include <platform/base/Tick.h>
 #include <platform/kernel/File.h>
+#include <platform/kernel/Handles.h>
+#include <platform/kernel/Sync.h>
 #include <platform/kernel/Path.h>
 
 #include <chrono>
@@ -276,15 +278,20 @@ struct Browser::Pending {
 };
 
 // The process's browser. Never destroyed: the exit handler stops it, and pages that outlive
-// static destruction must still find a valid (dead) browser. A browser is started and stopped
-// outside the lock: a start takes seconds, and the starting thread must not keep every other
-// thread from the registry meanwhile. Others wait for the start on `started`, not holding it.
+// static destruction must still find a valid (dead) browser. A browser is started on a thread of
+// its own, outside the lock: a start takes seconds, which no window's thread may spend without
+// answering, and no other thread may be kept from the registry meanwhile. Whoever asks during a
+// start waits for that start's `finished`, a manual-reset event, so that a wait nested inside
+// another (a handler of a sent message asking too) sees it as well.
 struct BrowserRegistry {
+    struct Start {
+        HANDLE finished = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        ~Start() { CloseHandle(finished); }
+    };
+
     std::mutex mutex;
-    std::condition_variable started;
     std::shared_ptr<Browser> current;
-    bool starting = false;
-    std::thread::id starter;
+    std::shared_ptr<Start> starting; // the start under way
 
     static BrowserRegistry& Instance()
     {
@@ -296,8 +303,52 @@ struct BrowserRegistry {
         return *registry;
     }
 
+    // Under the lock: the start under way, begun now when there is none.
+    std::shared_ptr<Start> BeginStart()
+    {
+        if (starting)
+            return starting;
+        starting = std::make_shared<Start>();
+        std::thread([this, start = starting, dead = std::move(current)]() mutable { Run(start, std::move(dead)); })
+            .detach();
+        return starting;
+    }
+
+    // On the start's thread. Its own reference to the new browser goes before the start is told
+    // finished: the exit handler may stop the browser as soon as it is.
+    void Run(const std::shared_ptr<Start>& start, std::shared_ptr<Browser> dead)
+    {
+        if (dead)
+            dead->Stop();
+        dead.reset();
+        std::shared_ptr<Browser> browser(new Browser);
+        if (!browser->Start()) {
+            browser->Stop();
+            browser.reset();
+        }
+        {
+            std::lock_guard lock(mutex);
+            current = std::move(browser);
+            starting.reset();
+        }
+        SetEvent(start->finished);
+    }
+
+    // Waits for a start under way, so that what follows sees its browser.
+    void WaitForStart()
+    {
+        std::shared_ptr<Start> start;
+        {
+            std::lock_guard lock(mutex);
+            start = starting;
+        }
+        if (start)
+            WaitForSingleObject(start->finished, INFINITE);
+    }
+
     void StopAtExit()
     {
+        WaitForStart();
         std::shared_ptr<Browser> browser;
         {
             std::lock_guard lock(mutex);
@@ -311,45 +362,31 @@ struct BrowserRegistry {
 std::shared_ptr<Browser> Browser::Get()
 {
     auto& registry = BrowserRegistry::Instance();
-    std::shared_ptr<Browser> dead;
-    {
-        std::unique_lock lock(registry.mutex);
-        for (;;) {
-            if (registry.current && registry.current->Alive())
-                return registry.current;
-            if (!registry.starting)
-                break;
-            // The starting thread runs nothing else while it starts; should it still come here,
-            // it cannot wait for itself.
-            if (registry.starter == std::this_thread::get_id())
-                return nullptr;
-            registry.started.wait(lock);
-        }
-        dead = std::move(registry.current);
-        registry.starting = true;
-        registry.starter = std::this_thread::get_id();
-    }
-    if (dead)
-        dead->Stop();
-    dead.reset();
-    std::shared_ptr<Browser> browser(new Browser);
-    if (!browser->Start()) {
-        browser->Stop();
-        browser.reset();
-    }
+    std::shared_ptr<BrowserRegistry::Start> start;
     {
         std::lock_guard lock(registry.mutex);
-        registry.current = browser;
-        registry.starting = false;
-        registry.starter = {};
+        if (registry.current && registry.current->Alive())
+            return registry.current;
+        start = registry.BeginStart();
     }
-    registry.started.notify_all();
-    return browser;
+    Inbox::Current().WaitFor(start->finished, INFINITE);
+    std::lock_guard lock(registry.mutex);
+    return registry.current && registry.current->Alive() ? registry.current : nullptr;
+}
+
+void Browser::StartAhead()
+{
+    auto& registry = BrowserRegistry::Instance();
+    std::lock_guard lock(registry.mutex);
+    if (!registry.current || !registry.current->Alive())
+        registry.BeginStart();
 }
 
 void Browser::KillCurrentForTesting()
 {
     auto& registry = BrowserRegistry::Instance();
+    // A browser being started (ahead of a page, say) is the current one too.
+    registry.WaitForStart();
     std::shared_ptr<Browser> browser;
     {
         std::lock_guard lock(registry.mutex);
@@ -660,8 +697,7 @@ void Browser::WriteLoop()
     }
 }
 
-// The start's own call waits on its own and runs nothing of the calling thread's inbox: that
-// work (a page's handlers, the messages sent to its windows) may ask for the browser again.
+// The start's own call, on the start's thread, which has no inbox to run: it waits on its own.
 CallResult Browser::CallQuietly(const std::string& method, DWORD timeout_ms)
 {
     struct Answer {

@@ -54,8 +54,16 @@ struct CallResult {
 class Browser {
 public:
     // The running browser, started when there is none or the last one died; null when it cannot
-    // start (no executable, or it does not answer in time).
+    // start (no executable, or it does not answer in time). A start runs on a thread of its own;
+    // the caller waits for it handling the messages sent to its thread's windows when the thread
+    // has its inbox's pump (Inbox::EnsurePump), so a window's thread keeps answering throughout
+    // the seconds a start takes. A handler of such a message that asks for the browser waits for
+    // the same start. Posted messages and painting wait: they would run the caller's own handlers
+    // again in the middle of the one that asked.
     static std::shared_ptr<Browser> Get();
+    // Begins a start when no browser runs or is starting, and returns at once: a host that will
+    // show pages soon has the browser running by the time it asks for it.
+    static void StartAhead();
     // Kills the current browser now (tests of recovery use it) and waits for it.
     static void KillCurrentForTesting();
     // The pid of the running browser's main process (its process group), or 0.

@@ -91,10 +91,17 @@ void Inbox::Drain()
 
 void Inbox::Wait(DWORD timeout_ms)
 {
+    WaitFor(event_, timeout_ms);
+}
+
+// Only a thread with its pump has windows whose sends it could answer: another thread's wait
+// does not make itself a queue.
+void Inbox::WaitFor(HANDLE handle, DWORD timeout_ms)
+{
     if (pump_)
-        WaitForSingleObjectDispatchingSends(event_, timeout_ms);
+        WaitForSingleObjectDispatchingSends(handle, timeout_ms);
     else
-        WaitForSingleObject(event_, timeout_ms);
+        WaitForSingleObject(handle, timeout_ms);
 }
 
 void Inbox::EnsurePump()

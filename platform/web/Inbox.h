@@ -32,6 +32,8 @@ public:
     void Drain();
     // Waits until woken or the time is up, handling sent messages meanwhile.
     void Wait(DWORD timeout_ms);
+    // Waits for `handle` (or the time), handling sent messages meanwhile as Wait does.
+    void WaitFor(HANDLE handle, DWORD timeout_ms);
     // Makes the pump window, so that an idle message loop runs the inbox. Needs a desktop session.
     void EnsurePump();
 

@@ -45,9 +45,12 @@ const SessionSetup& CommonSetup()
 
 } // namespace
 
+// A window made for pages will show one soon: the browser's seconds of start begin now, off the
+// window's thread, and not when its first page is asked for.
 PageSession::PageSession(WebBrowser* owner, WebBrowserEvents* events, HWND hwnd)
     : owner_(owner), events_(events), hwnd_(hwnd)
 {
+    Browser::StartAhead();
 }
 
 PageSession::~PageSession()
@@ -84,12 +87,13 @@ bool PageSession::EnsureSession()
     frames_.clear();
     contexts_.clear();
     reading_contexts_.clear();
+    // Before the browser is asked for: its start, when one is still under way, is waited for
+    // answering what is sent to the window.
+    Inbox::Current().EnsurePump();
     browser_ = Browser::Get();
     if (!browser_) {
         return false;
     }
-    Inbox& inbox = Inbox::Current();
-    inbox.EnsurePump();
     if (std::optional<SparePage> spare = TakeSparePage(browser_, width_, height_, CommonSetup())) {
         target_ = spare->target;
         session_ = spare->session;

@@ -616,7 +616,10 @@ void DisplayMirror::Sync()
         FollowProcesses();
         FollowClip();
         FollowForeground();
+    } else if (m_follow_foreground) {
+        FollowForeground();
     }
+    m_follow_foreground = false;
     for (auto& [hwnd, mirror] : m_mirrors)
         SyncPixels(*mirror);
     xcb_flush(m_x->c);
@@ -919,6 +922,13 @@ void DisplayMirror::HandleEvents()
         case ButtonPress:
         case ButtonRelease:
             PassButton(event.xbutton);
+            // The manager focused the pressed window itself, and the press may have moved the
+            // session's foreground there and on again (a window that hands it on when clicked)
+            // before the next look: the foreground is passed again whatever it was last.
+            if (event.type == ButtonPress) {
+                m_foreground = nullptr;
+                m_follow_foreground = true;
+            }
             break;
         case KeyPress:
         case KeyRelease:

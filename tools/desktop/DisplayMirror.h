@@ -83,7 +83,10 @@ private:
     std::map<win::HWND, std::unique_ptr<Mirror>> m_mirrors;
     std::vector<win::HWND> m_stacking; // topmost first, as last sent to the display
     std::map<win::HWND, win::RECT> m_moved; // places the window manager gave, in this batch of events
+    // The session's foreground as last passed to the display; null once a press passed from the
+    // display may have moved the display's focus by itself, so that the next look passes it again.
     win::HWND m_foreground = nullptr;
+    bool m_follow_foreground = false;
     std::unique_ptr<Mirror> m_strip;
     std::vector<std::uint32_t> m_strip_key; // what the strip was last drawn from
     std::vector<std::uint32_t> m_strip_screen;

@@ -1,6 +1,5 @@
 #include "EditorFixture.h"
 
-#include <tests/support/EndWithParent.h>
 
 #include <QvImgZunt/control/QvImgZuntIds.h>
 #include <QvImgZunt/imaging/ImageSurface.h>
@@ -26,7 +25,6 @@ namespace {
 using namespace win;
 
 const char* const kPageClass = "EditorHostPage";
-constexpr int kServiceStartMs = 20000;
 
 // The whole test program runs in a desktop session of its own, never the user's.
 class DesktopSession : public ::testing::Environment {
@@ -48,22 +46,6 @@ private:
     std::string root_;
 };
 [[maybe_unused]] auto* const g_desktop = ::testing::AddGlobalTestEnvironment(new DesktopSession);
-
-std::string ReadLine(int fd, int limit_ms)
-{
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    char c = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0)
-            continue;
-        if (read(fd, &c, 1) != 1 || c == '\n')
-            break;
-        line += c;
-    }
-    return line;
-}
 
 HRESULT Entry(const char* name)
 {
@@ -124,36 +106,20 @@ int RecordedPrompts::Message(HWND, const char* text, UINT)
 }
 
 Service::Service(const std::string& folder)
+    : child_({ZUNT_SERVICE_BIN, "--web-address", "127.0.0.1", "--web-port", "0", "--control-port", "0", "--noti-ports", "0",
+              "--update-folder", folder})
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return;
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        testsupport::EndWithParent(parent);
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(ZUNT_SERVICE_BIN, ZUNT_SERVICE_BIN, "--web-address", "127.0.0.1", "--web-port", "0", "--control-port", "0",
-              "--noti-ports", "0", "--update-folder", folder.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    const std::string ready = pid_ > 0 ? ReadLine(out[0], kServiceStartMs) : std::string();
-    close(out[0]);
+    const std::string ready = child_.FirstLine();
     const std::size_t at = ready.find("\"web\":");
     if (at != std::string::npos)
         port_ = std::atoi(ready.c_str() + at + 6);
 }
 
+// Asked to end first, so that it ends as it would; killed when it does not.
 Service::~Service()
 {
-    if (pid_ <= 0)
-        return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    if (child_.pid() > 0 && kill(child_.pid(), SIGTERM) == 0)
+        child_.WaitPumping(std::chrono::seconds(5));
 }
 
 std::string Service::Url(const std::string& name) const

@@ -13,6 +13,7 @@
 #include <platform/framework/OleControl.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/ChildProcess.h>
 
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ public:
     std::string Url(const std::string& name) const;
 
 private:
-    int pid_ = -1;
+    testsupport::ChildProcess child_;
     int port_ = 0;
 };
 

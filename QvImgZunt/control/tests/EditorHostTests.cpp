@@ -6,6 +6,7 @@
 #include <tests/support/HostileMessages.h>
 #include <tests/support/PictureFolder.h>
 #include <tests/support/ProcessWindows.h>
+#include <tests/support/SlowHost.h>
 
 #include <QvImgZunt/control/CEditorView.h>
 #include <QvImgZunt/control/QvImgZuntIds.h>
@@ -311,23 +312,13 @@ TEST_F(EditorHost, AnEndlessPictureFailsAtItsBoundAndTheWindowKeepsAnswering)
 {
     ASSERT_NO_FATAL_FAILURE(CreateControl(control_));
     EndlessServer server(0);
-    std::atomic<bool> loading{true};
-    std::atomic<int> probes{0}, unanswered{0};
-    const HWND window = control_.Window();
-    std::thread prober([&] {
-        while (loading) {
-            DWORD_PTR result = 0;
-            if (!SendMessageTimeout(window, WM_NULL, 0, 0, SMTO_NORMAL, 200, &result))
-                ++unanswered;
-            ++probes;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+    // Stopped as the call returns: a probe then under way waits for a thread that has left the
+    // call and answers nothing until the test's next pump, and does not count.
+    testsupport::WindowProber prober(control_.Window());
     Variant success;
     const auto start = std::chrono::steady_clock::now();
     const HRESULT hr = Call(control_.dispatch.Get(), u"loadURLs", {Variant::FromUtf8(server.Url())}, &success);
-    loading = false;
-    prober.join();
+    prober.Stop();
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(Text(success), "0");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
@@ -336,8 +327,8 @@ TEST_F(EditorHost, AnEndlessPictureFailsAtItsBoundAndTheWindowKeepsAnswering)
         if (id == DISPID_ImageLoadFailed)
             failed.push_back(args.at(0) + (args.size() > 1 ? " " + args[1] : ""));
     EXPECT_EQ(failed, std::vector<std::string>{server.Url() + " download"});
-    EXPECT_GT(probes.load(), 0);
-    EXPECT_EQ(unanswered.load(), 0) << "of " << probes.load() << " probes";
+    EXPECT_GT(prober.Sent(), 0);
+    EXPECT_EQ(prober.Unanswered(), 0) << "of " << prober.Sent() << " probes";
 }
 
 // Twelve dropped files: ten are taken and the member hears of the limit once. The control is

@@ -84,6 +84,22 @@ protected:
     Prefix prefix;
 };
 
+// The movie's JPEG bitmaps in the order they were defined.
+std::vector<std::vector<BYTE>> Jpegs(const Movie& m)
+{
+    std::vector<std::vector<BYTE>> jpegs;
+    for (const nlohmann::json& t : m.swf["tags"]) {
+        if (t["name"] != "DefineBitsJPEG2")
+            continue;
+        std::vector<BYTE> jpeg;
+        const std::string hex = t["JPEG"];
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            jpeg.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        jpegs.push_back(std::move(jpeg));
+    }
+    return jpegs;
+}
+
 } // namespace
 
 // Three one-second cuts: 35 frames, each picture on top for its second, none moved.
@@ -109,13 +125,7 @@ TEST_F(Movies, EachPictureIsCentredOnWhite)
     EXPECT_EQ(h, 400);
     EXPECT_EQ(m.swf["header"]["FrameSize"], nlohmann::json({0, 8000, 0, 8000}));
     int checked = 0;
-    for (const nlohmann::json& t : m.swf["tags"]) {
-        if (t["name"] != "DefineBitsJPEG2")
-            continue;
-        std::vector<BYTE> jpeg;
-        const std::string hex = t["JPEG"];
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-            jpeg.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (const std::vector<BYTE>& jpeg : Jpegs(m)) {
         ImageSurface stage;
         ASSERT_EQ(stage.LoadMemory(jpeg.data(), jpeg.size()), 0);
         ASSERT_EQ(stage.Width(), 400);
@@ -309,22 +319,6 @@ bool PlacedPicture(const Movie& m, int f, int index, Shown* shown)
         }
     }
     return false;
-}
-
-// The movie's JPEG bitmaps in the order they were defined.
-std::vector<std::vector<BYTE>> Jpegs(const Movie& m)
-{
-    std::vector<std::vector<BYTE>> jpegs;
-    for (const nlohmann::json& t : m.swf["tags"]) {
-        if (t["name"] != "DefineBitsJPEG2")
-            continue;
-        std::vector<BYTE> jpeg;
-        const std::string hex = t["JPEG"];
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-            jpeg.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-        jpegs.push_back(std::move(jpeg));
-    }
-    return jpegs;
 }
 
 // A pixel that is more picture than white: the encoder's blur around an edge stays on its side.

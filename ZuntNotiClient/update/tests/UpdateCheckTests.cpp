@@ -361,6 +361,10 @@ TEST_F(UpdateCheckTest, ASilentOrDrippingVersionPageHoldsNoWindow)
 {
     using testsupport::SlowHost;
     ASSERT_TRUE(m_window->CreateMainWindow());
+    // Painted first, as a notifier's window is long before it checks: the first painting of a new
+    // window takes its skins' pictures in, which is no part of the check and took more than the
+    // probe's bound on a busy machine.
+    testsupport::DispatchWaiting();
     SetMachineNumber("PackageVersion", 12);
     SetMachineNumber(kVersionPageTimeoutValue, 1500);
     for (SlowHost::Kind kind : {SlowHost::Kind::Silent, SlowHost::Kind::Dripping}) {

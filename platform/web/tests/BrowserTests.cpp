@@ -10,6 +10,7 @@
 #include <tests/support/FreshSession.h>
 #include <tests/support/Pump.h>
 #include <tests/support/ProcessWindows.h>
+#include <tests/support/SlowHost.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -459,9 +460,9 @@ TEST(Browser, AStoppedBrowserLeavesNothingInTheTemporaryFolder)
     EXPECT_FALSE(std::filesystem::exists(socket.parent_path()));
 }
 
-// A thread that starts the browser runs nothing else meanwhile: a send to one of its windows,
-// whose handler asks for the browser too, waits for the start and then finds the new browser.
-// Run inside the start, the handler waited for the start it was part of.
+// A send to a window whose thread waits for the browser's start, whose handler asks for the
+// browser too, waits for the same start and then finds the new browser. Run inside the start,
+// the handler once waited for the start it was part of.
 TEST(Browser, ASendDuringItsThreadsStartFindsTheNewBrowser)
 {
     using namespace win;
@@ -499,6 +500,37 @@ TEST(Browser, ASendDuringItsThreadsStartFindsTheNewBrowser)
     EXPECT_TRUE(started);
     EXPECT_NE(sent, 0);
     EXPECT_EQ(result, 1u) << "the handler found the browser its thread started";
+}
+
+// A window's thread that asks for the browser while it starts, whether the start was begun ahead
+// or by the asking, keeps answering what other threads send to its windows; the start ran on the
+// asking thread and answered nothing for its seconds.
+TEST(Browser, AWindowWhoseThreadWaitsForTheStartKeepsAnswering)
+{
+    using namespace win;
+    testsupport::SessionRoot();
+    Inbox::Current().EnsurePump();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "BrowserWaitingWindow";
+    RegisterClass(&wc);
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "begun ahead" : "begun by the asking");
+        StandInBrowser stand_in(1500); // the start's answer comes after 1.5 s
+        HangBound bound(90, "a window's thread waiting for the start");
+        HWND window = CreateWindowEx(0, "BrowserWaitingWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                     nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        if (ahead)
+            Browser::StartAhead();
+        testsupport::WindowProber prober(window);
+        const auto browser = Browser::Get();
+        prober.Stop();
+        EXPECT_TRUE(browser);
+        EXPECT_GE(prober.Sent(), 10) << "the probes cover the start";
+        EXPECT_EQ(prober.Unanswered(), 0) << "of " << prober.Sent();
+        DestroyWindow(window);
+    }
 }
 
 // The reader thread never waits for room in the command pipe. A browser that writes a burst of

@@ -39,6 +39,9 @@ namespace {
 const std::string& g_root = testsupport::SessionRoot();
 
 std::vector<MSG> g_seen;
+// A window that hands the foreground to this one when it is pressed, as a bar hands it to its
+// main window.
+HWND g_hand_on_press = nullptr;
 constexpr UINT kTrayCallback = WM_USER + 77;
 COLORREF g_fill = RGB(38, 92, 160);
 
@@ -86,6 +89,9 @@ LRESULT PanelProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     case WM_LBUTTONDOWN:
+        if (g_hand_on_press && g_hand_on_press != hwnd)
+            SetForegroundWindow(g_hand_on_press);
+        [[fallthrough]];
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
     case WM_CHAR:
@@ -967,8 +973,9 @@ protected:
 };
 
 // A window without a caption (as the notifier's, with its login panel) takes the keyboard under a
-// window manager, whether the member clicks into it or the session brings it forward, and what is
-// typed reaches it: the X focus is on its window, not on the one that had it.
+// window manager, whether the member clicks into it, the session brings it forward, or the window
+// the member pressed hands it the foreground, and what is typed reaches it: the X focus is on its
+// window, not on the one that had it or was pressed.
 TEST_F(DesktopShowManaged, AClickedWindowWithoutACaptionTakesTheKeyboard)
 {
     HWND other = MakeWindow("다른 창", WS_POPUP | WS_CAPTION, {100, 100, 400, 300});
@@ -984,8 +991,21 @@ TEST_F(DesktopShowManaged, AClickedWindowWithoutACaptionTakesTheKeyboard)
         {"clicked by the member",
          [&] { ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "700", "300", "click", "1"}), 0); }},
         {"brought forward by the session", [&] { SetForegroundWindow(panel); }},
+        // The session's foreground goes to the pressed window and back within the one press,
+        // while the manager focuses the pressed one.
+        {"handed the foreground by the window the member pressed",
+         [&] {
+             SetForegroundWindow(panel);
+             ASSERT_TRUE(PumpUntil([&] { return Focus() == MirrorNamed("알림이"); }));
+             g_hand_on_press = panel;
+             ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "250", "200", "click", "1"}), 0);
+         }},
+    };
+    struct NoHanding {
+        ~NoHanding() { g_hand_on_press = nullptr; }
     };
     for (const Case& c : cases) {
+        NoHanding no_handing;
         // The other window has the keyboard first, as the member left it.
         ASSERT_EQ(XClient(m_display, {"/usr/bin/xdotool", "mousemove", "250", "200", "click", "1"}), 0);
         ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other && Focus() == MirrorNamed("다른 창"); }))

@@ -418,8 +418,10 @@ void CZuntCaptureWnd::ReleaseArea()
         OffsetRect(&area, static_cast<int>(scroll[0].get<double>()), static_cast<int>(scroll[1].get<double>()));
     WebPicture picture;
     std::optional<std::string> path;
-    if (page && CapturePageRect(page, area, &picture) == S_OK)
-        path = SavePictureFile(picture, std::nullopt);
+    if (!PictureSizeFits(area.right - area.left, area.bottom - area.top))
+        Tell(kPictureTooLargeText);
+    else if (page && CapturePageRect(page, area, &picture) == S_OK)
+        path = SavePictureFile(std::move(picture), std::nullopt);
     std::string title, address;
     top.Title(&title);
     top.Url(&address);

@@ -134,7 +134,11 @@ LRESULT CZuntCaptureWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     switch (message) {
     case WM_CANCELMODE: EndCapture(); return 0;
     case WM_MOUSEMOVE: ClipStep([&] { OnMouseMove(wparam, PointOf(lparam)); }); return 0;
-    case WM_LBUTTONDOWN: ClipStep([&] { OnLButtonDown(wparam, PointOf(lparam)); }); return 0;
+    // The class takes double clicks (as the band's windows all do): a press that comes soon after
+    // the last one at its place, such as the first press of a capture asked right after another
+    // one ended, is still a press here.
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: ClipStep([&] { OnLButtonDown(wparam, PointOf(lparam)); }); return 0;
     case WM_LBUTTONUP: ClipStep([&] { OnLButtonUp(wparam, PointOf(lparam)); }); return 0;
     case kTellMember:
         if (const char* text = std::exchange(m_notice, nullptr))

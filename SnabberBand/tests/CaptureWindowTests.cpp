@@ -927,6 +927,30 @@ TEST_F(CaptureWindow, AnAreaDragConfinesTheCursorToThePageUntilItEnds)
     EXPECT_FALSE(capture_->Capturing());
 }
 
+// Areas taken one after the other with the mouse, each asked for as soon as the last one is in,
+// each drag starting where the last one did: every drag is taken, although its press comes
+// within a double click's time and place of the last drag's.
+TEST_F(CaptureWindow, AnAreaAskedRightAfterAnAreaClipTakesTheNextDrag)
+{
+    ASSERT_TRUE(browser_->Load(Url("/tall")));
+    const auto screen = [&](POINT page_point) {
+        ClientToScreen(browser_->Page()->Window(), &page_point);
+        return page_point;
+    };
+    for (size_t clip = 1; clip <= 3; ++clip) {
+        SCOPED_TRACE(clip);
+        Capture(kCaptureArea);
+        ASSERT_TRUE(capture_->Capturing());
+        Inject([&] {
+            desktop::MouseButton(WM_LBUTTONDOWN, screen({100, 100}));
+            desktop::MouseMove(screen({200, 160}));
+            desktop::MouseButton(WM_LBUTTONUP, screen({200, 160}));
+        });
+        ASSERT_TRUE(PumpUntil([&] { return Scraps().size() == clip; }));
+        EXPECT_FALSE(capture_->Capturing());
+    }
+}
+
 // A page busy in its own script (a minute of it, begun before the member asks) holds every read
 // of it. The clip waits for it no longer than its deadline, and then neither sends a scrap nor
 // starts a pick but tells the member; all the while this thread's windows answer and paint.

@@ -7,6 +7,8 @@
 #include <platform/gdi/Gdi.h>
 #include <shared/channels/ZuntChannels.h>
 
+#include <utility>
+
 using namespace win;
 
 namespace zunt {
@@ -16,6 +18,9 @@ namespace {
 constexpr COLORREF kContentPenColour = RGB(204, 0, 255);
 constexpr COLORREF kPicturePenColour = RGB(180, 40, 50);
 constexpr int kPenWidth = 2;
+
+// Posted to the capture window: tell the member what the last clip step left in m_notice.
+constexpr UINT kTellMember = WM_APP + 0x145;
 
 POINT PointOf(LPARAM lparam) { return {static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))}; }
 
@@ -119,7 +124,7 @@ LRESULT CZuntCaptureWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 {
     const BandMessages& wmz = Wmz();
     if (message == wmz.capture && message) {
-        OnCapture(wparam, lparam); // (CaptureKind kind, anchor)
+        ClipStep([&] { OnCapture(wparam, lparam); }); // (CaptureKind kind, anchor)
         return 0;
     }
     if (message == wmz.loginSuccess && message) {
@@ -128,13 +133,46 @@ LRESULT CZuntCaptureWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     }
     switch (message) {
     case WM_CANCELMODE: EndCapture(); return 0;
-    case WM_MOUSEMOVE: OnMouseMove(wparam, PointOf(lparam)); return 0;
-    case WM_LBUTTONDOWN: OnLButtonDown(wparam, PointOf(lparam)); return 0;
-    case WM_LBUTTONUP: OnLButtonUp(wparam, PointOf(lparam)); return 0;
+    case WM_MOUSEMOVE: ClipStep([&] { OnMouseMove(wparam, PointOf(lparam)); }); return 0;
+    // The class takes double clicks (as the band's windows all do): a press that comes soon after
+    // the last one at its place, such as the first press of a capture asked right after another
+    // one ended, is still a press here.
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: ClipStep([&] { OnLButtonDown(wparam, PointOf(lparam)); }); return 0;
+    case WM_LBUTTONUP: ClipStep([&] { OnLButtonUp(wparam, PointOf(lparam)); }); return 0;
+    case kTellMember:
+        if (const char* text = std::exchange(m_notice, nullptr))
+            MessageBox(GetParent(m_hWnd), text, "준트스내버", MB_OK | MB_ICONINFORMATION);
+        return 0;
     case WM_RBUTTONDOWN: EndCapture(); return 0;
     case WM_VSCROLL: return 0;
     default: return Wnd::WindowProc(message, wparam, lparam);
     }
+}
+
+void CZuntCaptureWnd::ClipStep(const std::function<void()>& step)
+{
+    // A step that runs while another waits on the page (a message sent meanwhile) is bound by
+    // the same end.
+    web::CallDeadline deadline(kClipDeadlineMs);
+    web::CallDeadline* outer = std::exchange(m_clipDeadline, &deadline);
+    step();
+    m_clipDeadline = outer;
+    if (!deadline.Passed())
+        return;
+    if (m_server)
+        EndCapture();
+    Tell(kClipRanOutText);
+}
+
+void CZuntCaptureWnd::Tell(const char* text)
+{
+    // Told once the step is over: the step may run inside another program's send (the notifier's
+    // mini bar asks for clips), which a message box would hold until the member answers.
+    const bool posted = m_notice != nullptr;
+    m_notice = text;
+    if (!posted)
+        PostMessage(m_hWnd, kTellMember, 0, 0);
 }
 
 void CZuntCaptureWnd::OnCapture(WPARAM kind, LPARAM lparam)

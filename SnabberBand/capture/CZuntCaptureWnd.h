@@ -12,8 +12,10 @@
 // capture runs, to draw the outline over the page.
 
 #include <platform/framework/Wnd.h>
+#include <platform/web/Browser.h>
 #include <platform/web/BrowserInterfaces.h>
 #include <platform/web/HtmlDocument.h>
+#include <platform/web/WebPicture.h>
 
 #include <functional>
 #include <map>
@@ -31,6 +33,15 @@ struct CScrapItem {
     int width = 0;      // its "width" and "height" attributes
     int height = 0;
 };
+
+// How long one step of a clip (the request, a move or a press of a pick, an area's release) may
+// wait on the page. A page busy in its own script holds every read of it; past this the clip is
+// dropped and the member told with kClipRanOutText.
+inline constexpr win::DWORD kClipDeadlineMs = 10000;
+inline constexpr const char* kClipRanOutText = "페이지가 응답하지 않아 담지 못했습니다. 잠시 후 다시 해 주세요.";
+// The picture of an element or area larger than this on a side, or than kMaxPictureArea pixels
+// in all, is not made; the member is told with kPictureTooLargeText.
+inline constexpr const char* kPictureTooLargeText = "담으려는 부분이 너무 커서 그림으로 담을 수 없습니다.";
 
 // The mode of a running capture.
 enum CaptureMode : int { kModeContent = 0, kModePicture = 1, kModeArea = 2 };
@@ -109,6 +120,16 @@ private:
     std::string TitleOr(const win::HtmlDocument& document);
     bool MakeContentPictures(const win::HtmlElement& element);
     std::optional<std::string> MakeElementPicture(const win::HtmlElement& element);
+    win::HtmlElement FindScroller(const win::HtmlElement& element, bool vertical);
+    bool ScrollerView(const win::HtmlElement& scroller, win::RECT* view, int* offset, bool vertical);
+    win::HRESULT PictureThroughScrollers(const win::HtmlElement& element, const win::HtmlElement& v,
+                                         const win::HtmlElement& h, win::WebPicture* picture);
+
+    // One step of a clip under its deadline; a step that ran out ends the capture and tells the
+    // member once the step is over (from the window's own loop, not inside a sender's call).
+    void ClipStep(const std::function<void()>& step);
+    bool ClipRanOut() const { return m_clipDeadline && m_clipDeadline->Passed(); }
+    void Tell(const char* text);
 
     // Delivery.
     void DeliverScrap(int code, const std::string& text, bool address_only);
@@ -142,6 +163,8 @@ private:
     int m_pendingCode = 0;
     std::u16string m_pendingText;
     win::POINT m_scroll{};
+    win::web::CallDeadline* m_clipDeadline = nullptr; // the running step's
+    const char* m_notice = nullptr;                  // what the member is to be told after the step
 };
 
 } // namespace zunt

@@ -414,8 +414,10 @@ void CZuntCaptureWnd::ReleaseArea()
     // The band is in window coordinates, which the page's scroll position places on the page.
     WebBrowser* page = Page();
     HtmlDocument top(page);
-    if (page && CaptureViewRect(page, m_highlight, &picture) == S_OK)
-        path = SavePictureFile(picture, std::nullopt);
+    if (!PictureSizeFits(m_highlight.right - m_highlight.left, m_highlight.bottom - m_highlight.top))
+        Tell(kPictureTooLargeText);
+    else if (page && CaptureViewRect(page, m_highlight, &picture) == S_OK)
+        path = SavePictureFile(std::move(picture), std::nullopt);
     std::string title, address;
     top.Title(&title);
     top.Url(&address);

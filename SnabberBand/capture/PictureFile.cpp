@@ -1,8 +1,6 @@
 #include "PictureFile.h"
 
-#include <platform/gdiplus/Bitmap.h>
-#include <platform/gdiplus/Gdiplus.h>
-#include <platform/gdiplus/GdiplusSession.h>
+#include <platform/gdiplus/ImageCodecs.h>
 #include <platform/kernel/File.h>
 #include <platform/kernel/Path.h>
 
@@ -61,40 +59,46 @@ std::optional<std::string> ReserveName()
     return std::nullopt;
 }
 
-bool WritePixels(G::Bitmap& bitmap, const WebPicture& picture)
+bool WriteBytes(const std::string& path, const std::vector<BYTE>& bytes)
 {
-    G::Rect all(0, 0, picture.width, picture.height);
-    G::BitmapData data{};
-    if (bitmap.LockBits(&all, G::ImageLockModeWrite, G::PixelFormat32bppARGB, &data) != G::Ok)
+    HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(static_cast<BYTE*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride,
-                    picture.pixels.data() + static_cast<std::size_t>(y) * picture.width,
-                    static_cast<std::size_t>(picture.width) * 4);
-    return bitmap.UnlockBits(&data) == G::Ok;
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < bytes.size();) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, std::size_t{1} << 30));
+        DWORD written = 0;
+        ok = WriteFile(file, bytes.data() + at, chunk, &written, nullptr) && written > 0;
+        at += written;
+    }
+    return CloseHandle(file) && ok;
 }
 
 } // namespace
 
-std::optional<std::string> SavePictureFile(const WebPicture& picture, std::optional<int> quality)
+std::optional<std::string> SavePictureFile(WebPicture picture, std::optional<int> quality)
 {
-    if (picture.width <= 0 || picture.height <= 0 ||
+    if (!PictureSizeFits(picture.width, picture.height) ||
         picture.pixels.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
         return std::nullopt;
-    G::GdiplusSession gdiplus;
-    if (!gdiplus.Ok())
+    // Encoded straight from the engine's pixels: a picture may be as tall as a JPEG can be, past
+    // what a drawing surface of ours holds, and it is not drawn on any more.
+    G::codec::Picture pixels;
+    pixels.width = static_cast<UINT>(picture.width);
+    pixels.height = static_cast<UINT>(picture.height);
+    pixels.format = G::PixelFormat24bppRGB;
+    pixels.pixels = std::move(picture.pixels);
+    // A quality of 0 or less is the lowest the encoder has, not its default.
+    std::vector<BYTE> jpeg;
+    if (G::codec::EncodeJpeg(pixels, quality ? std::clamp(*quality, 0, 100) : G::codec::kDefaultJpegQuality, jpeg) !=
+            G::Ok ||
+        jpeg.empty())
         return std::nullopt;
-    G::Bitmap bitmap(picture.width, picture.height, G::PixelFormat24bppRGB);
-    if (bitmap.GetLastStatus() != G::Ok || !WritePixels(bitmap, picture))
-        return std::nullopt;
+    pixels.pixels = {};
     const auto path = ReserveName();
     if (!path)
         return std::nullopt;
-    // A quality of 0 or less is the lowest the encoder has, not its default.
-    std::optional<ULONG> value;
-    if (quality)
-        value = static_cast<ULONG>(std::max(*quality, 0));
-    if (G::SaveJpeg(bitmap, path->c_str(), value) != G::Ok) {
+    if (!WriteBytes(*path, jpeg)) {
         DeleteFile(path->c_str());
         return std::nullopt;
     }

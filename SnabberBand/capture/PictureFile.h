@@ -17,7 +17,7 @@ inline constexpr long long kPictureKeepSeconds = 24 * 60 * 60;
 
 // Writes the picture; the file's Windows path, or nothing when the file could not be made or
 // the encoder failed (no half-written file is left). quality: none for the encoder's default.
-std::optional<std::string> SavePictureFile(const win::WebPicture& picture, std::optional<int> quality);
+std::optional<std::string> SavePictureFile(win::WebPicture picture, std::optional<int> quality);
 
 // Deletes our picture files in the temporary folder that are older than keep_seconds.
 void SweepPictureFiles(long long keep_seconds = kPictureKeepSeconds);

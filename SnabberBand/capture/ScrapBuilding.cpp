@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 using namespace win;
 
@@ -30,6 +31,15 @@ int NumberAttribute(const HtmlElement& element, const char* name)
     if (element.GetAttribute(name, &value) != S_OK || !value)
         return 0;
     return std::atoi(value->c_str());
+}
+
+std::string TagOf(const HtmlElement& element)
+{
+    std::string tag;
+    element.TagName(&tag);
+    for (char& c : tag)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return tag;
 }
 
 bool IsImage(const HtmlElement& element)
@@ -92,7 +102,9 @@ void CZuntCaptureWnd::ScrapSelection()
     HtmlDocument document(page);
     HtmlSelection selection;
     if (!FindTextSelection(&document, &selection)) {
-        BeginCapture(kModeContent);
+        // A page that did not say whether it holds a selection is not picked from either.
+        if (!ClipRanOut())
+            BeginCapture(kModeContent);
         return;
     }
     std::string title, address;
@@ -124,16 +136,162 @@ void CZuntCaptureWnd::ScrapPageAddress(bool blog)
     DeliverScrap(kScrapAddress, PageAddressCall(address, title), false);
 }
 
+// The nearest of the element and its ancestors that scrolls it on an axis (its client box
+// shorter than what it scrolls), below its document's own scroller, which the engine lays out
+// beyond the viewport for a picture: null when there is none.
+HtmlElement CZuntCaptureWnd::FindScroller(const HtmlElement& element, bool vertical)
+{
+    for (HtmlElement at = element; !at.IsNull();) {
+        const std::string tag = TagOf(at);
+        if (tag == "BODY" || tag == "HTML")
+            break;
+        HtmlMetrics m;
+        if (at.Metrics(&m) == S_OK && (vertical ? m.client_height != 0 && m.client_height < m.scroll_height
+                                                : m.client_width != 0 && m.client_width < m.scroll_width))
+            return at;
+        HtmlElement parent;
+        if (at.Parent(&parent) != S_OK)
+            break;
+        at = parent;
+    }
+    return HtmlElement();
+}
+
+// The client box of a scroller where the window shows it, and its scroll offset on the axis.
+bool CZuntCaptureWnd::ScrollerView(const HtmlElement& scroller, RECT* view, int* offset, bool vertical)
+{
+    HtmlMetrics m;
+    if (scroller.Metrics(&m) != S_OK)
+        return false;
+    RECT box{m.bounding.left + m.client_left, m.bounding.top + m.client_top, 0, 0};
+    box.right = box.left + m.client_width;
+    box.bottom = box.top + m.client_height;
+    POINT shift{0, 0};
+    if (m_frameList.empty())
+        shift = m_frameOffset;
+    else
+        AddFrameOffset(scroller, &shift);
+    OffsetRect(&box, shift.x, shift.y);
+    *view = box;
+    *offset = vertical ? m.scroll_top : m.scroll_left;
+    return true;
+}
+
+// The element's whole content as the page would show it unclipped: what its scrollers hide is
+// scrolled into their view band by band and tile by tile, and the pieces joined; the scrollers
+// are set back after. An axis whose scroller does not move (content that overflows its box
+// visibly) is taken from the page as it lies.
+HRESULT CZuntCaptureWnd::PictureThroughScrollers(const HtmlElement& element, const HtmlElement& v, const HtmlElement& h,
+                                                 WebPicture* picture)
+{
+    WebBrowser* page = Page();
+    RECT rect{};
+    if (!page || !GetElementContentRect(element, &rect, true))
+        return E_FAIL;
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    HtmlMetrics v_start{}, h_start{};
+    if (!v.IsNull())
+        v.Metrics(&v_start);
+    if (!h.IsNull())
+        h.Metrics(&h_start);
+    WebPicture whole;
+    whole.width = width;
+    whole.height = height;
+    whole.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
+    // Brings the element's row or column `need` into the scroller's view when it, or the rest
+    // after it, is not in view; false when the scroller does not move it there.
+    const auto bring = [&](const HtmlElement& scroller, bool vertical, int need, RECT* r, RECT* view) {
+        int offset = 0;
+        if (!GetElementContentRect(element, r, true) || !ScrollerView(scroller, view, &offset, vertical))
+            return false;
+        const int at = (vertical ? r->top : r->left) + need;
+        const int start = vertical ? view->top : view->left;
+        const int end = vertical ? view->bottom : view->right;
+        if (at >= start && at < end && (vertical ? r->bottom : r->right) <= end)
+            return true;
+        HtmlMetrics m;
+        if (scroller.Metrics(&m) != S_OK)
+            return false;
+        scroller.SetScroll(vertical ? m.scroll_left : m.scroll_left + at - start,
+                           vertical ? m.scroll_top + at - start : m.scroll_top);
+        if (!GetElementContentRect(element, r, true) || !ScrollerView(scroller, view, &offset, vertical))
+            return false;
+        const int moved = (vertical ? r->top : r->left) + need;
+        return moved >= start && moved < end;
+    };
+    HRESULT hr = S_OK;
+    bool v_moves = !v.IsNull(), h_moves = !h.IsNull();
+    for (int y_need = 0; hr == S_OK && y_need < height;) {
+        RECT r{}, view{};
+        if (v_moves && !bring(v, true, y_need, &r, &view))
+            v_moves = false;
+        int band_end = height;
+        for (int x_need = 0; hr == S_OK && x_need < width;) {
+            RECT hview{};
+            if (h_moves && !bring(h, false, x_need, &r, &hview))
+                h_moves = false;
+            if (!GetElementContentRect(element, &r, true)) {
+                hr = E_FAIL;
+                break;
+            }
+            RECT piece{r.left + x_need, r.top + y_need, r.right, r.bottom};
+            int offset = 0;
+            if (v_moves && ScrollerView(v, &view, &offset, true)) {
+                piece.top = std::max(piece.top, view.top);
+                piece.bottom = std::min(piece.bottom, view.bottom);
+            }
+            if (h_moves && ScrollerView(h, &hview, &offset, false)) {
+                piece.left = std::max(piece.left, hview.left);
+                piece.right = std::min(piece.right, hview.right);
+            }
+            if (IsRectEmpty(&piece) || piece.top != r.top + y_need || piece.left != r.left + x_need) {
+                hr = E_FAIL;
+                break;
+            }
+            WebPicture part;
+            hr = CaptureViewRect(page, piece, &part);
+            if (hr != S_OK)
+                break;
+            if (part.width != piece.right - piece.left || part.height != piece.bottom - piece.top) {
+                hr = E_FAIL;
+                break;
+            }
+            for (int y = 0; y < part.height; ++y)
+                std::memcpy(&whole.pixels[static_cast<std::size_t>(y_need + y) * width + x_need],
+                            &part.pixels[static_cast<std::size_t>(y) * part.width], static_cast<std::size_t>(part.width) * 4);
+            x_need = piece.right - r.left;
+            band_end = piece.bottom - r.top;
+        }
+        y_need = band_end;
+    }
+    if (!v.IsNull())
+        v.SetScroll(v_start.scroll_left, v_start.scroll_top);
+    if (!h.IsNull() && !(h.Id() == v.Id() && h.FrameId() == v.FrameId()))
+        h.SetScroll(h_start.scroll_left, h_start.scroll_top);
+    if (hr == S_OK)
+        *picture = std::move(whole);
+    return hr;
+}
+
 std::optional<std::string> CZuntCaptureWnd::MakeElementPicture(const HtmlElement& element)
 {
     // The element's content rectangle, as its outline: inside the border, and the whole of what
     // it scrolls.
     WebBrowser* page = Page();
     RECT rect{};
-    WebPicture picture;
-    if (!page || !GetElementContentRect(element, &rect, true) || CaptureViewRect(page, rect, &picture) != S_OK)
+    if (!page || !GetElementContentRect(element, &rect, true))
         return std::nullopt;
-    return SavePictureFile(picture, kElementJpegQuality);
+    if (!PictureSizeFits(rect.right - rect.left, rect.bottom - rect.top)) {
+        Tell(kPictureTooLargeText);
+        return std::nullopt;
+    }
+    const HtmlElement v = FindScroller(element, true), h = FindScroller(element, false);
+    WebPicture picture;
+    const HRESULT hr = v.IsNull() && h.IsNull() ? CaptureViewRect(page, rect, &picture)
+                                                : PictureThroughScrollers(element, v, h, &picture);
+    if (hr != S_OK)
+        return std::nullopt;
+    return SavePictureFile(std::move(picture), kElementJpegQuality);
 }
 
 // The outline must not be in the picture, nor the mini bar and the tips over the page.

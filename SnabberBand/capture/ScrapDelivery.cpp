@@ -48,6 +48,10 @@ void CZuntCaptureWnd::KeepPending(int code, const std::u16string& text)
 
 void CZuntCaptureWnd::DeliverScrap(int code, const std::string& text, bool address_only)
 {
+    // A scrap built while the page did not answer is built from reads that failed: the member is
+    // told instead (ClipStep).
+    if (ClipRanOut())
+        return;
     const std::u16string call = ToUtf16Lossy(text);
     const int pending_code = address_only ? kScrapAddress + kAlertCodeOffset : code;
     HWND notifier = Notifier();

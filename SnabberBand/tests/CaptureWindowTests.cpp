@@ -11,11 +11,15 @@
 #include <SnabberBand/capture/ScrapText.h>
 
 #include <platform/base/Text.h>
+#include <platform/base/Tick.h>
 #include <platform/gdiplus/ImageCodecs.h>
 #include <platform/kernel/Path.h>
+#include <platform/kernel/Sync.h>
 #include <platform/registry/Registry.h>
+#include <platform/user/Controls.h>
 #include <platform/user/DesktopSession.h>
 #include <platform/user/Injection.h>
+#include <platform/web/PageSession.h>
 #include <platform/web/WebBrowser.h>
 #include <platform/web/WebPicture.h>
 #include <shared/channels/ZuntChannels.h>
@@ -27,6 +31,9 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -34,6 +41,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace win;
 using namespace zunt;
@@ -120,6 +129,57 @@ void Inject(const std::function<void()>& input)
         input();
         return true;
     });
+}
+
+// The capture window's message box, from another thread: its text, once it shows, and closed.
+std::string AnswerMessageBox()
+{
+    std::string text;
+    testsupport::InjectPumping([&] {
+        HWND box = nullptr;
+        for (const DWORD start = GetTickCount(); !box && GetTickCount() - start < 20000; Sleep(10))
+            EnumWindows(
+                [](HWND hwnd, LPARAM found) {
+                    char name[16] = {};
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(hwnd, &pid);
+                    if (pid == static_cast<DWORD>(getpid()) && GetClassName(hwnd, name, sizeof name) &&
+                        std::string(name) == "#32770" && IsWindowVisible(hwnd)) {
+                        *reinterpret_cast<HWND*>(found) = hwnd;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&box));
+        if (!box)
+            return false;
+        char caption[64] = {};
+        GetWindowText(box, caption, sizeof caption);
+        EXPECT_STREQ(caption, "준트스내버");
+        char buffer[512] = {};
+        GetDlgItemText(box, kMessageBoxTextId, buffer, sizeof buffer);
+        text = buffer;
+        // Posted, as the button's click would come: a send would end the dialog unseen by its loop.
+        PostMessage(box, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    return text;
+}
+
+LRESULT PaintCountingProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_USER) {
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 1;
+    }
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        reinterpret_cast<std::atomic<int>*>(GetWindowLongPtr(hwnd, GWLP_USERDATA))->fetch_add(1);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
 }
 
 // The browser as the capture window sees it: a frame window, its page, and the page's events.
@@ -279,6 +339,32 @@ const char* const kWrappingPage = R"HTML(<!DOCTYPE html><html><head><title>Wrapp
 })();
 </script></body></html>)HTML";
 
+// Twenty stripes of 30 pixels, each of its own colour: in a box that shows 150 pixels of them and
+// hides the rest (scrolled to 100), and unclipped beside it, as the engine draws them.
+std::string ScrollerPage()
+{
+    std::string stripes;
+    for (int i = 0; i < 20; ++i)
+        stripes += "<div style=\"height:30px;background:hsl(" + std::to_string(i * 47 % 360) + ",80%," +
+                   std::to_string(30 + i % 3 * 20) + "%)\"></div>";
+    // The box's own stripes let the mouse through to the box, which is what is picked.
+    return "<!DOCTYPE html><html><head><title>Scroller</title><style>#box div { pointer-events: none; }</style></head>"
+           "<body style=\"margin:0;background:#808080\">"
+           "<div id=\"box\" style=\"position:absolute;left:20px;top:20px;width:300px;height:150px;overflow:hidden\">" +
+           stripes +
+           "</div><div id=\"twin\" style=\"position:absolute;left:400px;top:20px;width:300px\">" + stripes +
+           "</div><div style=\"height:2000px\"></div></body></html>";
+}
+
+// Taller than a drawing surface holds, and than a JPEG can hold: bands of 1000 pixels, red and
+// blue in turn.
+const char* const kTallElementsPage = R"HTML(<!DOCTYPE html><html><head><title>Tall elements</title></head>
+<body style="margin:0;background:#808080">
+<div id="tall" style="position:absolute;left:0;top:0;width:120px;height:40000px;
+  background:repeating-linear-gradient(#cc2222 0 1000px, #2222cc 1000px 2000px)"></div>
+<div id="huge" style="position:absolute;left:200px;top:0;width:60px;height:70000px;background:#22aa22"></div>
+</body></html>)HTML";
+
 // Where the posting page's functions keep what they were given; a hostile text that ran would
 // set window.ran.
 const char* const kPostingPage = R"HTML(<!DOCTYPE html><html><head><title>post</title><script>
@@ -300,6 +386,8 @@ protected:
         server_->Get("/frames", [](const httplib::Request&, httplib::Response& res) { res.set_content(kFramePage, "text/html"); });
         server_->Get("/inner", [](const httplib::Request&, httplib::Response& res) { res.set_content(kInnerPage, "text/html"); });
         server_->Get("/tall", [](const httplib::Request&, httplib::Response& res) { res.set_content(kTallPage, "text/html"); });
+        server_->Get("/scroller", [](const httplib::Request&, httplib::Response& res) { res.set_content(ScrollerPage(), "text/html"); });
+        server_->Get("/tall-elements", [](const httplib::Request&, httplib::Response& res) { res.set_content(kTallElementsPage, "text/html"); });
         server_->Get("/post", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPostingPage, "text/html"); });
         server_->Get("/wrapping", [](const httplib::Request&, httplib::Response& res) { res.set_content(kWrappingPage, "text/html"); });
         server_->Get("/called", [](const httplib::Request& req, httplib::Response& res) {
@@ -696,6 +784,122 @@ TEST_F(CaptureWindow, APageThatWrapsTheDocumentModelLearnsNothingOfAClipAndCanno
     }
 }
 
+// The picture file a picture call names, decoded by libjpeg's own tool (our decoders stop short of
+// the tallest pictures): 32-bit pixels as the engine gives them.
+bool DecodeWithDjpeg(const std::string& windows_path, WebPicture* picture)
+{
+    const auto path = ToLinuxPath(windows_path);
+    if (!path)
+        return false;
+    FILE* pipe = popen(("djpeg -pnm '" + *path + "'").c_str(), "r");
+    if (!pipe)
+        return false;
+    std::string bytes;
+    char buffer[1 << 16];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        bytes.append(buffer, n);
+    if (pclose(pipe) != 0)
+        return false;
+    int width = 0, height = 0, max = 0, header = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &max, &header) != 3 || max != 255)
+        return false;
+    ++header; // the one blank after the header
+    if (bytes.size() != static_cast<size_t>(header) + static_cast<size_t>(width) * height * 3)
+        return false;
+    picture->width = width;
+    picture->height = height;
+    picture->pixels.resize(static_cast<size_t>(width) * height);
+    const auto* rgb = reinterpret_cast<const unsigned char*>(bytes.data() + header);
+    for (size_t i = 0; i < picture->pixels.size(); ++i)
+        picture->pixels[i] = 0xFF000000u | rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+    return true;
+}
+
+// A row's mean colour, channel by channel.
+std::array<double, 3> RowMean(const WebPicture& picture, int y)
+{
+    std::array<double, 3> sum{};
+    for (int x = 0; x < picture.width; ++x) {
+        const std::uint32_t p = picture.pixels[static_cast<size_t>(y) * picture.width + x];
+        sum[0] += (p >> 16) & 0xFF, sum[1] += (p >> 8) & 0xFF, sum[2] += p & 0xFF;
+    }
+    for (double& c : sum)
+        c /= picture.width;
+    return sum;
+}
+
+// The element picked in picture mode; the picture file's path from its scrap, or "".
+std::string PickPicture(CZuntCaptureWnd& capture, const std::function<void(UINT, POINT)>& mouse, POINT at)
+{
+    g_heard.clear();
+    SendMessage(capture, Wmz().capture, kCaptureElement, 0);
+    mouse(WM_MOUSEMOVE, at);
+    mouse(WM_LBUTTONDOWN, at);
+    std::vector<std::string> args;
+    if (Scraps().size() != 1 || !PictureArguments(Scraps()[0].text, &args))
+        return {};
+    return args[0];
+}
+
+// A box that scrolls its content (here without scroll bars, overflow hidden) is pictured with
+// all of its content, row for row as the engine draws that content unclipped, and is left
+// scrolled where it was.
+TEST_F(CaptureWindow, AScrollingBoxIsPicturedWithAllItsContentAndLeftWhereItWas)
+{
+    ASSERT_TRUE(browser_->Load(Url("/scroller")));
+    Eval("document.getElementById('box').scrollTop = 100, true");
+    const std::string path = PickPicture(*capture_, [&](UINT m, POINT p) { Mouse(m, p); }, {170, 95});
+    ASSERT_FALSE(path.empty());
+    WebPicture picture;
+    ASSERT_TRUE(DecodeWithDjpeg(path, &picture));
+    ASSERT_EQ(picture.width, 300);
+    ASSERT_EQ(picture.height, 600);
+    WebPicture expected;
+    ASSERT_EQ(CapturePageRect(browser_->Page(), RECT{400, 20, 700, 620}, &expected), S_OK);
+    int wrong_rows = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        // The JPEG keeps colour at half the resolution: the rows beside a stripe's edge blend both.
+        if (y % 30 < 2 || y % 30 >= 28)
+            continue;
+        const auto got = RowMean(picture, y), want = RowMean(expected, y);
+        bool wrong = false;
+        for (int c = 0; c < 3; ++c)
+            wrong |= std::abs(got[c] - want[c]) > 16;
+        wrong_rows += wrong;
+        if (wrong && wrong_rows <= 5)
+            ADD_FAILURE() << "row " << y << ": " << got[0] << "," << got[1] << "," << got[2] << " against " << want[0]
+                          << "," << want[1] << "," << want[2];
+    }
+    EXPECT_EQ(wrong_rows, 0);
+    EXPECT_EQ(Eval("document.getElementById('box').scrollTop"), 100);
+    EXPECT_EQ(Eval("[scrollX, scrollY]"), nlohmann::json::array({0, 0}));
+}
+
+// An element taller than a drawing surface is pictured whole, in pieces; one taller than a JPEG
+// can be is not, and the member is told.
+TEST_F(CaptureWindow, ATallElementIsPicturedWholeAndOnePastTheBoundIsTold)
+{
+    ASSERT_TRUE(browser_->Load(Url("/tall-elements")));
+    const std::string path = PickPicture(*capture_, [&](UINT m, POINT p) { Mouse(m, p); }, {60, 300});
+    ASSERT_FALSE(path.empty());
+    WebPicture picture;
+    ASSERT_TRUE(DecodeWithDjpeg(path, &picture));
+    ASSERT_EQ(picture.width, 120);
+    ASSERT_EQ(picture.height, 40000);
+    for (int band = 0; band < 40; ++band) {
+        const auto colour = RowMean(picture, band * 1000 + 500);
+        const bool red = band % 2 == 0;
+        EXPECT_NEAR(colour[0], red ? 0xCC : 0x22, 12) << band;
+        EXPECT_NEAR(colour[2], red ? 0x22 : 0xCC, 12) << band;
+    }
+
+    const std::string none = PickPicture(*capture_, [&](UINT m, POINT p) { Mouse(m, p); }, {230, 300});
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(Scraps().empty());
+    EXPECT_FALSE(capture_->Capturing());
+    EXPECT_EQ(AnswerMessageBox(), kPictureTooLargeText);
+}
+
 TEST_F(CaptureWindow, PickedContentGetsOneFileForTwinPicturesAndItsMarkupPointsAtIt)
 {
     ASSERT_TRUE(browser_->Load(Url("/styled")));
@@ -841,6 +1045,89 @@ TEST_F(CaptureWindow, AnAreaDragConfinesTheCursorToThePageUntilItEnds)
     GetClipCursor(&clip);
     EXPECT_EQ(clip, screen);
     EXPECT_FALSE(capture_->Capturing());
+}
+
+// Areas taken one after the other with the mouse, each asked for as soon as the last one is in,
+// each drag starting where the last one did: every drag is taken, although its press comes
+// within a double click's time and place of the last drag's.
+TEST_F(CaptureWindow, AnAreaAskedRightAfterAnAreaClipTakesTheNextDrag)
+{
+    ASSERT_TRUE(browser_->Load(Url("/tall")));
+    const auto screen = [&](POINT page_point) {
+        ClientToScreen(browser_->Page()->Window(), &page_point);
+        return page_point;
+    };
+    for (size_t clip = 1; clip <= 3; ++clip) {
+        SCOPED_TRACE(clip);
+        Capture(kCaptureArea);
+        ASSERT_TRUE(capture_->Capturing());
+        Inject([&] {
+            desktop::MouseButton(WM_LBUTTONDOWN, screen({100, 100}));
+            desktop::MouseMove(screen({200, 160}));
+            desktop::MouseButton(WM_LBUTTONUP, screen({200, 160}));
+        });
+        ASSERT_TRUE(PumpUntil([&] { return Scraps().size() == clip; }));
+        EXPECT_FALSE(capture_->Capturing());
+    }
+}
+
+// A page busy in its own script (a minute of it, begun before the member asks) holds every read
+// of it. The clip waits for it no longer than its deadline, and then neither sends a scrap nor
+// starts a pick but tells the member; all the while this thread's windows answer and paint.
+TEST_F(CaptureWindow, AClipOfABusyPageEndsAtItsDeadlineToldAndTheWindowsPaintMeanwhile)
+{
+    ASSERT_TRUE(browser_->Load(Url("/styled")));
+    Eval("getSelection().selectAllChildren(document.getElementById('p')), true");
+    WNDCLASS probe_class{};
+    probe_class.lpfnWndProc = &PaintCountingProc;
+    probe_class.lpszClassName = "CaptureTestPaintProbe";
+    RegisterClass(&probe_class);
+    std::atomic<int> paints{0};
+    HWND probe = CreateWindowEx(0, probe_class.lpszClassName, "", WS_POPUP | WS_VISIBLE, 900, 0, 50, 50, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_TRUE(probe);
+    SetWindowLongPtr(probe, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&paints));
+    testsupport::DispatchWaiting();
+
+    browser_->Page()->Session().Post(
+        "Runtime.evaluate", {{"expression", "for (const end = Date.now() + 60000; Date.now() < end;);"}});
+    // Another thread asks the probe, again and again while the clip waits, to answer and to paint
+    // itself anew.
+    std::atomic<bool> clipping{true};
+    std::atomic<int> probes{0}, unanswered{0}, unpainted{0};
+    std::thread prober([&] {
+        while (clipping) {
+            const int before = paints;
+            DWORD_PTR answer = 0;
+            if ((!SendMessageTimeout(probe, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer) ||
+                 !SendMessageTimeout(probe, WM_USER, 0, 0, SMTO_NORMAL, 1000, &answer)) &&
+                clipping)
+                ++unanswered;
+            const DWORD asked = GetTickCount();
+            while (paints == before && clipping && GetTickCount() - asked < 1000)
+                Sleep(5);
+            if (!clipping)
+                break;
+            unpainted += paints == before;
+            ++probes;
+        }
+    });
+    const DWORD start = GetTickCount();
+    Capture(kCaptureSelection);
+    const DWORD took = GetTickCount() - start;
+    clipping = false;
+    prober.join();
+    EXPECT_GE(took, kClipDeadlineMs - 50);
+    EXPECT_LT(took, kClipDeadlineMs + 5000);
+    EXPECT_GE(probes, 3);
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_EQ(unpainted, 0);
+    EXPECT_FALSE(capture_->Capturing());
+    EXPECT_EQ(AnswerMessageBox(), kClipRanOutText);
+    EXPECT_TRUE(Scraps().empty());
+    // The page's script was stopped: it answers again.
+    EXPECT_EQ(Eval("1 + 1"), 2);
+    DestroyWindow(probe);
 }
 
 TEST_F(CaptureWindow, RequestsThatMeanNothingChangeNothingAndARunningCaptureKeepsItsMode)

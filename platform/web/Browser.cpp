@@ -9,6 +9,7 @@
 #include <platform/kernel/Sync.h>
 #include <platform/kernel/Path.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -719,8 +720,50 @@ CallResult Browser::CallQuietly(const std::string& method, DWORD timeout_ms)
     return answer->result;
 }
 
+namespace {
+
+thread_local CallDeadline* t_deadline = nullptr;
+
+DWORD LeftOf(DWORD start, DWORD length)
+{
+    const DWORD spent = GetTickCount() - start;
+    return spent >= length ? 0 : length - spent;
+}
+
+} // namespace
+
+CallDeadline::CallDeadline(DWORD ms) : start_(GetTickCount()), length_(ms), outer_(t_deadline)
+{
+    t_deadline = this;
+}
+
+CallDeadline::~CallDeadline()
+{
+    t_deadline = outer_;
+}
+
+DWORD CallDeadline::Bound(DWORD timeout_ms)
+{
+    for (const CallDeadline* d = t_deadline; d; d = d->outer_)
+        timeout_ms = std::min(timeout_ms, LeftOf(d->start_, d->length_));
+    return timeout_ms;
+}
+
+void CallDeadline::MarkRunOut()
+{
+    for (CallDeadline* d = t_deadline; d; d = d->outer_)
+        if (LeftOf(d->start_, d->length_) == 0)
+            d->passed_ = true;
+}
+
 CallResult Browser::Call(const std::string& method, const Json& params, const std::string& session, DWORD timeout_ms)
 {
+    const DWORD asked_ms = timeout_ms;
+    timeout_ms = CallDeadline::Bound(timeout_ms);
+    if (timeout_ms == 0 && asked_ms != 0) {
+        CallDeadline::MarkRunOut();
+        return {false, {}, "timed out"};
+    }
     auto pending = std::make_shared<Pending>();
     Inbox& inbox = Inbox::Current();
     pending->waiter = &inbox;
@@ -739,6 +782,7 @@ CallResult Browser::Call(const std::string& method, const Json& params, const st
         if (spent >= timeout_ms) {
             std::lock_guard lock(mutex_);
             pending_.erase(id);
+            CallDeadline::MarkRunOut();
             return {false, {}, "timed out"};
         }
         inbox.Wait(timeout_ms - spent);

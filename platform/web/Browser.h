@@ -35,6 +35,32 @@ inline constexpr DWORD kCallTimeoutMs = 15000;
 // How long a starting browser has to answer its first call.
 inline constexpr DWORD kStartTimeoutMs = 20000;
 
+// A bound on every protocol call the calling thread makes while it lives, for a piece of work
+// that must end in a time its user can bear whatever the page does (a page busy in its own script
+// holds every call to it). A call made with less left waits only for what is left, one made with
+// nothing left fails at once; either way the deadline is marked as passed, so that the work can
+// tell the member instead of going on with what failed. Deadlines nest: the nearest end binds.
+class CallDeadline {
+public:
+    explicit CallDeadline(DWORD ms);
+    ~CallDeadline();
+    CallDeadline(const CallDeadline&) = delete;
+    CallDeadline& operator=(const CallDeadline&) = delete;
+
+    bool Passed() const { return passed_; }
+
+    // What the calling thread's deadlines leave of `timeout_ms` (all of it without one).
+    static DWORD Bound(DWORD timeout_ms);
+    // A call bounded by Bound ran out: the deadlines that left it no more are marked passed.
+    static void MarkRunOut();
+
+private:
+    DWORD start_;
+    DWORD length_;
+    bool passed_ = false;
+    CallDeadline* outer_;
+};
+
 // Receives the events of one protocol session, on the thread whose inbox it names.
 class SessionSink {
 public:

@@ -1,5 +1,6 @@
 #include <platform/web/Inbox.h>
 
+#include <platform/base/Tick.h>
 #include <platform/kernel/Handles.h>
 #include <platform/kernel/Sync.h>
 #include <platform/kernel/Thread.h>
@@ -98,10 +99,28 @@ void Inbox::Wait(DWORD timeout_ms)
 // does not make itself a queue.
 void Inbox::WaitFor(HANDLE handle, DWORD timeout_ms)
 {
-    if (pump_)
-        WaitForSingleObjectDispatchingSends(handle, timeout_ms);
-    else
+    if (!pump_) {
         WaitForSingleObject(handle, timeout_ms);
+        return;
+    }
+    // A page busy in its script can hold a call for seconds, and the engine's start takes its
+    // own: the thread's windows go on painting meanwhile (the member sees them, not a stale or
+    // blank surface), besides answering what is sent to them. Input and posted messages stay
+    // queued for the thread's own loop, as they do in any modal wait, so nothing the member does
+    // starts anew under the wait.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        const DWORD left = timeout_ms == INFINITE ? INFINITE : (spent >= timeout_ms ? 0 : timeout_ms - spent);
+        if (MsgWaitForMultipleObjects(1, &handle, FALSE, left, QS_PAINT) != WAIT_OBJECT_0 + 1)
+            return;
+        MSG msg{};
+        while (PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_QS_PAINT))
+            DispatchMessage(&msg);
+        // A window that leaves itself invalid would otherwise keep the wake-up from being seen.
+        if (WaitForSingleObject(handle, 0) == WAIT_OBJECT_0)
+            return;
+    }
 }
 
 void Inbox::EnsurePump()

@@ -6,6 +6,9 @@
 #include <platform/gdi/Gdi.h>
 #include <platform/gdiplus/ImageCodecs.h>
 
+#include <platform/base/PictureLimits.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,9 +44,8 @@ bool FrameOffset(web::PageSession& session, const std::string& frame, double* x,
 
 bool ValidSize(const RECT& page_rect)
 {
-    const int width = page_rect.right - page_rect.left;
-    const int height = page_rect.bottom - page_rect.top;
-    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide;
+    return PictureSizeFits(static_cast<long long>(page_rect.right) - page_rect.left,
+                           static_cast<long long>(page_rect.bottom) - page_rect.top);
 }
 
 // beyond: lay the page out past its viewport for the shot.
@@ -68,6 +70,34 @@ HRESULT Shoot(web::PageSession& session, const RECT& page_rect, bool beyond, Web
     picture->width = static_cast<int>(decoded.width);
     picture->height = static_cast<int>(decoded.height);
     picture->pixels.assign(decoded.pixels.begin(), decoded.pixels.end());
+    return S_OK;
+}
+
+// A picture larger than one shot, in shots of at most kShotSide a side joined in one picture.
+HRESULT ShootInPieces(web::PageSession& session, const RECT& page_rect, WebPicture* picture)
+{
+    const int width = page_rect.right - page_rect.left;
+    const int height = page_rect.bottom - page_rect.top;
+    WebPicture whole;
+    whole.width = width;
+    whole.height = height;
+    whole.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
+    for (int top = 0; top < height; top += kShotSide) {
+        for (int left = 0; left < width; left += kShotSide) {
+            const RECT piece{page_rect.left + left, page_rect.top + top,
+                             page_rect.left + std::min(left + kShotSide, width), page_rect.top + std::min(top + kShotSide, height)};
+            WebPicture part;
+            // A piece is most often beyond the viewport, and the rest of the picture is.
+            if (const HRESULT hr = Shoot(session, piece, true, &part); hr != S_OK)
+                return hr;
+            if (part.width != piece.right - piece.left || part.height != piece.bottom - piece.top)
+                return E_FAIL;
+            for (int y = 0; y < part.height; ++y)
+                std::memcpy(&whole.pixels[static_cast<std::size_t>(top + y) * width + left],
+                            &part.pixels[static_cast<std::size_t>(y) * part.width], static_cast<std::size_t>(part.width) * 4);
+        }
+    }
+    *picture = std::move(whole);
     return S_OK;
 }
 
@@ -114,6 +144,8 @@ HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* 
         beyond = page_rect.left < x || page_rect.top < y || page_rect.right > x + view.value[2].get<double>() ||
                  page_rect.bottom > y + view.value[3].get<double>();
     }
+    if (page_rect.right - page_rect.left > kShotSide || page_rect.bottom - page_rect.top > kShotSide)
+        return ShootInPieces(session, page_rect, picture);
     return Shoot(session, page_rect, beyond, picture);
 }
 
@@ -160,6 +192,11 @@ HRESULT CaptureElement(WebBrowser* browser, const HtmlElement& element, WebPictu
     if (element.IsNull())
         return E_INVALIDARG;
     return CaptureElementIn(browser, element.FrameId(), element.Id(), picture);
+}
+
+bool PictureSizeFits(long long width, long long height)
+{
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide && PictureFits(width, height);
 }
 
 HBITMAP PictureToDib(const WebPicture& picture)

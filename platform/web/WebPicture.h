@@ -2,7 +2,8 @@
 
 // Pictures of a page as the browser renders it: an element, or a rectangle of the top
 // document, content outside the viewport included (the page is laid out beyond it for the
-// capture). Pixels are 32-bit 0xAARRGGBB, top-down, as the window layer's surfaces hold them.
+// capture). What an element scrolls out of its own box is not drawn: its scroller shows what it
+// shows (the band scrolls scrollers and joins the pieces). Pixels are 32-bit 0xAARRGGBB, top-down, as the window layer's surfaces hold them.
 
 #include <platform/web/HtmlDocument.h>
 
@@ -17,8 +18,13 @@ struct WebPicture {
     std::vector<std::uint32_t> pixels;
 };
 
-// Largest side we capture; a page that asks for more is refused (E_INVALIDARG).
-inline constexpr int kMaxPictureSide = 16384;
+// Largest side we capture, the most a JPEG file can hold; a larger picture, or one of more pixels
+// than the system's picture bound (PictureLimits.h), is refused (E_INVALIDARG). The engine draws
+// a large picture in pieces of at most kShotSide a side, joined here.
+inline constexpr int kMaxPictureSide = 65535;
+inline constexpr int kShotSide = 8192;
+// Whether a picture of width x height pixels can be made.
+bool PictureSizeFits(long long width, long long height);
 
 // page_rect is in CSS pixels of the top document (scroll offsets included).
 HRESULT CapturePageRect(WebBrowser* browser, const RECT& page_rect, WebPicture* picture);

@@ -3,12 +3,13 @@
 // The service stand-in as a child process of a test: started with the test's options, asked
 // for the ports it bound, driven through its control interface, stopped at the end.
 
+#include <tests/support/ChildProcess.h>
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace noticonn_test {
@@ -36,7 +37,7 @@ public:
     nlohmann::json Control(const std::string& pathAndQuery, const std::string& body = "");
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<testsupport::ChildProcess> child_;
     nlohmann::json ready_;
     std::unique_ptr<httplib::Client> control_;
 };

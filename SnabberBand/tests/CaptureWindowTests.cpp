@@ -410,7 +410,7 @@ protected:
             res.set_content(std::string(png.begin(), png.end()), "image/png");
         });
         server_->Get("/jsp/backoffice/clipping.jsp", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(list_, "text/plain");
+            res.set_content(List(), "text/plain");
         });
         port_ = server_->bind_to_any_port("127.0.0.1");
         thread_ = new std::thread([] { server_->listen_after_bind(); });
@@ -434,7 +434,7 @@ protected:
 
     void SetUp() override
     {
-        list_ = "listed.invalid\n";
+        SetList("listed.invalid\n");
         ResetClippingList();
         g_heard.clear();
         g_signed_in = 1;
@@ -492,6 +492,19 @@ protected:
     static inline httplib::Server* server_ = nullptr;
     static inline std::thread* thread_ = nullptr;
     static inline int port_ = 0;
+    // The clipping list the server hands out, set by tests while its threads run: only the socket
+    // orders the two, which the sanitizer cannot see, so the lock does.
+    static std::string List()
+    {
+        std::lock_guard guard(list_lock_);
+        return list_;
+    }
+    static void SetList(std::string text)
+    {
+        std::lock_guard guard(list_lock_);
+        list_ = std::move(text);
+    }
+    static inline std::mutex list_lock_;
     static inline std::string list_;
     static constexpr const char* kHostileTitle = "It's \"quoted\" \\ &lt;/script&gt;";
     // What the wrapping page told of the calls made into it.
@@ -635,7 +648,7 @@ TEST_F(CaptureWindow, ScrapsWaitForTheSignInAndOnlyTheNewestIsSentOnce)
 
 TEST_F(CaptureWindow, AnAddressOnlySiteGivesItsAddressAndTheAlertAlsoWhenPending)
 {
-    list_ = "127.0.0.1:" + std::to_string(port_) + "/styled\n";
+    SetList("127.0.0.1:" + std::to_string(port_) + "/styled\n");
     ASSERT_TRUE(browser_->Load(Url("/styled")));
     Eval("getSelection().selectAllChildren(document.getElementById('p')), true");
     Capture(kCaptureSelection);

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
 #include <tests/support/Pump.h>
+#include <tests/support/Slowdown.h>
 
 #include <algorithm>
 #include <atomic>
@@ -446,6 +447,14 @@ long ResidentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// What one box, its picture and its fonts add to the resident size; the thread checker's shadow of
+// every byte touched counts there too, some four times the bytes themselves.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kOneBoxKiB = 64 * 1024;
+#else
+constexpr long kOneBoxKiB = 16 * 1024;
+#endif
+
 // A server that floods notices gets one box, which shows the newest; the notices that came while
 // it was open neither open boxes of their own nor nest a modal loop each, so the memory stays.
 TEST_F(DispatchTest, AFloodOfNoticesShowsOneBoxWithTheNewestText)
@@ -466,10 +475,10 @@ TEST_F(DispatchTest, AFloodOfNoticesShowsOneBoxWithTheNewestText)
     long grown = 0;
     std::atomic<bool> looked{false};
     std::thread looker([&] {
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60) * testsupport::kSlowdown;
              notices < kNotices && std::chrono::steady_clock::now() < end;)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300) * testsupport::kSlowdown);
         const std::vector<HWND> open = ShownBoxes();
         boxes = open.size();
         grown = ResidentKiB() - before;
@@ -486,13 +495,13 @@ TEST_F(DispatchTest, AFloodOfNoticesShowsOneBoxWithTheNewestText)
         looked = true;
     });
     ASSERT_EQ(m_service.Control("/control/raw", burst)["reached"], 1);
-    const bool done = testsupport::PumpUntil([&] { return looked.load(); }, 180000);
+    const bool done = testsupport::PumpUntil([&] { return looked.load(); }, 180000 * testsupport::kSlowdown);
     looker.join();
     ASSERT_TRUE(done);
     EXPECT_EQ(notices, kNotices);
     EXPECT_EQ(boxes, 1u);
     EXPECT_EQ(shown, "notice " + std::to_string(kNotices - 1));
-    EXPECT_LT(grown, 16 * 1024) << "KiB"; // one box, its picture and its fonts
+    EXPECT_LT(grown, kOneBoxKiB) << "KiB";
     EXPECT_TRUE(m_window.SignedIn());
 }
 

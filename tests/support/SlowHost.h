@@ -5,9 +5,12 @@
 // SlowHost listens on loopback and, for every connection, either never answers (Silent) or
 // answers "200 OK" with a long Content-Length and then drips one byte every drip_ms (Dripping),
 // until it is destroyed. WindowProber sends WM_NULL to a window from a thread of its own, every
-// 50 ms, each with a 200 ms bound, and counts the sends that got no answer in time.
+// 50 ms, each with a 200 ms bound (longer in the builds that run our code slower, Slowdown.h),
+// and counts the sends that got no answer in time.
 
 #include <platform/user/User.h>
+
+#include <tests/support/Slowdown.h>
 
 #include <atomic>
 #include <string>
@@ -43,7 +46,7 @@ private:
 
 class WindowProber {
 public:
-    static constexpr win::UINT kBoundMs = 200;
+    static constexpr win::UINT kBoundMs = 200 * kSlowdown;
     explicit WindowProber(win::HWND window);
     ~WindowProber();
     WindowProber(const WindowProber&) = delete;

@@ -44,6 +44,11 @@ TEST(ImageLayer, LoadShrinksTheShorterSideToTheBound)
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator pads every block and keeps freed ones aside for a while.
 constexpr long kPeakShare = 4, kPeakFloorKb = 8 * 1024;
+#elif defined(__SANITIZE_THREAD__)
+// The thread checker's shadow of every byte the decode touches counts in the peak, some four times
+// the decode's own size: the decode at the covering scale stays below the whole picture's size,
+// the whole decode with its shadow lies several times above it.
+constexpr long kPeakShare = 1, kPeakFloorKb = 32 * 1024;
 #else
 constexpr long kPeakShare = 8, kPeakFloorKb = 4 * 1024;
 #endif

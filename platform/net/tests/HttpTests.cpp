@@ -6,6 +6,7 @@
 #include <platform/net/UrlMon.h>
 
 #include <tests/support/NetworkNamespace.h>
+#include <tests/support/Slowdown.h>
 
 #include <atomic>
 #include <chrono>
@@ -44,8 +45,11 @@ std::string Alphabet(std::size_t size)
 
 TEST_F(HttpTest, GetDeliversStatusAndBodyInPieces)
 {
-    std::string page = Alphabet(10000);
-    server_.Get("/page", [&](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/plain"); });
+    // The handlers keep copies of their own: a local of the body goes at its end, which only the
+    // socket orders after the server's thread read it, and the sanitizer sees no socket.
+    const std::string page = Alphabet(10000);
+    server_.Get("/page",
+                [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/plain"); });
     Listen();
     HINTERNET file = Open("/page");
     ASSERT_NE(file, nullptr) << GetLastError();
@@ -149,10 +153,17 @@ TEST_F(HttpTest, ContentLengthAbsentFromAChunkedReply)
 
 TEST_F(HttpTest, PostSendsTheFormBodyByteExact)
 {
+    // The server's thread writes what it was sent and the test reads it; only the socket orders
+    // the two, which the sanitizer cannot see, so the lock does.
+    std::mutex lock;
     std::string received, type;
     server_.Post("/login", [&](const httplib::Request& req, httplib::Response& res) {
-        received = req.body;
-        type = req.get_header_value("Content-Type");
+        std::string body = req.body, header = req.get_header_value("Content-Type");
+        {
+            std::lock_guard guard(lock);
+            received = std::move(body);
+            type = std::move(header);
+        }
         res.set_content("ok", "text/plain");
     });
     Listen();
@@ -167,8 +178,11 @@ TEST_F(HttpTest, PostSendsTheFormBodyByteExact)
     std::string form = "id=%C8%AB&pw=a%26b%3D%00c&x=";
     ASSERT_TRUE(HttpSendRequest(request, nullptr, 0, form.data(), DWORD(form.size()))) << GetLastError();
     EXPECT_EQ(Status(request), 200u);
-    EXPECT_EQ(received, form);
-    EXPECT_EQ(type, "application/x-www-form-urlencoded");
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(received, form);
+        EXPECT_EQ(type, "application/x-www-form-urlencoded");
+    }
     InternetCloseHandle(request);
     InternetCloseHandle(connection);
 }
@@ -426,8 +440,8 @@ protected:
 
 TEST_F(DownloadTest, WritesTheFileWhole)
 {
-    std::string data = Alphabet(200000);
-    server_.Get("/file.bin", [&](const httplib::Request&, httplib::Response& res) {
+    const std::string data = Alphabet(200000);
+    server_.Get("/file.bin", [data](const httplib::Request&, httplib::Response& res) {
         res.set_content(data, "application/octet-stream");
     });
     Listen();
@@ -491,12 +505,14 @@ TEST_F(DownloadTest, OnlyAWhole200AnswerIsTheFile)
 TEST_F(DownloadTest, ABoundedDownloadEndsAtItsBytesOrItsDeadline)
 {
     constexpr ULONGLONG kBound = 1 << 20;
-    constexpr DWORD kDeadlineMs = 1500;
+    // Within it the small file comes whole, in the slower builds too.
+    constexpr DWORD kDeadlineMs = 1500 * testsupport::kSlowdown;
     const std::string piece(64 * 1024, 'e');
-    server_.Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("application/octet-stream", [&](std::size_t, httplib::DataSink& sink) {
-            return !release_ && sink.write(piece.data(), piece.size());
-        });
+    server_.Get("/endless", [this, piece](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [this, piece](std::size_t, httplib::DataSink& sink) {
+                                             return !release_ && sink.write(piece.data(), piece.size());
+                                         });
     });
     server_.Get("/declared", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string(kBound + 1, 'd'), "application/octet-stream");
@@ -531,7 +547,8 @@ TEST_F(DownloadTest, ABoundedDownloadEndsAtItsBytesOrItsDeadline)
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(URLDownloadToFileBounded(Url(c.path).c_str(), "C:\\Downloads\\file.bin", bounds), c.expected) << c.path;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kDeadlineMs + 3000)) << c.path;
+        const auto bound = std::chrono::milliseconds(kDeadlineMs + 3000 * testsupport::kSlowdown);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, bound) << c.path;
         EXPECT_EQ(FilesInFolder(), c.expected == S_OK ? 1u : 0u) << c.path;
         EXPECT_LE(std::filesystem::exists(Folder() / "file.bin") ? std::filesystem::file_size(Folder() / "file.bin") : 0, kBound)
             << c.path;

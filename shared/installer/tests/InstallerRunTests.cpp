@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -237,11 +238,23 @@ TEST_F(InstallerRunTest, OnlyAWhole200BodyOfTheManifestSizeIsInstalled)
 TEST_F(InstallerRunTest, DeadlineEndsADrippingHost)
 {
     SetMachineValue(kInstallKeyPath, kRequestDeadlineValue, 300);
-    // Shared with the handlers, which may outlive this body until the server stops.
-    auto manifest = std::make_shared<std::string>();
-    auto data = std::make_shared<std::string>(20, 'd');
-    auto drip = [this](std::shared_ptr<std::string> text) {
-        return [this, text](const httplib::Request&, httplib::Response& response) {
+    // The manifest names the server's port, so it is written once the server runs: under a lock,
+    // of which each request takes a copy of its own to drip. Shared with the handlers, which may
+    // outlive this body until the server stops.
+    struct Text {
+        std::mutex lock;
+        std::string text;
+    };
+    auto manifest = std::make_shared<Text>();
+    auto data = std::make_shared<Text>();
+    data->text.assign(20, 'd');
+    auto drip = [this](std::shared_ptr<Text> shared) {
+        return [this, shared](const httplib::Request&, httplib::Response& response) {
+            auto text = std::make_shared<std::string>();
+            {
+                std::lock_guard guard(shared->lock);
+                *text = shared->text;
+            }
             response.set_content_provider(text->size(), "application/octet-stream",
                                           [this, text](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                               if (offset >= text->size() || stopping_)
@@ -254,9 +267,13 @@ TEST_F(InstallerRunTest, DeadlineEndsADrippingHost)
     server_.Get("/drip/manifest.xml", drip(manifest));
     server_.Get("/drip/file.bin", drip(data));
     Listen();
-    FileEntry file{"file.bin", "[PROGRAM FILES]\\Zunt", Url("/drip/file.bin"), 0, 20, "1", DigestElement(*data)};
-    *manifest = ManifestText("Name=\"Zunt\"", {file});
-    HostManifest(*manifest);
+    FileEntry file{"file.bin", "[PROGRAM FILES]\\Zunt", Url("/drip/file.bin"), 0, 20, "1", DigestElement(data->text)};
+    const std::string manifest_text = ManifestText("Name=\"Zunt\"", {file});
+    {
+        std::lock_guard guard(manifest->lock);
+        manifest->text = manifest_text;
+    }
+    HostManifest(manifest_text);
     struct Case {
         const char* address;
         int result;

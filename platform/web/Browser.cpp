@@ -552,9 +552,11 @@ void Browser::ReadLoop()
             continue;
         if (n <= 0)
             break;
+        // Only the bytes just read can end a message: the rest of the buffer was searched before,
+        // so a message of many megabytes costs its length, not its length times its reads.
+        std::size_t start = 0, from = buffer.size();
         buffer.append(chunk, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (std::size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1)
+        for (std::size_t end; (end = buffer.find('\0', from)) != std::string::npos; from = start = end + 1)
             Dispatch(buffer.substr(start, end - start));
         buffer.erase(0, start);
     }

@@ -13,7 +13,17 @@ namespace win::web {
 
 const std::string& BridgeScript()
 {
-    static const std::string script = zunt_web_bridge_js;
+    // The page refuses what the host would: its bounds are the host's own.
+    static const std::string script = [] {
+        std::string text = zunt_web_bridge_js;
+        const std::string line = "const maxCallBytes = 4194304, maxEntries = 10000;";
+        const std::size_t at = text.find(line);
+        if (at != std::string::npos)
+            text.replace(at, line.size(),
+                         "const maxCallBytes = " + std::to_string(kMaxCallBytes) +
+                             ", maxEntries = " + std::to_string(kMaxCollectionEntries) + ";");
+        return text;
+    }();
     return script;
 }
 

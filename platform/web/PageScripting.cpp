@@ -110,10 +110,17 @@ int PageSession::ReadingContext(const std::string& frame)
     // the frame by then, not always us).
     CallResult made = Call("Page.createIsolatedWorld", {{"frameId", id}, {"worldName", kReadingWorld}});
     const int context = made.ok ? made.result.value("executionContextId", 0) : 0;
-    if (!context)
+    CallResult helpers;
+    if (context)
+        helpers = Call("Runtime.evaluate", {{"expression", ReadingScript()}, {"contextId", context}});
+    // A page busy in its own script makes the world wait as it makes any read wait: the script is
+    // stopped, as for any read that ran out, so that the page answers the next one.
+    if ((!made.ok && made.error == "timed out") || (context && !helpers.ok && helpers.error == "timed out")) {
+        if (Live())
+            Post("Runtime.terminateExecution");
         return 0;
-    CallResult helpers = Call("Runtime.evaluate", {{"expression", ReadingScript()}, {"contextId", context}});
-    if (!helpers.ok || helpers.result.contains("exceptionDetails"))
+    }
+    if (!context || !helpers.ok || helpers.result.contains("exceptionDetails"))
         return 0;
     reading_contexts_[id] = context;
     return context;

@@ -23,9 +23,15 @@ const boxOf = Element.prototype.getBoundingClientRect;
 // A collection goes as its elements, each with its tag name, so that the host can read both
 // while the page waits in its call (when it cannot ask the page anything).
 function isCollection(v) { return v instanceof HTMLAllCollection || v instanceof HTMLCollection || v instanceof NodeList; }
+// The host's bounds on one call (PageScript.h, written in here as the script is embedded): what
+// lies past them fails here, before it is built or sent, as the host would refuse it unread.
+const maxCallBytes = 4194304, maxEntries = 10000;
 function enc(v) {
   if (v === undefined) return null;
-  if (isCollection(v)) return {$col: Array.from(v, n => enc(n))};
+  if (isCollection(v)) {
+    if (v.length > maxEntries) throw new Error('Out of memory: the collection has more than ' + maxEntries + ' entries');
+    return {$col: Array.from(v, n => enc(n))};
+  }
   if (v instanceof Node) {
     // Where a top document's element is on the screen as it is handed over: while the page
     // waits in its call nobody can ask it.
@@ -48,9 +54,12 @@ function dec(v) {
 // the page waits in it, running nothing, and the browser holds the member's input and the host's
 // scripts until the answer has come.
 function call(kind, body) {
+  const text = stringify(body);
+  // A text of more characters than the bound has more bytes than it, too.
+  if (text.length > maxCallBytes) throw new Error('Out of memory: the call carries too much');
   const x = new XHR();
   open.call(x, 'POST', base + kind, false);
-  send.call(x, stringify(body));
+  send.call(x, text);
   const status = x.status, answer = x.responseText;
   if (status !== 200) throw new Error(answer || 'Permission denied');
   const r = parse(answer);

@@ -10,6 +10,7 @@
 #include <platform/framework/App.h>
 #include <platform/kernel/Sync.h>
 #include <platform/user/User.h>
+#include <tests/support/Pump.h>
 #include <tests/support/Slowdown.h>
 
 #include <atomic>
@@ -305,6 +306,10 @@ TEST_F(SlowHostTest, TheProgressWindowAnswersThroughoutAndItsCancelActsWithinASe
         engine.SetUpdateHost(Base());
         engine.SetManifestUrl(manifest);
         engine.SetProgress(&window);
+        // Painted first, as the updater's window is before its run: the first painting of a new
+        // window takes its skin's pictures in, which is no part of the run and took more than the
+        // probe's bound on a busy machine.
+        testsupport::DispatchWaiting();
         int result = -1;
         std::chrono::steady_clock::time_point ended, cancelled;
         int unanswered = 0;

@@ -137,6 +137,13 @@ protected:
         pages_thread_ = std::make_unique<std::thread>([] { pages_->listen_after_bind(); });
     }
 
+    // The page tells its steps to the suite's one server: each test hears only its own page's.
+    void SetUp() override
+    {
+        std::lock_guard guard(steps_lock_);
+        steps_.clear();
+    }
+
     static void TearDownTestSuite()
     {
         if (pages_) {

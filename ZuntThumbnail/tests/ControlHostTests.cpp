@@ -217,11 +217,8 @@ TEST_F(ControlHost, AnIndependentParserReadsWhatThePageSent)
 // The completion codes come through the window too, with empty headers and body.
 TEST_F(ControlHost, FailuresReachThePageThroughTheWindow)
 {
-    int closed_port = 0;
-    {
-        testing::ScriptedServer gone("");
-        closed_port = gone.Port();
-    }
+    const testing::RefusingPort refusing;
+    const int closed_port = refusing.Port();
     testing::ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
     std::string up = "http://127.0.0.1:" + std::to_string(server.Port()) + "/u";
     std::string picture = prefix_.WriteFile("gone.png", "png");

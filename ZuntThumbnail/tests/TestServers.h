@@ -121,6 +121,23 @@ long long MillisecondsOf(const std::function<void()>& work);
 
 // The service stand-in itself, zunt-service, as its own process on loopback ports; stopped (and
 // waited for) when the object goes.
+// A loopback port that refuses every connection for as long as this lives: bound, never
+// listening, so no other listener of this machine can take it meanwhile (a listener opened and
+// closed again left its port to the next one, which was sometimes the test's own next server).
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 class ServiceProcess {
 public:
     ServiceProcess();

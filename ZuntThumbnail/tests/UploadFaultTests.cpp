@@ -118,12 +118,8 @@ TEST(UploadFaults, AddressesAndConnectionsHaveTheirCodes)
 {
     testing::TempPrefix prefix;
     testing::MessageQueue messages;
-    // A port that nothing listens on: a listener opened and closed again.
-    int closed_port = 0;
-    {
-        testing::ScriptedServer gone("");
-        closed_port = gone.Port();
-    }
+    const testing::RefusingPort refusing;
+    const int closed_port = refusing.Port();
     const std::pair<std::string, UploadCode> cases[] = {
         {"", kUploadNoScheme},
         {"http://", kUploadNoHost},

@@ -16,7 +16,7 @@ const std::string& BridgeScript()
     // The page refuses what the host would: its bounds are the host's own.
     static const std::string script = [] {
         std::string text = zunt_web_bridge_js;
-        const std::string line = "const maxCallBytes = 4194304, maxEntries = 10000;";
+        const std::string line = "const maxCallBytes = 2097152, maxEntries = 10000;";
         const std::size_t at = text.find(line);
         if (at != std::string::npos)
             text.replace(at, line.size(),

@@ -19,8 +19,10 @@ inline constexpr char kBridgeBase[] = "https://zunt.external.invalid/";
 // crosses with its tag and box, and what the host writes to each comes back with the answer),
 // and the answer itself with those writes. The host's own pages pass a page's elements for their
 // handlers; a page of the web could otherwise have the host's thread build and the browser's
-// pipe carry as much as it likes.
-inline constexpr std::size_t kMaxCallBytes = 4u << 20;
+// pipe carry as much as it likes. A call at the bound still ends well within the call's wait on
+// a busy machine: a page's request carries its body to the host twice over, and 4 MiB took
+// seconds there, past the wait under load. A collection at its bound is far below it.
+inline constexpr std::size_t kMaxCallBytes = 2u << 20;
 inline constexpr std::size_t kMaxCollectionEntries = 10000;
 inline constexpr std::size_t kMaxAnswerBytes = 16u << 20;
 

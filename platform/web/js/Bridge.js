@@ -25,7 +25,7 @@ const boxOf = Element.prototype.getBoundingClientRect;
 function isCollection(v) { return v instanceof HTMLAllCollection || v instanceof HTMLCollection || v instanceof NodeList; }
 // The host's bounds on one call (PageScript.h, written in here as the script is embedded): what
 // lies past them fails here, before it is built or sent, as the host would refuse it unread.
-const maxCallBytes = 4194304, maxEntries = 10000;
+const maxCallBytes = 2097152, maxEntries = 10000;
 function enc(v) {
   if (v === undefined) return null;
   if (isCollection(v)) {

@@ -4,7 +4,7 @@
 //   hostile_flood HWND...   (handles in decimal)
 //
 // Every send is bounded, so that a receiver that never answers is found rather than waited for.
-// It prints one line for each send left unanswered and for each window that went away (with the
+// It prints one line for each send left unanswered by a window that then does not answer at all and for each window that went away (with the
 // message that preceded its loss), then "flooded N lost L gone G".
 
 #include <platform/user/RichEdit.h>
@@ -24,6 +24,9 @@ namespace {
 
 constexpr UINT kMessages = 0x2000;
 constexpr UINT kSendBoundMs = 3000;
+// A send past its bound is lost only if the window does not answer within this either: a busy
+// machine can hold a thread behind thousands of posted messages for longer than the send's bound.
+constexpr UINT kStillAnswersMs = 30000;
 constexpr int kReportedLosses = 20;
 
 // Left out, each for its reason:
@@ -85,6 +88,7 @@ int main(int argc, char** argv)
                     continue;
                 DWORD_PTR answer = 0;
                 if (!SendMessageTimeout(hwnd, message, wparam, lparam, SMTO_NORMAL, kSendBoundMs, &answer) &&
+                    IsWindow(hwnd) && !SendMessageTimeout(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kStillAnswersMs, &answer) &&
                     IsWindow(hwnd) && lost++ < kReportedLosses)
                     std::printf("lost %zu %s 0x%X 0x%llX\n", i, classes[i].c_str(), message,
                                 static_cast<unsigned long long>(wparam));

@@ -36,23 +36,41 @@ public:
     bool run(const char* in, size_t in_size, std::string& out, std::string_view replacement, size_t skip_unit)
     {
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        out.clear();
-        char buffer[1024];
+        // iconv writes straight into out, grown when it runs short, so that a text takes one call
+        // and not one per small buffer: a checker of memory looks at the whole rest of the input
+        // on every call, which made a long text cost its length times the number of its pieces.
+        // Two bytes a byte are room enough for every pair of encodings here.
+        out.assign(in_size * 2 + 16, '\0');
+        size_t written = 0;
+        // false for input that stops the conversion; errno tells why.
+        auto convert = [&](char** src, size_t* left) {
+            for (;;) {
+                char* dst = out.data() + written;
+                size_t room = out.size() - written;
+                const size_t r = iconv(m_cd, src, left, &dst, &room);
+                const int error = errno;
+                written = static_cast<size_t>(dst - out.data());
+                if (r != static_cast<size_t>(-1))
+                    return true;
+                if (error != E2BIG) {
+                    errno = error;
+                    return false;
+                }
+                out.resize(out.size() * 2);
+            }
+        };
         auto* src = const_cast<char*>(in);
         size_t left = in_size;
         while (left > 0) {
-            char* dst = buffer;
-            size_t room = sizeof buffer;
-            size_t r = iconv(m_cd, &src, &left, &dst, &room);
-            out.append(buffer, static_cast<size_t>(dst - buffer));
-            if (r != static_cast<size_t>(-1))
-                continue;
-            if (errno == E2BIG)
+            if (convert(&src, &left))
                 continue;
             if (replacement.empty())
                 return false;
             // EILSEQ or a truncated sequence at the end (EINVAL): replace one unit and go on.
-            out.append(replacement);
+            if (out.size() - written < replacement.size())
+                out.resize(out.size() * 2 + replacement.size());
+            std::memcpy(out.data() + written, replacement.data(), replacement.size());
+            written += replacement.size();
             size_t step = skip_unit;
             if (skip_unit == 2 && left >= 4) { // a UTF-16 surrogate pair is one character
                 unsigned unit = static_cast<unsigned char>(src[0]) | (static_cast<unsigned char>(src[1]) << 8);
@@ -64,10 +82,8 @@ public:
             left -= step;
             iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         }
-        char* dst = buffer;
-        size_t room = sizeof buffer;
-        iconv(m_cd, nullptr, nullptr, &dst, &room);
-        out.append(buffer, static_cast<size_t>(dst - buffer));
+        convert(nullptr, nullptr);
+        out.resize(written);
         return true;
     }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 using namespace win;
 
 namespace {
@@ -37,6 +40,34 @@ TEST(Text, LossyConversionKeepsTheRest)
 {
     EXPECT_EQ(ToUtf16Lossy("a\xFF" "b"), std::u16string(u"a\uFFFDb"));
     EXPECT_EQ(FromUtf16Lossy(u"a\U0001F600b", CP_949), "a?b");
+}
+
+// A text ten times as long costs about ten times as much to convert, both ways: a long page is
+// read in one pass, not in pieces that each look again at all the rest. The cheapest of a few
+// runs of each, so that a busy machine does not decide the ratio.
+TEST(Text, ALongTextCostsItsLength)
+{
+    auto cheapest = [](const std::string& text) {
+        auto best = std::chrono::steady_clock::duration::max();
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            const std::string back = FromUtf16Lossy(ToUtf16Lossy(text, CP_949), CP_949);
+            best = std::min(best, std::chrono::steady_clock::now() - start);
+            EXPECT_EQ(back, text);
+        }
+        return std::chrono::duration<double>(best).count();
+    };
+    std::string piece;
+    for (int i = 0; i < 1000; ++i)
+        piece += i % 3 ? "notice " : kHangulCp949;
+    std::string small, large;
+    for (int i = 0; i < 40; ++i)
+        small += piece;
+    for (int i = 0; i < 10; ++i)
+        large += small;
+    const double small_cost = cheapest(small), large_cost = cheapest(large);
+    EXPECT_LT(large_cost, 20 * small_cost) << small.size() << " bytes took " << small_cost << " s, "
+                                           << large.size() << " bytes " << large_cost << " s";
 }
 
 TEST(Text, WindowsSignaturesAskForSizeAndReportSmallBuffers)

@@ -64,8 +64,10 @@ public:
         while (left > 0) {
             if (convert(&src, &left))
                 continue;
-            if (replacement.empty())
+            if (replacement.empty()) {
+                out.resize(written);
                 return false;
+            }
             // EILSEQ or a truncated sequence at the end (EINVAL): replace one unit and go on.
             if (out.size() - written < replacement.size())
                 out.resize(out.size() * 2 + replacement.size());

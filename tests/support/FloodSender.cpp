@@ -30,9 +30,10 @@ constexpr UINT kStillAnswersMs = 30000;
 constexpr int kReportedLosses = 20;
 
 // Left out, each for its reason:
-// - input (the mouse, the keyboard, a button's click): another process may give it, as the
-//   desktop does, and it does what the member's own would, such as opening a dialog that waits
-//   for the member;
+// - input (the mouse, the keyboard, a button's click, a choice on a window's system menu):
+//   another process may give it, as the desktop does, and it does what the member's own would,
+//   such as opening a dialog that waits for the member (the setup dialogs' About box is their
+//   system menu's command 0x10);
 // - the editing commands, which change a field's text, or how it shows it (its password
 //   character, its font: a font this process names is none there, and the field takes the
 //   system's, as a field given no font does), by design;
@@ -44,7 +45,8 @@ bool LeftOut(HWND hwnd, UINT message)
 {
     const bool input = (message >= WM_NCMOUSEMOVE && message <= 0xAD) ||
                        (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-                       (message >= WM_MOUSEFIRST && message <= 0x20E) || message == BM_CLICK;
+                       (message >= WM_MOUSEFIRST && message <= 0x20E) || message == BM_CLICK ||
+                       message == WM_SYSCOMMAND;
     const bool editing = (message >= WM_CUT && message <= WM_UNDO) || message == EM_UNDO ||
                          message == EM_SETPASSWORDCHAR || message == WM_SETFONT;
     const bool lists = message == CB_RESETCONTENT || message == LB_RESETCONTENT || message == TCM_DELETEALLITEMS ||

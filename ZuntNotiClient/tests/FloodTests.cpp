@@ -1,7 +1,7 @@
 // The running notifier against a second process of its session that sends and posts every message
 // number below 0x2000 to each kind of its windows, controls included.
 
-#include <platform/registry/Registry.h>
+#include <ZuntNotiClient/tests/ServiceNowhere.h>
 #include <platform/user/User.h>
 #include <shared/channels/ZuntChannels.h>
 #include <tests/support/ChildProcess.h>
@@ -9,8 +9,6 @@
 #include <tests/support/HostileMessages.h>
 #include <tests/support/ProcessWindows.h>
 #include <tests/support/StandInOpener.h>
-
-#include <ZuntNotiClient/connection/CServiceEndpoints.h>
 
 #include <gtest/gtest.h>
 
@@ -25,16 +23,7 @@ namespace {
 
 const std::string& g_root = testsupport::SessionRoot();
 
-// Nothing listens on the discard port: what the notifier asks of the service fails at once.
-[[maybe_unused]] const bool g_nowhere = [] {
-    for (const char* name : {"SignInServer", "ServiceBase", "StatisticsBase"}) {
-        const char value[] = "http://127.0.0.1:9";
-        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_SZ, value, sizeof value);
-    }
-    const char update[] = "http://127.0.0.1:9";
-    SHSetValue(HKEY_LOCAL_MACHINE, "Software\\Orvane\\Zunt", "UpdateHost", REG_SZ, update, sizeof update);
-    return true;
-}();
+[[maybe_unused]] const bool g_nowhere = (noti_test::PointTheServiceNowhere(), true);
 
 TEST(Flood, EveryMessageNumberFromAnotherProcessLeavesTheNotifierRunningAndUnchanged)
 {

@@ -3,6 +3,7 @@
 // its menu, and the program itself in a session of its own.
 
 #include <ZuntNotiClient/NotiMessages.h>
+#include <ZuntNotiClient/tests/ServiceNowhere.h>
 #include <tests/support/PictureFolder.h>
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <ZuntNotiClient/window/CMyMainWindow.h>
@@ -61,19 +62,9 @@ void SetSetting(const char* name, int value)
     SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_DWORD, &v, sizeof v);
 }
 
-// Nothing listens on the discard port: the sign-out and the usage upload fail at once instead
-// of waiting on whatever this machine runs on port 80.
-void PointTheServiceNowhere()
-{
-    for (const char* name : {"SignInServer", "ServiceBase", "StatisticsBase"}) {
-        const char value[] = "http://127.0.0.1:9";
-        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_SZ, value, sizeof value);
-    }
-}
-
 void ClearWindowSettings()
 {
-    PointTheServiceNowhere();
+    noti_test::PointTheServiceNowhere();
     for (const char* name : {"MainWindowX", "MainWindowY", "MainWindowHeight", "AlwaysOnTop", "MiniSnabberState",
                              "BoardWindowState", "AutoLogin"})
         SHDeleteValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name);
@@ -602,14 +593,9 @@ TEST(NotifierProgram, ShowsItsWindowAndTrayIconAndKeepsItsPlace)
 {
     // Kernel objects of its own: a notifier made inside this test program may hold the mutex.
     const std::vector<std::string> objects = {"ZUNT_KERNEL_OBJECTS=" + testsupport::SessionRoot() + "/program-objects"};
+    // The program checks for updates as it starts, on its window's thread: the settings point the
+    // update host at a closed port too, which answers at once.
     ClearWindowSettings();
-    // The program checks for updates as it starts, on the UI thread; the default host is this
-    // machine's port 80, where another program (a service stand-in of another test) may listen
-    // without answering, and the window would not answer for the page's ten seconds. A closed
-    // port answers at once.
-    const std::string closed = "http://127.0.0.1:9";
-    SHSetValue(HKEY_LOCAL_MACHINE, "Software\\Orvane\\Zunt", "UpdateHost", REG_SZ, closed.c_str(),
-               static_cast<DWORD>(closed.size() + 1));
     auto wait_window = [] {
         HWND found = nullptr;
         Pump([&] {

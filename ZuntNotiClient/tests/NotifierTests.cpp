@@ -5,6 +5,7 @@
 #include "../ForegroundWatch.h"
 #include "../NotiMessages.h"
 #include "../window/NotiStandIns.h"
+#include "ServiceNowhere.h"
 
 #include <ZuntNotiClient/connection/CServiceEndpoints.h>
 #include <ZuntNotiClient/connection/UsageCounters.h>
@@ -40,17 +41,7 @@ namespace {
 
 const std::string& g_root = testsupport::SessionRoot();
 
-// Nothing listens on the discard port: the sign-out, the usage upload at shut-down and the update
-// check fail at once instead of waiting on whatever this machine runs on port 80.
-[[maybe_unused]] const bool g_nowhere = [] {
-    for (const char* name : {"SignInServer", "ServiceBase", "StatisticsBase"}) {
-        const char value[] = "http://127.0.0.1:9";
-        SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, name, REG_SZ, value, sizeof value);
-    }
-    const char update[] = "http://127.0.0.1:9"; // and the update check's version page
-    SHSetValue(HKEY_LOCAL_MACHINE, "Software\\Orvane\\Zunt", "UpdateHost", REG_SZ, update, sizeof update);
-    return true;
-}();
+[[maybe_unused]] const bool g_nowhere = (noti_test::PointTheServiceNowhere(), true);
 
 using Child = testsupport::ChildProcess;
 
@@ -276,8 +267,8 @@ TEST(Notifier, ASilentOrDrippingStatisticsPageDelaysTheEndNoLongerThanTheUploadD
         EXPECT_GE(took, deadline);
         EXPECT_LT(took, deadline + kEndMargin);
     }
-    const char nowhere[] = "http://127.0.0.1:9";
-    SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "StatisticsBase", REG_SZ, nowhere, sizeof nowhere);
+    SHSetValue(HKEY_CURRENT_USER, CServiceEndpoints::kSettingsKey, "StatisticsBase", REG_SZ, noti_test::kNowhere,
+               sizeof noti_test::kNowhere);
 }
 
 TEST(Notifier, ScrapsFromAnotherProcessReachTheMainWindowIntact)

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -94,11 +95,11 @@ struct EngineProcess {
     int pid = 0;
     int group = 0;
     std::string program; // the file name of its first argument
+    int filter = -1;     // the mode of its system-call filter ("Seccomp:" of its status: 2 is a filter)
 };
 
-// The processes whose command line names `profile`: the browser and every helper it started for
-// it (a crash reporter names its report folder inside the profile).
-std::vector<EngineProcess> ProcessesNaming(const std::string& profile)
+// The processes whose command line (its arguments, each ended by a NUL) `keep` takes.
+std::vector<EngineProcess> Processes(const std::function<bool(const std::string& line)>& keep)
 {
     std::vector<EngineProcess> found;
     std::error_code error;
@@ -108,7 +109,7 @@ std::vector<EngineProcess> ProcessesNaming(const std::string& profile)
             continue;
         std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
         const std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-        if (line.find(profile) == std::string::npos)
+        if (!keep(line))
             continue;
         // The group is the third field after the program's name, which ends at the last ')'.
         std::ifstream stat(entry.path() / "stat");
@@ -120,11 +121,21 @@ std::vector<EngineProcess> ProcessesNaming(const std::string& profile)
             std::sscanf(fields.c_str() + close + 1, " %*c %*d %d", &process.group);
         const std::string first = line.substr(0, line.find('\0'));
         process.program = first.substr(first.rfind('/') + 1);
+        std::ifstream status(entry.path() / "status");
+        for (std::string field; std::getline(status, field);)
+            if (field.rfind("Seccomp:", 0) == 0)
+                process.filter = std::atoi(field.c_str() + 8);
         found.push_back(process);
     }
     return found;
 }
 
+// The browser and every helper it started for `profile` (a crash reporter names its report
+// folder inside the profile).
+std::vector<EngineProcess> ProcessesNaming(const std::string& profile)
+{
+    return Processes([&](const std::string& line) { return line.find(profile) != std::string::npos; });
+}
 
 // The stand-in browser for one test: the current browser is killed, so that the next Get starts
 // the stand-in, and killed again at the end, so that the next test starts the real one.
@@ -374,30 +385,6 @@ private:
     std::string path_;
 };
 
-// The renderers whose command line names `folder`, each with the mode of its system-call filter
-// (the "Seccomp:" line of its status: 2 is a filter).
-std::vector<std::pair<int, int>> RendererFilters(const std::string& folder)
-{
-    std::vector<std::pair<int, int>> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-        if (line.find(folder) == std::string::npos || line.find(std::string("--type=renderer\0")) == std::string::npos)
-            continue;
-        std::ifstream status(entry.path() / "status");
-        int mode = -1;
-        for (std::string field; std::getline(status, field);)
-            if (field.rfind("Seccomp:", 0) == 0)
-                mode = std::atoi(field.c_str() + 8);
-        found.emplace_back(std::stoi(name), mode);
-    }
-    return found;
-}
-
 // A member is no administrator: run as an unprivileged user, every renderer of a page session
 // runs under the engine's sandbox (its system-call filter on). Run as root, the test takes the
 // "nobody" user, with a home and a prefix of the test's own.
@@ -428,7 +415,10 @@ TEST(Browser, APageSessionOfAnUnprivilegedUserRendersInTheSandbox)
     std::thread serving([&] { server.listen_after_bind(); });
 
     const Helper helper = StartHelper(home, "http://127.0.0.1:" + std::to_string(port) + "/", runner);
-    const std::vector<std::pair<int, int>> renderers = RendererFilters(world.Path());
+    // The renderers of the page session, each named by its command line.
+    const std::vector<EngineProcess> renderers = Processes([&](const std::string& line) {
+        return line.find(world.Path()) != std::string::npos && line.find("--type=renderer") != std::string::npos;
+    });
     if (helper.pid > 0)
         kill(helper.pid, SIGKILL);
     server.stop();
@@ -436,8 +426,8 @@ TEST(Browser, APageSessionOfAnUnprivilegedUserRendersInTheSandbox)
     ASSERT_GT(helper.browser, 0) << "the page did not come up";
     EXPECT_TRUE(GroupGone(helper.browser));
     ASSERT_FALSE(renderers.empty());
-    for (const auto& [pid, mode] : renderers)
-        EXPECT_EQ(mode, 2) << "renderer " << pid << " runs without the sandbox's filter";
+    for (const EngineProcess& renderer : renderers)
+        EXPECT_EQ(renderer.filter, 2) << "renderer " << renderer.pid << " runs without the sandbox's filter";
 }
 
 // A browser this process stopped leaves nothing in the temporary folder either, though it is

@@ -76,11 +76,12 @@ struct Helper {
 // The helper program with its own browser, with HOME set to `home` and TMPDIR to its "-tmp"
 // sibling; with an address, the helper shows that page before it tells its browser's pid.
 // `runner` comes before the program (settings and a program that execs it as another user).
-Helper StartHelper(const std::string& home, const std::string& url = {}, const std::string& runner = {})
+Helper StartHelper(const std::string& home, const std::string& url = {}, const std::string& runner = {},
+                   const std::string& program = WEB_TEST_ORPHAN)
 {
     Helper started;
     std::filesystem::create_directories(home + "-tmp");
-    FILE* out = popen(("HOME='" + home + "' TMPDIR='" + home + "-tmp' " + runner + " " WEB_TEST_ORPHAN " " + url +
+    FILE* out = popen(("HOME='" + home + "' TMPDIR='" + home + "-tmp' " + runner + " '" + program + "' " + url +
                        " & echo $!").c_str(),
                       "r");
     if (!out)
@@ -385,6 +386,24 @@ private:
     std::string path_;
 };
 
+// The helper program with the libraries of this build, copied into `folder`, where another user
+// may reach them: the build may sit below a folder that only its owner enters (a checkout in a
+// folder of mode 0700). The helper finds the libraries beside itself. Empty when a copy failed.
+std::string HelperCopiedInto(const std::filesystem::path& folder)
+{
+    const std::filesystem::path program(WEB_TEST_ORPHAN);
+    std::error_code error;
+    if (!std::filesystem::create_directories(folder, error))
+        return {};
+    for (const auto& entry : std::filesystem::directory_iterator(program.parent_path(), error)) {
+        const std::filesystem::path& file = entry.path();
+        const bool library = file.extension() == ".so" && file.filename().string().rfind("lib", 0) == 0;
+        if ((library || file == program) && !std::filesystem::copy_file(file, folder / file.filename(), error))
+            return {};
+    }
+    return error ? std::string() : (folder / program.filename()).string();
+}
+
 // A member is no administrator: run as an unprivileged user, every renderer of a page session
 // runs under the engine's sandbox (its system-call filter on). Run as root, the test takes the
 // "nobody" user, with a home and a prefix of the test's own.
@@ -395,12 +414,15 @@ TEST(Browser, APageSessionOfAnUnprivilegedUserRendersInTheSandbox)
     const std::string home = world.Path() + "/home";
     for (const char* made : {"home", "home-tmp", "prefix", "desktop", "objects"})
         std::filesystem::create_directories(world.Path() + "/" + made);
+    std::string program = WEB_TEST_ORPHAN;
     std::string runner = "ZUNT_PREFIX='" + world.Path() + "/prefix' ZUNT_DESKTOP='" + world.Path() + "/desktop' ZUNT_KERNEL_OBJECTS='" +
              world.Path() + "/objects' XDG_RUNTIME_DIR=";
     if (geteuid() == 0) {
         const passwd* user = getpwnam("nobody");
         if (!user || user->pw_uid == 0 || access("/usr/bin/setpriv", X_OK) != 0)
             GTEST_SKIP() << "no unprivileged user to run the browser as (needs the user nobody and setpriv)";
+        program = HelperCopiedInto(world.Path() + "/program");
+        ASSERT_FALSE(program.empty()) << "the helper could not be copied where the user nobody reaches it";
         for (const char* made : {"home", "home-tmp", "prefix", "desktop", "objects"})
             ASSERT_EQ(chown((world.Path() + "/" + made).c_str(), user->pw_uid, user->pw_gid), 0) << made;
         runner += " /usr/bin/setpriv --reuid=" + std::to_string(user->pw_uid) + " --regid=" + std::to_string(user->pw_gid) +
@@ -414,7 +436,7 @@ TEST(Browser, APageSessionOfAnUnprivilegedUserRendersInTheSandbox)
     ASSERT_GT(port, 0);
     std::thread serving([&] { server.listen_after_bind(); });
 
-    const Helper helper = StartHelper(home, "http://127.0.0.1:" + std::to_string(port) + "/", runner);
+    const Helper helper = StartHelper(home, "http://127.0.0.1:" + std::to_string(port) + "/", runner, program);
     // The renderers of the page session, each named by its command line.
     const std::vector<EngineProcess> renderers = Processes([&](const std::string& line) {
         return line.find(world.Path()) != std::string::npos && line.find("--type=renderer") != std::string::npos;

@@ -408,6 +408,17 @@ TEST_F(External, ACallPastItsBoundsIsAScriptErrorAndTheHostGoesOn)
     EXPECT_EQ(Eval("window.external.Echo('b', 2)"), "b:4");
 }
 
+// The page keeps the host's bounds, written into the bridge's declaration of them as the script
+// is embedded; a declaration that the embedding no longer finds would leave the page with bounds
+// of its own, and nothing else would tell.
+TEST(BridgeScript, DeclaresTheHostsBoundsOnACall)
+{
+    const std::string declaration = "const maxCallBytes = " + std::to_string(web::kMaxCallBytes) +
+                                    ", maxEntries = " + std::to_string(web::kMaxCollectionEntries) + ";";
+    EXPECT_NE(web::BridgeScript().find(declaration), std::string::npos)
+        << "the bridge declares its bounds otherwise than as: " << declaration;
+}
+
 TEST_F(External, SizeRequestsOfTheTopDocumentReachTheHost)
 {
     ASSERT_TRUE(Load(Url("/host")));

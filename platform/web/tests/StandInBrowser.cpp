@@ -68,9 +68,10 @@ int main()
             continue;
         if (n <= 0)
             return 0;
+        // Only the bytes just read can end a command: the rest of the buffer was searched before.
+        std::size_t start = 0, from = buffer.size();
         buffer.append(chunk, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (std::size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1) {
+        for (std::size_t end; (end = buffer.find('\0', from)) != std::string::npos; from = start = end + 1) {
             const nlohmann::json command = nlohmann::json::parse(buffer.substr(start, end - start), nullptr, false);
             if (command.is_object() && command.contains("id") && !Answer(command))
                 return 0;

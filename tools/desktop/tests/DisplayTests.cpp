@@ -124,6 +124,27 @@ HWND MakeWindow(const char* title, DWORD style, RECT r)
     return hwnd;
 }
 
+// Puts the 16 x 16 face into the notification area as the window's icon `id`, its clicks coming
+// back to the window as kTrayCallback; false when the shell refused it. RemoveTrayIcon takes it
+// out again and destroys the icon.
+bool AddTrayIcon(HWND hwnd, UINT id, const std::vector<std::uint32_t>& face, const char* tip, NOTIFYICONDATA* data)
+{
+    *data = NOTIFYICONDATA{};
+    data->hWnd = hwnd;
+    data->uID = id;
+    data->uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data->uCallbackMessage = kTrayCallback;
+    data->hIcon = CreateIconFromPixels(16, 16, face.data());
+    std::snprintf(data->szTip, sizeof data->szTip, "%s", tip);
+    return Shell_NotifyIcon(NIM_ADD, data) != FALSE;
+}
+
+void RemoveTrayIcon(NOTIFYICONDATA* data)
+{
+    Shell_NotifyIcon(NIM_DELETE, data);
+    DestroyIcon(data->hIcon);
+}
+
 // An X server of the test's own, on a display number it chooses itself.
 class Display {
 public:
@@ -466,14 +487,8 @@ TEST_F(DesktopShow, ShowsTheTaskbarAndPassesClicksOnItsIcons)
         for (int x = 0; x < 16; ++x)
             if ((x - 8) * (x - 8) + (y - 8) * (y - 8) < 40)
                 bell[static_cast<size_t>(y) * 16 + x] = 0xFFFF7A1A;
-    NOTIFYICONDATA data{};
-    data.hWnd = hwnd;
-    data.uID = 7;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = kTrayCallback;
-    data.hIcon = CreateIconFromPixels(16, 16, bell.data());
-    std::strcpy(data.szTip, "알림");
-    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &data));
+    NOTIFYICONDATA data;
+    ASSERT_TRUE(AddTrayIcon(hwnd, 7, bell, "알림", &data));
     Pump();
     StartShow();
     ASSERT_TRUE(PumpUntil([] { return shell::TaskbarRect().bottom > shell::TaskbarRect().top; }));
@@ -516,8 +531,7 @@ TEST_F(DesktopShow, ShowsTheTaskbarAndPassesClicksOnItsIcons)
     clicks({"click", "--repeat", "2", "--delay", "40", "1"},
            {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
 
-    Shell_NotifyIcon(NIM_DELETE, &data);
-    DestroyIcon(data.hIcon);
+    RemoveTrayIcon(&data);
     DestroyWindow(hwnd);
     m_show->WaitPumping(std::chrono::seconds(5));
 }
@@ -763,14 +777,8 @@ TEST_F(DesktopShow, DocksTheIconsInTheDisplaysSystemTrayAndPassesItsClicks)
                 bell[static_cast<size_t>(y) * 16 + x] = 0xFFFF7A1A;
             else if ((x - 8) * (x - 8) + (y - 8) * (y - 8) < 56)
                 bell[static_cast<size_t>(y) * 16 + x] = 0x80FF7A1A; // a soft edge, blended over the face
-    NOTIFYICONDATA data{};
-    data.hWnd = hwnd;
-    data.uID = 9;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = kTrayCallback;
-    data.hIcon = CreateIconFromPixels(16, 16, bell.data());
-    std::strcpy(data.szTip, "준트 알림이");
-    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &data));
+    NOTIFYICONDATA data;
+    ASSERT_TRUE(AddTrayIcon(hwnd, 9, bell, "준트 알림이", &data));
     Pump();
     TrayHost tray(m_display);
     StartShow();
@@ -853,8 +861,7 @@ TEST_F(DesktopShow, DocksTheIconsInTheDisplaysSystemTrayAndPassesItsClicks)
     tray.Close();
     EXPECT_TRUE(PumpUntil(strip_shown)) << "without a tray the strip shows the icons again";
 
-    Shell_NotifyIcon(NIM_DELETE, &data);
-    DestroyIcon(data.hIcon);
+    RemoveTrayIcon(&data);
     DestroyWindow(hwnd);
     m_show->WaitPumping(std::chrono::seconds(5));
 }
@@ -1147,14 +1154,8 @@ TEST_F(DesktopShowManaged, TheIconDockedInAGtkTrayHasItsSizeAndPassesItsClicks)
 {
     HWND hwnd = MakeWindow("트레이 주인", WS_POPUP, {100, 100, 300, 200});
     std::vector<std::uint32_t> dot(16 * 16, 0xFFFF7A1A);
-    NOTIFYICONDATA data{};
-    data.hWnd = hwnd;
-    data.uID = 4;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = kTrayCallback;
-    data.hIcon = CreateIconFromPixels(16, 16, dot.data());
-    std::strcpy(data.szTip, "준트 알림이");
-    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &data));
+    NOTIFYICONDATA data;
+    ASSERT_TRUE(AddTrayIcon(hwnd, 4, dot, "준트 알림이", &data));
     Pump();
     StartShow();
     xcb_window_t icon = 0;
@@ -1194,8 +1195,7 @@ TEST_F(DesktopShowManaged, TheIconDockedInAGtkTrayHasItsSizeAndPassesItsClicks)
     EXPECT_EQ(g_seen[0].message, kTrayCallback);
     EXPECT_EQ(g_seen[0].lParam, static_cast<LPARAM>(WM_RBUTTONDOWN));
     EXPECT_EQ(g_seen[1].lParam, static_cast<LPARAM>(WM_RBUTTONUP));
-    Shell_NotifyIcon(NIM_DELETE, &data);
-    DestroyIcon(data.hIcon);
+    RemoveTrayIcon(&data);
     DestroyWindow(hwnd);
     m_show->WaitPumping(std::chrono::seconds(5));
 }
@@ -1212,14 +1212,8 @@ TEST_F(DesktopShowTrayAlone, TheWorkAreaEndsWhereTheTrayBegins)
 {
     HWND hwnd = MakeWindow("트레이 주인", WS_POPUP, {100, 100, 300, 200});
     std::vector<std::uint32_t> dot(16 * 16, 0xFFFF7A1A);
-    NOTIFYICONDATA data{};
-    data.hWnd = hwnd;
-    data.uID = 5;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = kTrayCallback;
-    data.hIcon = CreateIconFromPixels(16, 16, dot.data());
-    std::strcpy(data.szTip, "준트 알림이");
-    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &data));
+    NOTIFYICONDATA data;
+    ASSERT_TRUE(AddTrayIcon(hwnd, 5, dot, "준트 알림이", &data));
     Pump();
     StartShow();
     // The tray's panel: the top-level window that holds the docked icon.
@@ -1249,8 +1243,7 @@ TEST_F(DesktopShowTrayAlone, TheWorkAreaEndsWhereTheTrayBegins)
     })) << "the work area is " << work.left << "," << work.top << "," << work.right << "," << work.bottom
         << " with the tray at " << tray.top;
     Picture("desktop-show-tray-alone.png");
-    Shell_NotifyIcon(NIM_DELETE, &data);
-    DestroyIcon(data.hIcon);
+    RemoveTrayIcon(&data);
     DestroyWindow(hwnd);
     m_show->WaitPumping(std::chrono::seconds(5));
 }

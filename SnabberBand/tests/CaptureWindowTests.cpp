@@ -732,9 +732,12 @@ TEST_F(CaptureWindow, PickedElementArrivesAsTheEnginesOwnPicture)
         // more than the bound (how far depends on the face the page's text gets).
         const std::size_t middle = static_cast<std::size_t>(c.width) * (c.height / 2) + c.width / 2;
         const std::size_t bottom_left = static_cast<std::size_t>(c.width) * (c.height - 1);
-        for (std::uint32_t p : {picture.pixels[bottom_left], picture.pixels[middle], picture.pixels.back()}) {
-            EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), c.red, 12);
-            EXPECT_NEAR(static_cast<int>(p & 0xFF), c.blue, 12);
+        const std::pair<const char*, std::size_t> samples[] = {
+            {"bottom left", bottom_left}, {"middle", middle}, {"bottom right", picture.pixels.size() - 1}};
+        for (const auto& [where, at] : samples) {
+            const std::uint32_t p = picture.pixels[at];
+            EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), c.red, 12) << where;
+            EXPECT_NEAR(static_cast<int>(p & 0xFF), c.blue, 12) << where;
         }
     }
 }

@@ -63,13 +63,6 @@ PageSession::~PageSession()
     }
 }
 
-CallResult PageSession::Call(const std::string& method, const Json& params, DWORD timeout_ms)
-{
-    if (!Live())
-        return {false, {}, "no page"};
-    return browser_->Call(method, params, session_, timeout_ms);
-}
-
 void PageSession::Post(const std::string& method, const Json& params)
 {
     if (Live())
@@ -83,6 +76,7 @@ bool PageSession::EnsureSession()
     if (browser_ && !session_.empty())
         browser_->Detach(session_);
     session_.clear();
+    ForgetInput();
     forget_blank_ = false;
     frames_.clear();
     contexts_.clear();
@@ -166,6 +160,7 @@ void PageSession::OnGone(const std::string& session)
     if (browser_ && !session_.empty())
         browser_->Detach(session_);
     session_.clear();
+    ForgetInput();
     frames_.clear();
     contexts_.clear();
     reading_contexts_.clear();

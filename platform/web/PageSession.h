@@ -97,10 +97,24 @@ public:
     const Json& ReturnValue() const { return return_value_; }
     WebBrowserEvents& Events() { return *events_; }
 
-    // A raw protocol call on this page's session; starts nothing.
+    // A raw protocol call on this page's session; starts nothing. Anything but input waits first
+    // for the input sent to the page to be handled (AwaitInput), within the call's own time.
     CallResult Call(const std::string& method, const Json& params = Json::object(), DWORD timeout_ms = kCallTimeoutMs);
     void Post(const std::string& method, const Json& params = Json::object());
     bool Live() const { return browser_ && browser_->Alive() && !session_.empty(); }
+
+    // PageInput.cpp. Input for the page (an Input.dispatch... event), sent in the order given and
+    // not waited for. The browser answers it once the page has handled it, but it handles the
+    // program's other calls beside input: what the program asks the page next must wait for it.
+    void SendInput(const std::string& method, const Json& event);
+    // Waits until the page has handled the input sent to it, running the thread's inbox and
+    // painting meanwhile, at most timeout_ms and what the thread's deadlines leave; false when
+    // some is still on its way then. Input that was not handled in kCallTimeoutMs is taken for
+    // lost, as a call without an answer, and not waited for again.
+    bool AwaitInput(DWORD timeout_ms);
+    // Tests: input reaches the browser this much later than it is sent, in order, as the page's
+    // input can be handled seconds after the calls sent after it on a busy machine. 0 ends it.
+    static void DelayInputForTesting(DWORD ms);
 
     // Sets an event handler of an element to null. Made during a call of the page, the writes
     // go back with the call's answer; otherwise they are queued at once.
@@ -134,6 +148,8 @@ private:
     void OnRequestPaused(const Json& params);
     void Fulfill(const std::string& request, int status, const std::string& body,
                  const std::string& type = "application/json");
+    // PageInput.cpp: the input of a session that is gone is moot; nothing waits for it any more.
+    void ForgetInput();
 
     // PageNavigation.cpp: navigation, the document requests, frames and their completion.
     HRESULT GoInHistory(int step);
@@ -245,6 +261,9 @@ private:
     std::function<void(const std::string&)> frame_sink_;
     std::vector<std::string> start_scripts_;
     std::map<std::string, Json> pending_clears_; // frame -> [[element, [handler names]], ...]
+    // The input sent and not answered yet, shared with the answers' callbacks on the reader thread.
+    struct InputInFlight;
+    std::shared_ptr<InputInFlight> input_;
 };
 
 // The IDispatch an element arrives as in window.external arguments; ElementOf recovers it.

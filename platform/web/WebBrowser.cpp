@@ -17,7 +17,8 @@ namespace {
 
 constexpr char kBrowserClass[] = "ZuntWebBrowser";
 // How long a press or release waits for the page to have handled it; a page that does not
-// answer in time gets the next input all the same.
+// answer in time gets the next input all the same, and what the program asks it later waits
+// for the rest.
 constexpr DWORD kInputAnswerMs = 3000;
 
 // Hosts that pass no events still get the defaults.
@@ -267,17 +268,17 @@ void WebBrowser::OnMouse(UINT message, WPARAM wparam, LPARAM lparam)
     event["button"] = button;
     event["buttons"] = buttons_;
     // The browser answers once the page has handled the event. A press or a release waits for
-    // that, as a window's input is handled before the next message: whatever the program asks
-    // the document next (the selection a drag made, the element a click focused) sees it. The
-    // moves before a release are handled before it; alone they need not wait. During a page's call
-    // answered on this thread the page (or one sharing its renderer) cannot handle it before the
-    // call returns: the browser holds it until then, and nothing waits for it.
+    // that, as a window's input is handled before the next message. The moves before a release
+    // are handled before it; alone they need not wait. Whatever the program asks the page next
+    // (the selection a drag made, the element a click focused) waits, within its own time, for
+    // the input still on its way, also for a press the page took longer over than this wait.
+    // During a page's call answered on this thread the page (or one sharing its renderer) cannot
+    // handle it before the call returns: the browser holds it until then, and nothing waits for it.
     const bool press = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN ||
                        message == WM_RBUTTONUP;
+    session_->SendInput("Input.dispatchMouseEvent", event);
     if (press && !web::PageSession::CallOpenOnThread())
-        session_->Call("Input.dispatchMouseEvent", event, kInputAnswerMs);
-    else
-        session_->Post("Input.dispatchMouseEvent", event);
+        session_->AwaitInput(kInputAnswerMs);
 }
 
 void WebBrowser::OnKey(UINT message, WPARAM wparam)
@@ -298,7 +299,7 @@ void WebBrowser::OnKey(UINT message, WPARAM wparam)
         if (message == WM_KEYDOWN && vk == 0x0D)
             event = {{"type", "keyDown"}, {"windowsVirtualKeyCode", vk}, {"text", "\r"}, {"key", "Enter"}};
     }
-    session_->Post("Input.dispatchKeyEvent", event);
+    session_->SendInput("Input.dispatchKeyEvent", event);
 }
 
 } // namespace win

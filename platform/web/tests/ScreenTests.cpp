@@ -5,11 +5,16 @@
 #include <platform/user/Injection.h>
 #include <platform/user/User.h>
 #include <platform/user/WindowSurface.h>
+#include <platform/web/HtmlDocument.h>
+#include <platform/web/PageSession.h>
 #include <platform/web/WebMessages.h>
 
 #include <tests/support/FreshSession.h>
+#include <tests/support/Pump.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 #include <tools/desktop/PngWriter.h>
 
@@ -34,6 +39,17 @@ constexpr char kBluePage[] = R"(<!doctype html><html><head><title>파랑</title>
 <body style='margin:0; min-height: 100vh; background: #2244cc; font: 30px sans-serif'
   onclick='document.body.style.background = "#22aa44"; document.title = "초록"'>파랑</body></html>)";
 
+// A line to drag across and a field to type into; the page notes the mouse events it handles, a
+// run of moves as one.
+constexpr char kInputPage[] = R"(<!doctype html><html><body style='margin:0; background: #fff'>
+<p id=line style='position:absolute; left: 40px; top: 40px; width: 600px; margin: 0; font: 22px sans-serif'>Drag across this line</p>
+<input id=field style='position:absolute; left: 40px; top: 120px; width: 200px; height: 30px'>
+<script>
+window.heard = [];
+for (const type of ['mousedown', 'mousemove', 'mouseup'])
+  addEventListener(type, () => { if (heard[heard.length - 1] !== type) heard.push(type); });
+</script></body></html>)";
+
 constexpr POINT kWindowAt{100, 100};
 
 class Screen : public WebTest {
@@ -46,6 +62,9 @@ protected:
         server_->Get("/late-red.css", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
             res.set_content("body { background: #cc2222 }", "text/css");
+        });
+        server_->Get("/input", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kInputPage, "text/html; charset=utf-8");
         });
         server_->Get("/blue", [](const httplib::Request&, httplib::Response& res) { res.set_content(kBluePage, "text/html; charset=utf-8"); });
     }
@@ -151,6 +170,60 @@ TEST_F(Screen, FramesShownCountOnlyFramesOfTheDocumentAsItNowIs)
             log_.on_navigated = nullptr;
     }
     log_.on_title = nullptr;
+}
+
+// What the program asks the page after the member's input (the selection a drag made, the text
+// typed) is answered as the page stands once it has handled that input, also when the input
+// reaches the page later than a press or release waits for it; none of it is lost or reordered.
+TEST_F(Screen, WhatIsAskedAfterInputSeesThePageAsTheInputLeftItHoweverLateItArrives)
+{
+    ASSERT_TRUE(Load(Url("/input")));
+    const UINT frames_shown = RegisterWindowMessage(web::kFramesShownMessage);
+    // The line and the field are on the screen where the input goes.
+    ASSERT_TRUE(PumpUntil([&] { return SendMessage(browser_->Window(), frames_shown, 0, 0) > 0; }, 15000));
+    const auto drag = [] {
+        return desktop::Drag({kWindowAt.x + 41, kWindowAt.y + 52}, {kWindowAt.x + 560, kWindowAt.y + 52});
+    };
+    const auto script = [&](const char* code) {
+        nlohmann::json value;
+        return browser_->ExecScript(code, &value) == S_OK && value.is_string() ? value.get<std::string>() : "(failed)";
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> input;
+        std::function<std::string()> read;
+        const char* seen;
+        const char* heard; // the mouse events the page handled, in order
+    };
+    const Case cases[] = {
+        {"a drag, the selection read in the program's own world", drag,
+         [&] {
+             HtmlSelection selection;
+             return HtmlDocument(browser_.get()).Selection(&selection) == S_OK ? selection.text : "(failed)";
+         },
+         "Drag across this line", "mousemove,mousedown,mousemove,mouseup"},
+        {"a drag, the selection read by the page's own script", drag,
+         [&] { return script("getSelection().toString()"); }, "Drag across this line",
+         "mousemove,mousedown,mousemove,mouseup"},
+        {"a click into the field and typing, its value read",
+         [] { return desktop::Click({kWindowAt.x + 60, kWindowAt.y + 135}) && desktop::Type(u"abc"); },
+         [&] { return script("document.getElementById('field').value"); }, "abc", "mousemove,mousedown,mouseup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Eval("getSelection().removeAllRanges(); document.getElementById('field').value = ''; heard.length = 0");
+        // Twice as long as a press or a release waits for the page.
+        web::PageSession::DelayInputForTesting(6000);
+        // Queued for this thread and taken one after the other, each press and release waiting
+        // for the page as long as it waits, before the page is asked.
+        const bool sent = c.input();
+        testsupport::DispatchWaiting();
+        const std::string seen = c.read();
+        web::PageSession::DelayInputForTesting(0);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(Eval("heard.join()"), std::string(c.heard));
+    }
 }
 
 } // namespace

@@ -21,12 +21,15 @@ SentEndingResult EndBySend(const std::function<win::INT_PTR()>& loop, const std:
         if (!window)
             return;
         result.found = true;
+        const win::DWORD thread = win::GetWindowThreadProcessId(window, nullptr);
         win::DWORD_PTR ignored = 0;
         win::SendMessageTimeout(window, message, wparam, lparam, win::SMTO_NORMAL, bound_ms, &ignored);
         if (win::WaitForSingleObject(returned, bound_ms) == win::WAIT_OBJECT_0)
             return;
         result.late = true;
-        win::PostMessage(window, message, wparam, lparam);
+        // A window the send destroyed takes no post; its thread's queue wakes the loop instead.
+        if (!win::PostMessage(window, message, wparam, lparam))
+            win::PostThreadMessage(thread, win::WM_NULL, 0, 0);
     });
     result.answer = loop();
     win::SetEvent(returned);

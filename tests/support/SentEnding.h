@@ -5,8 +5,9 @@
 //
 // The other thread waits for the loop's window (find() answers it once it is there), sends it
 // the message, and then waits for the loop to come back for at most the bound. A loop that has
-// not come back by then is late: the other thread posts the same message, which ends every loop
-// that reads its queue, so that a test of a loop that does not notice the send does not hang.
+// not come back by then is late: the other thread posts the same message (or, when the send
+// destroyed the window, a WM_NULL to its thread), which ends every loop that reads its queue, so
+// that a test of a loop that does not notice the send does not hang.
 
 #include <platform/user/User.h>
 

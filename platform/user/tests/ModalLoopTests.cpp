@@ -1,7 +1,7 @@
 // Every modal loop of the window layer ends when a message sent from another thread ends it, with
 // nothing posted to wake it: a dialog ended by another thread's IDOK, a menu or a capture loop
-// whose capture another thread's WM_CANCELMODE takes away, and a wait for input whose sent
-// message changed what it waits for.
+// whose capture another thread's WM_CANCELMODE takes away, a menu bar whose window another
+// thread's WM_CLOSE destroys, and a wait for input whose sent message changed what it waits for.
 
 #include <platform/user/Menu.h>
 #include <platform/user/PropertySheet.h>
@@ -151,6 +151,29 @@ INT_PTR RunThumbDrag()
     return holds ? -1 : g_loops_ended;
 }
 
+// The menu bar taken by the keyboard (F10): it waits for keys until the window goes.
+INT_PTR RunMenuBar()
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "ModalLoopFrame";
+    RegisterClass(&wc);
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, 7, "item");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "file");
+    HWND window = CreateWindowEx(0, wc.lpszClassName, "with a bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300,
+                                 200, nullptr, nullptr, nullptr, nullptr);
+    SetMenu(window, bar);
+    g_looping = window;
+    SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    g_looping = nullptr;
+    const bool closed = !IsWindow(window);
+    if (!closed)
+        DestroyWindow(window);
+    return closed;
+}
+
 // A program's own wait for its state, as the updater's progress window waits for its request:
 // every wake looks at the state again.
 INT_PTR RunInputWait()
@@ -191,6 +214,7 @@ TEST(ModalLoops, EndWhenAMessageSentFromAnotherThreadEndsThem)
         {"TrackPopupMenu", RunPopupMenu, [] { return Visible(kPopupMenuClass, nullptr); }, WM_CANCELMODE, 0, 0},
         {"move loop", RunMoveLoop, [] { return g_looping.load(); }, WM_CANCELMODE, 0, 1},
         {"thumb drag", RunThumbDrag, [] { return g_looping.load(); }, WM_CANCELMODE, 0, 1},
+        {"menu bar", RunMenuBar, [] { return g_looping.load(); }, WM_CLOSE, 0, TRUE},
         {"MsgWaitForMultipleObjects", RunInputWait, [] { return g_looping.load(); }, WM_CLOSE, 0, 1},
     };
     for (const Case& c : cases) {

@@ -312,7 +312,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DIALOGTEMPLATE* dialog,
     if (!state->ended)
         ShowWindow(hwnd, SW_SHOWNORMAL);
     MSG msg;
-    while (IsWindow(hwnd) && user::NextModalMessage(&msg, [&] { return state->ended; })) {
+    while (user::NextModalMessage(&msg, [&] { return state->ended || !IsWindow(hwnd); })) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             state->result = 0;

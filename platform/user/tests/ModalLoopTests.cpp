@@ -1,7 +1,8 @@
 // Every modal loop of the window layer ends when a message sent from another thread ends it, with
-// nothing posted to wake it: a dialog ended by another thread's IDOK, a menu or a capture loop
-// whose capture another thread's WM_CANCELMODE takes away, a menu bar whose window another
-// thread's WM_CLOSE destroys, and a wait for input whose sent message changed what it waits for.
+// nothing posted to wake it: a dialog ended by another thread's IDOK or destroyed by its
+// WM_CLOSE, a menu or a capture loop whose capture another thread's WM_CANCELMODE takes away, a
+// menu bar whose window another thread's WM_CLOSE destroys, and a wait for input whose sent
+// message changed what it waits for.
 
 #include <platform/user/Menu.h>
 #include <platform/user/PropertySheet.h>
@@ -39,6 +40,11 @@ INT_PTR EndingProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
         return TRUE;
     if (message == WM_COMMAND && LOWORD(wparam) == IDOK) {
         EndDialog(dialog, IDOK);
+        return TRUE;
+    }
+    // Gone without EndDialog: the loop ends with the window.
+    if (message == WM_CLOSE) {
+        DestroyWindow(dialog);
         return TRUE;
     }
     return FALSE;
@@ -207,6 +213,7 @@ TEST(ModalLoops, EndWhenAMessageSentFromAnotherThreadEndsThem)
 {
     const Case cases[] = {
         {"DialogBox", RunDialogBox, [] { return Visible(WC_DIALOG, "ended by a send"); }, WM_COMMAND, IDOK, IDOK},
+        {"DialogBox destroyed", RunDialogBox, [] { return Visible(WC_DIALOG, "ended by a send"); }, WM_CLOSE, 0, 0},
         {"MessageBox", RunMessageBox, [] { return Visible(WC_DIALOG, "message box ended by a send"); }, WM_COMMAND,
          IDOK, IDOK},
         {"PropertySheet", RunPropertySheet, [] { return Visible(nullptr, "sheet ended by a send"); }, WM_COMMAND, IDOK,

@@ -62,7 +62,10 @@ INT_PTR Dialog::DoModal()
     while (!m_ended && m_hWnd) {
         MSG msg;
         if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            WaitMessage();
+            // The peek may have handled a sent message that ended the dialog (another thread's
+            // IDOK), which posts nothing that would wake the wait.
+            if (!m_ended)
+                WaitMessage();
             continue;
         }
         if (msg.message == WM_QUIT) {

@@ -58,7 +58,9 @@ void RunMoveSizeLoop(HWND hwnd, WPARAM command, POINT start)
     bool done = false;
     while (!done && IsWindow(hwnd) && queue.capture == hwnd) {
         queue.Pump();
-        queue.DispatchAllSent();
+        // A sent message's handler may have taken the capture away (WM_CANCELMODE).
+        if (queue.DispatchAllSent())
+            continue;
         InputEvent event;
         if (queue.TakeInput(&event, nullptr, true)) {
             if (event.message == WM_MOUSEMOVE || event.message == WM_LBUTTONUP) {

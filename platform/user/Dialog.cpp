@@ -311,12 +311,8 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DIALOGTEMPLATE* dialog,
         state->modal_owner = owner;
     if (!state->ended)
         ShowWindow(hwnd, SW_SHOWNORMAL);
-    while (!state->ended && IsWindow(hwnd)) {
-        MSG msg;
-        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            WaitMessage();
-            continue;
-        }
+    MSG msg;
+    while (user::NextModalMessage(&msg, [&] { return state->ended || !IsWindow(hwnd); })) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             state->result = 0;

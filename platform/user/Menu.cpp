@@ -1,6 +1,7 @@
 #include <platform/user/Menu.h>
 
 #include "MenuKeys.h"
+#include "UserInternal.h"
 
 #include <platform/base/Errors.h>
 #include <platform/gdi/Gdi.h>
@@ -393,9 +394,11 @@ POINT Placed(POINT point, SIZE size, UINT flags)
 
 void RunMenuLoop(Tracking& t)
 {
-    while (!t.done) {
-        MSG msg;
-        if (!GetMessage(&msg, nullptr, 0, 0)) {
+    MSG msg;
+    // A lost capture ends the menu inside a sent message (WM_CAPTURECHANGED), which GetMessage
+    // would handle and go on waiting.
+    while (user::NextModalMessage(&msg, [&] { return t.done; })) {
+        if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             return;
         }

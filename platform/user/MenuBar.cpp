@@ -306,7 +306,11 @@ void RunMenuBar(HWND hwnd, int hot, bool open, bool keyboard)
         }
         ShowItems(hwnd, -1, hot);
         MSG msg;
-        if (!GetMessage(&msg, nullptr, 0, 0)) {
+        // A sent message may take the window or its menu away meanwhile (another thread's
+        // WM_CLOSE), which GetMessage would handle and go on waiting.
+        if (!user::NextModalMessage(&msg, [&] { return !IsWindow(hwnd) || !IsMenu(menu); }))
+            break;
+        if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }

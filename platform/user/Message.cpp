@@ -160,6 +160,17 @@ ModalStep DispatchPostedOrTimer(ThreadQueue& queue)
     return ModalStep::kIdle;
 }
 
+bool NextModalMessage(MSG* msg, const std::function<bool()>& ended)
+{
+    while (!ended()) {
+        if (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE))
+            return true;
+        if (!ended())
+            WaitMessage();
+    }
+    return false;
+}
+
 DWORD NextTimerWait(ThreadQueue& queue)
 {
     if (queue.timers.empty())
@@ -365,7 +376,10 @@ BOOL WaitMessage()
 {
     auto& queue = ThreadQueue::Current();
     queue.Pump();
-    queue.DispatchAllSent();
+    // A sent message handled here may have ended what the caller's loop waits for (a dialog whose
+    // handler called EndDialog), so the caller looks at its state again before waiting.
+    if (queue.DispatchAllSent())
+        return TRUE;
     // A hidden window keeps its update region without being painted, so only a paint that
     // PeekMessage would give counts; otherwise a loop of PeekMessage and WaitMessage spins.
     MSG paint;
@@ -479,8 +493,11 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_al
     DWORD start = GetTickCount();
     for (;;) {
         queue.Pump();
-        queue.DispatchAllSent();
-        bool ready = ((wake_mask & QS_POSTMESSAGE) && (queue.HasPosted() || queue.quit)) ||
+        // Sent messages are handled here whatever the mask; with QS_SENDMESSAGE the wait also
+        // ends after one, since its handler may have changed what the caller waits for.
+        const bool sent = queue.DispatchAllSent();
+        bool ready = ((wake_mask & QS_SENDMESSAGE) && sent) ||
+                     ((wake_mask & QS_POSTMESSAGE) && (queue.HasPosted() || queue.quit)) ||
                      ((wake_mask & (QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON)) && queue.HasInput()) ||
                      ((wake_mask & QS_TIMER) && user::NextTimerWait(queue) == 0) ||
                      ((wake_mask & QS_PAINT) && user::AnyPaintPending(queue.tid()));

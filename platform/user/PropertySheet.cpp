@@ -409,12 +409,8 @@ void ReleasePages(Sheet& state)
 
 void RunModal(HWND sheet, Sheet& state)
 {
-    while (!state.ended && IsWindow(sheet)) {
-        MSG msg;
-        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            WaitMessage();
-            continue;
-        }
+    MSG msg;
+    while (IsWindow(sheet) && user::NextModalMessage(&msg, [&] { return state.ended; })) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             state.result = 0;

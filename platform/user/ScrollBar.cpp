@@ -373,7 +373,9 @@ void TrackScrollBar(HWND hwnd, int bar, POINT start)
     bool done = false;
     while (!done && IsWindow(hwnd) && queue.capture == hwnd) {
         queue.Pump();
-        queue.DispatchAllSent();
+        // A sent message's handler may have taken the capture away (WM_CANCELMODE).
+        if (queue.DispatchAllSent())
+            continue;
         InputEvent event;
         if (queue.TakeInput(&event, nullptr, true)) {
             if (event.message == WM_MOUSEMOVE || event.message == WM_LBUTTONUP) {

@@ -581,10 +581,12 @@ bool ThreadQueue::DispatchOneSent()
     return true;
 }
 
-void ThreadQueue::DispatchAllSent()
+bool ThreadQueue::DispatchAllSent()
 {
-    while (DispatchOneSent()) {
-    }
+    bool handled = false;
+    while (DispatchOneSent())
+        handled = true;
+    return handled;
 }
 
 std::atomic<void (*)()> g_answer_claimed{nullptr};

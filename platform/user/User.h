@@ -137,6 +137,9 @@ BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpar
 void PostQuitMessage(int exit_code);
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max);
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove);
+// Returns once a message may be there for PeekMessage, or once it has handled a sent message,
+// whose handler may have ended what the caller's loop waits for. A modal loop therefore looks at
+// its own end after every PeekMessage that found nothing, and after every WaitMessage.
 BOOL WaitMessage();
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
@@ -158,7 +161,8 @@ void GetMessageOrigin(DWORD* process_id, DWORD* thread_id);
 BOOL InMessageFromOwnProcess();
 
 // Waits on kernel objects that also end when input of the wake mask arrives
-// (WAIT_OBJECT_0 + count). Sent messages are handled inside the wait whatever the mask.
+// (WAIT_OBJECT_0 + count). Sent messages are handled inside the wait whatever the mask; with
+// QS_SENDMESSAGE in it (QS_ALLINPUT has it), the wait ends after it handled one.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms, DWORD wake_mask);
 // A wait on one object that keeps handling the messages sent to the thread's windows, and only
 // those, so that a thread caught in a send to this one can finish it (a join on a UI thread).

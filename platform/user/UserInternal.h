@@ -336,7 +336,9 @@ public:
     // Owning thread only.
     void Pump();
     bool DispatchOneSent();
-    void DispatchAllSent();
+    // True when it handled at least one: a handler may have changed what a waiting caller waits
+    // for, and nothing is posted to tell it.
+    bool DispatchAllSent();
     // Waits until something may have arrived; false on time-out.
     bool WaitForActivity(DWORD timeout_ms);
     // Tells the injectors of the input taken so far that the thread is idle again.
@@ -462,6 +464,11 @@ DWORD NextTimerWait(ThreadQueue& queue);
 // loop) or the queue is quitting.
 enum class ModalStep { kDispatched, kIdle, kQuit };
 ModalStep DispatchPostedOrTimer(ThreadQueue& queue);
+// The next message of a modal loop (dialogs, property sheets, menus), taken out of the queue, or
+// false once ended() holds. ended() is asked again whenever a look at the queue found nothing,
+// since a sent message handled by that look (another thread's WM_COMMAND whose handler called
+// EndDialog) posts nothing that would wake the loop.
+bool NextModalMessage(MSG* msg, const std::function<bool()>& ended);
 void KillWindowTimers(ThreadQueue& queue, HWND hwnd);
 // The procedure of the thread's timer (hwnd, id) when it is proc; null for any other value.
 TIMERPROC RegisteredTimerProc(const ThreadQueue& queue, HWND hwnd, UINT_PTR id, LPARAM proc);

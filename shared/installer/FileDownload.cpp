@@ -1,6 +1,7 @@
 #include <shared/installer/FileDownload.h>
 
 #include <shared/installer/InstallerLimits.h>
+#include <shared/installer/RequestSession.h>
 
 #include <platform/base/Errors.h>
 #include <platform/kernel/File.h>
@@ -60,21 +61,11 @@ HRESULT CopyBody(HINTERNET file, HANDLE target, ULONGLONG limit, Sha256Stream* d
     return S_OK;
 }
 
-InternetPtr OpenSession(DWORD deadline_ms, HANDLE cancel)
-{
-    InternetPtr session(InternetOpen(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (session && deadline_ms)
-        InternetSetOption(session.get(), INTERNET_OPTION_REQUEST_DEADLINE, &deadline_ms, sizeof deadline_ms);
-    if (session && cancel)
-        InternetSetOption(session.get(), INTERNET_OPTION_CANCEL_EVENT, &cancel, sizeof cancel);
-    return session;
-}
-
 } // namespace
 
 HRESULT DownloadToFile(const std::string& url, HANDLE target, const DownloadRules& rules)
 {
-    InternetPtr session = OpenSession(rules.deadline_ms, rules.cancel);
+    InternetPtr session(OpenRequestSession(rules.deadline_ms, rules.cancel));
     if (!session)
         return E_OUTOFMEMORY;
     InternetPtr file(InternetOpenUrl(session.get(), url.c_str(), nullptr, 0,

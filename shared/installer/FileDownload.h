@@ -14,7 +14,8 @@ struct DownloadRules {
     // The manifest's Size, when it gives one: the body must be exactly that long; a longer one is
     // cut off after one byte too many and refused.
     std::optional<win::ULONGLONG> size;
-    // The whole request, from its send until the body is read (0: none).
+    // The whole request, from its send until the body is read, with no shorter silence time-out
+    // (0: none; the client's silence time-outs bound it).
     win::DWORD deadline_ms = 0;
     // Signalled by another thread: the download ends at once, as a failure.
     win::HANDLE cancel = nullptr;

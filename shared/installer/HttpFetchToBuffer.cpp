@@ -1,6 +1,7 @@
 #include <shared/installer/HttpFetchToBuffer.h>
 
 #include <shared/installer/InstallerLimits.h>
+#include <shared/installer/RequestSession.h>
 
 #include <platform/base/Text.h>
 #include <platform/net/Internet.h>
@@ -71,23 +72,13 @@ LONG ReadBody(HINTERNET file, char* buffer, DWORD length)
     return kFetchDone;
 }
 
-InternetHandleGuard OpenSession(DWORD deadline_ms, HANDLE cancel)
-{
-    HINTERNET session = InternetOpen(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    if (session && deadline_ms)
-        InternetSetOption(session, INTERNET_OPTION_REQUEST_DEADLINE, &deadline_ms, sizeof deadline_ms);
-    if (session && cancel)
-        InternetSetOption(session, INTERNET_OPTION_CANCEL_EVENT, &cancel, sizeof cancel);
-    return InternetHandleGuard(session);
-}
-
 } // namespace
 
 LONG HttpFetchDocument(const char* url, DWORD deadline_ms, std::string* body, HANDLE cancel)
 {
     if (!url || !body || !IsHttpUrl(url))
         return kFetchNotOpened;
-    InternetHandleGuard session = OpenSession(deadline_ms, cancel);
+    InternetHandleGuard session(OpenRequestSession(deadline_ms, cancel));
     if (!session.get())
         return kFetchInternetError;
     // A redirect is not followed: the document is the named address's own, or none.

@@ -27,7 +27,8 @@ win::LONG HttpFetchToBuffer(const char* url, void* buffer, win::DWORD* length);
 
 // The same document in one request, for callers that need not size their buffer first: the body
 // goes into *body (cleared on failure) under the same rules, and the whole request, from its send
-// until the body is read, takes at most deadline_ms (0: no deadline besides the silence time-outs).
+// until the body is read, takes at most deadline_ms, and a host's silence does not end it sooner
+// (0: no deadline, the client's silence time-outs bound it).
 // A redirect is not followed, so the document comes from url itself. A cancel event, once
 // signalled, ends the request (kFetchInternetError).
 win::LONG HttpFetchDocument(const char* url, win::DWORD deadline_ms, std::string* body, win::HANDLE cancel = nullptr);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/SentEnding.h>
 
 #include <vector>
 
@@ -116,6 +117,37 @@ TEST(Dialogs, RunModallyWithTheirOwnerDisabledAndEndThroughOnOkAndOnCancel)
     }
     owner.DestroyWindow();
     other.DestroyWindow();
+}
+
+// A dialog that posts nothing to itself, so that only the send can end its loop.
+class Quiet : public fw::Dialog {
+public:
+    using Dialog::Dialog;
+    bool ok = false;
+
+protected:
+    void OnOK() override
+    {
+        ok = true;
+        Dialog::OnOK();
+    }
+};
+
+// Another thread's IDOK, sent with nothing posted after it, ends DoModal through OnOK.
+TEST(Dialogs, EndThroughOnOkSentFromAnotherThread)
+{
+    Quiet dialog(&kDialog);
+    const testsupport::SentEndingResult ended = testsupport::EndBySend(
+        [&] { return dialog.DoModal(); },
+        [] {
+            HWND hwnd = FindWindow(nullptr, kDialog.caption);
+            return hwnd && IsWindowVisible(hwnd) ? hwnd : nullptr;
+        },
+        WM_COMMAND, IDOK);
+    EXPECT_TRUE(ended.found);
+    EXPECT_FALSE(ended.late) << "DoModal went on waiting after the send ended it";
+    EXPECT_EQ(ended.answer, IDOK);
+    EXPECT_TRUE(dialog.ok);
 }
 
 TEST(Dialogs, ComeFromResourcesAndFailWithoutOne)

@@ -7,10 +7,13 @@
 #include <tools/service/update/PackageSigner.h>
 
 #include <platform/base/Errors.h>
+#include <platform/net/Internet.h>
 #include <platform/registry/Registry.h>
 
 #include <openssl/sha.h>
 #include <tests/support/ChildProcess.h>
+#include <tests/support/SlowHost.h>
+#include <tests/support/Slowdown.h>
 
 #include <atomic>
 #include <memory>
@@ -292,6 +295,71 @@ TEST_F(InstallerRunTest, DeadlineEndsADrippingHost)
     EXPECT_EQ(Requests("/drip/manifest.xml"), 1);
     EXPECT_EQ(Requests(kNotifierManifestPath), 1);
     stopping_ = true;
+}
+
+// Makes the client's silence time-outs of the sessions opened meanwhile this short, as a
+// stand-in for its defaults, which are far longer than a test; the defaults come back after.
+class ShortSilenceTimeouts {
+public:
+    explicit ShortSilenceTimeouts(win::DWORD timeout_ms)
+    {
+        for (Saved& saved : saved_) {
+            win::DWORD size = sizeof saved.value;
+            EXPECT_TRUE(win::InternetQueryOption(nullptr, saved.option, &saved.value, &size));
+            EXPECT_TRUE(win::InternetSetOption(nullptr, saved.option, &timeout_ms, sizeof timeout_ms));
+        }
+    }
+    ~ShortSilenceTimeouts()
+    {
+        for (Saved& saved : saved_)
+            win::InternetSetOption(nullptr, saved.option, &saved.value, sizeof saved.value);
+    }
+    ShortSilenceTimeouts(const ShortSilenceTimeouts&) = delete;
+    ShortSilenceTimeouts& operator=(const ShortSilenceTimeouts&) = delete;
+
+private:
+    struct Saved {
+        win::DWORD option;
+        win::DWORD value;
+    };
+    Saved saved_[3] = {{win::INTERNET_OPTION_CONNECT_TIMEOUT, 0},
+                       {win::INTERNET_OPTION_SEND_TIMEOUT, 0},
+                       {win::INTERNET_OPTION_RECEIVE_TIMEOUT, 0}};
+};
+
+// A host that takes the connection and never answers holds the request until the deadline, and
+// no shorter silence time-out of the client ends it before: the setting is what bounds each
+// request, for the manifest and for a file alike.
+TEST_F(InstallerRunTest, SilentHostIsWaitedForUntilTheDeadline)
+{
+    constexpr win::DWORD kDeadlineMs = 1500;
+    SetMachineValue(kInstallKeyPath, kRequestDeadlineValue, kDeadlineMs);
+    testsupport::SlowHost silent(testsupport::SlowHost::Kind::Silent);
+    const std::string data = "abc";
+    HostManifest(ManifestText("Name=\"Zunt\"", {{"file.bin", "[PROGRAM FILES]\\Zunt", silent.Base() + "/file.bin", 0,
+                                                 3, "1", DigestElement(data)}}));
+    Listen();
+    ShortSilenceTimeouts timeouts(100);
+    struct Case {
+        std::string host;
+        const char* address;
+        int result;
+    } cases[] = {{silent.Base(), "/zdownload/silent.xml", 0},
+                 {Base(), kNotifierManifestPath, win::INET_E_DOWNLOAD_FAILURE}};
+    for (const Case& c : cases) {
+        const int connections = silent.Connections();
+        auto start = std::chrono::steady_clock::now();
+        CWebInstaller engine;
+        engine.SetUpdateHost(c.host);
+        engine.SetManifestUrl(c.address);
+        EXPECT_EQ(engine.Run(), c.result) << c.address;
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(kDeadlineMs)) << c.address;
+        EXPECT_LT(took, std::chrono::milliseconds(kDeadlineMs) + std::chrono::seconds(3) * testsupport::kSlowdown)
+            << c.address;
+        EXPECT_EQ(silent.Connections(), connections + 1) << c.address;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\file.bin")));
 }
 
 // A run killed during a download leaves its one partial file, named as the engine's own; the next

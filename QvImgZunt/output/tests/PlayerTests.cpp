@@ -16,6 +16,7 @@
 #include <platform/web/PageSession.h>
 #include <platform/web/tests/WebTestFixture.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Slowdown.h>
 #include <tools/desktop/PngWriter.h>
 
 #include <algorithm>
@@ -194,7 +195,8 @@ protected:
 // busy machine's screen takes anything from a tenth of a second to tens of seconds, and tells when
 // its picture was on the stage only as closely as its call was short: the short ones of every loop
 // of the movie are laid on the one schedule, and sampling goes on until they have seen each
-// display and a transition.
+// display and a transition. Under a thread checker on a busy machine the messages pumped between
+// two samples held them up to 24 s apart: the bound grows with the checker's slowdown.
 TEST_F(Player, SlideShowPlaysItsSchedule)
 {
     SIZE stage{};
@@ -290,7 +292,7 @@ TEST_F(Player, SlideShowPlaysItsSchedule)
             // No start left: more samples cannot bring one back.
             return std::find(fits.begin(), fits.end(), true) == fits.end() || (pinned(&start) && seen(start));
         },
-        90000);
+        90000 * testsupport::kSlowdown);
     Screenshot("qvimg-slideshow-playing.png");
     std::string trace;
     for (const Sample& s : samples) {

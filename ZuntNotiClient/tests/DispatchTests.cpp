@@ -537,9 +537,12 @@ TEST_F(DispatchTest, ThreeReSignInsThatFailLeaveTheWindowSignedOut)
     m_window.reconnect_ms = 60;
     SignIn();
     m_service.Stop(); // the web sign-in fails from now on
-    ASSERT_TRUE(Pump([&] { return m_window.Reconnecting(); }));
-    ASSERT_TRUE(Pump([&] { return !m_window.Reconnecting(); }));
-    EXPECT_EQ(std::count(StandInLog().begin(), StandInLog().end(), "Login.LoginWithSaved"), 3);
+    // What is waited for is the third try's end, not the reconnecting between: on a slow machine
+    // the tries' timers are due again before the message loop drains, and all three run within one
+    // pass of it.
+    const auto tries = [] { return std::count(StandInLog().begin(), StandInLog().end(), "Login.LoginWithSaved"); };
+    ASSERT_TRUE(Pump([&] { return tries() >= 3 && !m_window.Reconnecting(); }));
+    EXPECT_EQ(tries(), 3);
     EXPECT_EQ(m_window.ReconnectCount(), 0);
     EXPECT_TRUE(m_window.LoginPanel().IsVisible());
     EXPECT_FALSE(m_window.SignedIn());

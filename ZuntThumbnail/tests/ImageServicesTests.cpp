@@ -8,6 +8,7 @@
 
 #include <tests/support/HostilePictures.h>
 #include <tests/support/PeakMemory.h>
+#include <tests/support/Slowdown.h>
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,8 @@ TEST_F(Pictures, HostilePicturesFailFastWithinBoundedMemory)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ImageServices::GetThumbnail(path, 100, 100, 1), "") << p.name;
         EXPECT_EQ(ImageServices::GetImageWH(path), "0,0") << p.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << p.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500) * testsupport::kSlowdown)
+            << p.name;
         EXPECT_LT(peak.GrownKilobytes(), 64L * 1024) << p.name << ": the peak grew in kilobytes";
     }
 }

@@ -1,6 +1,7 @@
 #include "HostileMessages.h"
 
 #include "ChildProcess.h"
+#include "Slowdown.h"
 
 #include <platform/user/User.h>
 
@@ -95,7 +96,7 @@ std::string FloodEachKindOfWindow(const char* hostile_flood, const std::vector<W
         if (kinds.insert(w.cls + "\n" + w.title).second)
             argv.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(w.hwnd)));
     ChildProcess sender(argv);
-    const int code = sender.WaitPumping(bound);
+    const int code = sender.WaitPumping(bound * kSlowdown);
     const std::string clean = "flooded " + std::to_string(argv.size() - 1) + " lost 0 gone 0";
     if (code == 0 && sender.output().find(clean) != std::string::npos)
         return {};

@@ -41,7 +41,8 @@ std::string DeliverFromDesktopTool(const char* desktop_tool, const std::string& 
 // 0x2000 to one window of each class and title among windows, while this thread answers its own
 // windows: a class and a title say which procedure and which part of the program a window is, so
 // that a dozen buttons of one kind are flooded once. Empty when every send was answered and no
-// window went, else what the flood printed.
+// window went, else what the flood printed. The bound on the whole flood grows by kSlowdown
+// (Slowdown.h): both ends of every message run our own code.
 std::string FloodEachKindOfWindow(const char* hostile_flood, const std::vector<WindowState>& windows,
                                   std::chrono::seconds bound);
 

@@ -16,10 +16,13 @@
 #include <platform/web/PageSession.h>
 #include <platform/web/tests/WebTestFixture.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Slowdown.h>
 #include <tools/desktop/PngWriter.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace win;
@@ -31,6 +34,7 @@ constexpr char kPage[] = "<html><body style='margin:0; background:#fff'><div id=
 WIN_RESOURCE(player_page, RT_HTML, "player.htm", kPage);
 
 constexpr POINT kWindowAt{60, 60};
+constexpr int kFrameRate = 12;
 // Samples of the playing stage are taken at a quarter of its size.
 constexpr int kSampleScale = 4;
 const DWORD kColours[] = {0x3070B0, 0xB04030, 0x40A050};
@@ -81,7 +85,7 @@ protected:
         const std::string path = std::string(folder) + "\\player-movie.swf";
         LONG w = 0, h = 0;
         DWORD size = 0;
-        EXPECT_TRUE(CSwfComposer(files).MakeSwf(path, 12, &w, &h, &size));
+        EXPECT_TRUE(CSwfComposer(files).MakeSwf(path, kFrameRate, &w, &h, &size));
         *stage = {w, h};
         return path;
     }
@@ -123,35 +127,55 @@ protected:
         return points;
     }
 
-    // The picture whole in its place on the stage, -1 for anything else (a move, a fade): from
-    // the window's screencast, or, for samples on a clock, from the page as the browser renders
-    // it at the moment of asking (the screencast's delay varies with the machine's load).
-    int Whole(SIZE stage, bool now = false)
+    // The picture whole in its place on the stage, -1 for anything else (a move, a fade).
+    int Whole(const desktop::Image& image, SIZE stage) const
     {
-        desktop::Image image;
-        if (now) {
-            // A small JPEG of the stage straight from the renderer: cheap enough to sample often.
-            const web::CallResult shot = browser_->Session().Call(
-                "Page.captureScreenshot",
-                {{"format", "jpeg"}, {"quality", 90},
-                 {"clip", {{"x", 0}, {"y", 0}, {"width", stage.cx}, {"height", stage.cy}, {"scale", 1.0 / kSampleScale}}}});
-            const auto jpeg = shot.ok ? web::Base64Decode(shot.result.value("data", "")) : std::nullopt;
-            ImageSurface picture;
-            if (!jpeg || picture.LoadMemory(reinterpret_cast<const BYTE*>(jpeg->data()), jpeg->size()) != 0)
-                return -2;
-            image.width = stage.cx, image.height = stage.cy;
-            image.pixels.assign(static_cast<std::size_t>(stage.cx * stage.cy), 0);
-            for (int y = 0; y < stage.cy; y++)
-                for (int x = 0; x < stage.cx; x++)
-                    image.pixels[static_cast<std::size_t>(y * stage.cx + x)] =
-                        picture.Pixel(std::min(x / kSampleScale, picture.Width() - 1), std::min(y / kSampleScale, picture.Height() - 1));
-        } else if (!desktop::CaptureWindow(frame_window_, &image)) {
-            return -2;
-        }
         for (int i = 0; i < static_cast<int>(sizes_.size()); i++)
             if (Shown(image, Probes(i, stage)) == i)
                 return i;
         return -1;
+    }
+
+    // As the window's screencast shows it; -2 when it shows nothing.
+    int Whole(SIZE stage)
+    {
+        desktop::Image image;
+        if (!desktop::CaptureWindow(frame_window_, &image))
+            return -2;
+        return Whole(image, stage);
+    }
+
+    // The picture as the browser renders the page at the moment of asking, for samples on a
+    // clock (the screencast's delay varies with the machine's load): rendered at some moment
+    // between `asked` and `answered`, in seconds since `start`; -2 when nothing came.
+    struct Sample {
+        double asked, answered;
+        int picture;
+        double Time() const { return (asked + answered) / 2; }
+    };
+    Sample SampleNow(SIZE stage, std::chrono::steady_clock::time_point start)
+    {
+        using Seconds = std::chrono::duration<double>;
+        Sample sample{Seconds(std::chrono::steady_clock::now() - start).count(), 0, -2};
+        // A small JPEG of the stage straight from the renderer: cheap enough to sample often.
+        const web::CallResult shot = browser_->Session().Call(
+            "Page.captureScreenshot",
+            {{"format", "jpeg"}, {"quality", 90},
+             {"clip", {{"x", 0}, {"y", 0}, {"width", stage.cx}, {"height", stage.cy}, {"scale", 1.0 / kSampleScale}}}});
+        sample.answered = Seconds(std::chrono::steady_clock::now() - start).count();
+        const auto jpeg = shot.ok ? web::Base64Decode(shot.result.value("data", "")) : std::nullopt;
+        ImageSurface picture;
+        if (!jpeg || picture.LoadMemory(reinterpret_cast<const BYTE*>(jpeg->data()), jpeg->size()) != 0)
+            return sample;
+        desktop::Image image;
+        image.width = stage.cx, image.height = stage.cy;
+        image.pixels.assign(static_cast<std::size_t>(stage.cx * stage.cy), 0);
+        for (int y = 0; y < stage.cy; y++)
+            for (int x = 0; x < stage.cx; x++)
+                image.pixels[static_cast<std::size_t>(y * stage.cx + x)] =
+                    picture.Pixel(std::min(x / kSampleScale, picture.Width() - 1), std::min(y / kSampleScale, picture.Height() - 1));
+        sample.picture = Whole(image, stage);
+        return sample;
     }
 
     void Screenshot(const std::string& name)
@@ -166,70 +190,120 @@ protected:
 
 } // namespace
 
-// The slide show plays its schedule: each picture whole in the middle of its display time, in
-// its place, and something between two pictures (a move, a fade) while one gives way to the next.
+// The slide show plays its schedule: each picture whole for its display time, in its place, and
+// something between two pictures (a move, a fade) while one gives way to the next. A sample of a
+// busy machine's screen takes anything from a tenth of a second to tens of seconds, and tells when
+// its picture was on the stage only as closely as its call was short: the short ones of every loop
+// of the movie are laid on the one schedule, and sampling goes on until they have seen each
+// display and a transition. Under a thread checker on a busy machine the messages pumped between
+// two samples held them up to 24 s apart: the bound grows with the checker's slowdown.
 TEST_F(Player, SlideShowPlaysItsSchedule)
 {
     SIZE stage{};
-    // Four seconds each (the longest display time, so that sampling a busy screen keeps up):
-    // right-push, white fade, rise into the closing copy of the first picture.
+    // Four seconds each: right-push, white fade, rise into the closing copy of the first picture.
     const std::string movie = MakeMovie({{400, 300, 3, 4.0}, {300, 200, 1, 4.0}, {400, 300, 5, 4.0}}, &stage);
+    const Movie written = ReadMovie(LinuxFilePath(movie));
+    ASSERT_EQ(written.error, "");
+    const int frames = written.swf["header"]["FrameCount"];
+    const double loop = static_cast<double>(frames) / kFrameRate;
+    // Where each picture is whole, in frames of the loop; the transitions fill the gaps: the push
+    // of nine frames centred on frame 48, the fade of nine on frame 96, and the rise of seven up
+    // to frame 147, whose picture stays to the loop's end.
+    const struct {
+        int picture, from, to;
+    } displays[] = {{0, 0, 44}, {1, 53, 92}, {2, 101, 141}, {0, 147, frames}};
+    // A sample whose call took longer says too little about when its picture was on the stage.
+    constexpr double kPreciseCall = 1.0;
+    // What a precise sample's moment may be off by besides its call: the frames that a
+    // transition's probes may still read as whole, and the player's clock keeping up with a
+    // busy machine's.
+    constexpr double kSlack = 0.25;
+
     Show(movie, stage);
     ASSERT_TRUE(PumpUntil([&] { return Whole(stage) == 0; }, 60000)) << "the player shows the first picture";
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    std::vector<std::pair<double, int>> samples;
+
+    // The moments, in seconds on the sampling clock modulo the loop, at which the movie may have
+    // started its loop for all precise samples so far to show what the schedule shows.
+    constexpr double kStep = 0.02;
+    std::vector<bool> fits(static_cast<std::size_t>(loop / kStep), true);
+    auto fitting = [&](const Sample& s, double start) {
+        const double spread = (s.answered - s.asked) / 2 + kSlack;
+        const double a = std::fmod(std::fmod(s.Time() - spread - start, loop) + loop, loop), b = a + 2 * spread;
+        auto meets = [&](double from, double to) { return a < to && b >= from; };
+        const int count = static_cast<int>(std::size(displays));
+        for (int i = 0; i < count; i++) {
+            const auto& d = displays[i];
+            const auto& next = displays[(i + 1) % count];
+            // The display itself, or the transition after it for a sample of neither picture.
+            const double from = s.picture == -1 ? d.to : d.from;
+            const double to = s.picture == -1 ? next.from + (next.from < d.to ? frames : 0) : d.to;
+            if ((s.picture == -1 || s.picture == d.picture) && from < to &&
+                (meets(from / kFrameRate, to / kFrameRate) || meets(from / kFrameRate + loop, to / kFrameRate + loop)))
+                return true;
+        }
+        return false;
+    };
+    // The one arc of starts left, when they lie within a second.
+    auto pinned = [&](double* start) {
+        const std::size_t n = fits.size();
+        std::size_t count = 0, first = 0;
+        for (std::size_t i = 0; i < n; i++)
+            if (fits[i] && !fits[(i + n - 1) % n])
+                count++, first = i;
+        if (count != 1)
+            return false;
+        std::size_t length = 0;
+        while (length < n && fits[(first + length) % n])
+            length++;
+        *start = std::fmod((static_cast<double>(first) + static_cast<double>(length - 1) / 2) * kStep, loop);
+        return length * kStep <= 1.0;
+    };
+    auto phase = [&](const Sample& s, double start) { return std::fmod(std::fmod(s.Time() - start, loop) + loop, loop); };
+
+    std::vector<Sample> samples, precise;
+    const auto clock = std::chrono::steady_clock::now();
+    // For each display a precise sample of its picture that cannot have been taken outside it, and
+    // a precise sample of a transition.
+    auto seen = [&](double start) {
+        if (std::none_of(precise.begin(), precise.end(), [](const Sample& s) { return s.picture == -1; }))
+            return false;
+        for (const auto& d : displays) {
+            if (d.to - d.from < kFrameRate)
+                continue; // the closing copy's few frames, the same picture as the loop's start
+            if (std::none_of(precise.begin(), precise.end(), [&](const Sample& s) {
+                    const double p = phase(s, start), spread = (s.answered - s.asked) / 2 + kSlack;
+                    return s.picture == d.picture && p - spread >= static_cast<double>(d.from) / kFrameRate &&
+                           p + spread < static_cast<double>(d.to) / kFrameRate;
+                }))
+                return false;
+        }
+        return true;
+    };
+    double start = 0;
     PumpUntil(
         [&] {
-            const auto asked = Clock::now();
-            const int whole = Whole(stage, true);
-            const auto answered = Clock::now();
-            const double t = std::chrono::duration<double>(asked - start).count() +
-                             std::chrono::duration<double>(answered - asked).count() / 2;
-            samples.emplace_back(t, whole);
-            return t > 13.5;
+            samples.push_back(SampleNow(stage, clock));
+            const Sample& s = samples.back();
+            if (s.picture == -2 || s.answered - s.asked > kPreciseCall)
+                return false;
+            precise.push_back(s);
+            for (std::size_t i = 0; i < fits.size(); i++)
+                fits[i] = fits[i] && fitting(s, static_cast<double>(i) * kStep);
+            // No start left: more samples cannot bring one back.
+            return std::find(fits.begin(), fits.end(), true) == fits.end() || (pinned(&start) && seen(start));
         },
-        20000);
+        90000 * testsupport::kSlowdown);
     Screenshot("qvimg-slideshow-playing.png");
-    // The schedule's clock: the first picture is whole up to frame 43 and gives way from frame 44
-    // (the push of nine frames centred on frame 48); the samples on either side of that change
-    // bound when the movie started, whatever the delay of its first sighting.
-    double offset = 0;
-    for (std::size_t i = 1; i < samples.size(); i++)
-        if (samples[i].second != 0) {
-            offset = (samples[i - 1].first - 43.0 / 12.0 + samples[i].first - 44.0 / 12.0) / 2;
-            break;
-        }
-    auto at = [&](double t) {
-        auto best = samples.front();
-        for (const auto& s : samples)
-            if (std::abs(s.first - offset - t) < std::abs(best.first - offset - t))
-                best = s;
-        return best.second;
-    };
     std::string trace;
-    for (const auto& s : samples)
-        trace += std::to_string(s.first - offset).substr(0, 5) + ":" + std::to_string(s.second) + " ";
-    SCOPED_TRACE(trace);
-    // The middles of the three displays.
-    EXPECT_EQ(at(1.8), 0);
-    EXPECT_EQ(at(6.0), 1);
-    EXPECT_EQ(at(10.0), 2);
-    // The pictures come whole in the schedule's order, ending on the closing copy of the first
-    // (the loop then starts on the same picture), with the stage passing through something that
-    // is neither picture whole on the way.
-    std::vector<int> order;
-    int between = 0;
-    for (const auto& s : samples) {
-        if (s.first - offset > 13.4)
-            break;
-        between += s.second == -1;
-        if (s.second >= 0 && (order.empty() || order.back() != s.second))
-            order.push_back(s.second);
+    for (const Sample& s : samples) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%.2f+%.2f:%d ", s.asked, s.answered - s.asked, s.picture);
+        trace += line;
     }
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 0}));
-    EXPECT_GT(between, 0) << "a transition was seen on its way";
-    EXPECT_GE(samples.size(), 12u) << "sampled often enough";
+    SCOPED_TRACE("samples, seconds asked + seconds of the call: picture: " + trace);
+    ASSERT_TRUE(std::find(fits.begin(), fits.end(), true) != fits.end()) << "the precise samples fit the schedule at some start";
+    ASSERT_TRUE(pinned(&start)) << "the precise samples tell the loop's start within a second";
+    EXPECT_TRUE(seen(start)) << "precise samples saw each display and a transition";
 }
 
 // The flip show under the pointer: entering the first picture where the second does not reach

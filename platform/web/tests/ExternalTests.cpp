@@ -10,6 +10,7 @@
 #include <platform/com/DispatchTable.h>
 #include <platform/kernel/Sync.h>
 #include <platform/user/User.h>
+#include <tests/support/Slowdown.h>
 
 #include <algorithm>
 #include <functional>
@@ -45,6 +46,7 @@ public:
                  if (HRESULT hr = call.GetLong(1, n); FAILED(hr))
                      return hr;
                  ++host.calls;
+                 host.echoed = text;
                  call.SetResultUtf8(text + ":" + std::to_string(2 * n));
                  return S_OK;
              }},
@@ -130,6 +132,7 @@ public:
 
     std::string tags;
     int calls = 0;
+    std::string echoed; // the last text Echo was given
     int gets = 0;
     bool element_arrived = false;
     WebBrowser* browser = nullptr;
@@ -395,13 +398,23 @@ TEST_F(External, ACallPastItsBoundsIsAScriptErrorAndTheHostGoesOn)
         SCOPED_TRACE(c.what);
         const int calls = host_.calls;
         host_.tags.clear();
+        host_.echoed.clear();
         const auto started = GetTickCount();
-        EXPECT_EQ(Eval("try { " + c.script + "; 'ok' } catch (e) { 'threw' }"), c.outcome);
+        // The page runs the call on its own and tells its outcome through one more call, so that
+        // nothing but the bound below limits how long the call may take: a script read of the
+        // host's waits less than a call at the bound takes under a thread checker.
+        ASSERT_EQ(browser_->ExecScript("setTimeout(() => { let outcome = 'ok'; try { " + c.script +
+                                           " } catch (e) { outcome = 'threw' } window.external.Echo('outcome ' + outcome, 0) }, 0)",
+                                       nullptr),
+                  S_OK);
         // Building the page's side of a large call takes its seconds on a busy machine; a call the
         // host took in whole took half a minute at half this size, or never ended.
-        EXPECT_LT(GetTickCount() - started, 30000u);
+        const DWORD bound = 30000 * testsupport::kSlowdown;
+        EXPECT_TRUE(PumpUntil([&] { return host_.echoed.rfind("outcome ", 0) == 0; }, static_cast<int>(bound)));
+        EXPECT_EQ(host_.echoed, std::string("outcome ") + c.outcome);
+        EXPECT_LT(GetTickCount() - started, bound);
         if (std::string(c.outcome) == "threw") {
-            EXPECT_EQ(host_.calls, calls);
+            EXPECT_EQ(host_.calls, calls + 1) << "the outcome's own call only";
             EXPECT_TRUE(host_.tags.empty()) << host_.tags.size() << " bytes of tags";
         }
     }

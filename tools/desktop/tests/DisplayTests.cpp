@@ -11,6 +11,7 @@
 #include <platform/user/WindowSurface.h>
 #include <tests/support/ChildProcess.h>
 #include <tests/support/FreshSession.h>
+#include <tests/support/Slowdown.h>
 #include <tools/desktop/PngWriter.h>
 
 #include <gtest/gtest.h>
@@ -594,7 +595,7 @@ TEST_F(DesktopShow, SleepsWhileNothingHappensAndWakesForAChange)
     SetWindowPos(hwnd, nullptr, 260, 240, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     const DWORD changed = GetTickCount();
     EXPECT_TRUE(DisplayMatchesSession({200, 200, 560, 440}));
-    EXPECT_LT(GetTickCount() - changed, 1000u);
+    EXPECT_LT(GetTickCount() - changed, 1000u * testsupport::kSlowdown);
     g_fill = RGB(38, 92, 160);
     DestroyWindow(hwnd);
     m_show->WaitPumping(std::chrono::seconds(5));

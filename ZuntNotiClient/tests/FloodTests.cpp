@@ -10,12 +10,15 @@
 #include <tests/support/ProcessWindows.h>
 #include <tests/support/StandInOpener.h>
 
+#include <ZuntNotiClient/panels/CMyMiniSnabber.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace win;
 
@@ -25,12 +28,26 @@ const std::string& g_root = testsupport::SessionRoot();
 
 [[maybe_unused]] const bool g_nowhere = (noti_test::PointTheServiceNowhere(), true);
 
+// The start is over once the foreground watcher, which begins after the main window has been shown
+// and every panel made, has had its first look: with no browser in the session it folds the mini
+// bar, and the width it leaves is the last thing that look changes.
+bool Started(const std::vector<testsupport::WindowState>& windows)
+{
+    bool main_shown = false, mini_bar_folded = false;
+    for (const testsupport::WindowState& w : windows) {
+        main_shown |= w.cls == zunt::kNotifierWindowClass && w.visible;
+        mini_bar_folded |= w.cls == CMyMiniSnabber::kClassName && w.visible &&
+                           w.rect.right - w.rect.left == CMyMiniSnabber::kCollapsedWidth;
+    }
+    return main_shown && mini_bar_folded;
+}
+
 TEST(Flood, EveryMessageNumberFromAnotherProcessLeavesTheNotifierRunningAndUnchanged)
 {
     testsupport::StandInOpener opener(g_root);
     testsupport::ChildProcess notifier({NOTIFIER_PROGRAM}, {opener.Path()});
-    const auto before = testsupport::SettledWindowStates(notifier.pid());
-    ASSERT_FALSE(before.empty());
+    const auto before = testsupport::StartedWindowStates(notifier.pid(), Started);
+    ASSERT_FALSE(before.empty()) << "the notifier did not finish its start";
     HWND main = FindWindow(zunt::kNotifierWindowClass, nullptr);
     ASSERT_NE(main, nullptr);
     const UINT is_login = RegisterWindowMessage(zunt::kWmzIsLogin);

@@ -60,7 +60,9 @@ TEST(UninstallerFlood, EveryMessageNumberFromAnotherProcessLeavesTheConfirmation
 
     testsupport::StandInOpener opener(g_root);
     testsupport::ChildProcess uninstaller({UNINSTALLER_PROGRAM}, {opener.Path()});
-    const auto before = testsupport::SettledWindowStates(uninstaller.pid());
+    // A dialog is shown once its controls are made: the confirmation shown is the start done.
+    const auto before = testsupport::StartedWindowStates(uninstaller.pid(), testsupport::ShowsWindow("#32770", "준트스내버 제거"));
+    ASSERT_FALSE(before.empty()) << "the uninstaller did not ask";
     const HWND confirmation = FindWindow("#32770", "준트스내버 제거");
     ASSERT_NE(confirmation, nullptr);
     ASSERT_TRUE(IsWindowVisible(confirmation));

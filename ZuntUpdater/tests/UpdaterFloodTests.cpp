@@ -69,7 +69,9 @@ TEST(UpdaterFlood, EveryMessageNumberFromAnotherProcessLeavesTheQuestionOpenAndN
     SetInstallation("http://127.0.0.1:9");
     testsupport::StandInOpener opener(g_root);
     testsupport::ChildProcess updater({UPDATER_PROGRAM}, {opener.Path()});
-    const auto before = testsupport::SettledWindowStates(updater.pid());
+    // A dialog is shown once its controls are made: the question shown is the start done.
+    const auto before = testsupport::StartedWindowStates(updater.pid(), testsupport::ShowsWindow("#32770", "ZuntSnabber Update..."));
+    ASSERT_FALSE(before.empty()) << "the updater did not ask";
     const HWND question = FindWindow("#32770", "ZuntSnabber Update...");
     ASSERT_NE(question, nullptr);
     ASSERT_TRUE(IsWindowVisible(question));
@@ -103,7 +105,8 @@ TEST(UpdaterFlood, EveryMessageNumberFromAnotherProcessLeavesTheProgressWaitingA
     const HWND progress = WaitForWindow(updater.pid(), "준트스내버 업데이트 중 ...");
     ASSERT_NE(progress, nullptr);
     ASSERT_TRUE(WaitFor([&] { return host.Connections() == 1; }));
-    const auto before = testsupport::SettledWindowStates(updater.pid());
+    // The run asks the host only after its progress window is made and shown with its first text.
+    const auto before = testsupport::WindowStates(updater.pid());
 
     EXPECT_EQ(testsupport::FloodEachKindOfWindow(HOSTILE_FLOOD, before, std::chrono::seconds(150)), "");
 

@@ -77,6 +77,26 @@ std::vector<WindowState> SettledWindowStates(pid_t pid, std::chrono::millisecond
     return last;
 }
 
+std::vector<WindowState> StartedWindowStates(pid_t pid, const WindowsTest& started, std::chrono::milliseconds bound)
+{
+    for (auto end = std::chrono::steady_clock::now() + bound;;) {
+        auto now = WindowStates(pid);
+        if (started(now))
+            return now;
+        if (std::chrono::steady_clock::now() >= end)
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+WindowsTest ShowsWindow(const std::string& cls, const std::string& title)
+{
+    return [=](const std::vector<WindowState>& windows) {
+        return std::any_of(windows.begin(), windows.end(),
+                           [&](const WindowState& w) { return w.visible && w.cls == cls && w.title == title; });
+    };
+}
+
 std::vector<std::string> WindowChanges(const std::vector<WindowState>& before, const std::vector<WindowState>& after)
 {
     std::vector<std::string> changes;

@@ -5,6 +5,7 @@
 #include <platform/user/UserTypes.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -30,8 +31,18 @@ struct WindowState {
 std::vector<WindowState> WindowStates(pid_t pid);
 
 // The process's windows once its start-up has made them all: the same list twice in a row
-// half a second apart, or the last list read when the bound passes first.
+// half a second apart, or the last list read when the bound passes first. Only for windows this
+// thread makes itself: another process can pause longer than that in the middle of its start.
 std::vector<WindowState> SettledWindowStates(pid_t pid, std::chrono::milliseconds bound = std::chrono::seconds(60));
+
+// The process's windows at the first reading that shows what only a finished start shows
+// (started(windows) holds), read again and again until then; empty when the bound passes first.
+using WindowsTest = std::function<bool(const std::vector<WindowState>&)>;
+std::vector<WindowState> StartedWindowStates(pid_t pid, const WindowsTest& started,
+                                             std::chrono::milliseconds bound = std::chrono::seconds(120));
+
+// A window of that class and title, shown.
+WindowsTest ShowsWindow(const std::string& cls, const std::string& title);
 
 // One line for each window of before that is gone or shows otherwise in after, and for each
 // window of after that before did not have; empty when both hold the same.

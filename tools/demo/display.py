@@ -76,11 +76,14 @@ class Display:
         os.makedirs(home, exist_ok=True)
         helper_env = dict(self.env, HOME=home)
         try:
+            # The tray first, up once its panel is shown: a window that asks to be shown while the
+            # manager is still starting can stay unshown for good (the tray then waits for it and
+            # never takes its edge), and the manager takes on, as it starts, every window shown.
+            self._helper(TRAY, helper_env, "the system tray", lambda: self.search("--onlyvisible", "--class", "trayer"))
+            # Up once it has taken the tray's edge out of the work area, which the demo lays its
+            # windows out in.
             self._helper(["openbox", "--sm-disable"], helper_env, "the window manager",
-                         lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
-            # Up once the manager has taken the tray's edge out of the work area, which the demo
-            # lays its windows out in.
-            self._helper(TRAY, helper_env, "the system tray", lambda: self.search("--class", "trayer") and
+                         lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK") and
                          self.work_area()[3] < SCREEN[1])
         except StepFailed:
             self.close()

@@ -55,8 +55,10 @@ void Pump()
     }
 }
 
-// Waits for `done`, answering this thread's messages meanwhile.
-bool PumpUntil(const std::function<bool()>& done, DWORD bound_ms = 5000)
+// Waits for `done`, answering this thread's messages meanwhile. Many waits span the start of
+// the show command and of the X server's first drawing, which on a loaded machine take seconds:
+// the bound only keeps a test that fails from hanging.
+bool PumpUntil(const std::function<bool()>& done, DWORD bound_ms = 30000)
 {
     DWORD start = GetTickCount();
     while (!done()) {
@@ -494,7 +496,8 @@ TEST_F(DesktopShow, ShowsTheTaskbarAndPassesClicksOnItsIcons)
     StartShow();
     ASSERT_TRUE(PumpUntil([] { return shell::TaskbarRect().bottom > shell::TaskbarRect().top; }));
     RECT bar = shell::TaskbarRect();
-    auto strip = [&] {
+    // Drawn once: the comparison runs at each look, and the icons do not change meanwhile.
+    const std::vector<std::uint32_t> strip = [&] {
         desktop::Image screen;
         screen.width = 1280;
         screen.height = 1024;
@@ -505,8 +508,8 @@ TEST_F(DesktopShow, ShowsTheTaskbarAndPassesClicksOnItsIcons)
             for (LONG x = bar.left; x < bar.right; ++x)
                 pixels.push_back(screen.pixels[static_cast<size_t>(y) * 1280 + x] & 0xFFFFFFu);
         return pixels;
-    };
-    EXPECT_TRUE(PumpUntil([&] { return m_display.Pixels(bar) == strip(); }));
+    }();
+    EXPECT_TRUE(PumpUntil([&] { return m_display.Pixels(bar) == strip; }));
 
     std::vector<shell::TrayIcon> icons = shell::TrayIcons();
     ASSERT_EQ(icons.size(), 1u);
@@ -878,15 +881,14 @@ protected:
         if (WithManager()) {
             m_manager = std::make_unique<testsupport::ChildProcess>(
                 std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, env);
-            ASSERT_TRUE(PumpUntil([&] { return Property(m_display.root(), "_NET_SUPPORTING_WM_CHECK").size() == 4; },
-                                  10000))
+            ASSERT_TRUE(PumpUntil([&] { return Property(m_display.root(), "_NET_SUPPORTING_WM_CHECK").size() == 4; }))
                 << "openbox did not start";
         }
         m_tray = std::make_unique<testsupport::ChildProcess>(
             std::vector<std::string>{"/usr/bin/trayer", "--edge", "bottom", "--align", "right", "--widthtype",
                                      "request", "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"},
             env);
-        ASSERT_TRUE(PumpUntil([&] { return TrayOwner() != 0; }, 10000)) << "trayer did not start";
+        ASSERT_TRUE(PumpUntil([&] { return TrayOwner() != 0; })) << "trayer did not start";
     }
     void TearDown() override
     {

@@ -511,14 +511,13 @@ TEST_F(RegistrationTrustTest, AddressWhoseHostFollowsABackslashIsRefused)
         ++hits;
         response.set_content(v1_, "application/octet-stream");
     });
-    int other_port = other.bind_to_any_port("127.0.0.2");
+    ServingThread serving;
+    int other_port = serving.Start(other, "127.0.0.2");
     ASSERT_GT(other_port, 0);
-    std::thread thread([&] { other.listen_after_bind(); });
     Listen();
     std::string source = Base() + "\\@127.0.0.2:" + std::to_string(other_port) + "/ZuntComp.dll";
     EXPECT_EQ(Install(source, ""), 0);
-    other.stop();
-    thread.join();
+    serving.Stop();
     EXPECT_EQ(hits, 0);
     EXPECT_EQ(Registrations(), 0u);
     EXPECT_FALSE(std::filesystem::exists(Local(Installed() + "\\ZuntComp.dll")));

@@ -12,6 +12,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -119,11 +120,39 @@ void InstallerTest::SetUp()
     SignUpdates();
 }
 
+int ServingThread::Start(httplib::Server& server, const std::string& address)
+{
+    Stop();
+    const int port = server.bind_to_any_port(address);
+    if (port <= 0)
+        return 0;
+    server_ = &server;
+    ended_ = false;
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        ended_ = true;
+    });
+    // A thread held back this long by a loaded machine is as good as one that never runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!server.is_running() && !ended_ && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return server.is_running() ? port : 0;
+}
+
+void ServingThread::Stop()
+{
+    if (!thread_.joinable())
+        return;
+    while (!server_->is_running() && !ended_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server_->stop();
+    thread_.join();
+    server_ = nullptr;
+}
+
 void InstallerTest::StopServer()
 {
-    server_.stop();
-    if (thread_.joinable())
-        thread_.join();
+    serving_.Stop();
 }
 
 void InstallerTest::TearDown()
@@ -140,11 +169,8 @@ void InstallerTest::Listen()
     server_.set_keep_alive_timeout(1);
     server_.set_read_timeout(1);
     server_.set_write_timeout(1);
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    port_ = serving_.Start(server_, "127.0.0.1");
     ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running())
-        std::this_thread::yield();
 }
 
 std::string InstallerTest::Base() const

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -52,6 +53,28 @@ void SetMachineText(const std::string& key_path, const char* name, const std::st
 void SetMachineValue(const std::string& key_path, const char* name, win::DWORD number);
 win::DWORD Registrations();
 
+// Serves a loopback server on a thread of its own. A server's stop() before it has begun to
+// listen is lost and its thread would serve on, so Start returns only once the server listens,
+// and Stop, after a Start that gave up waiting, waits for it to listen before stopping it.
+class ServingThread {
+public:
+    ServingThread() = default;
+    ServingThread(const ServingThread&) = delete;
+    ServingThread& operator=(const ServingThread&) = delete;
+    ~ServingThread() { Stop(); }
+
+    // Binds the server to a free port of the address: the port, or 0 if the server does not
+    // come to listen.
+    int Start(httplib::Server& server, const std::string& address);
+    // Stops the server and waits for its thread and handlers; a second call does nothing.
+    void Stop();
+
+private:
+    httplib::Server* server_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> ended_{false};
+};
+
 class InstallerTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -94,7 +117,7 @@ protected:
 
 private:
     std::string signing_key_;
-    std::thread thread_;
+    ServingThread serving_;
     std::mutex lock_;
     std::map<std::string, int> requests_;
 };

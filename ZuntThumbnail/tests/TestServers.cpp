@@ -5,6 +5,7 @@
 
 #include <platform/base/Text.h>
 #include <platform/registry/Registry.h>
+#include <tests/support/FreshSession.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -48,7 +49,7 @@ TempPrefix::TempPrefix()
 TempPrefix::~TempPrefix()
 {
     win::RegCloseDatabaseForTests();
-    unsetenv("ZUNT_PREFIX");
+    testsupport::ReturnToSessionPrefix();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }

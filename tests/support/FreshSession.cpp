@@ -36,4 +36,6 @@ __attribute__((init_priority(101))) FreshSession g_session;
 
 const std::string& SessionRoot() { return g_session.root; }
 
+void ReturnToSessionPrefix() { setenv("ZUNT_PREFIX", (g_session.root + "/prefix").c_str(), 1); }
+
 } // namespace testsupport

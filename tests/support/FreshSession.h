@@ -5,12 +5,16 @@
 // program's static initialisation runs (a notifier registers its window messages there, which
 // opens the session), and removed when the program ends. Loopback stays off any proxy.
 //
-// A test program takes part by calling SessionRoot() somewhere, which also links the folder in.
+// Every test program has one (zunt_test links it in); SessionRoot() names the folder.
 
 #include <string>
 
 namespace testsupport {
 
 const std::string& SessionRoot();
+
+// Points ZUNT_PREFIX back at the session's prefix, for a test that gave itself one of its own:
+// without it, what ran next would use the member's own prefix.
+void ReturnToSessionPrefix();
 
 } // namespace testsupport

@@ -9,6 +9,7 @@
 #include <platform/kernel/Module.h>
 #include <platform/registry/Registry.h>
 #include <platform/user/User.h>
+#include <tests/support/FreshSession.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -158,7 +159,7 @@ void EditorFixture::TearDown()
     CoFreeUnusedLibraries();
     CoUninitialize();
     RegCloseDatabaseForTests();
-    unsetenv("ZUNT_PREFIX");
+    testsupport::ReturnToSessionPrefix();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }

@@ -6,6 +6,7 @@
 #include <platform/base/Errors.h>
 #include <platform/registry/Registry.h>
 #include <shared/crypto/CSeedHexText.h>
+#include <tests/support/FreshSession.h>
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ protected:
         hold_.Release();
         connection_.reset();
         win::RegCloseDatabaseForTests();
-        unsetenv("ZUNT_PREFIX");
+        testsupport::ReturnToSessionPrefix();
         std::filesystem::remove_all(root_);
     }
 

@@ -47,7 +47,7 @@ protected:
     {
         UsageCounters::Reset();
         win::RegCloseDatabaseForTests();
-        unsetenv("ZUNT_PREFIX");
+        testsupport::ReturnToSessionPrefix();
         std::filesystem::remove_all(root_);
     }
     static void SetNumber(const char* key, const char* name, win::DWORD value)

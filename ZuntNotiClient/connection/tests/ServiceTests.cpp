@@ -13,6 +13,7 @@
 #include <platform/base/Errors.h>
 #include <platform/registry/Registry.h>
 #include <shared/crypto/CSeedHexText.h>
+#include <tests/support/FreshSession.h>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ protected:
         service_.Stop();
         UsageCounters::Reset();
         win::RegCloseDatabaseForTests();
-        unsetenv("ZUNT_PREFIX");
+        testsupport::ReturnToSessionPrefix();
         std::filesystem::remove_all(root_);
     }
 

@@ -4,6 +4,7 @@
 // and a temporary folder that is removed afterwards.
 
 #include <platform/gdiplus/Gdiplus.h>
+#include <tests/support/FreshSession.h>
 
 #include <png.h>
 
@@ -85,7 +86,7 @@ protected:
     {
         Gdiplus::GdiplusShutdown(token_);
         std::filesystem::remove_all(dir_);
-        unsetenv("ZUNT_PREFIX");
+        testsupport::ReturnToSessionPrefix();
     }
     std::string Path(const char* name) const { return (dir_ / name).string(); }
 

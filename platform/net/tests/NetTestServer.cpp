@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tests/support/FreshSession.h>
 
 namespace nettest {
 
@@ -23,7 +24,7 @@ void NetTest::TearDown()
     server_.stop();
     if (thread_.joinable())
         thread_.join();
-    unsetenv("ZUNT_PREFIX");
+    testsupport::ReturnToSessionPrefix();
     std::filesystem::remove_all(root_);
 }
 

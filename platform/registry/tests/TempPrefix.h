@@ -4,6 +4,7 @@
 // registry is reopened there; the folder goes when the test ends.
 
 #include <platform/registry/Registry.h>
+#include <tests/support/FreshSession.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +24,7 @@ public:
     ~TempPrefix()
     {
         RegCloseDatabaseForTests();
-        unsetenv("ZUNT_PREFIX");
+        testsupport::ReturnToSessionPrefix();
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }

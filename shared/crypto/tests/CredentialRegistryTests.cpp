@@ -3,6 +3,7 @@
 #include <shared/crypto/CSeedHexText.h>
 
 #include <platform/registry/Registry.h>
+#include <tests/support/FreshSession.h>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
         RegCloseDatabaseForTests();
         CCredentialStore::SetAdapterAddressSourceForTesting(nullptr);
         CCredentialStore::SetAdapterTextCacheForTesting("");
-        unsetenv("ZUNT_PREFIX");
+        testsupport::ReturnToSessionPrefix();
         std::filesystem::remove_all(m_prefix);
     }
 

@@ -400,7 +400,7 @@ TEST_F(InstallerRunTest, KilledRunLeavesOnePartialFileThatTheNextRunRemoves)
         // The test program itself runs the engine (the disabled case below), and is killed.
         testsupport::ChildProcess child({"/proc/self/exe", "--gtest_also_run_disabled_tests",
                                          "--gtest_filter=InstallerChild.DISABLED_RunsTheNotifierEngine"},
-                                        {"INSTALLER_CHILD_HOST=" + Base()});
+                                        {"INSTALLER_CHILD_HOST=" + Base(), "INSTALLER_CHILD_PREFIX=" + std::string(std::getenv("ZUNT_PREFIX"))});
         auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!sending && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -418,11 +418,15 @@ TEST_F(InstallerRunTest, KilledRunLeavesOnePartialFileThatTheNextRunRemoves)
     StopServer();
 }
 
-// The child of the test above: one notifier run in the prefix and on the host it is given.
+// The child of the test above: one notifier run in the prefix and on the host it is given. A test
+// program starts in a session of its own, so the parent's prefix is named to it.
 TEST(InstallerChild, DISABLED_RunsTheNotifierEngine)
 {
     const char* host = std::getenv("INSTALLER_CHILD_HOST");
+    const char* prefix = std::getenv("INSTALLER_CHILD_PREFIX");
     ASSERT_NE(host, nullptr);
+    ASSERT_NE(prefix, nullptr);
+    setenv("ZUNT_PREFIX", prefix, 1);
     CWebInstaller engine;
     engine.SetUpdateHost(host);
     engine.SetManifestUrl(kNotifierManifestPath);

@@ -2,6 +2,7 @@
 
 #include <shared/installer/InstallRecord.h>
 #include <shared/installer/ManifestSignature.h>
+#include <tests/support/FreshSession.h>
 #include <tools/service/update/PackageSigner.h>
 #include <tools/service/update/UpdateRoutes.h>
 
@@ -159,7 +160,7 @@ void InstallerTest::TearDown()
 {
     StopServer();
     RegCloseDatabaseForTests();
-    unsetenv("ZUNT_PREFIX");
+    testsupport::ReturnToSessionPrefix();
     std::filesystem::remove_all(root_);
 }
 

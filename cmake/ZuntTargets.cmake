@@ -37,7 +37,7 @@ endfunction()
 
 # A test's timeout is set for a quiet machine, and is only there to end a hang; a busy machine (a
 # build beside the suite) runs the same test several times slower and must not fail it.
-# ThreadSanitizer runs our code about five times slower again (tests/support/Slowdown.h), and
+# ThreadSanitizer runs our code about five times slower again (platform/base/Instrumented.h), and
 # its build's timeouts grow with it.
 set(ZUNT_TEST_TIMEOUT_SCALE 3 CACHE STRING "Factor applied to every test's timeout")
 function(zunt_test_timeout name seconds)

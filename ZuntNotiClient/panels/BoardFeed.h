@@ -9,6 +9,8 @@
 // a page need not end in a line feed, but not to the end of a page that was cut: there the tag
 // itself may be cut. A notice cut short is dropped, and so is everything after it.
 
+#include <platform/base/Instrumented.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +27,8 @@ inline constexpr char kFeedNoticeEnd = '\n';
 // A count above this is read as this many: no page holds more notices than it has bytes.
 inline constexpr std::size_t kMaxFeedNotices = 100000;
 // The longest the billboard waits for one feed page, however its server drips it (milliseconds).
-inline constexpr unsigned long kFeedDeadlineMs = 10000;
+// It ends a server that hangs; an instrumented build, slower at reading a long page, waits longer.
+inline constexpr unsigned long kFeedDeadlineMs = 10000ul * win::kInstrumentedSlowdown;
 // A feed page is read to its end up to this size: a box's new posts, at most kMaxFeedNotices of
 // them, fit many times over; past it the page is cut and the billboard keeps its whole notices.
 inline constexpr std::size_t kMaxFeedBytes = 8u << 20;

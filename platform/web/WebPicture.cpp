@@ -69,7 +69,9 @@ HRESULT Shoot(web::PageSession& session, const RECT& page_rect, bool beyond, Web
         return E_FAIL;
     picture->width = static_cast<int>(decoded.width);
     picture->height = static_cast<int>(decoded.height);
-    picture->pixels.assign(decoded.pixels.begin(), decoded.pixels.end());
+    // The decoder's pixels are already ours in layout: taken, not copied (a tall shot is tens of
+    // megabytes).
+    picture->pixels = std::move(decoded.pixels);
     return S_OK;
 }
 
@@ -81,7 +83,25 @@ HRESULT ShootInPieces(web::PageSession& session, const RECT& page_rect, WebPictu
     WebPicture whole;
     whole.width = width;
     whole.height = height;
-    whole.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (width <= kShotSide) {
+        // One column of shots: each follows the last in the picture's rows, so they are laid end
+        // to end, each pixel copied once.
+        whole.pixels.reserve(count);
+        for (int top = 0; top < height; top += kShotSide) {
+            const RECT piece{page_rect.left, page_rect.top + top, page_rect.right,
+                             page_rect.top + std::min(top + kShotSide, height)};
+            WebPicture part;
+            if (const HRESULT hr = Shoot(session, piece, true, &part); hr != S_OK)
+                return hr;
+            if (part.width != width || part.height != piece.bottom - piece.top)
+                return E_FAIL;
+            whole.pixels.insert(whole.pixels.end(), part.pixels.begin(), part.pixels.end());
+        }
+        *picture = std::move(whole);
+        return S_OK;
+    }
+    whole.pixels.assign(count, 0xFF000000u);
     for (int top = 0; top < height; top += kShotSide) {
         for (int left = 0; left < width; left += kShotSide) {
             const RECT piece{page_rect.left + left, page_rect.top + top,

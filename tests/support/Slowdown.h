@@ -6,18 +6,10 @@
 // access and lock, and runs the same code several times slower, which is not the fault such a
 // bound looks for. The other builds keep the bound as it was written.
 
+#include <platform/base/Instrumented.h>
+
 namespace testsupport {
 
-#if defined(__SANITIZE_THREAD__)
-inline constexpr int kSlowdown = 5;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-inline constexpr int kSlowdown = 5;
-#else
-inline constexpr int kSlowdown = 1;
-#endif
-#else
-inline constexpr int kSlowdown = 1;
-#endif
+inline constexpr int kSlowdown = win::kInstrumentedSlowdown;
 
 } // namespace testsupport

@@ -8,6 +8,7 @@
 // input started (a capture, a move loop) is in place for the next one; false when no window
 // takes the input or its thread does not answer within kInputTimeoutMs.
 
+#include <platform/base/Instrumented.h>
 #include <platform/base/Types.h>
 
 #include <string>
@@ -15,7 +16,8 @@
 
 namespace win::desktop {
 
-inline constexpr DWORD kInputTimeoutMs = 5000;
+// A bound on a thread that hangs: one that is only slower under a checker is waited for.
+inline constexpr DWORD kInputTimeoutMs = 5000 * kInstrumentedSlowdown;
 
 bool MouseMove(POINT point);
 // message: WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP.

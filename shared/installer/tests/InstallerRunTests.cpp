@@ -516,8 +516,8 @@ TEST_F(RegistrationTrustTest, AddressWhoseHostFollowsABackslashIsRefused)
         response.set_content(v1_, "application/octet-stream");
     });
     ServingThread serving;
-    int other_port = serving.Start(other, "127.0.0.2");
-    ASSERT_GT(other_port, 0);
+    int other_port = 0;
+    ASSERT_TRUE(serving.Start(other, "127.0.0.2", &other_port));
     Listen();
     std::string source = Base() + "\\@127.0.0.2:" + std::to_string(other_port) + "/ZuntComp.dll";
     EXPECT_EQ(Install(source, ""), 0);

@@ -121,12 +121,12 @@ void InstallerTest::SetUp()
     SignUpdates();
 }
 
-int ServingThread::Start(httplib::Server& server, const std::string& address)
+bool ServingThread::Start(httplib::Server& server, const std::string& address, int* port)
 {
     Stop();
-    const int port = server.bind_to_any_port(address);
-    if (port <= 0)
-        return 0;
+    *port = server.bind_to_any_port(address);
+    if (*port <= 0)
+        return false;
     server_ = &server;
     ended_ = false;
     thread_ = std::thread([this] {
@@ -137,7 +137,7 @@ int ServingThread::Start(httplib::Server& server, const std::string& address)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!server.is_running() && !ended_ && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return server.is_running() ? port : 0;
+    return server.is_running();
 }
 
 void ServingThread::Stop()
@@ -170,8 +170,7 @@ void InstallerTest::Listen()
     server_.set_keep_alive_timeout(1);
     server_.set_read_timeout(1);
     server_.set_write_timeout(1);
-    port_ = serving_.Start(server_, "127.0.0.1");
-    ASSERT_GT(port_, 0);
+    ASSERT_TRUE(serving_.Start(server_, "127.0.0.1", &port_));
 }
 
 std::string InstallerTest::Base() const

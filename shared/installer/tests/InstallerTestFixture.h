@@ -63,9 +63,10 @@ public:
     ServingThread& operator=(const ServingThread&) = delete;
     ~ServingThread() { Stop(); }
 
-    // Binds the server to a free port of the address: the port, or 0 if the server does not
-    // come to listen.
-    int Start(httplib::Server& server, const std::string& address);
+    // Binds the server to a free port of the address and serves it: false if the server does not
+    // come to listen. *port is written before the server's thread starts, so that its handlers
+    // may read it.
+    bool Start(httplib::Server& server, const std::string& address, int* port);
     // Stops the server and waits for its thread and handlers; a second call does nothing.
     void Stop();
 

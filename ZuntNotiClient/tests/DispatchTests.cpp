@@ -478,15 +478,24 @@ TEST_F(DispatchTest, AFloodOfNoticesShowsOneBoxWithTheNewestText)
         for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60) * testsupport::kSlowdown;
              notices < kNotices && std::chrono::steady_clock::now() < end;)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300) * testsupport::kSlowdown);
-        const std::vector<HWND> open = ShownBoxes();
+        // The last notice read is shown once the window's thread has come round to it, which a
+        // busy machine can hold back for seconds: what is waited for is that text, within a bound.
+        const std::string newest = "notice " + std::to_string(kNotices - 1);
+        std::vector<HWND> open;
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20) * testsupport::kSlowdown;;) {
+            open = ShownBoxes();
+            shown.clear();
+            if (!open.empty()) {
+                char text[64] = "";
+                GetDlgItemText(open.front(), CMyMessageDlg::kMessageText, text, sizeof text);
+                shown = text;
+            }
+            if (shown == newest || std::chrono::steady_clock::now() >= end)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         boxes = open.size();
         grown = ResidentKiB() - before;
-        if (!open.empty()) {
-            char text[64] = "";
-            GetDlgItemText(open.front(), CMyMessageDlg::kMessageText, text, sizeof text);
-            shown = text;
-        }
         for (int i = 0; i < 20000 && !ShownBoxes().empty(); ++i) {
             for (HWND box : ShownBoxes())
                 PostMessage(box, WM_CLOSE, 0, 0);
